@@ -1,0 +1,22 @@
+# Lays out the application bundle from the built programs and the resources folder.
+set(C "${BUNDLE}/Contents")
+file(MAKE_DIRECTORY "${C}/MacOS" "${C}/Helpers" "${C}/PlugIns" "${C}/Resources")
+
+function(place target dest)
+  if(DEFINED ${target})
+    file(CREATE_LINK "${${target}}" "${dest}" SYMBOLIC)
+  endif()
+endfunction()
+file(REMOVE "${C}/MacOS/mirravel-vond" "${C}/Helpers/handrel" "${C}/PlugIns/glimpet" "${C}/Helpers/node" "${C}/Helpers/procket")
+place(mirravel-vond "${C}/MacOS/mirravel-vond")
+place(handrel "${C}/Helpers/handrel")
+place(procket "${C}/Helpers/procket")
+place(glimpet "${C}/PlugIns/glimpet")
+if(NODE)
+  file(CREATE_LINK "${NODE}" "${C}/Helpers/node" SYMBOLIC)
+endif()
+
+configure_file("${SOURCE}/bundle/Info.plist.in" "${C}/Info.plist" @ONLY)
+if(EXISTS "${SOURCE}/resources")
+  file(COPY "${SOURCE}/resources/" DESTINATION "${C}/Resources")
+endif()

@@ -1,0 +1,66 @@
+# Build helpers. Sources are found by folder, so a new component pair needs no edit here.
+
+set(MV_PCH_HEADERS <string> <vector> <map> <memory> <functional> <optional> <variant> <chrono> <cstdint>)
+
+# mv_library(name folder deps... [EXCLUDE file...]): a static library of every .cpp in the folder tree.
+function(mv_library name folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${folder}/${ex})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_UNPARSED_ARGUMENTS})
+    target_precompile_headers(${name} PRIVATE ${MV_PCH_HEADERS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_UNPARSED_ARGUMENTS})
+  endif()
+endfunction()
+
+# mv_program(name main.cpp deps...): a program, built only once its entry file exists.
+function(mv_program name entry)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${entry})
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/${entry})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY MV_PROGRAMS ${name})
+  endif()
+endfunction()
+
+# mv_test(name folder deps...): one GoogleTest program of every .cpp in the folder tree.
+function(mv_test name folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${MV_PCH_HEADERS})
+  target_compile_definitions(${name} PRIVATE
+    MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    MV_BUNDLE_DIR="${MV_BUNDLE_DIR}" MV_PEERS_DIR="${CMAKE_SOURCE_DIR}/tests/peers")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MV_TEST=1")
+endfunction()
+
+# The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
+set(MV_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Mirravel Vond.app")
+function(mv_bundle)
+  get_property(programs GLOBAL PROPERTY MV_PROGRAMS)
+  set(files)
+  foreach(p ${programs})
+    list(APPEND files "-D${p}=$<TARGET_FILE:${p}>")
+  endforeach()
+  find_program(MV_NODE node)
+  add_custom_target(bundle ALL
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=${MV_BUNDLE_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+            -DVERSION=${PROJECT_VERSION} -DNODE=${MV_NODE} ${files}
+            -P ${CMAKE_SOURCE_DIR}/cmake/AssembleBundle.cmake
+    DEPENDS ${programs}
+    COMMENT "Assembling Mirravel Vond.app"
+    VERBATIM)
+endfunction()

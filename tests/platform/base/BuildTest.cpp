@@ -1,0 +1,1 @@
+TEST(Build, Runs) { EXPECT_TRUE(true); }
