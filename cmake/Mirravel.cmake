@@ -1,3 +1,4 @@
+set(MV_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Mirravel Vond.app")
 # Build helpers. Sources are found by folder, so a new component pair needs no edit here.
 
 set(MV_PCH_HEADERS <string> <vector> <map> <memory> <functional> <optional> <variant> <chrono> <cstdint>)
@@ -21,11 +22,17 @@ function(mv_library name folder)
   endif()
 endfunction()
 
-# mv_program(name main.cpp deps...): a program, built only once its entry file exists.
+# mv_program(name main.cpp [DESTINATION bundle-subfolder] deps...): a program, built once its entry file exists.
+# Programs of the bundle are written straight into it, so the executable's own path finds the bundle.
 function(mv_program name entry)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${entry})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/${entry})
-    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+    target_precompile_headers(${name} PRIVATE ${MV_PCH_HEADERS})
+    if(ARG_DESTINATION)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MV_BUNDLE_DIR}/Contents/${ARG_DESTINATION}")
+    endif()
     set_property(GLOBAL APPEND PROPERTY MV_PROGRAMS ${name})
   endif()
 endfunction()
@@ -48,17 +55,12 @@ function(mv_test name folder)
 endfunction()
 
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
-set(MV_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Mirravel Vond.app")
 function(mv_bundle)
   get_property(programs GLOBAL PROPERTY MV_PROGRAMS)
-  set(files)
-  foreach(p ${programs})
-    list(APPEND files "-D${p}=$<TARGET_FILE:${p}>")
-  endforeach()
   find_program(MV_NODE node)
   add_custom_target(bundle ALL
     COMMAND ${CMAKE_COMMAND} -DBUNDLE=${MV_BUNDLE_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
-            -DVERSION=${PROJECT_VERSION} -DNODE=${MV_NODE} ${files}
+            -DVERSION=${PROJECT_VERSION} -DNODE=${MV_NODE}
             -P ${CMAKE_SOURCE_DIR}/cmake/AssembleBundle.cmake
     DEPENDS ${programs}
     COMMENT "Assembling Mirravel Vond.app"
