@@ -1,0 +1,382 @@
+#include "platform/base/Files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/Uuid.hpp"
+
+namespace platform::base {
+
+namespace {
+
+FileInfo query(const std::string& path, bool follow) {
+    FileInfo info;
+    struct statx sx {};
+    int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return info;
+    info.exists = true;
+    mode_t fmt = sx.stx_mode & S_IFMT;
+    info.isDir = fmt == S_IFDIR;
+    info.isRegular = fmt == S_IFREG;
+    info.isSymlink = fmt == S_IFLNK;
+    info.mode = sx.stx_mode & 07777;
+    info.isExecutable = info.isRegular && (sx.stx_mode & 0111) != 0;
+    info.uid = sx.stx_uid;
+    info.size = static_cast<int64_t>(sx.stx_size);
+    info.mtimeNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
+    info.inode = sx.stx_ino;
+    info.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    if (sx.stx_mask & STATX_BTIME)
+        info.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+    return info;
+}
+
+void setError(Error* error, int err, const std::string& context) {
+    if (error) *error = Error::posix(err, context);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool copyContents(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return true;
+        if (!writeAll(out, std::string_view(buf, static_cast<size_t>(r)))) return false;
+    }
+}
+
+}  // namespace
+
+FileInfo stat(const std::string& path) { return query(path, true); }
+FileInfo lstat(const std::string& path) { return query(path, false); }
+bool exists(const std::string& path) { return query(path, true).exists; }
+bool isDir(const std::string& path) { return query(path, true).isDir; }
+bool isRegular(const std::string& path) { return query(path, true).isRegular; }
+bool isExecutable(const std::string& path) { return isRegular(path) && ::access(path.c_str(), X_OK) == 0; }
+bool isWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+std::optional<std::string> readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out(maxBytes, '\0');
+    size_t got = 0;
+    while (got < maxBytes) {
+        ssize_t r = ::pread(fd, out.data() + got, maxBytes - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
+                 const std::string& tempName) {
+    std::string dir = dirName(path);
+    std::string temp = joinPath(dir, tempName.empty() ? "." + baseName(path) + "." + Uuid::make() + ".tmp" : tempName);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    if (fd < 0) {
+        setError(error, errno, "create " + temp);
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        setError(error, err, "write " + path);
+    }
+    return ok;
+}
+
+bool writeExclusive(const std::string& path, std::string_view bytes, mode_t mode, Error* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    if (fd < 0) {
+        setError(error, errno, "create " + path);
+        return false;
+    }
+    bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes);
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        setError(error, err, "write " + path);
+    }
+    return ok;
+}
+
+int openAppend(const std::string& path, mode_t mode) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode & 07777);
+}
+
+bool makeDirs(const std::string& path, mode_t mode, bool forceMode) {
+    if (path.empty()) return false;
+    std::string clean = standardizePath(path);
+    std::vector<std::string> toMake;
+    std::string p = clean;
+    while (!p.empty() && p != "/" && p != "." && !isDir(p)) {
+        if (lstat(p).exists && !isDir(p)) return false;  // something else stands there
+        toMake.push_back(p);
+        p = dirName(p);
+    }
+    for (auto it = toMake.rbegin(); it != toMake.rend(); ++it) {
+        if (::mkdir(it->c_str(), mode & 07777) != 0) {
+            if (errno != EEXIST || !isDir(*it)) return false;
+            continue;
+        }
+        ::chmod(it->c_str(), mode & 07777);  // exact mode, past the umask
+    }
+    if (forceMode && toMake.empty()) return ::chmod(clean.c_str(), mode & 07777) == 0;
+    return isDir(clean);
+}
+
+bool setMode(const std::string& path, mode_t mode) { return ::chmod(path.c_str(), mode & 07777) == 0; }
+
+std::optional<mode_t> mode(const std::string& path) {
+    auto info = stat(path);
+    if (!info.exists) return std::nullopt;
+    return info.mode;
+}
+
+bool setMTime(const std::string& path, int64_t mtimeNs) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    int64_t sec = mtimeNs / 1000000000LL, ns = mtimeNs % 1000000000LL;
+    if (ns < 0) {
+        ns += 1000000000LL;
+        sec -= 1;
+    }
+    times[1].tv_sec = static_cast<time_t>(sec);
+    times[1].tv_nsec = static_cast<long>(ns);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool remove(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == EISDIR || errno == EPERM) return ::rmdir(path.c_str()) == 0;
+    return false;
+}
+
+bool removeTree(const std::string& path) {
+    auto info = lstat(path);
+    if (!info.exists) return true;
+    if (info.isDir) {
+        for (auto& name : listDir(path)) removeTree(joinPath(path, name));
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+    return !lstat(path).exists;
+}
+
+bool rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool exchange(const std::string& a, const std::string& b) {
+#ifndef RENAME_EXCHANGE
+    constexpr unsigned RENAME_EXCHANGE = 2;
+#endif
+    return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct ::stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyContents(in, out) && ::fchmod(out, st.st_mode & 07777) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+bool copyTree(const std::string& from, const std::string& to) {
+    auto info = lstat(from);
+    if (!info.exists) return false;
+    if (info.isSymlink) {
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(from.c_str(), buf, sizeof buf - 1);
+        if (n < 0) return false;
+        return ::symlink(std::string(buf, static_cast<size_t>(n)).c_str(), to.c_str()) == 0;
+    }
+    if (info.isDir) {
+        if (::mkdir(to.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        bool ok = true;
+        for (auto& name : listDir(from)) ok = copyTree(joinPath(from, name), joinPath(to, name)) && ok;
+        return ::chmod(to.c_str(), info.mode) == 0 && ok;
+    }
+    if (info.isRegular) return copyFile(from, to);
+    return false;  // devices, sockets and fifos are not copied
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return out;
+    while (struct dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        out.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+void walk(const std::string& root, const std::string& rel, std::vector<TreeEntry>& out) {
+    for (auto& name : listDir(rel.empty() ? root : joinPath(root, rel))) {
+        std::string r = rel.empty() ? name : rel + "/" + name;
+        auto info = lstat(joinPath(root, r));
+        out.push_back({r, info});
+        if (info.isDir) walk(root, r, out);
+    }
+}
+}  // namespace
+
+std::vector<TreeEntry> walkTree(const std::string& root) {
+    std::vector<TreeEntry> out;
+    walk(root, "", out);
+    return out;
+}
+
+std::optional<std::string> resolvePath(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return std::nullopt;
+    std::string out = r;
+    ::free(r);
+    return out;
+}
+
+std::string standardizePath(const std::string& path) {
+    if (path.empty()) return path;
+    bool absolute = path[0] == '/';
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!absolute) parts.push_back(part);
+        } else {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += '/';
+        out += parts[k];
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+std::string joinPath(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (b[0] == '/') return a.back() == '/' ? a + b.substr(1) : a + b;
+    return a.back() == '/' ? a + b : a + "/" + b;
+}
+
+std::string dirName(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string extension(const std::string& path) {
+    std::string b = baseName(path);
+    auto dot = b.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    return b.substr(dot + 1);
+}
+
+}  // namespace platform::base

@@ -1,0 +1,95 @@
+#pragma once
+// File queries and whole-file operations. Paths are plain strings; nothing here throws.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Error.hpp"
+
+namespace platform::base {
+
+struct FileInfo {
+    bool exists = false;
+    bool isDir = false;
+    bool isRegular = false;
+    bool isSymlink = false;      // only ever true from lstat()
+    bool isExecutable = false;   // regular file with an execute bit for someone
+    int64_t size = 0;
+    mode_t mode = 0;             // permission bits only (07777)
+    uid_t uid = 0;
+    int64_t mtimeNs = 0;         // nanoseconds since 1970
+    uint64_t inode = 0;
+    uint64_t device = 0;
+    std::optional<int64_t> birthNs;  // creation time where the file system records it
+
+    double mtime() const { return static_cast<double>(mtimeNs) / 1e9; }  // seconds since 1970
+    std::optional<double> birthTime() const {
+        return birthNs ? std::optional<double>(static_cast<double>(*birthNs) / 1e9) : std::nullopt;
+    }
+};
+
+// Follows the last link.
+FileInfo stat(const std::string& path);
+// Does not follow the last link.
+FileInfo lstat(const std::string& path);
+bool exists(const std::string& path);      // any kind, a dangling link counts as absent
+bool isDir(const std::string& path);
+bool isRegular(const std::string& path);
+bool isExecutable(const std::string& path);  // regular file this process may execute
+bool isWritable(const std::string& path);
+
+std::optional<std::string> readFile(const std::string& path);
+// At most maxBytes from offset (open, seek, read).
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
+
+// Whole-file write: a temporary in the same folder, then rename(2); a reader never sees half a file.
+// The file ends with exactly `mode` (not filtered by the umask). The temporary is removed on any failure.
+// tempName: a bare file name for the temporary (default ".<name>.<UUID>.tmp").
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0644, Error* error = nullptr,
+                 const std::string& tempName = {});
+// Creates a new file and fails when anything already stands at path (O_EXCL).
+bool writeExclusive(const std::string& path, std::string_view bytes, mode_t mode = 0600, Error* error = nullptr);
+// Opens for append, creating with mode, close-on-exec; -1 on failure. The caller closes it.
+int openAppend(const std::string& path, mode_t mode = 0600);
+
+// mkdir -p. Folders it creates get exactly mode; with forceMode the last folder is re-chmod'ed even if it existed.
+bool makeDirs(const std::string& path, mode_t mode = 0755, bool forceMode = false);
+bool setMode(const std::string& path, mode_t mode);
+std::optional<mode_t> mode(const std::string& path);
+bool setMTime(const std::string& path, int64_t mtimeNs);
+inline bool setMTime(const std::string& path, double seconds) {
+    return setMTime(path, static_cast<int64_t>(seconds * 1e9));
+}
+
+bool remove(const std::string& path);       // a file, link or empty folder
+bool removeTree(const std::string& path);   // never follows links; true when nothing is left
+bool rename(const std::string& from, const std::string& to);
+// Atomically swaps two existing entries (renameat2 RENAME_EXCHANGE).
+bool exchange(const std::string& a, const std::string& b);
+bool copyFile(const std::string& from, const std::string& to);  // keeps the mode
+// Recursive copy keeping modes and symbolic links (links are copied, not followed).
+bool copyTree(const std::string& from, const std::string& to);
+
+// Entry names (no "." or ".."), sorted; unreadable or missing -> empty.
+std::vector<std::string> listDir(const std::string& path);
+struct TreeEntry {
+    std::string relativePath;
+    FileInfo info;  // lstat
+};
+// Every entry below root, depth first, sorted per folder, never following links.
+std::vector<TreeEntry> walkTree(const std::string& root);
+
+// realpath; none when the path does not resolve.
+std::optional<std::string> resolvePath(const std::string& path);
+// Lexical clean-up: repeated '/', "." and ".." removed where possible, no trailing '/'.
+std::string standardizePath(const std::string& path);
+std::string joinPath(const std::string& a, const std::string& b);
+std::string dirName(const std::string& path);
+std::string baseName(const std::string& path);
+std::string extension(const std::string& path);  // without the dot, "" when none
+
+}  // namespace platform::base

@@ -1,0 +1,180 @@
+#include "platform/base/Json.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::base {
+
+namespace {
+constexpr double kTwo63 = 9223372036854775808.0;  // 2^63, exact in a double
+
+const Json* find(const Json& v, std::string_view key) {
+    if (!v.is_object()) return nullptr;
+    auto it = v.find(key);
+    return it == v.end() ? nullptr : &*it;
+}
+
+std::string dumpWith(const Json& v, int indent) {
+    return v.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+}  // namespace
+
+std::optional<Json> parse(std::string_view text) {
+    Json v = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> strictInt(const Json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) {
+        auto u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
+        if (d < -kTwo63 || d >= kTwo63) return std::nullopt;
+        return static_cast<int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> truncInt(const Json& v) {
+    if (v.is_number_float()) {
+        double d = std::trunc(v.get<double>());
+        if (!std::isfinite(d) || d < -kTwo63 || d >= kTwo63) return std::nullopt;
+        return static_cast<int64_t>(d);
+    }
+    return strictInt(v);
+}
+
+std::optional<double> number(const Json& v) {
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_number_unsigned()) return static_cast<double>(v.get<uint64_t>());
+    if (v.is_number_integer()) return static_cast<double>(v.get<int64_t>());
+    return std::nullopt;
+}
+
+std::optional<bool> boolean(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    return std::nullopt;
+}
+
+std::optional<std::string> string(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    return std::nullopt;
+}
+
+bool has(const Json& v, std::string_view key) { return find(v, key) != nullptr; }
+bool isNull(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m && m->is_null();
+}
+const Json* member(const Json& v, std::string_view key) { return find(v, key); }
+const Json* nonNull(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m && !m->is_null() ? m : nullptr;
+}
+std::optional<std::string> str(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m ? string(*m) : std::nullopt;
+}
+std::optional<int64_t> strictInt(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m ? strictInt(*m) : std::nullopt;
+}
+std::optional<int64_t> truncInt(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m ? truncInt(*m) : std::nullopt;
+}
+std::optional<double> number(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m ? number(*m) : std::nullopt;
+}
+std::optional<bool> boolean(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m ? boolean(*m) : std::nullopt;
+}
+const Json* object(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m && m->is_object() ? m : nullptr;
+}
+const Json* array(const Json& v, std::string_view key) {
+    auto* m = find(v, key);
+    return m && m->is_array() ? m : nullptr;
+}
+
+std::optional<std::vector<std::string>> stringArray(const Json& v) {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (auto& e : v) {
+        if (!e.is_string()) return std::nullopt;
+        out.push_back(e.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<std::vector<int64_t>> intArray(const Json& v) {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<int64_t> out;
+    for (auto& e : v) {
+        auto i = strictInt(e);
+        if (!i) return std::nullopt;
+        out.push_back(*i);
+    }
+    return out;
+}
+
+Json sortedKeys(const Json& v) {
+    if (v.is_object()) {
+        std::vector<std::string> keys;
+        for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
+        std::sort(keys.begin(), keys.end());
+        Json out = Json::object();
+        for (auto& k : keys) out[k] = sortedKeys(v.at(k));
+        return out;
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (auto& e : v) out.push_back(sortedKeys(e));
+        return out;
+    }
+    return v;
+}
+
+std::string dump(const Json& v) { return dumpWith(v, -1); }
+std::string dumpPretty(const Json& v) { return dumpWith(v, 2); }
+std::string dumpSortedPretty(const Json& v) { return dumpWith(sortedKeys(v), 2); }
+std::string dumpSortedCompact(const Json& v) { return dumpWith(sortedKeys(v), -1); }
+
+std::string dumpSortedCompactEscapingSlash(const Json& v) {
+    // A '/' can only occur inside strings (keys or values) of the compact form.
+    std::string s = dumpSortedCompact(v), out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '/') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> numberText(const Json& v) {
+    if (v.is_number_integer()) return v.dump();
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && d > -kTwo63 && d < kTwo63)
+            return std::to_string(static_cast<int64_t>(d));
+        return v.dump();
+    }
+    return std::nullopt;
+}
+
+void mergeMembers(Json& target, const Json& patch) {
+    if (!patch.is_object()) return;
+    if (!target.is_object()) target = Json::object();
+    for (auto it = patch.begin(); it != patch.end(); ++it) target[it.key()] = it.value();
+}
+
+}  // namespace platform::base

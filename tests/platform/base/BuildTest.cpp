@@ -1,1 +1,0 @@
-TEST(Build, Runs) { EXPECT_TRUE(true); }

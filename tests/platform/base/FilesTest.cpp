@@ -1,0 +1,166 @@
+#include "platform/base/Files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/base/TempDir.hpp"
+
+using namespace platform::base;
+using testsupport::TempDir;
+
+TEST(Files, AtomicWriteSetsExactModeAndLeavesNoTemporary) {
+    TempDir d;
+    mode_t old = ::umask(077);
+    EXPECT_TRUE(writeAtomic(d / "a.json", "{}", 0644));
+    ::umask(old);
+    EXPECT_EQ(readFile(d / "a.json"), "{}");
+    EXPECT_EQ(stat(d / "a.json").mode, 0644u);
+    EXPECT_TRUE(writeAtomic(d / "a.json", "second", 0600));
+    EXPECT_EQ(stat(d / "a.json").mode, 0600u);
+    EXPECT_EQ(listDir(d.path), std::vector<std::string>{"a.json"});
+}
+
+TEST(Files, AtomicWriteWithNamedTemporaryAndFailureCleansUp) {
+    TempDir d;
+    EXPECT_TRUE(writeAtomic(d / "cfg.json", "x", 0600, nullptr, ".cfg.ABC.tmp"));
+    EXPECT_EQ(listDir(d.path), std::vector<std::string>{"cfg.json"});
+    // A folder in the way makes the rename fail: the error is reported and the temporary removed.
+    ASSERT_TRUE(makeDirs(d / "busy/inner"));
+    Error e;
+    EXPECT_FALSE(writeAtomic(d / "busy", "x", 0600, &e));
+    EXPECT_EQ(e.domain, "posix");
+    EXPECT_NE(e.code, 0);
+    EXPECT_EQ(listDir(d.path), (std::vector<std::string>{"busy", "cfg.json"}));
+    EXPECT_FALSE(writeAtomic(d / "no/such/folder/f", "x"));
+}
+
+TEST(Files, ReadersNeverSeeHalfAFile) {
+    TempDir d;
+    std::string small(10, 'a'), big(1 << 20, 'b');
+    ASSERT_TRUE(writeAtomic(d / "f", small));
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!stop) {
+            auto r = readFile(d / "f");
+            if (!r || (*r != small && *r != big)) ++bad;
+        }
+    });
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(writeAtomic(d / "f", i % 2 ? small : big));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(Files, ModificationTimeToTheNanosecond) {
+    TempDir d;
+    ASSERT_TRUE(writeAtomic(d / "f", "x"));
+    const int64_t t = 1797304615LL * 1000000000LL + 123456789;
+    ASSERT_TRUE(setMTime(d / "f", t));
+    auto info = stat(d / "f");
+    EXPECT_EQ(info.mtimeNs, t);
+    EXPECT_NEAR(info.mtime(), 1797304615.123456789, 1e-6);
+    ASSERT_TRUE(setMTime(d / "f", 5.1));
+    EXPECT_EQ(stat(d / "f").mtimeNs, 5100000000LL);
+    EXPECT_NE(info.inode, 0u);
+    if (info.birthNs) EXPECT_GT(*info.birthNs, 0);
+}
+
+TEST(Files, KindsLinksAndMissing) {
+    TempDir d;
+    ASSERT_TRUE(writeAtomic(d / "f", "abc", 0755));
+    ASSERT_EQ(::symlink((d / "f").c_str(), (d / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "dangling").c_str()), 0);
+    auto f = stat(d / "f");
+    EXPECT_TRUE(f.exists && f.isRegular && f.isExecutable && !f.isDir);
+    EXPECT_EQ(f.size, 3);
+    EXPECT_TRUE(stat(d / "link").isRegular);
+    EXPECT_TRUE(lstat(d / "link").isSymlink);
+    EXPECT_FALSE(exists(d / "dangling"));
+    EXPECT_TRUE(lstat(d / "dangling").exists);
+    EXPECT_TRUE(isExecutable(d / "f"));
+    EXPECT_FALSE(isExecutable(d.path));
+    EXPECT_FALSE(stat(d / "none").exists);
+    EXPECT_FALSE(readFile(d / "none"));
+    EXPECT_FALSE(readFile(d.path));
+    EXPECT_TRUE(listDir(d / "none").empty());
+}
+
+TEST(Files, MakeDirsWithExactModes) {
+    TempDir d;
+    mode_t old = ::umask(022);
+    EXPECT_TRUE(makeDirs(d / "a/b/c", 0700));
+    ::umask(old);
+    EXPECT_EQ(stat(d / "a").mode, 0700u);
+    EXPECT_EQ(stat(d / "a/b/c").mode, 0700u);
+    ASSERT_TRUE(setMode(d / "a/b/c", 0755));
+    EXPECT_TRUE(makeDirs(d / "a/b/c", 0700));
+    EXPECT_EQ(stat(d / "a/b/c").mode, 0755u);  // an existing folder keeps its mode...
+    EXPECT_TRUE(makeDirs(d / "a/b/c", 0700, true));
+    EXPECT_EQ(stat(d / "a/b/c").mode, 0700u);  // ...unless asked
+    ASSERT_TRUE(writeAtomic(d / "file", "x"));
+    EXPECT_FALSE(makeDirs(d / "file/sub"));
+}
+
+TEST(Files, ExclusiveAppendAndRanges) {
+    TempDir d;
+    EXPECT_TRUE(writeExclusive(d / "x", "one"));
+    EXPECT_FALSE(writeExclusive(d / "x", "two"));
+    EXPECT_EQ(readFile(d / "x"), "one");
+    int fd = openAppend(d / "log", 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    ASSERT_EQ(::write(fd, "ab", 2), 2);
+    ::close(fd);
+    fd = openAppend(d / "log");
+    ASSERT_EQ(::write(fd, "cd", 2), 2);
+    ::close(fd);
+    EXPECT_EQ(readFile(d / "log"), "abcd");
+    EXPECT_EQ(stat(d / "log").mode, 0600u);
+    EXPECT_EQ(readRange(d / "log", 1, 2), "bc");
+    EXPECT_EQ(readRange(d / "log", 3, 10), "d");
+}
+
+TEST(Files, TreesCopyKeepingModesAndLinksThenSwapAndRemove) {
+    TempDir d;
+    ASSERT_TRUE(makeDirs(d / "src/sub", 0750));
+    ASSERT_TRUE(writeAtomic(d / "src/sub/tool", "#!", 0755));
+    ASSERT_TRUE(writeAtomic(d / "src/data", "d", 0600));
+    ASSERT_EQ(::symlink("sub/tool", (d / "src/link").c_str()), 0);
+    ASSERT_TRUE(copyTree(d / "src", d / "dst"));
+    EXPECT_EQ(stat(d / "dst/sub").mode, 0750u);
+    EXPECT_EQ(stat(d / "dst/sub/tool").mode, 0755u);
+    EXPECT_EQ(stat(d / "dst/data").mode, 0600u);
+    EXPECT_TRUE(lstat(d / "dst/link").isSymlink);
+    EXPECT_EQ(readFile(d / "dst/link"), "#!");
+    std::vector<std::string> names;
+    for (auto& e : walkTree(d / "dst")) names.push_back(e.relativePath);
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "link", "sub", "sub/tool"}));
+
+    ASSERT_TRUE(writeAtomic(d / "dst/marker", "new"));
+    ASSERT_TRUE(exchange(d / "src", d / "dst"));
+    EXPECT_EQ(readFile(d / "src/marker"), "new");
+    EXPECT_FALSE(exists(d / "dst/marker"));
+    EXPECT_TRUE(removeTree(d / "dst"));
+    EXPECT_FALSE(lstat(d / "dst").exists);
+    EXPECT_TRUE(exists(d / "src/sub/tool"));  // the link inside was not followed
+    EXPECT_TRUE(removeTree(d / "nothing"));
+}
+
+TEST(Files, PathHelpers) {
+    EXPECT_EQ(standardizePath("/a//b/./c/../d/"), "/a/b/d");
+    EXPECT_EQ(standardizePath("/../a"), "/a");
+    EXPECT_EQ(standardizePath("a/../../b"), "../b");
+    EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
+    EXPECT_EQ(dirName("/a/b.json"), "/a");
+    EXPECT_EQ(dirName("b.json"), ".");
+    EXPECT_EQ(baseName("/a/b.json/"), "b.json");
+    EXPECT_EQ(extension("/a/b.tar.gz"), "gz");
+    EXPECT_EQ(extension("/a/.hidden"), "");
+}

@@ -1,0 +1,102 @@
+#include "platform/base/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform::base;
+
+TEST(Json, ParseNeverThrowsAndTakesAnyTopLevelValue) {
+    EXPECT_FALSE(parse("").has_value());
+    EXPECT_FALSE(parse("{").has_value());
+    EXPECT_FALSE(parse("{} x").has_value());
+    EXPECT_FALSE(parse("\"\xff\"").has_value());
+    EXPECT_EQ(*parse("3"), Json(3));
+    EXPECT_EQ(*parse("null"), Json(nullptr));
+    EXPECT_EQ(*parse("\"a\""), Json("a"));
+}
+
+TEST(Json, StrictIntKeepsKindsApart) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> strict, trunc;
+    } cases[] = {
+        {"3", 3, 3},
+        {"-7", -7, -7},
+        {"1.0", 1, 1},
+        {"3.0", 3, 3},
+        {"1.5", std::nullopt, 1},
+        {"-1.9", std::nullopt, -1},
+        {"true", std::nullopt, std::nullopt},
+        {"false", std::nullopt, std::nullopt},
+        {"\"3\"", std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt},
+        {"1e30", std::nullopt, std::nullopt},
+        {"9223372036854775807", INT64_MAX, INT64_MAX},
+        {"18446744073709551615", std::nullopt, std::nullopt},
+        {"-9223372036854775808", INT64_MIN, INT64_MIN},
+    };
+    for (auto& c : cases) {
+        auto v = parse(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(strictInt(*v), c.strict) << c.text;
+        EXPECT_EQ(truncInt(*v), c.trunc) << c.text;
+    }
+}
+
+TEST(Json, BoolNumberAndStringReadersAreExact) {
+    auto v = *parse(R"({"b":true,"i":1,"d":2.5,"s":"x","n":null})");
+    EXPECT_EQ(boolean(v, "b"), true);
+    EXPECT_EQ(boolean(v, "i"), std::nullopt);  // 1 is not a flag
+    EXPECT_EQ(number(v, "b"), std::nullopt);   // a flag is not a number
+    EXPECT_EQ(number(v, "i"), 1.0);
+    EXPECT_EQ(number(v, "d"), 2.5);
+    EXPECT_EQ(str(v, "s"), "x");
+    EXPECT_EQ(str(v, "i"), std::nullopt);
+    EXPECT_EQ(str(Json::array(), "s"), std::nullopt);
+}
+
+TEST(Json, NullIsNotMissing) {
+    auto v = *parse(R"({"n":null,"a":1})");
+    EXPECT_TRUE(has(v, "n"));
+    EXPECT_TRUE(isNull(v, "n"));
+    EXPECT_NE(member(v, "n"), nullptr);
+    EXPECT_EQ(nonNull(v, "n"), nullptr);
+    EXPECT_FALSE(has(v, "missing"));
+    EXPECT_FALSE(isNull(v, "missing"));
+    EXPECT_FALSE(has(Json(3), "a"));
+}
+
+TEST(Json, ExactContainers) {
+    EXPECT_EQ(stringArray(*parse(R"(["a","b"])")), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(stringArray(*parse(R"(["a",1])")), std::nullopt);
+    EXPECT_EQ(intArray(*parse(R"([1,2.0])")), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(intArray(*parse(R"([1,true])")), std::nullopt);
+}
+
+TEST(Json, WritersSortAndKeepUnknownMembers) {
+    auto v = *parse(R"({"b":{"z":1,"a":[{"y":1,"x":2}]},"a":"/é","unknown":{"keep":true}})");
+    EXPECT_EQ(dump(v), R"({"b":{"z":1,"a":[{"y":1,"x":2}]},"a":"/é","unknown":{"keep":true}})");
+    EXPECT_EQ(dumpSortedCompact(v), R"({"a":"/é","b":{"a":[{"x":2,"y":1}],"z":1},"unknown":{"keep":true}})");
+    EXPECT_EQ(dumpSortedCompactEscapingSlash(v),
+              R"({"a":"\/é","b":{"a":[{"x":2,"y":1}],"z":1},"unknown":{"keep":true}})");
+    EXPECT_EQ(dumpSortedPretty(*parse(R"({"b":1,"a":2})")), "{\n  \"a\": 2,\n  \"b\": 1\n}");
+    mergeMembers(v, *parse(R"({"a":"new"})"));
+    EXPECT_EQ(str(v, "a"), "new");
+    EXPECT_TRUE(has(v, "unknown"));
+}
+
+TEST(Json, IntegersAndFloatsStayApartInOutput) {
+    auto v = *parse(R"({"i":2,"f":2.5,"g":2.0})");
+    EXPECT_EQ(dumpSortedCompact(v), R"({"f":2.5,"g":2.0,"i":2})");
+    Json nan = Json::object();
+    nan["x"] = std::nan("");
+    EXPECT_EQ(dumpSortedCompactEscapingSlash(nan), R"({"x":null})");
+    EXPECT_EQ(numberText(Json(12)), "12");
+    EXPECT_EQ(numberText(Json(12.0)), "12");
+    EXPECT_EQ(numberText(Json(1.5)), "1.5");
+    EXPECT_EQ(numberText(Json("12")), std::nullopt);
+}
+
+TEST(Json, InvalidUtf8IsReplacedNotThrown) {
+    Json v = std::string("a\xff");
+    EXPECT_EQ(dump(v), "\"a\xEF\xBF\xBD\"");
+}
