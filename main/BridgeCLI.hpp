@@ -1,0 +1,32 @@
+#pragma once
+// Runs one command of the sync service's command line and returns its exit code, the JSON it printed
+// and, when it did not succeed, an error line distilled from its error output. Never throws.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Json.hpp"  // the result holds a value
+
+namespace mv::BridgeCLI {
+
+struct Result {
+    int code = -1;                      // exit status as the platform reports it; -1 when never started
+    std::optional<platform::base::Json> json;  // the whole output as one JSON document (object or array)
+    std::optional<std::string> error;   // absent only when code is 0 and json is present
+};
+
+// From the main thread: works out the script path, runs the command on a user-initiated global queue and
+// hands the result back on the main thread. No time limit.
+void run(std::vector<std::string> args, std::function<void(Result)> done);
+
+// The blocking core, for worker threads: the runtime, then `script`, then args.
+Result runCommand(const std::string& script, const std::vector<std::string>& args);
+
+// The failure line of an error output and exit status: the error lines, else the lines that are neither
+// the runtime's banner nor stack lines, else "exit N".
+std::string failureLine(std::string_view errorOutput, int status);
+bool isErrorLine(std::string_view line);
+
+}  // namespace mv::BridgeCLI

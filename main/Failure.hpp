@@ -1,0 +1,14 @@
+#pragma once
+// Turns the raw text of a failure into one paragraph for the person: what kind of failure, what to do
+// next, and the raw text as details. Pure; callable from any thread.
+#include <optional>
+#include <string>
+
+namespace mv::Failure {
+
+std::string explain(const std::optional<std::string>& raw, const std::optional<std::string>& next = std::nullopt);
+
+// The texts it is built from, in the current language.
+std::string standardAdvice();
+
+}  // namespace mv::Failure

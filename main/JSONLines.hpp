@@ -1,0 +1,49 @@
+#pragma once
+// Turns a child's output into JSON objects, one a line, delivered on the main thread in arrival order.
+// Everything else on the pipe (broken JSON, arrays, numbers, empty lines, invalid UTF-8) is dropped.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/JsonFwd.hpp"
+
+namespace platform::loop {
+class Process;
+}
+
+namespace mv {
+
+class JSONLines : public std::enable_shared_from_this<JSONLines> {
+public:
+    using Deliver = std::function<void(const platform::base::Json& object)>;
+
+    // A line longer than this is dropped whole, with one log line, instead of growing the buffer.
+    static constexpr size_t kMaxLine = size_t{16} << 20;
+
+    // Reads the child's standard output from now on; create it before starting the child. The reader keeps
+    // itself alive while the child's output is open.
+    static std::shared_ptr<JSONLines> attach(platform::loop::Process& child, Deliver deliver);
+    // A reader fed by hand (chunks through read()).
+    static std::shared_ptr<JSONLines> make(Deliver deliver, size_t maxLine = kMaxLine);
+
+    // One chunk as it arrived; an empty chunk is the end of the stream. After the end nothing more is read:
+    // the last line, if it had no closing line feed, is delivered then.
+    void read(std::string_view chunk);
+    bool ended() const { return m_ended; }
+    size_t pendingBytes() const { return m_buffer.size(); }
+
+    explicit JSONLines(Deliver deliver, size_t maxLine = kMaxLine);
+
+private:
+    void cut(std::string_view line);
+
+    Deliver m_deliver;
+    size_t m_max;
+    std::string m_buffer;
+    bool m_skipping = false;  // inside an over-long line, until its line feed
+    bool m_ended = false;
+};
+
+}  // namespace mv

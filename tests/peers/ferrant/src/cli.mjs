@@ -1,0 +1,36 @@
+// Stand-in for the sync service's command line: `cli.mjs <verb> <arguments…>`.
+// One-shot verbs print one JSON document on standard output, failures as English error lines on standard
+// error, and end with an exit code. What each call says comes from the scenario (see ../../lib/peer.mjs).
+import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
+
+const args = process.argv.slice(2);
+const scenario = loadScenario('ferrant');
+const entry = logCall('ferrant', args);
+const rule = findRule(scenario, entry);
+
+if (rule) {
+  await reply(rule);
+} else {
+  switch (entry.verb) {
+    case 'vond-call':
+      await vondCall(args.slice(1));
+      break;
+    case 'daemon':
+      // The long-running service (heartbeat, lock and owner files) arrives with the keeper.
+      await reply({ stderr: 'Error: daemon is not part of this stand-in yet\n', exit: 2 });
+      break;
+    default:
+      await reply({ json: { status: 'ok', verb: entry.verb, args: args.slice(1) } });
+  }
+}
+
+// `vond-call <method> <JSON object>`: answers `{"status":"ok","data":…}` or `{"error":{"code":…}}`.
+async function vondCall([method, params, ...extra]) {
+  let parsed;
+  try { parsed = JSON.parse(params ?? ''); } catch { parsed = undefined; }
+  if (!method || extra.length > 0 || parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
+    await reply({ json: { error: { code: 'invalid_input' } }, exit: 1 });
+    return;
+  }
+  await reply({ json: { status: 'ok', data: { method, params: parsed } } });
+}

@@ -1,0 +1,93 @@
+// Shared machinery of the outside programs' stand-ins: the scenario a test wrote, the call log a test
+// reads, and the replies a rule asks for.
+//
+// Environment (a child of the application only sees MIRRAVEL_ and TOVASK_ variables):
+//   MIRRAVEL_<PEER>_SCENARIO  path of a JSON scenario file (absent: defaults only)
+//   MIRRAVEL_<PEER>_LOG       path of the call log: one JSON object per call, appended
+//
+// Scenario: { "rules": [ { "when": {...}, ...reply } ] } — the first rule whose "when" matches decides.
+//   when:  "verb" (first argument), "method" (second argument of vond-call), "args" (exact argument list),
+//          "call" (this is the n-th logged call with the same verb and method, 1-based)
+//   reply: "stdout" (raw text), "json" (a value, printed as JSON and a line feed), "lines" (values printed one
+//          per line), "stderr" (raw text), "throw" ({ "type": "TypeError", "message": "…", "code": "…" }:
+//          an uncaught error, so the runtime prints its own banner and stack), "sleepMs" (before replying),
+//          "exit" (code, default 0), "signal" ("SIGKILL", sent to itself after the reply)
+import fs from 'node:fs';
+
+export function loadScenario(peer) {
+  const file = process.env[`MIRRAVEL_${peer.toUpperCase()}_SCENARIO`];
+  if (!file) return { rules: [] };
+  try {
+    const parsed = JSON.parse(fs.readFileSync(file, 'utf8'));
+    return { rules: [], ...parsed };
+  } catch (e) {
+    process.stderr.write(`Error: unreadable scenario ${file}: ${e.message}\n`);
+    process.exit(70);
+  }
+}
+
+function logPath(peer) {
+  return process.env[`MIRRAVEL_${peer.toUpperCase()}_LOG`];
+}
+
+export function readLog(peer) {
+  const file = logPath(peer);
+  if (!file) return [];
+  let text = '';
+  try { text = fs.readFileSync(file, 'utf8'); } catch { return []; }
+  return text.split('\n').filter((l) => l.trim() !== '').map((l) => { try { return JSON.parse(l); } catch { return null; } })
+    .filter(Boolean);
+}
+
+function readStdin() {
+  try { return fs.readFileSync(0, 'utf8'); } catch { return null; }
+}
+
+// Appends this call to the log and returns it (with its place among calls of the same verb and method).
+export function logCall(peer, args) {
+  const verb = args[0] ?? null;
+  const method = verb === 'vond-call' ? (args[1] ?? null) : null;
+  const earlier = readLog(peer).filter((c) => c.verb === verb && c.method === method).length;
+  const entry = {
+    peer, verb, method, args, call: earlier + 1,
+    cwd: process.cwd(), pid: process.pid, env: { ...process.env }, stdin: readStdin(),
+    at: new Date().toISOString(),
+  };
+  const file = logPath(peer);
+  if (file) fs.appendFileSync(file, JSON.stringify(entry) + '\n');
+  return entry;
+}
+
+export function findRule(scenario, entry) {
+  for (const rule of scenario.rules ?? []) {
+    const w = rule.when ?? {};
+    if (w.verb !== undefined && w.verb !== entry.verb) continue;
+    if (w.method !== undefined && w.method !== entry.method) continue;
+    if (w.args !== undefined && JSON.stringify(w.args) !== JSON.stringify(entry.args)) continue;
+    if (w.call !== undefined && w.call !== entry.call) continue;
+    return rule;
+  }
+  return null;
+}
+
+function write(stream, text) {
+  return new Promise((resolve) => { if (text === '') resolve(); else stream.write(text, resolve); });
+}
+
+// Carries out a reply and ends the process.
+export async function reply(rule) {
+  if (rule.sleepMs) await new Promise((r) => setTimeout(r, rule.sleepMs));
+  if (rule.stdout !== undefined) await write(process.stdout, rule.stdout);
+  if (rule.json !== undefined) await write(process.stdout, JSON.stringify(rule.json) + '\n');
+  for (const line of rule.lines ?? []) await write(process.stdout, JSON.stringify(line) + '\n');
+  if (rule.stderr !== undefined) await write(process.stderr, rule.stderr);
+  if (rule.throw) {
+    const Type = globalThis[rule.throw.type ?? 'Error'] ?? Error;
+    const error = new Type(rule.throw.message ?? '');
+    if (rule.throw.code) error.code = rule.throw.code;
+    if (rule.throw.cause) error.cause = new Error(rule.throw.cause);
+    throw error;
+  }
+  if (rule.signal) process.kill(process.pid, rule.signal);
+  process.exit(rule.exit ?? 0);
+}
