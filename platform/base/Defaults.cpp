@@ -1,0 +1,322 @@
+#include "platform/base/Defaults.hpp"
+
+#include <memory>
+
+#include "platform/base/Base64.hpp"
+#include "platform/base/Bundle.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Places.hpp"
+
+namespace platform::base {
+
+namespace {
+
+const char* typeName(DefaultsType t) {
+    switch (t) {
+        case DefaultsType::boolean: return "bool";
+        case DefaultsType::integer: return "int";
+        case DefaultsType::real: return "double";
+        case DefaultsType::string: return "string";
+        case DefaultsType::data: return "data";
+        case DefaultsType::date: return "date";
+        case DefaultsType::array: return "array";
+        case DefaultsType::dictionary: return "dictionary";
+    }
+    return "string";
+}
+
+bool consistent(const DefaultsValue& v) {
+    switch (v.type) {
+        case DefaultsType::boolean: return v.value.is_boolean();
+        case DefaultsType::integer: return v.value.is_number_integer() && strictInt(v.value).has_value();
+        case DefaultsType::real:
+        case DefaultsType::date: return v.value.is_number();
+        case DefaultsType::string:
+        case DefaultsType::data: return v.value.is_string();
+        case DefaultsType::array: return v.value.is_array();
+        case DefaultsType::dictionary: return v.value.is_object();
+    }
+    return false;
+}
+
+std::mutex g_observersMutex;
+uint64_t g_nextObserver = 1;
+std::map<uint64_t, Defaults::Observer>& observers() {
+    static std::map<uint64_t, Defaults::Observer> m;
+    return m;
+}
+
+std::string safeName(const std::string& domain) {
+    std::string s = domain;
+    for (auto& c : s)
+        if (c == '/' || c == '\0') c = '_';
+    if (s.empty() || s == "." || s == "..") s = "_" + s;
+    return s;
+}
+
+std::map<std::string, DefaultsValue> loadFile(const std::string& path) {
+    std::map<std::string, DefaultsValue> out;
+    auto text = readFile(path);
+    if (!text) return out;
+    auto j = parse(*text);
+    if (!j || !j->is_object()) {
+        Log::line("defaults", "unreadable defaults file " + path);
+        return out;
+    }
+    for (auto it = j->begin(); it != j->end(); ++it)
+        if (auto v = decodeDefaultsValue(it.value())) out.emplace(it.key(), std::move(*v));
+    return out;
+}
+
+}  // namespace
+
+Json encodeDefaultsValue(const DefaultsValue& v) {
+    Json j = Json::object();
+    j["type"] = typeName(v.type);
+    j["value"] = v.type == DefaultsType::data ? Json(base64Encode(v.value.get<std::string>())) : v.value;
+    return j;
+}
+
+std::optional<DefaultsValue> decodeDefaultsValue(const Json& j) {
+    auto t = str(j, "type");
+    auto* val = member(j, "value");
+    if (!t || !val) return std::nullopt;
+    for (auto type : {DefaultsType::boolean, DefaultsType::integer, DefaultsType::real, DefaultsType::string,
+                      DefaultsType::data, DefaultsType::date, DefaultsType::array, DefaultsType::dictionary}) {
+        if (*t != typeName(type)) continue;
+        DefaultsValue v{type, *val};
+        if (type == DefaultsType::data) {
+            auto bytes = val->is_string() ? base64Decode(val->get<std::string>()) : std::nullopt;
+            if (!bytes) return std::nullopt;
+            v.value = *bytes;
+        }
+        if (!consistent(v)) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
+std::string Defaults::folder() {
+    if (auto d = Env::nonEmpty("MIRRAVEL_DEFAULTS_DIR")) return *d;
+    return joinPath(Places::configHome(), "mirravel/defaults");
+}
+
+Defaults& Defaults::standard() { return suite(Bundle::main().identifier()); }
+
+Defaults& Defaults::suite(const std::string& name) {
+    static std::mutex m;
+    static std::map<std::string, std::unique_ptr<Defaults>> all;
+    std::lock_guard g(m);
+    auto& slot = all[name];
+    if (!slot) slot = std::make_unique<Defaults>(name);
+    return *slot;
+}
+
+Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {}
+
+std::string Defaults::filePath() const { return joinPath(folder(), safeName(m_domain) + ".json"); }
+
+void Defaults::refresh() const {
+    std::string path = filePath();
+    auto info = stat(path);
+    int64_t mtime = info.exists ? info.mtimeNs : -1;
+    int64_t size = info.exists ? info.size : -1;
+    if (path == m_loadedPath && mtime == m_loadedMTime && info.inode == m_loadedInode && size == m_loadedSize) return;
+    m_values = info.exists ? loadFile(path) : std::map<std::string, DefaultsValue>{};
+    m_loadedPath = path;
+    m_loadedMTime = mtime;
+    m_loadedInode = info.inode;
+    m_loadedSize = size;
+}
+
+std::optional<DefaultsValue> Defaults::value(const std::string& key) const {
+    std::lock_guard g(m_mutex);
+    refresh();
+    if (auto it = m_values.find(key); it != m_values.end()) return it->second;
+    if (auto it = m_registered.find(key); it != m_registered.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<DefaultsType> Defaults::type(const std::string& key) const {
+    auto v = value(key);
+    return v ? std::optional<DefaultsType>(v->type) : std::nullopt;
+}
+
+std::vector<std::string> Defaults::keys() const {
+    std::lock_guard g(m_mutex);
+    refresh();
+    std::vector<std::string> out;
+    for (auto& [k, v] : m_values) out.push_back(k);
+    return out;
+}
+
+std::optional<bool> Defaults::boolean(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::boolean) return std::nullopt;
+    return v->value.get<bool>();
+}
+std::optional<int64_t> Defaults::integer(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::integer) return std::nullopt;
+    return strictInt(v->value);
+}
+std::optional<double> Defaults::real(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::real) return std::nullopt;
+    return base::number(v->value);
+}
+std::optional<double> Defaults::number(const std::string& key) const {
+    auto v = value(key);
+    if (!v || (v->type != DefaultsType::real && v->type != DefaultsType::integer)) return std::nullopt;
+    return base::number(v->value);
+}
+std::optional<std::string> Defaults::string(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::string) return std::nullopt;
+    return v->value.get<std::string>();
+}
+std::optional<std::string> Defaults::data(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::data) return std::nullopt;
+    return v->value.get<std::string>();
+}
+std::optional<double> Defaults::date(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::date) return std::nullopt;
+    return base::number(v->value);
+}
+std::optional<Json> Defaults::array(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::array) return std::nullopt;
+    return v->value;
+}
+std::optional<Json> Defaults::dictionary(const std::string& key) const {
+    auto v = value(key);
+    if (!v || v->type != DefaultsType::dictionary) return std::nullopt;
+    return v->value;
+}
+
+bool Defaults::writeLocked(std::string& error) {
+    Json file = Json::object();
+    for (auto& [k, v] : m_values) file[k] = encodeDefaultsValue(v);
+    std::string dir = folder();
+    if (!makeDirs(dir, 0700)) {
+        error = "cannot create " + dir;
+        return false;
+    }
+    std::string path = filePath();
+    Error e;
+    if (!writeAtomic(path, dumpSortedPretty(file) + "\n", 0600, &e)) {
+        error = e.description;
+        return false;
+    }
+    auto info = stat(path);
+    m_loadedPath = path;
+    m_loadedMTime = info.mtimeNs;
+    m_loadedInode = info.inode;
+    m_loadedSize = info.size;
+    return true;
+}
+
+bool Defaults::set(const std::string& key, DefaultsValue v) {
+    if (!consistent(v)) return false;
+    std::string error;
+    bool ok;
+    {
+        std::lock_guard g(m_mutex);
+        refresh();
+        m_values[key] = std::move(v);
+        ok = writeLocked(error);
+    }
+    if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
+    announce(key);
+    return ok;
+}
+
+bool Defaults::setArray(const std::string& key, Json a) {
+    if (!a.is_array()) return false;
+    return set(key, DefaultsValue::array(std::move(a)));
+}
+
+bool Defaults::setDictionary(const std::string& key, Json o) {
+    if (!o.is_object()) return false;
+    return set(key, DefaultsValue::dictionary(std::move(o)));
+}
+
+bool Defaults::remove(const std::string& key) {
+    std::string error;
+    bool ok;
+    {
+        std::lock_guard g(m_mutex);
+        refresh();
+        m_values.erase(key);
+        ok = writeLocked(error);
+    }
+    if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
+    announce(key);
+    return ok;
+}
+
+bool Defaults::removeAll() {
+    std::string error;
+    bool ok;
+    {
+        std::lock_guard g(m_mutex);
+        m_values.clear();
+        ok = writeLocked(error);
+    }
+    announce("");
+    return ok;
+}
+
+void Defaults::registerDefaults(std::map<std::string, DefaultsValue> values) {
+    std::lock_guard g(m_mutex);
+    for (auto& [k, v] : values)
+        if (consistent(v)) m_registered[k] = std::move(v);
+}
+
+void Defaults::announce(const std::string& key) {
+    std::vector<Observer> copy;
+    {
+        std::lock_guard g(g_observersMutex);
+        for (auto& [id, fn] : observers()) copy.push_back(fn);
+    }
+    for (auto& fn : copy) fn(*this, key);
+}
+
+Defaults::Subscription Defaults::onChange(Observer fn) {
+    std::lock_guard g(g_observersMutex);
+    uint64_t id = g_nextObserver++;
+    observers()[id] = std::move(fn);
+    return Subscription(id);
+}
+
+Defaults::Subscription& Defaults::Subscription::operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+        cancel();
+        m_id = o.m_id;
+        o.m_id = 0;
+    }
+    return *this;
+}
+
+Defaults::Subscription::~Subscription() { cancel(); }
+
+void Defaults::Subscription::cancel() {
+    if (!m_id) return;
+    std::lock_guard g(g_observersMutex);
+    observers().erase(m_id);
+    m_id = 0;
+}
+
+std::optional<DefaultsValue> Defaults::foreign(const std::string& domain, const std::string& key) {
+    for (auto& d : {domain, std::string(".GlobalPreferences")}) {
+        auto values = loadFile(joinPath(folder(), safeName(d) + ".json"));
+        if (auto it = values.find(key); it != values.end()) return it->second;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::base

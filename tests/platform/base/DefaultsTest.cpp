@@ -1,0 +1,148 @@
+#include "platform/base/Defaults.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Env.hpp"
+#include "tests/platform/base/TempDir.hpp"
+
+using namespace platform::base;
+using testsupport::TempDir;
+
+namespace {
+struct DefaultsFolder {
+    TempDir dir;
+    Env::Override env{"MIRRAVEL_DEFAULTS_DIR", dir / "defaults"};
+};
+}  // namespace
+
+TEST(Defaults, KindsStayApart) {
+    DefaultsFolder f;
+    Defaults d("test.kinds");
+    d.setBool("flag", true);
+    d.setInt("count", 1);
+    d.setDouble("ratio", 1.0);
+    d.setString("name", "x");
+    d.setData("blob", std::string("\0\xff", 2));
+    d.setDate("when", 1797304615.5);
+    d.setArray("pet", Json::array({12.5, 30}));
+    d.setDictionary("seen", Json{{"a", "b"}});
+
+    struct Case {
+        const char* key;
+        bool flag, number, integer, text;
+    } cases[] = {
+        {"flag", true, false, false, false},  {"count", false, true, true, false},
+        {"ratio", false, true, false, false}, {"name", false, false, false, true},
+        {"blob", false, false, false, false}, {"when", false, false, false, false},
+        {"pet", false, false, false, false},  {"missing", false, false, false, false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(d.holdsFlag(c.key), c.flag) << c.key;
+        EXPECT_EQ(d.holdsNumber(c.key), c.number) << c.key;
+        EXPECT_EQ(d.integer(c.key).has_value(), c.integer) << c.key;
+        EXPECT_EQ(d.string(c.key).has_value(), c.text) << c.key;
+    }
+    EXPECT_EQ(d.real("ratio"), 1.0);
+    EXPECT_EQ(d.real("count"), std::nullopt);
+    EXPECT_EQ(d.data("blob"), std::string("\0\xff", 2));
+    EXPECT_EQ(d.date("when"), 1797304615.5);
+    EXPECT_EQ(d.date("ratio"), std::nullopt);  // a number is not a date
+    EXPECT_EQ(dump(*d.array("pet")), "[12.5,30]");
+    EXPECT_EQ(str(*d.dictionary("seen"), "a"), "b");
+    EXPECT_FALSE(d.setArray("bad", Json::object()));
+}
+
+TEST(Defaults, PersistsAcrossInstancesWithPrivateModes) {
+    DefaultsFolder f;
+    {
+        Defaults d("test.persist");
+        d.setBool("autoCover", false);
+        d.setInt("big", INT64_MAX);
+        d.setData("blob", "bytes");
+    }
+    Defaults again("test.persist");
+    EXPECT_EQ(again.boolean("autoCover"), false);
+    EXPECT_EQ(again.integer("big"), INT64_MAX);
+    EXPECT_EQ(again.data("blob"), "bytes");
+    EXPECT_EQ(stat(again.filePath()).mode, 0600u);
+    EXPECT_EQ(stat(f.dir / "defaults").mode, 0700u);
+    again.remove("autoCover");
+    EXPECT_FALSE(Defaults("test.persist").contains("autoCover"));
+    EXPECT_EQ(Defaults("test.persist").keys(), (std::vector<std::string>{"big", "blob"}));
+}
+
+TEST(Defaults, FolderRedirectIsReadAfresh) {
+    TempDir a, b;
+    Defaults& d = Defaults::suite("test.redirect");
+    {
+        Env::Override env("MIRRAVEL_DEFAULTS_DIR", a.path);
+        d.setString("where", "a");
+    }
+    {
+        Env::Override env("MIRRAVEL_DEFAULTS_DIR", b.path);
+        EXPECT_FALSE(d.contains("where"));
+        d.setString("where", "b");
+    }
+    Env::Override env("MIRRAVEL_DEFAULTS_DIR", a.path);
+    EXPECT_EQ(d.string("where"), "a");
+}
+
+TEST(Defaults, SeesWritesOfAnotherInstanceOrProcess) {
+    DefaultsFolder f;
+    Defaults reader("test.shared"), writer("test.shared");
+    EXPECT_FALSE(reader.contains("k"));
+    writer.setInt("k", 7);
+    EXPECT_EQ(reader.integer("k"), 7);
+    writer.setInt("k", 8);
+    EXPECT_EQ(reader.integer("k"), 8);
+}
+
+TEST(Defaults, EveryWriteAnnouncesAChange) {
+    DefaultsFolder f;
+    Defaults d("test.notify");
+    std::vector<std::string> keys;
+    {
+        auto sub = Defaults::onChange([&](Defaults& which, const std::string& key) {
+            EXPECT_EQ(&which, &d);
+            keys.push_back(key);
+        });
+        d.setBool("a", true);
+        d.setBool("a", true);  // equal values announce too
+        d.remove("a");
+        d.remove("never");
+    }
+    d.setBool("b", true);  // after cancelling
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "a", "a", "never"}));
+}
+
+TEST(Defaults, RegisteredDefaultsAndUnreadableFiles) {
+    DefaultsFolder f;
+    Defaults d("test.registered");
+    d.registerDefaults({{"coverOnWild", DefaultsValue::boolean(true)}});
+    EXPECT_EQ(d.boolean("coverOnWild"), true);
+    d.setBool("coverOnWild", false);
+    EXPECT_EQ(d.boolean("coverOnWild"), false);
+    d.remove("coverOnWild");
+    EXPECT_EQ(d.boolean("coverOnWild"), true);
+
+    makeDirs(f.dir / "defaults");
+    writeAtomic(Defaults("test.garbage").filePath(), "not json");
+    EXPECT_TRUE(Defaults("test.garbage").keys().empty());
+    writeAtomic(Defaults("test.partial").filePath(),
+                R"({"ok":{"type":"int","value":3},"bad":{"type":"int","value":1.5},"odd":{"type":"bool","value":1}})");
+    Defaults partial("test.partial");
+    EXPECT_EQ(partial.integer("ok"), 3);
+    EXPECT_FALSE(partial.contains("bad"));
+    EXPECT_FALSE(partial.contains("odd"));
+}
+
+TEST(Defaults, ForeignDomainsFallBackToTheGlobalDomain) {
+    DefaultsFolder f;
+    Defaults global(".GlobalPreferences");
+    global.setArray("AppleLanguages", Json::array({"zh-Hans-CN", "en"}));
+    Defaults saver("com.apple.screensaver");
+    saver.setInt("idleTime", 300);
+    EXPECT_EQ(Defaults::foreign("com.apple.screensaver", "idleTime")->value, Json(300));
+    EXPECT_EQ(dump(Defaults::foreign("com.other", "AppleLanguages")->value), R"(["zh-Hans-CN","en"])");
+    EXPECT_FALSE(Defaults::foreign("com.other", "nothing"));
+}
