@@ -1,0 +1,484 @@
+#include "platform/loop/Process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/pidfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <set>
+
+#include "platform/loop/RunLoop.hpp"
+#include "platform/loop/Timer.hpp"
+
+extern char** environ;
+
+namespace platform::loop {
+
+namespace {
+
+// Our descriptors never sit on 0..2, so a dup2 in the child always really copies (and so clears
+// close-on-exec) and a closed standard stream of ours is never mistaken for a pipe.
+int lift(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return high;
+}
+
+bool makePipe(int fds[2]) {
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    fds[0] = lift(fds[0]);
+    fds[1] = lift(fds[1]);
+    return fds[0] >= 0 && fds[1] >= 0;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void setNonBlocking(int fd) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+}
+
+Termination fromStatus(int status) {
+    if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+    return {false, WEXITSTATUS(status)};
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int pidfd = -1;
+    int in = -1;    // our write end
+    int out = -1;   // our read ends
+    int err = -1;
+    std::string error;
+};
+
+Spawned spawnChild(const ProcessOptions& o) {
+    Spawned s;
+    if (o.executable.empty()) {
+        s.error = "no executable";
+        return s;
+    }
+    int inP[2] = {-1, -1}, outP[2] = {-1, -1}, errP[2] = {-1, -1};
+    auto fail = [&](const std::string& what) {
+        for (int* p : {inP, outP, errP}) { closeFd(p[0]); closeFd(p[1]); }
+        s.error = what + ": " + std::strerror(errno);
+        return s;
+    };
+    bool stdinPipe = o.stdinMode != StdinMode::null;
+    if (stdinPipe && !makePipe(inP)) return fail("pipe");
+    if (o.stdoutMode == OutputMode::pipe && !makePipe(outP)) return fail("pipe");
+    if (o.stderrMode == OutputMode::pipe && !makePipe(errP)) return fail("pipe");
+    if (o.stdoutMode == OutputMode::fd && o.stdoutFd < 0) { errno = EBADF; return fail("stdout descriptor"); }
+    if (o.stderrMode == OutputMode::fd && o.stderrFd < 0) { errno = EBADF; return fail("stderr descriptor"); }
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdinPipe) posix_spawn_file_actions_adddup2(&fa, inP[0], 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+
+    switch (o.stdoutMode) {
+        case OutputMode::pipe: posix_spawn_file_actions_adddup2(&fa, outP[1], 1); break;
+        case OutputMode::fd: posix_spawn_file_actions_adddup2(&fa, o.stdoutFd, 1); break;
+        case OutputMode::inherit: break;
+        case OutputMode::null:
+        case OutputMode::toStdout: posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0); break;
+    }
+    switch (o.stderrMode) {
+        case OutputMode::pipe: posix_spawn_file_actions_adddup2(&fa, errP[1], 2); break;
+        case OutputMode::fd: posix_spawn_file_actions_adddup2(&fa, o.stderrFd, 2); break;
+        case OutputMode::toStdout: posix_spawn_file_actions_adddup2(&fa, 1, 2); break;
+        case OutputMode::inherit: break;
+        case OutputMode::null: posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0); break;
+    }
+    // Nothing of ours beyond 0..2 reaches the child, close-on-exec or not (close_range in the child).
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    if (!o.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.cwd.c_str());
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);   // our ignored SIGPIPE must not reach the child
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (o.newSession) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
+
+    std::vector<std::string> argStore;
+    argStore.push_back(o.argv0.value_or(o.executable));
+    for (auto& a : o.args) argStore.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (auto& [k, v] : o.env) envStore.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, o.executable.c_str(), &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        errno = rc;
+        return fail(o.executable);
+    }
+    s.pid = pid;
+    s.pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (s.pidfd >= 0) {
+        s.pidfd = lift(s.pidfd);
+        fcntl(s.pidfd, F_SETFD, FD_CLOEXEC);
+    }
+    closeFd(inP[0]);
+    closeFd(outP[1]);
+    closeFd(errP[1]);
+    s.in = inP[1];
+    s.out = outP[0];
+    s.err = errP[0];
+    return s;
+}
+
+int sendTo(int pidfd, pid_t pid, int sig) {
+    if (pidfd >= 0) return int(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+    return ::kill(pid, sig);
+}
+
+}  // namespace
+
+struct Process::State : std::enable_shared_from_this<Process::State> {
+    Spawned sp;
+    bool started = false;
+    bool running = false;
+    std::optional<Termination> term;
+    std::string launchError;
+    std::function<void(std::string_view)> onOut, onErr;
+    std::function<void(Termination)> onExit;
+    FdWatch outWatch, errWatch, inWatch, exitWatch;
+    std::string inBuf;
+    bool closeInWhenDrained = false;
+    Timer limit;
+    std::shared_ptr<State> selfWhileOrphaned;   // keeps an abandoned child's state until it is reaped
+
+    void readPipe(int& fd, FdWatch& watch, std::function<void(std::string_view)>& fn) {
+        char buf[65536];
+        for (;;) {
+            if (fd < 0) return;
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                if (fn) {
+                    auto copy = fn;
+                    copy(std::string_view(buf, size_t(n)));
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return;
+            // End of file (or a broken pipe): the handler hears an empty chunk, then is dropped.
+            watch.cancel();
+            closeFd(fd);
+            auto last = std::move(fn);
+            fn = nullptr;
+            if (last) last(std::string_view());
+            release();
+            return;
+        }
+    }
+
+    void writeIn() {
+        while (!inBuf.empty() && sp.in >= 0) {
+            ssize_t n = ::write(sp.in, inBuf.data(), inBuf.size());
+            if (n > 0) { inBuf.erase(0, size_t(n)); continue; }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {
+                if (!inWatch.isActive()) {
+                    auto weak = weak_from_this();
+                    inWatch = RunLoop::main().watchFd(sp.in, EPOLLOUT, [weak](uint32_t) {
+                        if (auto s = weak.lock()) s->writeIn();
+                    });
+                }
+                return;
+            }
+            // EPIPE: the child does not read; what is left is dropped.
+            inBuf.clear();
+            closeIn();
+            return;
+        }
+        inWatch.cancel();
+        if (inBuf.empty() && closeInWhenDrained) closeIn();
+    }
+
+    void closeIn() {
+        inWatch.cancel();
+        closeFd(sp.in);
+    }
+
+    void exited() {
+        int status = 0;
+        pid_t r;
+        do r = waitpid(sp.pid, &status, WNOHANG); while (r < 0 && errno == EINTR);
+        if (r == 0) return;   // not yet (spurious)
+        exitWatch.cancel();
+        closeFd(sp.pidfd);
+        limit.invalidate();
+        running = false;
+        term = r == sp.pid ? fromStatus(status) : Termination{false, 255};
+        auto keep = shared_from_this();
+        // What the child wrote before it ended comes first.
+        readPipe(sp.out, outWatch, onOut);
+        readPipe(sp.err, errWatch, onErr);
+        if (auto fn = std::move(onExit)) {
+            onExit = nullptr;
+            fn(*term);
+        }
+        release();
+    }
+
+    void release() {
+        if (!running && sp.out < 0 && sp.err < 0) selfWhileOrphaned.reset();
+    }
+
+    void watchAll() {
+        auto weak = weak_from_this();
+        if (sp.out >= 0) {
+            setNonBlocking(sp.out);
+            outWatch = RunLoop::main().watchFd(sp.out, EPOLLIN, [weak](uint32_t) {
+                if (auto s = weak.lock()) s->readPipe(s->sp.out, s->outWatch, s->onOut);
+            });
+        }
+        if (sp.err >= 0) {
+            setNonBlocking(sp.err);
+            errWatch = RunLoop::main().watchFd(sp.err, EPOLLIN, [weak](uint32_t) {
+                if (auto s = weak.lock()) s->readPipe(s->sp.err, s->errWatch, s->onErr);
+            });
+        }
+        if (sp.in >= 0) setNonBlocking(sp.in);
+        if (sp.pidfd >= 0) {
+            exitWatch = RunLoop::main().watchFd(sp.pidfd, EPOLLIN, [weak](uint32_t) {
+                if (auto s = weak.lock()) s->exited();
+            });
+        }
+    }
+};
+
+Process::Process() : m(std::make_shared<State>()) {}
+
+Process::~Process() {
+    m->onOut = nullptr;
+    m->onErr = nullptr;
+    m->onExit = nullptr;
+    if (m->running || m->sp.out >= 0 || m->sp.err >= 0) {
+        // Our side of stdin goes now, as a dropped handle would; output is drained and the child reaped.
+        m->inBuf.clear();
+        m->closeIn();
+        m->selfWhileOrphaned = m;
+    }
+}
+
+void Process::onStdout(std::function<void(std::string_view)> fn) { m->onOut = std::move(fn); }
+void Process::onStderr(std::function<void(std::string_view)> fn) { m->onErr = std::move(fn); }
+void Process::onExit(std::function<void(Termination)> fn) { m->onExit = std::move(fn); }
+
+bool Process::start(const ProcessOptions& o) {
+    if (m->started) {
+        m->launchError = "already started";
+        return false;
+    }
+    m->started = true;
+    m->sp = spawnChild(o);
+    if (m->sp.pid < 0) {
+        m->launchError = m->sp.error.empty() ? "could not launch" : m->sp.error;
+        return false;
+    }
+    m->running = true;
+    m->watchAll();
+    if (o.stdinMode == StdinMode::pipeWriteClose) {
+        m->inBuf = o.stdinData;
+        m->closeInWhenDrained = true;
+        m->writeIn();
+    } else if (!o.stdinData.empty()) {
+        m->inBuf = o.stdinData;
+        m->writeIn();
+    }
+    if (o.timeLimit > 0) {
+        std::weak_ptr<State> weak = m;
+        m->limit = Timer::schedule(o.timeLimit, false, TimerModes::common, [weak] {
+            if (auto s = weak.lock(); s && s->running) sendTo(s->sp.pidfd, s->sp.pid, SIGKILL);
+        });
+    }
+    if (m->sp.pidfd < 0) {
+        // No pidfd (old kernel): poll for the end on the clock.
+        std::weak_ptr<State> weak = m;
+        m->limit = Timer::schedule(0.05, true, TimerModes::common, [weak] {
+            if (auto s = weak.lock()) s->exited();
+        });
+    }
+    return true;
+}
+
+const std::string& Process::launchError() const { return m->launchError; }
+pid_t Process::pid() const { return m->sp.pid; }
+bool Process::isRunning() const { return m->running; }
+std::optional<Termination> Process::termination() const { return m->term; }
+
+bool Process::signal(int sig) {
+    if (!m->running) return false;
+    return sendTo(m->sp.pidfd, m->sp.pid, sig) == 0;
+}
+
+bool Process::writeStdin(std::string_view bytes) {
+    if (m->sp.in < 0) return false;
+    m->inBuf.append(bytes);
+    m->writeIn();
+    return true;
+}
+
+void Process::closeStdin() {
+    if (m->inBuf.empty()) m->closeIn();
+    else m->closeInWhenDrained = true;
+}
+
+bool Process::waitUntilExit(double realTimeout) {
+    if (!m->started || m->sp.pid < 0) return false;
+    auto s = m;
+    return RunLoop::main().runUntil([s] { return !s->running; }, realTimeout);
+}
+
+ProcessResult Process::run(const ProcessOptions& o) {
+    ProcessResult res;
+    Spawned sp = spawnChild(o);
+    if (sp.pid < 0) {
+        res.status = -1;
+        res.launchError = sp.error.empty() ? "could not launch" : sp.error;
+        return res;
+    }
+    std::string inBuf = o.stdinData;
+    if (sp.in >= 0) setNonBlocking(sp.in);
+    if (sp.in >= 0 && o.stdinMode == StdinMode::pipeWriteClose && inBuf.empty()) closeFd(sp.in);
+    if (sp.out >= 0) setNonBlocking(sp.out);
+    if (sp.err >= 0) setNonBlocking(sp.err);
+
+    auto start = std::chrono::steady_clock::now();
+    bool exited = false;
+    int status = 0;
+    auto reap = [&](bool block) {
+        pid_t r;
+        do r = waitpid(sp.pid, &status, block ? 0 : WNOHANG); while (r < 0 && errno == EINTR);
+        if (r == sp.pid) exited = true;
+        return exited;
+    };
+    auto drainFd = [](int& fd, std::string& into) {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) { into.append(buf, size_t(n)); continue; }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return;
+            closeFd(fd);
+            return;
+        }
+    };
+
+    while (sp.out >= 0 || sp.err >= 0 || (sp.in >= 0 && !inBuf.empty()) || !exited) {
+        if (!exited && reap(false)) {
+            closeFd(sp.pidfd);
+            // The child is gone: what is left to write has no reader (its children may hold stdin).
+            if (o.stdinMode != StdinMode::pipe) closeFd(sp.in);
+        }
+        if (exited && res.timedOut) break;   // after a kill, do not wait on pipes held by grandchildren
+        if (exited && sp.out < 0 && sp.err < 0) break;
+        int timeoutMs = -1;
+        if (o.timeLimit > 0 && !res.timedOut) {
+            double left = o.timeLimit - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (left <= 0) {
+                res.timedOut = true;
+                sendTo(sp.pidfd, sp.pid, SIGKILL);
+                continue;
+            }
+            timeoutMs = int(left * 1000) + 1;
+        }
+        pollfd pf[4];
+        int n = 0;
+        int iOut = -1, iErr = -1, iIn = -1;
+        if (sp.out >= 0) { iOut = n; pf[n++] = {sp.out, POLLIN, 0}; }
+        if (sp.err >= 0) { iErr = n; pf[n++] = {sp.err, POLLIN, 0}; }
+        if (sp.in >= 0 && !inBuf.empty()) { iIn = n; pf[n++] = {sp.in, POLLOUT, 0}; }
+        if (!exited && sp.pidfd >= 0) pf[n++] = {sp.pidfd, POLLIN, 0};
+        if (n == 0) {
+            if (!exited) reap(true);
+            break;
+        }
+        if (!exited && sp.pidfd < 0 && timeoutMs < 0) timeoutMs = 50;
+        int r = ::poll(pf, nfds_t(n), timeoutMs);
+        if (r < 0 && errno != EINTR) break;
+        if (r <= 0) continue;
+        if (iOut >= 0 && pf[iOut].revents) drainFd(sp.out, res.out);
+        if (iErr >= 0 && pf[iErr].revents) drainFd(sp.err, res.err);
+        if (iIn >= 0 && pf[iIn].revents) {
+            ssize_t w = ::write(sp.in, inBuf.data(), inBuf.size());
+            if (w > 0) inBuf.erase(0, size_t(w));
+            else if (w < 0 && errno != EAGAIN && errno != EINTR) inBuf.clear();
+            if (inBuf.empty() && o.stdinMode == StdinMode::pipeWriteClose) closeFd(sp.in);
+        }
+    }
+    if (!exited) reap(true);
+    closeFd(sp.out);
+    closeFd(sp.err);
+    closeFd(sp.in);
+    closeFd(sp.pidfd);
+    res.status = fromStatus(status).status();
+    return res;
+}
+
+// LineSplitter
+
+void LineSplitter::feed(std::string_view chunk) {
+    while (!chunk.empty()) {
+        size_t lf = chunk.find('\n');
+        if (lf == std::string_view::npos) {
+            if (m_skipping) return;
+            if (m_buf.size() + chunk.size() > m_max) {
+                // An endless line would grow without bound: skip it up to its LF.
+                m_buf.clear();
+                m_skipping = true;
+                ++m_dropped;
+                return;
+            }
+            m_buf.append(chunk);
+            return;
+        }
+        if (m_skipping) {
+            m_skipping = false;
+        } else if (m_buf.empty()) {
+            m_onLine(chunk.substr(0, lf));
+        } else {
+            m_buf.append(chunk.substr(0, lf));
+            std::string line = std::move(m_buf);
+            m_buf.clear();
+            m_onLine(line);
+        }
+        chunk.remove_prefix(lf + 1);
+    }
+}
+
+std::string LineSplitter::finish() {
+    std::string rest = m_skipping ? std::string() : std::move(m_buf);
+    m_buf.clear();
+    m_skipping = false;
+    return rest;
+}
+
+}  // namespace platform::loop

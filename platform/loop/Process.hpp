@@ -1,0 +1,125 @@
+#pragma once
+// Child processes: posix_spawn with an exact argv, environment and working folder. Every descriptor of
+// ours is close-on-exec and the child closes everything above 2, so a long-lived child never holds the
+// pipes of another. Output is drained concurrently; termination arrives on the main thread.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::loop {
+
+enum class StdinMode {
+    null,             // /dev/null
+    pipe,             // a pipe kept open (writeStdin / closeStdin), never closed by us until destruction
+    pipeWriteClose,   // stdinData written, then closed
+};
+
+enum class OutputMode {
+    pipe,             // read by us (onStdout / onStderr, or collected by run())
+    null,             // /dev/null
+    fd,               // an open descriptor of the caller (e.g. a log file opened for append)
+    toStdout,         // stderr only: the same destination as stdout (one shared pipe or fd)
+    inherit,          // our own descriptor 1 or 2
+};
+
+struct ProcessOptions {
+    std::string executable;                   // a path; no search, no shell
+    std::vector<std::string> args;            // argv[1..]
+    std::map<std::string, std::string> env;   // exactly the child's environment; nothing is inherited
+    std::string cwd;                          // empty = ours
+    std::optional<std::string> argv0;         // default: executable
+    StdinMode stdinMode = StdinMode::null;
+    std::string stdinData;
+    OutputMode stdoutMode = OutputMode::pipe;
+    OutputMode stderrMode = OutputMode::pipe;
+    int stdoutFd = -1;                        // for OutputMode::fd; stays the caller's
+    int stderrFd = -1;
+    bool newSession = false;                  // setsid: no terminal signals from our group
+    double timeLimit = 0;                     // > 0: SIGKILL after this long (clock for start(), real for run())
+};
+
+struct Termination {
+    bool signaled = false;
+    int code = 0;                             // exit code, or the signal number
+    int status() const { return signaled ? -code : code; }   // signals negated: -9, -2
+    bool operator==(const Termination&) const = default;
+};
+
+struct ProcessResult {
+    int status = -1;                          // exit code, or -signal; -1 with launchError = could not launch
+    std::string out;
+    std::string err;
+    std::string launchError;
+    bool timedOut = false;
+    bool launched() const { return launchError.empty(); }
+};
+
+class Process {
+public:
+    Process();
+    ~Process();                               // a running child keeps running and is reaped when it ends
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Handlers run on the main thread. A pipe handler gets an empty chunk at end of file and is then
+    // dropped. onExit comes after the output that was readable when the child ended.
+    void onStdout(std::function<void(std::string_view chunk)> fn);
+    void onStderr(std::function<void(std::string_view chunk)> fn);
+    void onExit(std::function<void(Termination)> fn);
+
+    bool start(const ProcessOptions& options);   // main thread; false = could not launch (launchError())
+    const std::string& launchError() const;
+
+    pid_t pid() const;
+    bool isRunning() const;
+    std::optional<Termination> termination() const;
+
+    bool interrupt() { return signal(2); }      // SIGINT
+    bool terminate() { return signal(15); }     // SIGTERM
+    bool kill() { return signal(9); }           // SIGKILL
+    bool signal(int sig);                       // through the pidfd, so never a recycled pid
+
+    // StdinMode::pipe: queued and written as the pipe takes it (never SIGPIPE; a closed reader drops it).
+    bool writeStdin(std::string_view bytes);
+    void closeStdin();
+
+    // Main thread: serves the run loop until the child has ended (or the real time-out passes).
+    bool waitUntilExit(double realTimeoutSeconds = 3600);
+
+    // Synchronous: launches, drains both pipes concurrently to their end, waits. For worker threads.
+    static ProcessResult run(const ProcessOptions& options);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m;
+};
+
+// Cuts a byte stream at LF. Lines come out without the LF; a CR before it is kept (the caller decides).
+class LineSplitter {
+public:
+    explicit LineSplitter(std::function<void(std::string_view line)> onLine, size_t maxLine = 64u << 20)
+        : m_onLine(std::move(onLine)), m_max(maxLine) {}
+    void feed(std::string_view chunk);
+    // End of stream: the unterminated rest, if any (not delivered as a line).
+    std::string finish();
+    const std::string& pending() const { return m_buf; }
+    size_t droppedLines() const { return m_dropped; }   // lines longer than maxLine, skipped whole
+
+private:
+    std::function<void(std::string_view)> m_onLine;
+    std::string m_buf;
+    size_t m_max;
+    size_t m_dropped = 0;
+    bool m_skipping = false;
+};
+using JsonLinesReader = LineSplitter;
+
+}  // namespace platform::loop

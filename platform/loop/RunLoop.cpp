@@ -1,0 +1,346 @@
+#include "platform/loop/RunLoop.hpp"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/loop/Clock.hpp"
+
+namespace platform::loop {
+
+namespace {
+struct Posted {
+    std::function<void()> fn;
+    TimerModes modes;
+};
+struct Scheduled {
+    uint64_t id;
+    double due;
+    TimerModes modes;
+    std::function<void()> fn;
+    bool owned;
+};
+struct FdEntry {
+    int fd;
+    int registered;    // the descriptor epoll knows (a private duplicate when fd was already watched)
+    std::function<void(uint32_t)> fn;
+};
+using Key = std::pair<double, uint64_t>;
+}  // namespace
+
+struct RunLoop::Impl {
+    int epfd = -1;
+    int wakefd = -1;
+
+    mutable std::mutex mu;   // posted and scheduled, which any thread may touch
+    std::deque<Posted> posted;
+    std::map<Key, Scheduled> scheduled;
+    std::unordered_map<uint64_t, Key> scheduledKeys;
+    uint64_t nextId = 1;
+
+    std::unordered_map<uint64_t, std::shared_ptr<FdEntry>> fds;   // main thread only
+    uint64_t nextFdId = 1;
+
+    std::vector<Mode> modes;
+    std::vector<bool*> stopFlags;
+
+    bool eligibleLocked(const Posted& p, Mode mode) const { return runsIn(p.modes, mode); }
+};
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop();   // never destroyed: workers may post during exit
+    return *loop;
+}
+
+RunLoop::RunLoop() : m(std::make_unique<Impl>()), m_thread(std::this_thread::get_id()) {
+    std::signal(SIGPIPE, SIG_IGN);   // a closed reader is an EPIPE error, never a death
+    m->epfd = epoll_create1(EPOLL_CLOEXEC);
+    m->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;
+    epoll_ctl(m->epfd, EPOLL_CTL_ADD, m->wakefd, &ev);
+}
+
+RunLoop::~RunLoop() {
+    if (m->wakefd >= 0) close(m->wakefd);
+    if (m->epfd >= 0) close(m->epfd);
+}
+
+void RunLoop::wake() {
+    uint64_t one = 1;
+    ssize_t r = ::write(m->wakefd, &one, sizeof one);
+    (void)r;
+}
+
+void RunLoop::pushMode(Mode mode) { m->modes.push_back(mode); }
+
+void RunLoop::popMode() {
+    if (!m->modes.empty()) m->modes.pop_back();
+    wake();
+}
+
+Mode RunLoop::currentMode() const { return m->modes.empty() ? Mode::defaultMode : m->modes.back(); }
+
+void RunLoop::post(std::function<void()> fn, TimerModes modes) {
+    {
+        std::lock_guard lock(m->mu);
+        m->posted.push_back({std::move(fn), modes});
+    }
+    if (!isMainThread()) wake();
+}
+
+size_t RunLoop::pendingPosted() const {
+    std::lock_guard lock(m->mu);
+    return m->posted.size();
+}
+
+uint64_t RunLoop::scheduleAt(double due, TimerModes modes, std::function<void()> fn, bool owned) {
+    uint64_t id;
+    {
+        std::lock_guard lock(m->mu);
+        id = m->nextId++;
+        Key key{due, id};
+        m->scheduled.emplace(key, Scheduled{id, due, modes, std::move(fn), owned});
+        m->scheduledKeys.emplace(id, key);
+    }
+    if (!isMainThread()) wake();
+    return id;
+}
+
+void RunLoop::cancelScheduled(uint64_t id) {
+    std::function<void()> doomed;   // destroyed outside the lock: it may own things that cancel more
+    {
+        std::lock_guard lock(m->mu);
+        auto k = m->scheduledKeys.find(id);
+        if (k == m->scheduledKeys.end()) return;
+        auto it = m->scheduled.find(k->second);
+        if (it != m->scheduled.end()) {
+            doomed = std::move(it->second.fn);
+            m->scheduled.erase(it);
+        }
+        m->scheduledKeys.erase(k);
+    }
+}
+
+std::optional<double> RunLoop::nextDue(bool eligibleOnly) const {
+    Mode mode = currentMode();
+    std::lock_guard lock(m->mu);
+    for (auto& [key, s] : m->scheduled)
+        if (!eligibleOnly || runsIn(s.modes, mode)) return s.due;
+    return std::nullopt;
+}
+
+size_t RunLoop::pendingScheduled() const {
+    std::lock_guard lock(m->mu);
+    return m->scheduled.size();
+}
+
+std::optional<double> RunLoop::fireNext(double limit) {
+    Mode mode = currentMode();
+    std::function<void()> fn;
+    double due = 0;
+    {
+        std::lock_guard lock(m->mu);
+        for (auto it = m->scheduled.begin(); it != m->scheduled.end(); ++it) {
+            if (it->second.due > limit) return std::nullopt;
+            if (!runsIn(it->second.modes, mode)) continue;
+            fn = std::move(it->second.fn);
+            due = it->second.due;
+            m->scheduledKeys.erase(it->second.id);
+            m->scheduled.erase(it);
+            break;
+        }
+    }
+    if (!fn) return std::nullopt;
+    fn();
+    return due;
+}
+
+void RunLoop::fireDue(double now, bool drainBetween) {
+    // Bounded: a timer that keeps rescheduling itself into the past must not hang the loop.
+    for (int i = 0; i < 100000; ++i) {
+        if (!fireNext(now)) break;
+        if (drainBetween) drain();
+    }
+}
+
+void RunLoop::drain() {
+    for (int round = 0; round < 10000; ++round) {
+        Mode mode = currentMode();
+        std::deque<Posted> batch;
+        {
+            std::lock_guard lock(m->mu);
+            // Keep FIFO order; blocks that may not run in this mode stay queued in place.
+            std::deque<Posted> keep;
+            for (auto& p : m->posted) {
+                if (runsIn(p.modes, mode)) batch.push_back(std::move(p));
+                else keep.push_back(std::move(p));
+            }
+            m->posted.swap(keep);
+        }
+        if (batch.empty()) return;
+        for (auto& p : batch) p.fn();
+    }
+}
+
+void RunLoop::rebase(double oldCont, double newCont, bool dropUnowned) {
+    std::vector<std::function<void()>> doomed;
+    std::deque<Posted> doomedPosted;
+    {
+        std::lock_guard lock(m->mu);
+        std::map<Key, Scheduled> moved;
+        m->scheduledKeys.clear();
+        for (auto& [key, s] : m->scheduled) {
+            if (dropUnowned && !s.owned) {
+                doomed.push_back(std::move(s.fn));
+                continue;
+            }
+            s.due = s.due - oldCont + newCont;
+            Key k{s.due, s.id};
+            m->scheduledKeys.emplace(s.id, k);
+            moved.emplace(k, std::move(s));
+        }
+        m->scheduled.swap(moved);
+        if (dropUnowned) doomedPosted.swap(m->posted);
+    }
+}
+
+FdWatch RunLoop::watchFd(int fd, uint32_t events, std::function<void(uint32_t)> fn) {
+    auto e = std::make_shared<FdEntry>(FdEntry{fd, fd, std::move(fn)});
+    uint64_t id = m->nextFdId++;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = id;
+    if (epoll_ctl(m->epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        if (errno != EEXIST) return FdWatch();
+        int dup = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (dup < 0 || epoll_ctl(m->epfd, EPOLL_CTL_ADD, dup, &ev) != 0) {
+            if (dup >= 0) close(dup);
+            return FdWatch();
+        }
+        e->registered = dup;
+    }
+    m->fds.emplace(id, std::move(e));
+    return FdWatch(id);
+}
+
+FdWatch& FdWatch::operator=(FdWatch&& o) noexcept {
+    if (this != &o) {
+        cancel();
+        m_id = o.m_id;
+        o.m_id = 0;
+    }
+    return *this;
+}
+
+void FdWatch::cancel() {
+    if (!m_id) return;
+    auto& impl = *RunLoop::main().m;
+    auto it = impl.fds.find(m_id);
+    if (it != impl.fds.end()) {
+        epoll_ctl(impl.epfd, EPOLL_CTL_DEL, it->second->registered, nullptr);
+        if (it->second->registered != it->second->fd) close(it->second->registered);
+        impl.fds.erase(it);
+    }
+    m_id = 0;
+}
+
+void FdWatch::setEvents(uint32_t events) {
+    if (!m_id) return;
+    auto& impl = *RunLoop::main().m;
+    auto it = impl.fds.find(m_id);
+    if (it == impl.fds.end()) return;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = m_id;
+    epoll_ctl(impl.epfd, EPOLL_CTL_MOD, it->second->registered, &ev);
+}
+
+bool RunLoop::runOnce(double timeout) {
+    bool did = false;
+    size_t before = pendingPosted();
+    drain();
+    did = before > 0;
+
+    Clock& clock = Clock::current();
+    bool manual = Clock::isManual();
+    if (auto due = nextDue(true); due && *due <= clock.continuous()) {
+        fireDue(clock.continuous(), true);
+        did = true;
+    }
+
+    double wait = timeout < 0 ? 0 : timeout;
+    {
+        Mode mode = currentMode();
+        std::lock_guard lock(m->mu);
+        for (auto& p : m->posted)
+            if (runsIn(p.modes, mode)) { wait = 0; break; }
+    }
+    if (!manual) {
+        if (auto due = nextDue(true)) wait = std::min(wait, std::max(0.0, *due - clock.continuous()));
+    }
+    int ms = int(std::ceil(wait * 1000.0));
+
+    epoll_event events[32];
+    int n = epoll_wait(m->epfd, events, 32, ms);
+    for (int i = 0; i < n; ++i) {
+        uint64_t id = events[i].data.u64;
+        if (id == 0) {
+            uint64_t v;
+            while (::read(m->wakefd, &v, sizeof v) > 0) {}
+            continue;
+        }
+        auto it = m->fds.find(id);
+        if (it == m->fds.end()) continue;   // cancelled by an earlier handler of this turn
+        auto entry = it->second;
+        entry->fn(events[i].events);
+        did = true;
+    }
+
+    if (auto due = nextDue(true); due && *due <= Clock::current().continuous()) {
+        fireDue(Clock::current().continuous(), true);
+        did = true;
+    }
+    before = pendingPosted();
+    drain();
+    return did || before > 0;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (done()) return true;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= realTimeout) return done();
+        runOnce(std::min(0.05, realTimeout - elapsed));
+    }
+}
+
+void RunLoop::run() {
+    bool stopped = false;
+    m->stopFlags.push_back(&stopped);
+    while (!stopped) runOnce(1.0);
+    m->stopFlags.pop_back();
+}
+
+void RunLoop::stop() {
+    if (isMainThread()) {
+        if (!m->stopFlags.empty()) *m->stopFlags.back() = true;
+        return;
+    }
+    post([this] { stop(); });
+}
+
+}  // namespace platform::loop

@@ -1,0 +1,90 @@
+#pragma once
+// The main thread's run loop: posted work, timers (on Clock::current()) and file descriptors through epoll.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace platform::loop {
+
+enum class Mode { defaultMode, eventTracking };   // eventTracking: a menu is open, a window is dragged
+enum class TimerModes { defaultMode, common };    // common = both modes
+
+inline bool runsIn(TimerModes modes, Mode mode) { return modes == TimerModes::common || mode == Mode::defaultMode; }
+
+// A watched descriptor; destruction stops the watch (do it before closing the descriptor).
+class FdWatch {
+public:
+    FdWatch() = default;
+    FdWatch(FdWatch&& o) noexcept : m_id(o.m_id) { o.m_id = 0; }
+    FdWatch& operator=(FdWatch&& o) noexcept;
+    FdWatch(const FdWatch&) = delete;
+    FdWatch& operator=(const FdWatch&) = delete;
+    ~FdWatch() { cancel(); }
+    void cancel();
+    bool isActive() const { return m_id != 0; }
+    void setEvents(uint32_t events);   // EPOLLIN / EPOLLOUT ...
+
+private:
+    friend class RunLoop;
+    explicit FdWatch(uint64_t id) : m_id(id) {}
+    uint64_t m_id = 0;
+};
+
+class RunLoop {
+public:
+    static RunLoop& main();
+    ~RunLoop();
+
+    void run();                      // until stop(); may nest, stop() ends the innermost
+    void stop();
+    // One turn: posted work, due timers, descriptors ready within the timeout. True if anything ran.
+    bool runOnce(double timeoutSeconds);
+    // Turns until done() or the real time-out passes; timers still follow the clock. Returns done().
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds);
+
+    void pushMode(Mode mode);
+    void popMode();
+    Mode currentMode() const;
+
+    // fn gets the ready events. Watches run in every mode.
+    FdWatch watchFd(int fd, uint32_t events, std::function<void(uint32_t)> fn);
+
+    // Thread-safe. `post` is the main queue's async (every mode); `perform` with defaultMode is the run
+    // loop's own scheduler, which waits while a menu is open.
+    void post(std::function<void()> fn, TimerModes modes = TimerModes::common);
+    void perform(std::function<void()> fn) { post(std::move(fn), TimerModes::defaultMode); }
+
+    // Work at a continuous-clock time. `owned` entries belong to a Timer and survive a clock change
+    // (moved by their remaining time); the others are dropped when a ManualClock ends. Thread-safe.
+    uint64_t scheduleAt(double continuousDue, TimerModes modes, std::function<void()> fn, bool owned = false);
+    void cancelScheduled(uint64_t id);
+    std::optional<double> nextDue(bool eligibleOnly = true) const;
+    size_t pendingScheduled() const;
+    size_t pendingPosted() const;
+
+    bool isMainThread() const { return std::this_thread::get_id() == m_thread; }
+
+    // Runs posted work until none is left (bounded, so a block that reposts itself cannot hang a test).
+    void drain();
+    // Fires scheduled work due at or before `continuousNow`, one at a time in time order, draining
+    // posted work after each. Used by the clocks.
+    void fireDue(double continuousNow, bool drainBetween);
+    // Fires the single earliest eligible entry if due by `limit`; returns its due time.
+    std::optional<double> fireNext(double limit);
+
+    // Clock changes (ManualClock install/remove).
+    void rebase(double oldContinuous, double newContinuous, bool dropUnowned);
+    void wake();
+
+private:
+    RunLoop();
+    struct Impl;
+    std::unique_ptr<Impl> m;
+    std::thread::id m_thread;
+    friend class FdWatch;
+};
+
+}  // namespace platform::loop

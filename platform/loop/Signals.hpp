@@ -1,0 +1,47 @@
+#pragma once
+// Signals: sending with the errno kept, and signal sources whose handlers run on the main thread.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+
+namespace platform::loop {
+
+struct SignalResult {
+    int error = 0;                          // 0, or errno (ESRCH: no such process, EPERM: alive but not ours)
+    bool ok() const { return error == 0; }
+};
+
+// kill(pid, sig). Refuses pid <= 1 (EINVAL): 0 and -1 would reach our group or every process of the user.
+SignalResult sendSignal(pid_t pid, int sig);
+// Signal 0: gone only on ESRCH; EPERM means alive.
+bool processExists(pid_t pid);
+
+void ignoreSignal(int sig);
+void ignoreSigpipe();                        // done by the main run loop already
+
+// While one exists, `sig` is caught and its handlers run on the main thread (in every mode). When the
+// last source of a signal goes, its earlier disposition comes back.
+class SignalSource {
+public:
+    SignalSource() = default;
+    SignalSource(SignalSource&& o) noexcept : m_sig(o.m_sig), m_id(o.m_id) { o.m_id = 0; }
+    SignalSource& operator=(SignalSource&& o) noexcept;
+    SignalSource(const SignalSource&) = delete;
+    SignalSource& operator=(const SignalSource&) = delete;
+    ~SignalSource() { cancel(); }
+
+    static SignalSource watch(int sig, std::function<void()> fn);
+    void cancel();
+    bool isActive() const { return m_id != 0; }
+
+    // Tests: deliver as if the signal had arrived (no real signal is raised).
+    static void simulate(int sig);
+
+private:
+    int m_sig = 0;
+    uint64_t m_id = 0;
+};
+
+}  // namespace platform::loop

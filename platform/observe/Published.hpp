@@ -1,0 +1,83 @@
+#pragma once
+// A published value: a new subscriber hears the current value at once, then every assignment, equal
+// or not, synchronously before set() returns. Inside an ObservableObject, the owner's objectWillChange
+// is announced before the value changes.
+
+#include <memory>
+#include <utility>
+
+#include "platform/observe/Cancellable.hpp"
+#include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Publisher.hpp"
+
+namespace platform::observe {
+
+template <class T>
+class Published {
+public:
+    Published() : Published(T{}) {}
+    Published(T initial) : m(std::make_shared<Core>(std::move(initial))) {}   // NOLINT: implicit on purpose
+    Published(ObservableObject* owner, T initial = T{}) : Published(std::move(initial)) { m->owner = owner; }
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    const T& get() const { return m->value; }
+    const T& operator*() const { return m->value; }
+    const T* operator->() const { return &m->value; }
+
+    void set(T v) {
+        if (m->owner) m->owner->objectWillChange.send();
+        m->value = std::move(v);
+        announce();
+    }
+    Published& operator=(T v) {
+        set(std::move(v));
+        return *this;
+    }
+    // For the many callers that publish only a real change. True when it assigned.
+    bool setIfChanged(T v) {
+        if (m->value == v) return false;
+        set(std::move(v));
+        return true;
+    }
+    // Changes the value in place, announced like set().
+    template <class F>
+    void modify(F&& f) {
+        if (m->owner) m->owner->objectWillChange.send();
+        f(m->value);
+        announce();
+    }
+
+    Cancellable sink(std::function<void(const T&)> fn) const { return publisher().sink(std::move(fn)); }
+    Publisher<T> publisher() const {
+        std::weak_ptr<Core> weak = m;
+        return Publisher<T>([weak](std::function<void(const T&)> fn) {
+            auto core = weak.lock();
+            if (!core) return Cancellable();
+            auto [sub, cancel] = core->subs->add(std::move(fn));
+            T current = core->value;
+            if (sub->active) sub->fn(current);
+            return std::move(cancel);
+        });
+    }
+    Publisher<T> removeDuplicates() const { return publisher().removeDuplicates(); }
+    size_t subscriberCount() const { return m->subs->size(); }
+
+private:
+    struct Core {
+        explicit Core(T v) : value(std::move(v)), subs(std::make_shared<detail::SubscriberList<T>>()) {}
+        T value;
+        std::shared_ptr<detail::SubscriberList<T>> subs;
+        ObservableObject* owner = nullptr;
+    };
+
+    void announce() {
+        T delivered = m->value;   // each subscriber hears this assignment, even if one of them assigns again
+        auto subs = m->subs;
+        subs->send(delivered);
+    }
+
+    std::shared_ptr<Core> m;
+};
+
+}  // namespace platform::observe
