@@ -2,10 +2,11 @@
 
 #include <mutex>
 
-#include "main/UserDefaultsSeam.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Places.hpp"
 
 namespace mv::KernelPaths {
 namespace fs = platform::base;
@@ -45,14 +46,14 @@ bool isKernelPackage(const std::string& folder) {
 Sources Sources::current() {
     Sources s;
     s.env = [](std::string_view name) { return fs::Env::nonEmpty(name); };
-    s.home = fs::Env::get("HOME").value_or("/");
+    s.home = fs::Places::home();
     auto bundle = fs::Bundle::main();
     s.bundlePath = bundle.bundlePath();
     s.resourcesPath = bundle.resourcesPath();
     s.bundlePackageDirKey = bundle.infoString("MVKernelPackageDir");
     s.release = bundle.infoString("MVDistribution") == std::optional<std::string>("release");
-    s.rememberedGet = [] { return UserDefaultsSeam::string(std::string(kRememberedKey)); };
-    s.rememberedSet = [](const std::string& v) { UserDefaultsSeam::setString(std::string(kRememberedKey), v); };
+    s.rememberedGet = [] { return fs::Defaults::standard().string(std::string(kRememberedKey)); };
+    s.rememberedSet = [](const std::string& v) { fs::Defaults::standard().setString(std::string(kRememberedKey), v); };
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Places.hpp"
 
 namespace mv::NodeLocator {
 namespace fs = platform::base;
@@ -32,7 +33,7 @@ std::map<std::string, std::string> environment(const std::string& node) {
     if (!env.contains("MIRRAVEL_MAC_REGION")) {
         if (auto region = MacConfigStore::macRegion()) env["MIRRAVEL_MAC_REGION"] = *region;
     }
-    if (!env.contains("HOME")) env["HOME"] = fs::Env::get("HOME").value_or("/");
+    if (!env.contains("HOME")) env["HOME"] = fs::Places::home();
     if (!env.contains("LANG")) env["LANG"] = "en_US.UTF-8";
 
     std::vector<std::string> path{fs::dirName(node)};

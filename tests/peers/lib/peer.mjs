@@ -2,7 +2,7 @@
 // reads, and the replies a rule asks for.
 //
 // Environment (a child of the application only sees MIRRAVEL_ and TOVASK_ variables):
-//   MIRRAVEL_<PEER>_SCENARIO  path of a JSON scenario file (absent: defaults only)
+//   MIRRAVEL_<PEER>_SCENARIO  path of a JSON scenario file (unset or no file: defaults only)
 //   MIRRAVEL_<PEER>_LOG       path of the call log: one JSON object per call, appended
 //
 // Scenario: { "rules": [ { "when": {...}, ...reply } ] } — the first rule whose "when" matches decides.
@@ -17,6 +17,7 @@ import fs from 'node:fs';
 export function loadScenario(peer) {
   const file = process.env[`MIRRAVEL_${peer.toUpperCase()}_SCENARIO`];
   if (!file) return { rules: [] };
+  if (!fs.existsSync(file)) return { rules: [] };
   try {
     const parsed = JSON.parse(fs.readFileSync(file, 'utf8'));
     return { rules: [], ...parsed };

@@ -4,8 +4,8 @@
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 
 const args = process.argv.slice(2);
-const scenario = loadScenario('ferrant');
 const entry = logCall('ferrant', args);
+const scenario = loadScenario('ferrant');
 const rule = findRule(scenario, entry);
 
 if (rule) {

@@ -3,6 +3,6 @@
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 
 const args = process.argv.slice(2);
-const scenario = loadScenario('tovask');
 const entry = logCall('tovask', args);
+const scenario = loadScenario('tovask');
 await reply(findRule(scenario, entry) ?? { json: { ok: true, args } });
