@@ -1,0 +1,106 @@
+#include "platform/base/Text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform::base;
+
+TEST(Text, TrimsUnicodeWhiteSpaceAndNewlines) {
+    struct Case {
+        const char* in;
+        const char* trimmed;
+    } cases[] = {
+        {"  a b  ", "a b"},
+        {"\t\n\r\v\fx\n", "x"},
+        {"\u3000中文\u3000", "中文"},
+        {"\u00A0nbsp\u00A0", "nbsp"},
+        {"\u2028line\u2029\u0085", "line"},
+        {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B"},  // not white space
+        {"   ", ""},
+        {"", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(Text::trim(c.in), c.trimmed) << c.in;
+    EXPECT_EQ(Text::trimBlanks(" \t a \n\t "), "a \n");
+    EXPECT_EQ(Text::collapseWhitespace("  a \n\n b\u3000c  "), "a b c");
+}
+
+TEST(Text, GraphemesWithCJKAndEmoji) {
+    const std::string family = "👨‍👩‍👧";  // one cluster of five code points
+    const std::string flag = "🇨🇳";
+    const std::string accent = "e\u0301";
+    auto g = Text::graphemes("中" + family + flag + accent + "a");
+    ASSERT_EQ(g.size(), 5u);
+    EXPECT_EQ(g[1], family);
+    EXPECT_EQ(g[2], flag);
+    EXPECT_EQ(g[3], accent);
+    EXPECT_EQ(Text::graphemeCount("派工：修复"), 5u);
+    EXPECT_EQ(Text::graphemeCount(""), 0u);
+    EXPECT_EQ(Text::graphemePrefix("你好世界", 2), "你好");
+    EXPECT_EQ(Text::graphemePrefix(family + "x", 1), family);
+    EXPECT_EQ(Text::truncateGraphemes("abcdef", 3), "abc…");
+    EXPECT_EQ(Text::truncateGraphemes("abc", 3), "abc");
+    EXPECT_EQ(Text::firstGrapheme("🇨🇳中国"), flag);
+}
+
+TEST(Text, Utf16Views) {
+    EXPECT_EQ(Text::utf16Length("a中😀"), 4u);
+    EXPECT_EQ(Text::utf16Prefix("a😀b", 2), "a");  // never half a surrogate pair
+    EXPECT_EQ(Text::utf16Prefix("a😀b", 3), "a😀");
+    EXPECT_EQ(Text::utf16Chunks("ab😀cd", 2), (std::vector<std::string>{"ab", "😀", "cd"}));
+    EXPECT_EQ(Text::fromUtf16(Text::toUtf16("中😀")), "中😀");
+    EXPECT_EQ(Text::utf8OffsetOfUtf16("中a", 1), 3u);
+}
+
+TEST(Text, CaseAndFolding) {
+    EXPECT_EQ(Text::lowercase("ÀB Σ"), "àb σ");
+    EXPECT_EQ(Text::uppercase("straße"), "STRASSE");
+    EXPECT_EQ(Text::capitalizeFirst("élan vital"), "Élan vital");
+    EXPECT_EQ(Text::capitalizeFirst(""), "");
+    EXPECT_TRUE(Text::containsIgnoringCase("Hello WORLD", "o wor"));
+    EXPECT_TRUE(Text::containsIgnoringCase("STRASSE", "straße"));
+    EXPECT_FALSE(Text::containsIgnoringCase("abc", ""));
+    EXPECT_FALSE(Text::containsIgnoringCase("abc", "d"));
+}
+
+TEST(Text, NormalisationAndUtf8) {
+    EXPECT_EQ(Text::nfc("e\u0301"), "\u00E9");
+    EXPECT_EQ(Text::compareNFC("e\u0301", "\u00E9"), 0);
+    EXPECT_LT(Text::compareNFC("a", "b"), 0);
+    EXPECT_TRUE(Text::isValidUtf8("中文😀"));
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a\xff" "b", "a\uFFFDb"},
+        {"\xC3", "\uFFFD"},
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
+        {"\xE4\xB8", "\uFFFD"},                  // a truncated sequence is one replacement
+        {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong
+        {"ok\uFFFD", "ok\uFFFD"},
+    };
+    for (auto& c : cases) {
+        EXPECT_FALSE(Text::isValidUtf8(c.in) && c.in != c.out);
+        EXPECT_EQ(Text::decodeUtf8Lossy(c.in), c.out);
+    }
+    EXPECT_EQ(Text::fromLatin1("caf\xe9"), "café");
+    EXPECT_EQ(Text::trim("\xff "), "\uFFFD");
+}
+
+TEST(Text, StrictNumbers) {
+    EXPECT_EQ(Text::parseDouble("1.5"), 1.5);
+    EXPECT_EQ(Text::parseDouble("-2e3"), -2000.0);
+    EXPECT_FALSE(Text::parseDouble(" 1"));
+    EXPECT_FALSE(Text::parseDouble("1 "));
+    EXPECT_FALSE(Text::parseDouble(""));
+    EXPECT_FALSE(Text::parseDouble("1,5"));
+    EXPECT_EQ(Text::parseInt32("-2147483648"), INT32_MIN);
+    EXPECT_FALSE(Text::parseInt32("2147483648"));
+    EXPECT_EQ(Text::parseInt32("+7"), 7);
+    EXPECT_FALSE(Text::parseInt32("-"));
+    EXPECT_FALSE(Text::parseInt32("1.0"));
+    EXPECT_EQ(Text::parseUInt32("4294967295"), UINT32_MAX);
+    EXPECT_FALSE(Text::parseUInt32("-1"));
+    EXPECT_FALSE(Text::parseUInt32("99999999999999999999999"));
+    EXPECT_EQ(Text::parseInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(Text::formatDecimal(1.5), "1.5");
+    EXPECT_EQ(Text::formatDecimal(12345678.0), "12345678");
+    EXPECT_EQ(Text::formatDecimal(0.126, 2), "0.13");
+}
