@@ -223,7 +223,7 @@ int32_t parsePid(std::string_view text) {
     return v >= cap ? INT32_MAX : int32_t(v);
 }
 
-ProcFs::ProcFs() { dirFd_ = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+ProcFs::ProcFs(const char* root) { dirFd_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 ProcFs::~ProcFs() {
     if (dirFd_ >= 0) ::close(dirFd_);

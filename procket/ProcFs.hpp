@@ -47,7 +47,7 @@ int32_t parsePid(std::string_view text);
 // The /proc directory held open for one run, so that every path is resolved relative to it.
 class ProcFs {
 public:
-    ProcFs();
+    explicit ProcFs(const char* root = "/proc");
     ~ProcFs();
     ProcFs(const ProcFs&) = delete;
     ProcFs& operator=(const ProcFs&) = delete;
