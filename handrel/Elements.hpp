@@ -1,0 +1,63 @@
+#pragma once
+// The building blocks of the accessibility commands: the application element, its windows in scope,
+// attribute reads, frames, action names, the visible text of a subtree, labels, the focused text input,
+// the window-server windows of a process, the window under a point and background pointer motion.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/JsonFwd.hpp"
+#include "platform/desktop/Desktop.hpp"
+
+namespace mv {
+
+using AXElement = platform::desktop::AXElement;
+using AXValue = platform::desktop::AXValue;
+using Rect = platform::desktop::Rect;
+using Point = platform::desktop::Point;
+
+AXElement axApp(const std::string& name);  // fails the run with "app not running: <name>"
+std::vector<AXElement> axWindows(const AXElement& app);
+std::optional<AXValue> axAttr(const AXElement& element, const std::string& attribute);
+// Like axAttr, with the error code of a failed read.
+std::optional<AXValue> axAttr(const AXElement& element, const std::string& attribute, int& error);
+std::optional<std::string> axString(const AXElement& element, const std::string& attribute);
+std::optional<bool> axBool(const AXElement& element, const std::string& attribute);
+std::vector<AXElement> axChildren(const AXElement& element);
+std::string axRole(const AXElement& element);  // "" when missing
+// The values of the names that are texts, in their order.
+std::vector<std::string> attributeTexts(const AXElement& element, const std::vector<std::string>& names);
+std::optional<Rect> axFrame(const AXElement& element);
+std::vector<std::string> axActions(const AXElement& element);
+std::string axText(const AXElement& element, int budget = 40, size_t maxLength = 120);
+std::string axLabel(const AXElement& element);
+std::optional<AXElement> axFocused(const std::string& app);
+
+struct WindowHit {
+    uint32_t number = 0;
+    Rect bounds;
+};
+platform::base::Json windows(int32_t pid);
+std::optional<WindowHit> windowAt(int32_t pid, Point p);
+
+struct ScrollAmount {
+    int32_t horizontal = 0;
+    int32_t vertical = 0;
+};
+bool isChromium(const platform::desktop::RunningApp& app);
+std::optional<std::string> backgroundMotion(const platform::desktop::RunningApp& app, const WindowHit& window, Point from,
+                                            std::optional<Point> to, std::optional<ScrollAmount> scroll);
+
+// Composer text of a text input: its static texts, one a line, and whether the walk saw all of it.
+struct ComposerText {
+    std::string text;
+    bool complete = false;
+};
+ComposerText axComposerText(const AXElement& element);
+// The element's "AXTitle" when it is a text, else "".
+std::string menuTitle(const AXElement& element);
+
+platform::base::Json frameJson(const Rect& r);
+
+}  // namespace mv

@@ -1,0 +1,97 @@
+#include "handrel/HandrelState.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "handrel/TextRoutines.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/desktop/Account.hpp"
+
+namespace mv {
+
+namespace b = platform::base;
+
+HandrelState& handrelState() {
+    static HandrelState s;
+    return s;
+}
+
+void pauseMs(int ms) {
+    auto& st = handrelState();
+    if (st.sleeper) {
+        st.sleeper(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+const std::vector<std::string>& actionableRoles() {
+    static const std::vector<std::string> r = {"AXButton",   "AXLink",       "AXMenuItem",  "AXMenuButton", "AXPopUpButton",
+                                               "AXCheckBox", "AXRadioButton", "AXTextArea",  "AXTextField",  "AXComboBox",
+                                               "AXSearchField", "AXRow",     "AXCell",      "AXTab",        "AXDisclosureTriangle"};
+    return r;
+}
+const std::set<std::string>& textRoles() {
+    static const std::set<std::string> r = {"AXTextArea", "AXTextField", "AXComboBox", "AXSearchField"};
+    return r;
+}
+const std::set<std::string>& modalRoles() {
+    static const std::set<std::string> r = {"AXSheet", "AXDrawer"};
+    return r;
+}
+const std::set<std::string>& modalSubroles() {
+    static const std::set<std::string> r = {"AXDialog", "AXSystemDialog", "AXApplicationDialog", "AXApplicationAlertDialog"};
+    return r;
+}
+const std::set<std::string>& captureCommands() {
+    static const std::set<std::string> r = {"capture", "bg-click", "bg-scroll", "bg-move", "bg-drag", "bg-focus-hold", "capture-probe"};
+    return r;
+}
+
+namespace {
+
+// The given name of a full name, as a person-name formatter would find it: the word after the comma of
+// "Last, First", else the first word.
+std::string givenName(const std::string& full) {
+    auto comma = full.find(',');
+    std::string part = comma == std::string::npos ? full : full.substr(comma + 1);
+    auto words = splitOnWhitespace(part);
+    return words.empty() ? "" : words.front();
+}
+
+}  // namespace
+
+void setUpHandrelState(const std::vector<std::string>& args) {
+    auto& st = handrelState();
+    auto sleeper = std::move(st.sleeper);
+    int fd = st.outputFd;
+    st = HandrelState{};
+    st.sleeper = std::move(sleeper);
+    st.outputFd = fd;
+
+    if (auto scope = b::Env::nonEmpty("TK_WINDOW")) st.windowScope = lowercased(*scope);
+    st.ownEventTag = kOwnEventTag;
+
+    // A text that does not convert, an undefined number or a negative one gives no grace.
+    if (auto g = parseDouble(b::Env::get("MIRRAVEL_COVER_GRACE", "")); g && std::isfinite(*g) && *g >= 0) st.guardGrace = *g;
+    st.guardOperating = b::Env::get("MIRRAVEL_COVER_OPERATING", "") == "1";
+    if (auto face = b::Env::nonEmpty("MIRRAVEL_COVER_FACE"); face && b::isRegular(*face)) st.guardZuliFacePath = *face;
+    if (auto name = b::Env::nonEmpty("MIRRAVEL_COVER_NAME")) {
+        st.guardZuliName = *name;
+    } else {
+        auto user = platform::desktop::currentUser();
+        std::string full = trimmedWhitespace(user.fullName);
+        std::string given = givenName(full);
+        if (given.empty()) {
+            auto words = splitOnSpaces(full);
+            given = words.empty() ? "" : words.front();
+        }
+        st.guardZuliName = given.empty() ? user.loginName : given;
+    }
+    st.args = args;
+}
+
+}  // namespace mv

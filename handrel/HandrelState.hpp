@@ -1,0 +1,55 @@
+#pragma once
+// The process-wide state of one handrel run, created at start before any command is recognised.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+struct HeldFocus {
+    int count = 0;
+    uint32_t window = 0;
+};
+
+struct HandrelState {
+    std::optional<std::string> windowScope;  // TK_WINDOW lower-cased; absent when missing or empty
+    uint64_t ownEventTag = 0;
+    bool droppedWhileLocked = false;
+    std::map<int32_t, HeldFocus> heldInputFocus;
+    double lastInputReport = 0;
+    std::optional<int32_t> watchedInputPID;
+    bool guardRelocking = false;
+    double guardGrace = 0;
+    std::optional<double> guardGraceUntil;
+    bool guardChinese = false;
+    bool guardOperating = false;
+    std::optional<std::string> guardZuliFacePath;  // the face file, when it exists
+    std::string guardZuliName;
+    bool guardExiting = false;
+    std::vector<std::string> args;
+    int outputFd = 1;
+    // The fixed pauses of the commands (milliseconds); tests replace it.
+    std::function<void(int)> sleeper;
+};
+
+HandrelState& handrelState();
+// Builds the state from the environment and the arguments, in the order the frame creates it.
+void setUpHandrelState(const std::vector<std::string>& args);
+// Pauses for ms milliseconds through the state's sleeper.
+void pauseMs(int ms);
+
+// The fixed sets of roles.
+const std::vector<std::string>& actionableRoles();
+const std::set<std::string>& textRoles();
+const std::set<std::string>& modalRoles();
+const std::set<std::string>& modalSubroles();
+const std::set<std::string>& captureCommands();
+
+// The own-event tag written into field 42 of every posted event: the four-character code 'hndl'.
+constexpr uint64_t kOwnEventTag = 0x686E646C;
+
+}  // namespace mv

@@ -1,0 +1,190 @@
+#include "handrel/InputContext.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "handrel/Elements.hpp"
+#include "handrel/Emit.hpp"
+#include "handrel/HandrelState.hpp"
+#include "handrel/Sky.hpp"
+#include "handrel/TextRoutines.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Signals.hpp"
+
+namespace mv {
+
+namespace b = platform::base;
+namespace d = platform::desktop;
+using d::Desktop;
+
+namespace {
+
+const std::set<std::string>& actionCommands() {
+    static const std::set<std::string> s = {"ax-press",  "ax-press-child", "ax-press-exact", "ax-press-match",
+                                            "ax-press-in-document", "ax-insert", "ax-focus", "ax-set-value",
+                                            "ax-menu",   "ax-modal-press", "ax-slider",      "reveal"};
+    return s;
+}
+
+// A session value read as a flag, as the system's number-backed flags read (true/false, or 0/1).
+std::optional<bool> flagOf(const b::Json& dict, const char* key) {
+    const b::Json* v = b::nonNull(dict, key);
+    if (!v) return std::nullopt;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void requireCaptureAlive() {
+    auto text = b::Env::nonEmpty("TK_CAPTURE_PID");
+    if (!text) return;
+    // A value that is not a process id cannot name a running service: input stays off rather than unguarded.
+    auto pid = parseInt32(*text);
+    if (!pid || !platform::loop::sendSignal(*pid, 0).ok()) fail("native screen sharing stopped; background input is disabled");
+}
+
+bool sessionUsable() {
+    auto dict = Desktop::shared().sessionDictionary();
+    if (!dict || !dict->is_object()) return true;
+    if (flagOf(*dict, "CGSSessionScreenIsLocked") == true) return false;
+    if (flagOf(*dict, "kCGSSessionOnConsoleKey") == false) return false;
+    return true;
+}
+
+std::optional<int32_t> foregroundPID() {
+    uint64_t psn = 0;
+    auto st = Sky::frontProcess(psn);
+    if (!st || *st != 0) return std::nullopt;
+    int32_t pid = 0;
+    auto st2 = Sky::processPID(psn, pid);
+    if (!st2 || *st2 != 0) return std::nullopt;
+    return pid;
+}
+
+bool inputFocusHeld(int32_t pid) {
+    if (handrelState().heldInputFocus.count(pid)) return true;
+    return b::Env::get("TK_FOCUS_PID") == std::to_string(pid);
+}
+
+void releaseInputFocus(int32_t pid, bool all) {
+    auto& held = handrelState().heldInputFocus;
+    auto it = held.find(pid);
+    if (it == held.end()) return;
+    if (all || it->second.count < 2) {
+        uint32_t window = it->second.window;
+        held.erase(it);
+        auto front = foregroundPID();
+        if (front && *front != pid) Sky::focus(pid, window, false);
+        return;
+    }
+    it->second.count -= 1;
+}
+
+void releaseAllInputFocus() {
+    auto held = handrelState().heldInputFocus;
+    for (const auto& [pid, h] : held) releaseInputFocus(pid, true);
+}
+
+std::optional<d::RunningApp> runningApp(const std::string& name) {
+    auto apps = Desktop::shared().runningApps();
+    if (name.rfind("pid:", 0) == 0 && name.size() > 4) {
+        if (auto pid = parseInt32(std::string_view(name).substr(4))) {
+            for (const auto& a : apps) {
+                if (a.pid == *pid) return a;
+            }
+            return std::nullopt;
+        }
+    }
+    for (const auto& a : apps) {
+        if (a.bundleId && *a.bundleId == name) return a;
+    }
+    for (const auto& a : apps) {
+        if (a.name && *a.name == name) return a;
+    }
+    return std::nullopt;
+}
+
+bool inScope(const std::optional<std::string>& title) {
+    const auto& scope = handrelState().windowScope;
+    if (!scope) return true;
+    std::string t = trimmedSpacesAndTabs(lowercased(title.value_or("")));
+    static const std::string prefix = "[extension development host] ";
+    if (t.rfind(prefix, 0) == 0) t = t.substr(prefix.size());
+    static const std::string sep = " \xE2\x80\x94 ";
+    size_t start = 0;
+    for (;;) {
+        size_t at = t.find(sep, start);
+        std::string piece = trimmedSpacesAndTabs(t.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (piece == *scope) return true;
+        if (at == std::string::npos) break;
+        start = at + sep.size();
+    }
+    return false;
+}
+
+bool axWindowInScope(const AXElement& window) {
+    if (!handrelState().windowScope) return true;
+    uint32_t id = 0;
+    auto st = Sky::axGetWindow(window, id);
+    if (st && *st == 0 && id != 0) {
+        d::WindowListOptions o;
+        o.onScreenOnly = false;
+        o.excludeDesktopElements = false;
+        o.onlyWindow = id;
+        if (auto list = Desktop::shared().windowList(o)) {
+            for (const auto& w : *list) {
+                if (w.number == id) return inScope(w.name);
+            }
+        }
+    }
+    return inScope(axString(window, "AXTitle"));
+}
+
+bool isTextInput(const AXElement& element) {
+    if (textRoles().count(axRole(element))) return true;
+    return axBool(element, "AXEditable") == true;
+}
+
+void checkInputContext(const std::vector<std::string>& args) {
+    if (args.size() < 2) return;
+    const std::string& command = args[1];
+    bool bg = command.rfind("bg-", 0) == 0;
+    bool action = actionCommands().count(command) > 0;
+    if ((bg || action) && !sessionUsable()) fail("the Mac is locked or not on console; background input is unavailable");
+    if (bg && !foregroundPID()) fail("current foreground process is unavailable");
+    if (args.size() < 3 || (!bg && !action)) return;
+    if (!handrelState().windowScope) return;
+    auto app = runningApp(args[2]);
+    if (!app || foregroundPID() != app->pid) return;
+    AXValue focused;
+    int err = Desktop::shared().copyAttribute(AXElement{app->pid, ""}, "AXFocusedWindow", focused);
+    if (err != 0 || !focused.element() || !axWindowInScope(*focused.element()))
+        fail("another window of the target app currently owns the user's keyboard; background input will not switch it");
+}
+
+bool postInputEvent(d::InputEvent event, d::PostRoute route, int32_t pid) {
+    requireCaptureAlive();
+    if (!sessionUsable()) {
+        handrelState().droppedWhileLocked = true;
+        return false;
+    }
+    event.fields.emplace_back(42, static_cast<int64_t>(handrelState().ownEventTag));
+    bool posted = Desktop::shared().postEvent(event, route, pid);
+    pauseMs(12);
+    return posted;
+}
+
+void focusReleaseCommand(const std::vector<std::string>& args) {
+    if (args.size() != 4) fail("invalid focus release");
+    auto pid = parseInt32(args[2]);
+    auto window = parseUInt32(args[3]);
+    if (!pid || *pid < 1 || !window) fail("invalid focus release");
+    auto front = foregroundPID();
+    if (front && *front != *pid) Sky::focus(*pid, *window, false);
+    emit(b::Json{{"ok", true}});
+}
+
+}  // namespace mv

@@ -1,0 +1,249 @@
+#include "handrel/QueryCommands.hpp"
+
+#include <map>
+
+#include "handrel/Elements.hpp"
+#include "handrel/Emit.hpp"
+#include "handrel/HandrelState.hpp"
+#include "handrel/InputContext.hpp"
+#include "handrel/Matching.hpp"
+#include "handrel/MenusAndModals.hpp"
+#include "handrel/TextRoutines.hpp"
+#include "platform/base/Json.hpp"
+
+namespace mv {
+
+namespace b = platform::base;
+using b::Json;
+using platform::desktop::Desktop;
+
+namespace {
+
+std::optional<bool> sessionFlag(const Json& dict, const char* key) {
+    const Json* v = b::nonNull(dict, key);
+    if (!v) return std::nullopt;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0;
+    return std::nullopt;
+}
+
+// The walk over the in-scope windows: plain (children in their order, the last examined first) or ordered
+// (document order). visit answers false to end the walk.
+template <class Visit>
+void walk(const AXElement& app, bool ordered, int depthLimit, size_t visitLimit, Visit visit) {
+    std::vector<std::pair<AXElement, int>> stack;
+    for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
+    size_t visits = 0;
+    while (!stack.empty()) {
+        if (visitLimit && visits >= visitLimit) break;
+        auto [e, depth] = stack.back();
+        stack.pop_back();
+        ++visits;
+        if (!visit(e, depth)) break;
+        if (depth < depthLimit) {
+            auto kids = axChildren(e);
+            if (ordered)
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, depth + 1);
+            else
+                for (const auto& k : kids) stack.emplace_back(k, depth + 1);
+        }
+    }
+}
+
+std::string joinTexts(const std::vector<std::string>& texts) {
+    std::string s;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) s += ' ';
+        s += texts[i];
+    }
+    return s;
+}
+
+}  // namespace
+
+double num(size_t position) {
+    const auto& args = handrelState().args;
+    std::optional<double> v;
+    if (position < args.size()) v = parseDouble(args[position]);
+    if (!v) fail("missing numeric arg " + std::to_string(position));
+    return *v;
+}
+
+void permissionsCommand() {
+    auto& desk = Desktop::shared();
+    emit(Json{{"ok", true}, {"accessibility", desk.accessibilityTrusted()}, {"screenRecording", desk.screenCaptureAllowed()}});
+}
+
+void sceneCommand() {
+    auto& desk = Desktop::shared();
+    auto front = desk.frontmostApp();
+    auto pointer = desk.pointerLocation().value_or(Point{0, 0});
+    emit(Json{{"ok", true},
+              {"pid", front ? front->pid : 0},
+              {"bundleId", front ? front->bundleId.value_or("") : ""},
+              {"x", pointer.x},
+              {"y", pointer.y}});
+}
+
+void sessionCommand() {
+    auto dict = Desktop::shared().sessionDictionary();
+    Json d = dict && dict->is_object() ? *dict : Json::object();
+    emit(Json{{"ok", true},
+              {"locked", sessionFlag(d, "CGSSessionScreenIsLocked").value_or(false)},
+              {"onConsole", sessionFlag(d, "kCGSSessionOnConsoleKey").value_or(true)}});
+}
+
+void windowsCommand(const std::vector<std::string>& args) {
+    auto app = runningApp(args[2]);
+    if (!app) {
+        emit(Json{{"ok", true}, {"running", false}, {"windows", Json::array()}});
+        return;
+    }
+    emit(Json{{"ok", true},
+              {"running", true},
+              {"pid", app->pid},
+              {"name", app->name.value_or("")},
+              {"bundleId", app->bundleId.value_or("")},
+              {"active", app->active},
+              {"windows", windows(app->pid)}});
+}
+
+void axFindTextCommand(const std::vector<std::string>& args) {
+    AXElement app = axApp(args[2]);
+    // A text asked twice is counted once.
+    std::vector<std::string> wanted;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (std::find(wanted.begin(), wanted.end(), args[i]) == wanted.end()) wanted.push_back(args[i]);
+    }
+    std::map<std::string, int64_t> counts;
+    std::map<std::string, Json> frames;
+    for (const auto& w : wanted) counts[w] = 0;
+    walk(app, false, 80, 30000, [&](const AXElement& e, int) {
+        std::string joined = joinTexts(attributeTexts(e, {"AXValue", "AXTitle", "AXDescription"}));
+        std::optional<std::optional<Rect>> frame;
+        for (const auto& w : wanted) {
+            if (joined.find(w) == std::string::npos) continue;
+            counts[w] += 1;
+            if (!frames.count(w)) {
+                if (!frame) frame = axFrame(e);
+                if (*frame) frames[w] = frameJson(**frame);
+            }
+        }
+        return true;
+    });
+    Json c = Json::object(), f = Json::object();
+    for (const auto& w : wanted) c[w] = counts[w];
+    for (const auto& [k, v] : frames) f[k] = v;
+    emit(Json{{"ok", true}, {"counts", c}, {"frames", f}});
+}
+
+void axTextsAtCommand(const std::vector<std::string>& args) {
+    Point p{num(3), num(4)};
+    AXElement app = axApp(args[2]);
+    Json texts = Json::array();
+    walk(app, false, 80, 30000, [&](const AXElement& e, int) {
+        auto frame = axFrame(e);
+        if (!frame || !frame->contains(p) || frame->width * frame->height >= 250000) return true;
+        std::vector<std::string> nonEmpty;
+        for (auto& t : attributeTexts(e, {"AXValue", "AXTitle", "AXDescription"})) {
+            if (!t.empty()) nonEmpty.push_back(t);
+        }
+        std::string joined = joinTexts(nonEmpty);
+        if (!joined.empty()) texts.push_back(prefixCharacters(joined, 200));
+        return true;
+    });
+    emit(Json{{"ok", true}, {"texts", texts}});
+}
+
+void axAtCommand(const std::vector<std::string>& args) {
+    Point p{num(3), num(4)};
+    auto e = axActionable(p, args[2]);
+    emit(Json{{"ok", true}, {"element", e ? axInfo(*e) : Json()}});
+}
+
+void axPopupItemsCommand(const std::vector<std::string>& args) {
+    AXElement app = axApp(args[2]);
+    Json items = Json::array();
+    std::vector<std::pair<AXElement, int>> stack;
+    for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
+    while (!stack.empty()) {
+        auto [e, depth] = stack.back();
+        stack.pop_back();
+        auto kids = axChildren(e);
+        if (axRole(e) == "AXMenuItem") {
+            Json texts = Json::array();
+            std::vector<AXElement> work = kids;
+            while (!work.empty()) {
+                AXElement first = work.front();
+                work.erase(work.begin());
+                if (axRole(first) == "AXStaticText") {
+                    if (auto v = axString(first, "AXValue"); v && !v->empty()) texts.push_back(*v);
+                }
+                auto sub = axChildren(first);
+                work.insert(work.begin(), sub.begin(), sub.end());
+            }
+            Json rec = axInfo(e);
+            rec["texts"] = texts;
+            items.push_back(rec);
+        } else if (depth < 60) {
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, depth + 1);
+        }
+    }
+    emit(Json{{"ok", true}, {"items", items}});
+}
+
+void axMenubarCommand(const std::vector<std::string>& args) {
+    Json menus = Json::array();
+    for (const auto& item : axMenuBarItems(args[2])) {
+        std::string t = menuTitle(item);
+        if (!t.empty() && t != "Apple") menus.push_back(t);
+    }
+    emit(Json{{"ok", true}, {"menus", menus}});
+}
+
+void axListCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true}, {"elements", axList(args[2], 400)}}); }
+
+void axDumpCommand(const std::vector<std::string>& args) {
+    AXElement app = axApp(args[2]);
+    Json elements = Json::array();
+    walk(app, true, 80, 0, [&](const AXElement& e, int depth) {
+        if (elements.size() >= 4000) return false;
+        Json rec = axInfo(e);
+        rec["depth"] = depth;
+        if (auto s = axString(e, "AXSubrole")) rec["subrole"] = *s;
+        if (auto v = axAttr(e, "AXValue"); v && v->isNumber())
+            rec["value"] = v->integer() ? std::to_string(*v->integer()) : numberText(*v->number());
+        const Json* label = b::member(rec, "label");
+        if (!label || !label->is_string() || label->get<std::string>().empty()) {
+            if (auto t = axString(e, "AXTitle")) rec["label"] = *t;
+        }
+        elements.push_back(rec);
+        return true;
+    });
+    emit(Json{{"ok", true}, {"elements", elements}});
+}
+
+void axModalCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true}, {"modals", axModals(args[2])}}); }
+
+void axFocusedCommand(const std::vector<std::string>& args) {
+    auto e = axFocused(args[2]);
+    if (!e) {
+        emit(Json{{"ok", true}, {"element", Json()}});
+        return;
+    }
+    Json rec = axInfo(*e);
+    if (isTextInput(*e)) {
+        if (auto v = axString(*e, "AXValue")) {
+            rec["value"] = *v;
+            rec["length"] = utf16Length(*v);
+            rec["tail"] = utf16Suffix(*v, 120);
+            if (auto r = axAttr(*e, "AXSelectedTextRange"); r && r->range()) {
+                rec["caret"] = r->range()->location;
+                rec["selected"] = r->range()->length;
+            }
+        }
+    }
+    emit(Json{{"ok", true}, {"element", rec}});
+}
+
+}  // namespace mv

@@ -1,0 +1,68 @@
+#include "handrel/Sky.hpp"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "handrel/HandrelState.hpp"
+
+namespace mv::Sky {
+
+using platform::desktop::Desktop;
+
+bool bound(std::string_view name) {
+    static std::mutex mutex;
+    static std::map<std::string, bool, std::less<>> table;
+    std::lock_guard lock(mutex);
+    auto it = table.find(name);
+    if (it != table.end()) return it->second;
+    bool has = Desktop::shared().hasPrivateFunction(name);
+    table.emplace(std::string(name), has);
+    return has;
+}
+
+std::optional<int> frontProcess(uint64_t& psn) {
+    if (!bound(platform::desktop::privateFn::frontProcess)) return std::nullopt;
+    return Desktop::shared().frontProcess(psn);
+}
+std::optional<int> processPID(uint64_t psn, int32_t& pid) {
+    if (!bound(platform::desktop::privateFn::processPid)) return std::nullopt;
+    return Desktop::shared().processPid(psn, pid);
+}
+std::optional<int> processForPid(int32_t pid, uint64_t& psn) {
+    if (!bound(platform::desktop::privateFn::processForPid)) return std::nullopt;
+    return Desktop::shared().processForPid(pid, psn);
+}
+std::optional<int> postRecord(uint64_t psn, const std::array<uint8_t, 248>& record) {
+    if (!bound(platform::desktop::privateFn::postEventRecord)) return std::nullopt;
+    return Desktop::shared().postEventRecord(psn, record);
+}
+std::optional<int> axGetWindow(const platform::desktop::AXElement& element, uint32_t& window) {
+    if (!bound(platform::desktop::privateFn::axGetWindow)) return std::nullopt;
+    return Desktop::shared().axWindowNumber(element, window);
+}
+
+std::array<uint8_t, 248> focusRecord(uint32_t window, bool focus) {
+    std::array<uint8_t, 248> r{};
+    r[4] = 0xF8;
+    r[8] = 0x0D;
+    r[60] = static_cast<uint8_t>(window & 0xFF);
+    r[61] = static_cast<uint8_t>((window >> 8) & 0xFF);
+    r[62] = static_cast<uint8_t>((window >> 16) & 0xFF);
+    r[63] = static_cast<uint8_t>((window >> 24) & 0xFF);
+    r[138] = focus ? 1 : 2;
+    return r;
+}
+
+bool focus(int32_t pid, uint32_t window, bool on) {
+    if (!bound(platform::desktop::privateFn::postEventRecord) || !bound(platform::desktop::privateFn::processForPid))
+        return false;
+    uint64_t psn = 0;
+    auto st = processForPid(pid, psn);
+    if (!st || *st != 0) return false;
+    auto posted = postRecord(psn, focusRecord(window, on));
+    pauseMs(40);
+    return posted && *posted == 0;
+}
+
+}  // namespace mv::Sky

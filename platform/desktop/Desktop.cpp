@@ -1,0 +1,551 @@
+#include "platform/desktop/Desktop.hpp"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "platform/base/Env.hpp"
+#include "platform/desktop/World.hpp"
+
+namespace platform::desktop {
+
+namespace b = platform::base;
+
+// ---- AXValue ------------------------------------------------------------------------------------------------
+
+AXValue AXValue::ofBool(bool v) {
+    AXValue a;
+    a.m_kind = Kind::boolean;
+    a.m_bool = v;
+    return a;
+}
+AXValue AXValue::ofInt(int64_t v) {
+    AXValue a;
+    a.m_kind = Kind::integer;
+    a.m_int = v;
+    return a;
+}
+AXValue AXValue::ofReal(double v) {
+    AXValue a;
+    a.m_kind = Kind::real;
+    a.m_real = v;
+    return a;
+}
+AXValue AXValue::ofString(std::string v) {
+    AXValue a;
+    a.m_kind = Kind::string;
+    a.m_string = std::move(v);
+    return a;
+}
+AXValue AXValue::ofElement(AXElement e) {
+    AXValue a;
+    a.m_kind = Kind::element;
+    a.m_elements = {std::move(e)};
+    return a;
+}
+AXValue AXValue::ofElements(std::vector<AXElement> e) {
+    AXValue a;
+    a.m_kind = Kind::elements;
+    a.m_elements = std::move(e);
+    return a;
+}
+AXValue AXValue::ofPoint(Point p) {
+    AXValue a;
+    a.m_kind = Kind::point;
+    a.m_other = std::make_shared<Json>(Json{{"x", p.x}, {"y", p.y}});
+    return a;
+}
+AXValue AXValue::ofSize(Size s) {
+    AXValue a;
+    a.m_kind = Kind::size;
+    a.m_other = std::make_shared<Json>(Json{{"width", s.width}, {"height", s.height}});
+    return a;
+}
+AXValue AXValue::ofRange(Range r) {
+    AXValue a;
+    a.m_kind = Kind::range;
+    a.m_other = std::make_shared<Json>(Json{{"location", r.location}, {"length", r.length}});
+    return a;
+}
+AXValue AXValue::ofOther(Json j) {
+    AXValue a;
+    a.m_kind = Kind::other;
+    a.m_other = std::make_shared<Json>(std::move(j));
+    return a;
+}
+
+std::optional<std::string> AXValue::string() const {
+    return m_kind == Kind::string ? std::optional(m_string) : std::nullopt;
+}
+std::optional<bool> AXValue::boolean() const { return m_kind == Kind::boolean ? std::optional(m_bool) : std::nullopt; }
+std::optional<double> AXValue::number() const {
+    if (m_kind == Kind::integer) return static_cast<double>(m_int);
+    if (m_kind == Kind::real) return m_real;
+    return std::nullopt;
+}
+std::optional<int64_t> AXValue::integer() const {
+    return m_kind == Kind::integer ? std::optional(m_int) : std::nullopt;
+}
+std::optional<AXElement> AXValue::element() const {
+    return m_kind == Kind::element ? std::optional(m_elements.front()) : std::nullopt;
+}
+std::optional<std::vector<AXElement>> AXValue::elements() const {
+    return m_kind == Kind::elements ? std::optional(m_elements) : std::nullopt;
+}
+std::optional<Point> AXValue::point() const {
+    if (m_kind != Kind::point) return std::nullopt;
+    return Point{b::number(*m_other, "x").value_or(0), b::number(*m_other, "y").value_or(0)};
+}
+std::optional<Size> AXValue::size() const {
+    if (m_kind != Kind::size) return std::nullopt;
+    return Size{b::number(*m_other, "width").value_or(0), b::number(*m_other, "height").value_or(0)};
+}
+std::optional<Range> AXValue::range() const {
+    if (m_kind != Kind::range) return std::nullopt;
+    return Range{b::truncInt(*m_other, "location").value_or(0), b::truncInt(*m_other, "length").value_or(0)};
+}
+const Json& AXValue::other() const {
+    static const Json null;
+    return m_other ? *m_other : null;
+}
+
+Json AXValue::toWire() const {
+    switch (m_kind) {
+        case Kind::none: return Json();
+        case Kind::boolean: return Json{{"bool", m_bool}};
+        case Kind::integer: return Json{{"number", m_int}};
+        case Kind::real: return Json{{"number", m_real}};
+        case Kind::string: return Json{{"string", m_string}};
+        case Kind::element: return Json{{"element", m_elements.front().id}};
+        case Kind::elements: {
+            Json ids = Json::array();
+            for (const auto& e : m_elements) ids.push_back(e.id);
+            return Json{{"elements", ids}};
+        }
+        case Kind::point: return Json{{"point", *m_other}};
+        case Kind::size: return Json{{"size", *m_other}};
+        case Kind::range: return Json{{"range", *m_other}};
+        case Kind::other: return Json{{"json", *m_other}};
+    }
+    return Json();
+}
+
+AXValue AXValue::fromWire(const Json& wire, int32_t pid) {
+    if (!wire.is_object() || wire.size() != 1) return AXValue();
+    auto it = wire.begin();
+    const std::string& k = it.key();
+    const Json& v = it.value();
+    if (k == "string" && v.is_string()) return ofString(v.get<std::string>());
+    if (k == "bool" && v.is_boolean()) return ofBool(v.get<bool>());
+    if (k == "number" && v.is_number_integer()) return ofInt(v.get<int64_t>());
+    if (k == "number" && v.is_number()) return ofReal(v.get<double>());
+    if (k == "element" && v.is_string()) return ofElement(AXElement{pid, v.get<std::string>()});
+    if (k == "elements" && v.is_array()) {
+        std::vector<AXElement> list;
+        for (const auto& id : v) {
+            if (id.is_string()) list.push_back(AXElement{pid, id.get<std::string>()});
+        }
+        return ofElements(std::move(list));
+    }
+    if (k == "point") return ofPoint(Point{b::number(v, "x").value_or(0), b::number(v, "y").value_or(0)});
+    if (k == "size") return ofSize(Size{b::number(v, "width").value_or(0), b::number(v, "height").value_or(0)});
+    if (k == "range") return ofRange(Range{b::truncInt(v, "location").value_or(0), b::truncInt(v, "length").value_or(0)});
+    return ofOther(v);
+}
+
+// ---- The desktop over a request channel ---------------------------------------------------------------------
+
+namespace {
+
+using Transport = std::function<Json(const Json& request)>;
+
+std::string programName() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<Rect> rectOf(const Json* j) {
+    if (!j || !j->is_object()) return std::nullopt;
+    return Rect{b::number(*j, "x").value_or(0), b::number(*j, "y").value_or(0), b::number(*j, "width").value_or(0),
+                b::number(*j, "height").value_or(0)};
+}
+
+Json eventJson(const InputEvent& e) {
+    Json j = Json::object();
+    j["type"] = e.type;
+    if (e.location) j["location"] = Json{{"x", e.location->x}, {"y", e.location->y}};
+    if (e.windowLocation) j["windowLocation"] = Json{{"x", e.windowLocation->x}, {"y", e.windowLocation->y}};
+    if (e.type == eventType::keyDown || e.type == eventType::keyUp || e.type == eventType::flagsChanged) {
+        j["keyCode"] = e.keyCode;
+        j["keyDown"] = e.keyDown;
+        if (!e.unicode.empty()) j["unicode"] = e.unicode;
+    }
+    if (e.mouseButton) j["button"] = e.mouseButton;
+    j["flags"] = e.flags;
+    if (e.type == eventType::scrollWheel) {
+        j["wheel1"] = e.wheel1;
+        j["wheel2"] = e.wheel2;
+        j["units"] = e.scrollInLines ? "lines" : "pixels";
+    }
+    if (!e.fields.empty()) {
+        Json f = Json::array();
+        for (const auto& [k, v] : e.fields) f.push_back(Json::array({k, v}));
+        j["fields"] = f;
+    }
+    return j;
+}
+
+class RequestDesktop final : public Desktop {
+public:
+    explicit RequestDesktop(Transport t) : m_send(std::move(t)) {}
+
+    std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) override {
+        Json req = Json::object();
+        req["op"] = std::string(op);
+        req["args"] = args.is_object() ? args : Json::object();
+        Json r = m_send(req);
+        if (b::boolean(r, "ok") == true) return r.contains("result") ? r["result"] : Json();
+        if (error) *error = b::str(r, "error").value_or("no answer from the desktop");
+        return std::nullopt;
+    }
+
+    std::vector<RunningApp> runningApps() override {
+        std::vector<RunningApp> out;
+        if (auto r = call("apps.list", Json::object()); r && r->is_array()) {
+            for (const auto& a : *r) out.push_back(appOf(a));
+        }
+        return out;
+    }
+    std::optional<RunningApp> frontmostApp() override {
+        auto r = call("apps.front", Json::object());
+        if (!r || !r->is_object()) return std::nullopt;
+        return appOf(*r);
+    }
+    bool activate(int32_t pid) override { return call("apps.activate", Json{{"pid", pid}}).value_or(false) == true; }
+    bool unhide(int32_t pid) override { return call("apps.unhide", Json{{"pid", pid}}).value_or(false) == true; }
+    bool terminate(int32_t pid) override { return call("apps.terminate", Json{{"pid", pid}}).value_or(false) == true; }
+
+    std::optional<std::vector<WindowInfo>> windowList(const WindowListOptions& o) override {
+        Json args = Json{{"onScreenOnly", o.onScreenOnly}, {"excludeDesktop", o.excludeDesktopElements}};
+        if (o.onlyWindow) args["only"] = *o.onlyWindow;
+        auto r = call("windows.list", args);
+        if (!r || !r->is_array()) return std::nullopt;
+        std::vector<WindowInfo> out;
+        for (const auto& w : *r) {
+            WindowInfo i;
+            i.number = static_cast<uint32_t>(b::strictInt(w, "number").value_or(0));
+            i.ownerPid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+            i.ownerName = b::str(w, "ownerName").value_or("");
+            i.layer = b::strictInt(w, "layer");
+            i.alpha = b::number(w, "alpha");
+            i.bounds = rectOf(b::object(w, "bounds"));
+            i.name = b::str(w, "name");
+            i.onScreen = b::boolean(w, "onScreen").value_or(true);
+            out.push_back(std::move(i));
+        }
+        return out;
+    }
+    std::vector<ScreenInfo> screens() override {
+        std::vector<ScreenInfo> out;
+        if (auto r = call("screens", Json::object()); r && r->is_array()) {
+            for (const auto& s : *r) {
+                ScreenInfo i;
+                i.id = static_cast<uint32_t>(b::strictInt(s, "id").value_or(0));
+                i.frame = rectOf(b::object(s, "frame")).value_or(Rect{});
+                i.visibleFrame = rectOf(b::object(s, "visibleFrame")).value_or(i.frame);
+                i.scale = b::number(s, "scale").value_or(2.0);
+                out.push_back(i);
+            }
+        }
+        return out;
+    }
+    std::optional<Point> pointerLocation() override {
+        auto r = call("pointer", Json::object());
+        if (!r || !r->is_object()) return std::nullopt;
+        return Point{b::number(*r, "x").value_or(0), b::number(*r, "y").value_or(0)};
+    }
+
+    bool accessibilityTrusted() override { return call("ax.trusted", Json::object()).value_or(false) == true; }
+    int copyAttribute(const AXElement& e, std::string_view attribute, AXValue& out) override {
+        auto r = call("ax.get", Json{{"pid", e.pid}, {"id", e.id}, {"attribute", std::string(attribute)}});
+        out = AXValue();
+        if (!r) return ax::cannotComplete;
+        int err = static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+        if (err == 0 && r->contains("value")) out = AXValue::fromWire((*r)["value"], e.pid);
+        return err;
+    }
+    int setAttribute(const AXElement& e, std::string_view attribute, const AXValue& value) override {
+        auto r = call("ax.set", Json{{"pid", e.pid}, {"id", e.id}, {"attribute", std::string(attribute)}, {"value", value.toWire()}});
+        if (!r) return ax::cannotComplete;
+        return static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+    }
+    int attributeNames(const AXElement& e, std::vector<std::string>& out) override {
+        return names("ax.names", e, out);
+    }
+    int actionNames(const AXElement& e, std::vector<std::string>& out) override { return names("ax.actions", e, out); }
+    int performAction(const AXElement& e, std::string_view action) override {
+        auto r = call("ax.perform", Json{{"pid", e.pid}, {"id", e.id}, {"action", std::string(action)}});
+        if (!r) return ax::cannotComplete;
+        return static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+    }
+    int elementAtPosition(const AXElement& app, Point p, AXElement& out) override {
+        auto r = call("ax.hit", Json{{"pid", app.pid}, {"x", p.x}, {"y", p.y}});
+        if (!r) return ax::cannotComplete;
+        int err = static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+        if (err == 0) out = AXElement{app.pid, b::str(*r, "id").value_or("")};
+        return err;
+    }
+
+    bool hasPrivateFunction(std::string_view name) override {
+        return call("private.has", Json{{"name", std::string(name)}}).value_or(false) == true;
+    }
+    int frontProcess(uint64_t& psn) override {
+        auto r = call("private.front", Json::object());
+        return status(r, [&](const Json& j) { psn = static_cast<uint64_t>(b::strictInt(j, "psn").value_or(0)); });
+    }
+    int processPid(uint64_t psn, int32_t& pid) override {
+        auto r = call("private.pid", Json{{"psn", psn}});
+        return status(r, [&](const Json& j) { pid = static_cast<int32_t>(b::strictInt(j, "pid").value_or(0)); });
+    }
+    int processForPid(int32_t pid, uint64_t& psn) override {
+        auto r = call("private.psn", Json{{"pid", pid}});
+        return status(r, [&](const Json& j) { psn = static_cast<uint64_t>(b::strictInt(j, "psn").value_or(0)); });
+    }
+    int postEventRecord(uint64_t psn, const std::array<uint8_t, 248>& record) override {
+        static const char* d = "0123456789abcdef";
+        std::string hex;
+        for (uint8_t c : record) {
+            hex += d[c >> 4];
+            hex += d[c & 15];
+        }
+        auto r = call("private.record", Json{{"psn", psn}, {"bytes", hex}});
+        return status(r, [](const Json&) {});
+    }
+    int axWindowNumber(const AXElement& e, uint32_t& number) override {
+        auto r = call("ax.window", Json{{"pid", e.pid}, {"id", e.id}});
+        if (!r) return ax::cannotComplete;
+        int err = static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+        if (err == 0) number = static_cast<uint32_t>(b::strictInt(*r, "number").value_or(0));
+        return err;
+    }
+
+    bool postEvent(const InputEvent& event, PostRoute route, int32_t targetPid) override {
+        const char* name = route == PostRoute::hid ? "hid" : route == PostRoute::publicToPid ? "public" : "private";
+        return call("input.post", Json{{"event", eventJson(event)}, {"route", name}, {"pid", targetPid}}).value_or(false) == true;
+    }
+    double secondsSinceLastInput(int type) override {
+        auto r = call("input.idle", Json{{"type", type}});
+        return r ? b::number(*r).value_or(0) : 0;
+    }
+
+    std::optional<Json> sessionDictionary() override {
+        auto r = call("session.get", Json::object());
+        if (!r || b::boolean(*r, "present") != true) return std::nullopt;
+        return (*r)["value"];
+    }
+    int lockScreenImmediate() override {
+        auto r = call("session.lock", Json::object());
+        return r ? static_cast<int>(b::strictInt(*r).value_or(-1)) : -1;
+    }
+    bool screenCaptureAllowed() override { return call("capture.allowed", Json::object()).value_or(false) == true; }
+
+    int64_t pasteboardChangeCount() override {
+        auto r = call("pasteboard.count", Json::object());
+        return r ? b::strictInt(*r).value_or(0) : 0;
+    }
+    std::vector<PasteboardItem> pasteboardItems() override {
+        std::vector<PasteboardItem> out;
+        if (auto r = call("pasteboard.items", Json::object()); r && r->is_array()) {
+            for (const auto& item : *r) {
+                PasteboardItem p;
+                if (item.is_object()) {
+                    for (auto it = item.begin(); it != item.end(); ++it) {
+                        if (it.value().is_string()) p.types.emplace_back(it.key(), it.value().get<std::string>());
+                    }
+                }
+                out.push_back(std::move(p));
+            }
+        }
+        return out;
+    }
+    int64_t clearPasteboard() override {
+        auto r = call("pasteboard.clear", Json::object());
+        return r ? b::strictInt(*r).value_or(0) : 0;
+    }
+    bool writePasteboard(const std::vector<PasteboardItem>& items) override {
+        Json list = Json::array();
+        for (const auto& item : items) {
+            Json o = Json::object();
+            for (const auto& [type, data] : item.types) o[type] = data;
+            list.push_back(o);
+        }
+        return call("pasteboard.write", Json{{"items", list}}).value_or(false) == true;
+    }
+    PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) override {
+        auto r = call("power.assert", Json{{"type", std::string(type)}, {"name", std::string(name)}, {"level", level}});
+        if (!r) return PowerAssertion{-1, 0};
+        return PowerAssertion{static_cast<int>(b::strictInt(*r, "result").value_or(-1)),
+                              static_cast<uint32_t>(b::strictInt(*r, "id").value_or(0))};
+    }
+
+private:
+    static RunningApp appOf(const Json& a) {
+        RunningApp r;
+        r.pid = static_cast<int32_t>(b::strictInt(a, "pid").value_or(0));
+        r.bundleId = b::str(a, "bundleId");
+        r.name = b::str(a, "name");
+        r.bundlePath = b::str(a, "bundlePath");
+        r.executablePath = b::str(a, "executablePath");
+        r.hidden = b::boolean(a, "hidden").value_or(false);
+        r.active = b::boolean(a, "active").value_or(false);
+        r.policy = b::str(a, "policy").value_or("regular");
+        return r;
+    }
+    int names(std::string_view op, const AXElement& e, std::vector<std::string>& out) {
+        out.clear();
+        auto r = call(op, Json{{"pid", e.pid}, {"id", e.id}});
+        if (!r) return ax::cannotComplete;
+        int err = static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+        if (err == 0) {
+            if (auto list = b::stringArray(r->value("names", Json::array()))) out = *list;
+        }
+        return err;
+    }
+    template <class Fill>
+    static int status(const std::optional<Json>& r, Fill fill) {
+        if (!r) return -1;
+        int s = static_cast<int>(b::strictInt(*r, "status").value_or(-1));
+        if (s == 0) fill(*r);
+        return s;
+    }
+
+    Transport m_send;
+};
+
+// One connection to desktopd: JSON lines, one request answered before the next is sent.
+class SocketChannel {
+public:
+    explicit SocketChannel(std::string path) : m_path(std::move(path)) {}
+    ~SocketChannel() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Json send(const Json& request) {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0 && !connect()) return Json{{"ok", false}, {"error", "cannot reach the desktop at " + m_path}};
+        Json r = exchange(request);
+        return r;
+    }
+
+private:
+    bool connect() {
+        if (m_failed) return false;
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (fd < 0 || m_path.size() >= sizeof(addr.sun_path)) {
+            if (fd >= 0) ::close(fd);
+            m_failed = true;
+            return false;
+        }
+        std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(fd);
+            m_failed = true;
+            return false;
+        }
+        m_fd = fd;
+        Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
+        exchange(hello);
+        return m_fd >= 0;
+    }
+    Json exchange(const Json& request) {
+        std::string line = b::dump(request) + "\n";
+        size_t off = 0;
+        while (off < line.size()) {
+            ssize_t n = ::send(m_fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return broken();
+            off += static_cast<size_t>(n);
+        }
+        for (;;) {
+            auto nl = m_buffer.find('\n');
+            if (nl != std::string::npos) {
+                std::string answer = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
+                auto parsed = b::parse(answer);
+                if (!parsed) return Json{{"ok", false}, {"error", "unreadable answer from the desktop"}};
+                return *parsed;
+            }
+            char buf[65536];
+            ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return broken();
+            m_buffer.append(buf, static_cast<size_t>(n));
+        }
+    }
+    Json broken() {
+        ::close(m_fd);
+        m_fd = -1;
+        m_failed = true;
+        m_buffer.clear();
+        return Json{{"ok", false}, {"error", "the desktop closed the connection"}};
+    }
+
+    std::string m_path;
+    std::mutex m_mutex;
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_buffer;
+};
+
+std::mutex g_sharedMutex;
+std::unique_ptr<Desktop> g_shared;
+
+}  // namespace
+
+std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
+    auto channel = std::make_shared<SocketChannel>(socketPath);
+    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); });
+}
+
+std::unique_ptr<Desktop> localDesktop(const Json& world) {
+    struct Local {
+        World world;
+        Caller caller;
+        std::mutex mutex;
+    };
+    auto local = std::make_shared<Local>();
+    if (auto w = World::load(world)) local->world = std::move(*w);
+    local->caller = Caller{static_cast<int32_t>(::getpid()), programName()};
+    return std::make_unique<RequestDesktop>([local](const Json& r) {
+        std::lock_guard lock(local->mutex);
+        return local->world.handle(r, local->caller);
+    });
+}
+
+Desktop& Desktop::shared() {
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared) {
+        if (auto path = b::Env::nonEmpty("MIRRAVEL_DESKTOP"))
+            g_shared = connectDesktop(*path);
+        else
+            g_shared = localDesktop(Json{{"privateFunctions", Json::array()}});  // nothing can be bound here
+    }
+    return *g_shared;
+}
+
+void Desktop::setShared(std::unique_ptr<Desktop> desktop) {
+    std::lock_guard lock(g_sharedMutex);
+    g_shared = std::move(desktop);
+}
+
+}  // namespace platform::desktop

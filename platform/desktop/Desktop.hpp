@@ -1,0 +1,291 @@
+#pragma once
+// The other applications on this desktop: running applications, the window-server window list, accessibility
+// elements, posted input, private focus records, the login session and its lock, the pasteboard, screens,
+// permissions, power assertions and idle time.
+//
+// Every process of the system reaches one shared desktop through this interface. The stand-in backend talks
+// to tools/desktopd over the Unix socket named by MIRRAVEL_DESKTOP; an in-process world serves unit tests and
+// runs without a desktop. A real X11 backend can implement the same interface later.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Json.hpp"
+
+namespace platform::desktop {
+
+using platform::base::Json;
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+struct Size {
+    double width = 0;
+    double height = 0;
+};
+// Top-left origin, y downwards (window-server and accessibility coordinates).
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    // Minimum edges inclusive, maximum edges exclusive.
+    bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+};
+struct Range {
+    int64_t location = 0;
+    int64_t length = 0;
+};
+
+// ---- Applications -------------------------------------------------------------------------------------------
+
+struct RunningApp {
+    int32_t pid = 0;
+    std::optional<std::string> bundleId;
+    std::optional<std::string> name;  // localized name
+    std::optional<std::string> bundlePath;
+    std::optional<std::string> executablePath;
+    bool hidden = false;
+    bool active = false;
+    std::string policy = "regular";  // regular | accessory | prohibited
+};
+
+// ---- Window-server list -------------------------------------------------------------------------------------
+
+struct WindowInfo {
+    uint32_t number = 0;
+    int32_t ownerPid = 0;
+    std::string ownerName;
+    std::optional<int64_t> layer;
+    std::optional<double> alpha;
+    std::optional<Rect> bounds;
+    std::optional<std::string> name;  // withheld from a caller without screen recording
+    bool onScreen = true;
+};
+
+struct WindowListOptions {
+    bool onScreenOnly = true;
+    bool excludeDesktopElements = true;
+    // Only this window (and nothing else) when set.
+    std::optional<uint32_t> onlyWindow;
+};
+
+struct ScreenInfo {
+    uint32_t id = 0;
+    Rect frame;         // top-left origin
+    Rect visibleFrame;  // without menu bar and dock
+    double scale = 2.0;
+};
+
+// ---- Accessibility ------------------------------------------------------------------------------------------
+
+namespace ax {
+constexpr int success = 0;
+constexpr int failure = -25200;
+constexpr int illegalArgument = -25201;
+constexpr int invalidElement = -25202;
+constexpr int cannotComplete = -25204;
+constexpr int attributeUnsupported = -25205;
+constexpr int actionUnsupported = -25206;
+constexpr int apiDisabled = -25211;
+constexpr int noValue = -25212;
+}  // namespace ax
+
+// One element of another application. An empty id is the application element itself.
+struct AXElement {
+    int32_t pid = 0;
+    std::string id;
+    bool isApplication() const { return id.empty(); }
+    bool operator==(const AXElement&) const = default;
+};
+
+class AXValue {
+public:
+    enum class Kind { none, boolean, integer, real, string, element, elements, point, size, range, other };
+
+    AXValue() = default;
+    static AXValue ofBool(bool b);
+    static AXValue ofInt(int64_t i);
+    static AXValue ofReal(double d);
+    static AXValue ofString(std::string s);
+    static AXValue ofElement(AXElement e);
+    static AXValue ofElements(std::vector<AXElement> e);
+    static AXValue ofPoint(Point p);
+    static AXValue ofSize(Size s);
+    static AXValue ofRange(Range r);
+    static AXValue ofOther(Json j);
+
+    Kind kind() const { return m_kind; }
+    bool isNone() const { return m_kind == Kind::none; }
+    bool isString() const { return m_kind == Kind::string; }
+    bool isBool() const { return m_kind == Kind::boolean; }
+    bool isNumber() const { return m_kind == Kind::integer || m_kind == Kind::real; }
+    bool isInteger() const { return m_kind == Kind::integer; }
+    bool isElement() const { return m_kind == Kind::element; }
+    bool isElements() const { return m_kind == Kind::elements; }
+
+    std::optional<std::string> string() const;
+    std::optional<bool> boolean() const;
+    std::optional<double> number() const;
+    std::optional<int64_t> integer() const;
+    std::optional<AXElement> element() const;
+    std::optional<std::vector<AXElement>> elements() const;
+    std::optional<Point> point() const;
+    std::optional<Size> size() const;
+    std::optional<Range> range() const;
+    const Json& other() const;
+
+    // The tagged wire form ({"string": "..."}, {"element": "id"}, ...). Elements keep only their id.
+    Json toWire() const;
+    static AXValue fromWire(const Json& wire, int32_t pid);
+
+private:
+    Kind m_kind = Kind::none;
+    bool m_bool = false;
+    int64_t m_int = 0;
+    double m_real = 0;
+    std::string m_string;
+    std::vector<AXElement> m_elements;
+    std::shared_ptr<Json> m_other;
+};
+
+// ---- Input --------------------------------------------------------------------------------------------------
+
+// Event types by their window-server numbers.
+namespace eventType {
+constexpr int leftMouseDown = 1;
+constexpr int leftMouseUp = 2;
+constexpr int rightMouseDown = 3;
+constexpr int rightMouseUp = 4;
+constexpr int mouseMoved = 5;
+constexpr int leftMouseDragged = 6;
+constexpr int rightMouseDragged = 7;
+constexpr int keyDown = 10;
+constexpr int keyUp = 11;
+constexpr int flagsChanged = 12;
+constexpr int scrollWheel = 22;
+constexpr int otherMouseDown = 25;
+}  // namespace eventType
+
+struct InputEvent {
+    int type = eventType::mouseMoved;
+    std::optional<Point> location;        // global, top-left origin
+    std::optional<Point> windowLocation;  // set through the private window-location call
+    int mouseButton = 0;
+    uint16_t keyCode = 0;
+    bool keyDown = true;
+    uint64_t flags = 0;
+    std::string unicode;                  // UTF-8 text carried by a keyboard event
+    int32_t wheel1 = 0;                   // vertical
+    int32_t wheel2 = 0;                   // horizontal
+    bool scrollInLines = true;
+    std::vector<std::pair<int, int64_t>> fields;  // integer fields in the order they were set
+};
+
+// How an event reached the target.
+enum class PostRoute { hid, publicToPid, privateToPid };
+
+// Names of the private functions a process may bind.
+namespace privateFn {
+inline constexpr std::string_view postToPid = "SLEventPostToPid";
+inline constexpr std::string_view setIntegerField = "SLEventSetIntegerValueField";
+inline constexpr std::string_view setWindowLocation = "CGEventSetWindowLocation";
+inline constexpr std::string_view postEventRecord = "SLPSPostEventRecordTo";
+inline constexpr std::string_view processForPid = "GetProcessForPID";
+inline constexpr std::string_view frontProcess = "GetFrontProcess";
+inline constexpr std::string_view processPid = "GetProcessPID";
+inline constexpr std::string_view axGetWindow = "_AXUIElementGetWindow";
+inline constexpr std::string_view lockScreenImmediate = "SACLockScreenImmediate";
+}  // namespace privateFn
+
+// ---- Pasteboard ---------------------------------------------------------------------------------------------
+
+struct PasteboardItem {
+    std::vector<std::pair<std::string, std::string>> types;  // uniform type id -> bytes
+};
+
+struct PowerAssertion {
+    int result = 0;  // 0 = success
+    uint32_t id = 0;
+};
+
+// ---- The desktop --------------------------------------------------------------------------------------------
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The process-wide desktop: desktopd at MIRRAVEL_DESKTOP when set, else an empty in-process world.
+    static Desktop& shared();
+    // Replaces the shared desktop (tests); nullptr goes back to the default on next use.
+    static void setShared(std::unique_ptr<Desktop> desktop);
+
+    // Applications, in workspace order.
+    virtual std::vector<RunningApp> runningApps() = 0;
+    virtual std::optional<RunningApp> frontmostApp() = 0;
+    virtual bool activate(int32_t pid) = 0;
+    virtual bool unhide(int32_t pid) = 0;
+    virtual bool terminate(int32_t pid) = 0;
+
+    // Window-server list, front to back; none when the list cannot be read.
+    virtual std::optional<std::vector<WindowInfo>> windowList(const WindowListOptions& options) = 0;
+    virtual std::vector<ScreenInfo> screens() = 0;
+    virtual std::optional<Point> pointerLocation() = 0;
+
+    // Accessibility. Every call answers an error code (ax::success on success).
+    virtual bool accessibilityTrusted() = 0;
+    virtual int copyAttribute(const AXElement& element, std::string_view attribute, AXValue& out) = 0;
+    virtual int setAttribute(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
+    virtual int attributeNames(const AXElement& element, std::vector<std::string>& out) = 0;
+    virtual int actionNames(const AXElement& element, std::vector<std::string>& out) = 0;
+    virtual int performAction(const AXElement& element, std::string_view action) = 0;
+    virtual int elementAtPosition(const AXElement& application, Point p, AXElement& out) = 0;
+
+    // Private functions: whether a name can be bound, and the calls behind them.
+    virtual bool hasPrivateFunction(std::string_view name) = 0;
+    // Each answers a status (0 = success) and fills its result.
+    virtual int frontProcess(uint64_t& psn) = 0;
+    virtual int processPid(uint64_t psn, int32_t& pid) = 0;
+    virtual int processForPid(int32_t pid, uint64_t& psn) = 0;
+    virtual int postEventRecord(uint64_t psn, const std::array<uint8_t, 248>& record) = 0;
+    virtual int axWindowNumber(const AXElement& element, uint32_t& number) = 0;
+
+    // Posted input. targetPid is ignored for the hid route. False when the event was refused.
+    virtual bool postEvent(const InputEvent& event, PostRoute route, int32_t targetPid) = 0;
+    // Seconds since the last input of one event type (combined session state).
+    virtual double secondsSinceLastInput(int eventType) = 0;
+
+    // Login session: the session dictionary as the system gives it (none when there is none).
+    virtual std::optional<Json> sessionDictionary() = 0;
+    // The immediate lock call; answers its status (non-zero when it failed or is missing).
+    virtual int lockScreenImmediate() = 0;
+
+    // Screen capture permission (preflight, never prompts).
+    virtual bool screenCaptureAllowed() = 0;
+
+    // Pasteboard (general).
+    virtual int64_t pasteboardChangeCount() = 0;
+    virtual std::vector<PasteboardItem> pasteboardItems() = 0;
+    virtual int64_t clearPasteboard() = 0;  // answers the new change count
+    virtual bool writePasteboard(const std::vector<PasteboardItem>& items) = 0;
+
+    // Power.
+    virtual PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) = 0;
+
+    // Anything else by operation name (test drivers, later additions). Answers the result, or none on error.
+    virtual std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) = 0;
+};
+
+// The stand-in desktop of desktopd, reached through the socket at path.
+std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath);
+// An in-process world (unit tests, and the default when no desktop is named).
+std::unique_ptr<Desktop> localDesktop(const Json& world);
+
+}  // namespace platform::desktop

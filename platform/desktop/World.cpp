@@ -1,0 +1,988 @@
+#include "platform/desktop/World.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace platform::desktop {
+
+namespace {
+
+namespace b = platform::base;
+
+constexpr int kNoValue = -25212;
+constexpr int kUnsupported = -25205;
+constexpr int kActionUnsupported = -25206;
+constexpr int kInvalidElement = -25202;
+constexpr int kFailure = -25200;
+constexpr int kApiDisabled = -25211;
+constexpr int kProcNotFound = -600;
+
+Json ok(Json result) {
+    Json r = Json::object();
+    r["ok"] = true;
+    r["result"] = std::move(result);
+    return r;
+}
+Json err(const std::string& text) {
+    Json r = Json::object();
+    r["ok"] = false;
+    r["error"] = text;
+    return r;
+}
+
+// Element shorthands of the world file and the attributes they stand for.
+const std::vector<std::pair<std::string, std::string>>& shorthands() {
+    static const std::vector<std::pair<std::string, std::string>> s = {
+        {"role", "AXRole"},
+        {"subrole", "AXSubrole"},
+        {"title", "AXTitle"},
+        {"value", "AXValue"},
+        {"description", "AXDescription"},
+        {"placeholder", "AXPlaceholderValue"},
+        {"help", "AXHelp"},
+        {"identifier", "AXIdentifier"},
+        {"enabled", "AXEnabled"},
+        {"editable", "AXEditable"},
+        {"focused", "AXFocused"},
+        {"modal", "AXModal"},
+        {"minimized", "AXMinimized"},
+        {"main", "AXMain"},
+        {"selectedRange", "AXSelectedTextRange"},
+        {"min", "AXMinValue"},
+        {"max", "AXMaxValue"},
+        {"cmdChar", "AXMenuItemCmdChar"},
+        {"cmdModifiers", "AXMenuItemCmdModifiers"},
+        {"step", "$step"},
+    };
+    return s;
+}
+
+bool isTextRole(const std::string& role) {
+    return role == "AXTextArea" || role == "AXTextField" || role == "AXComboBox" || role == "AXSearchField";
+}
+
+// UTF-8 byte offset of a UTF-16 unit offset (clamped to the end).
+size_t utf8OffsetOfUtf16(const std::string& s, int64_t units) {
+    size_t i = 0;
+    int64_t u = 0;
+    while (i < s.size() && u < units) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        u += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return std::min(i, s.size());
+}
+int64_t utf16Length(const std::string& s) {
+    int64_t u = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        u += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return u;
+}
+
+std::optional<std::pair<double, double>> pointOf(const Json& j) {
+    auto x = b::number(j, "x");
+    auto y = b::number(j, "y");
+    if (!x || !y) return std::nullopt;
+    return std::make_pair(*x, *y);
+}
+
+// A raw world value as the tagged wire form.
+Json wireOf(const std::string& name, const Json& raw) {
+    Json w = Json::object();
+    if (raw.is_string()) {
+        w["string"] = raw;
+    } else if (raw.is_boolean()) {
+        w["bool"] = raw;
+    } else if (raw.is_number()) {
+        w["number"] = raw;
+    } else if (raw.is_object() && (name == "AXPosition" || raw.contains("x")) && b::has(raw, "x") && !b::has(raw, "width")) {
+        w["point"] = raw;
+    } else if (raw.is_object() && b::has(raw, "width") && !b::has(raw, "x")) {
+        w["size"] = raw;
+    } else if (raw.is_object() && b::has(raw, "location")) {
+        w["range"] = raw;
+    } else if (raw.is_object() && b::has(raw, "ref")) {
+        w["element"] = raw["ref"];
+    } else {
+        w["json"] = raw;
+    }
+    return w;
+}
+
+// The wire form back to a raw world value (elements as {"ref": id}).
+Json rawOf(const Json& wire) {
+    if (!wire.is_object() || wire.size() != 1) return Json();
+    auto it = wire.begin();
+    if (it.key() == "element") return Json{{"ref", it.value()}};
+    if (it.key() == "elements") {
+        Json list = Json::array();
+        for (const auto& id : it.value()) list.push_back(Json{{"ref", id}});
+        return list;
+    }
+    return it.value();
+}
+
+std::string hex(const std::string& bytes) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+std::optional<std::string> unhex(const std::string& h) {
+    if (h.size() % 2) return std::nullopt;
+    std::string out;
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < h.size(); i += 2) {
+        int a = val(h[i]), c = val(h[i + 1]);
+        if (a < 0 || c < 0) return std::nullopt;
+        out += static_cast<char>(a * 16 + c);
+    }
+    return out;
+}
+
+}  // namespace
+
+World::World() {
+    m_world = Json::object();
+}
+
+double World::now() const {
+    if (m_now) return m_now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<World> World::load(const Json& world, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<World> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (!world.is_object()) return fail("the world is not a JSON object");
+    World w;
+    for (auto it = world.begin(); it != world.end(); ++it) {
+        if (it.key() != "apps") w.m_world[it.key()] = it.value();
+    }
+    if (const Json* apps = b::member(world, "apps")) {
+        if (!apps->is_array()) return fail("apps is not a list");
+        for (const auto& a : *apps) {
+            std::string why;
+            if (!w.loadApp(a, &why)) return fail(why);
+        }
+    }
+    if (const Json* windows = b::member(world, "windows")) {
+        if (!windows->is_array()) return fail("windows is not a list");
+        for (const auto& win : *windows) {
+            if (!win.is_object() || !b::strictInt(win, "number")) return fail("a window without a number");
+        }
+    }
+    if (const Json* pf = b::array(world, "privateFunctions")) {
+        std::set<std::string> names;
+        for (const auto& n : *pf) {
+            if (n.is_string()) names.insert(n.get<std::string>());
+        }
+        w.m_private = names;
+    }
+    // Idle seconds given per event type become times of the last input.
+    double t = w.now();
+    if (const Json* idle = b::object(world, "idle")) {
+        for (auto it = idle->begin(); it != idle->end(); ++it) {
+            if (auto s = b::number(it.value())) w.m_lastInput[it.key()] = t - *s;
+        }
+    }
+    return w;
+}
+
+bool World::loadApp(const Json& a, std::string* error) {
+    if (!a.is_object()) {
+        *error = "an application is not an object";
+        return false;
+    }
+    auto pid = b::strictInt(a, "pid");
+    if (!pid || *pid <= 0 || *pid > INT32_MAX) {
+        *error = "an application without a valid pid";
+        return false;
+    }
+    if (app(static_cast<int32_t>(*pid))) {
+        *error = "two applications with pid " + std::to_string(*pid);
+        return false;
+    }
+    App app;
+    app.pid = static_cast<int32_t>(*pid);
+    app.info = Json::object();
+    for (const char* k : {"bundleId", "name", "bundlePath", "executablePath", "hidden", "policy"}) {
+        if (const Json* v = b::member(a, k)) app.info[k] = *v;
+    }
+    app.psn = static_cast<uint64_t>(b::strictInt(a, "psn").value_or(0x100000000LL + app.pid));
+    if (const Json* attrs = b::object(a, "attributes")) {
+        for (auto it = attrs->begin(); it != attrs->end(); ++it) app.attributes[it.key()] = it.value();
+    }
+    if (const Json* errs = b::object(a, "errors")) {
+        for (auto it = errs->begin(); it != errs->end(); ++it) {
+            if (auto e = b::strictInt(it.value())) app.errors[it.key()] = static_cast<int>(*e);
+        }
+    }
+    m_apps.push_back(std::move(app));
+    App& ref = m_apps.back();
+    if (const Json* wins = b::array(a, "windows")) {
+        for (const auto& e : *wins) {
+            int before = ref.nextId;
+            if (!loadElement(ref, e, "", error)) return false;
+            ref.windows.push_back(b::str(e, "id").value_or("e" + std::to_string(before)));
+        }
+    }
+    if (const Json* mb = b::object(a, "menuBar")) {
+        Json bar = *mb;
+        if (!b::has(bar, "role")) bar["role"] = "AXMenuBar";
+        int before = ref.nextId;
+        if (!loadElement(ref, bar, "", error)) return false;
+        ref.menuBar = b::str(bar, "id").value_or("e" + std::to_string(before));
+    }
+    ref.focusedWindow = b::str(a, "focusedWindow").value_or("");
+    ref.focusedElement = b::str(a, "focusedElement").value_or("");
+    return true;
+}
+
+// Loads one element and its subtree. Elements without an id get "e<N>" in load order (parents first).
+bool World::loadElement(App& app, const Json& e, const std::string& parent, std::string* error) {
+    if (!e.is_object()) {
+        *error = "an accessibility element is not an object";
+        return false;
+    }
+    Element el;
+    int serial = app.nextId++;
+    el.id = b::str(e, "id").value_or("e" + std::to_string(serial));
+    if (el.id.empty() || app.elements.count(el.id)) {
+        *error = "duplicate or empty element id \"" + el.id + "\" in pid " + std::to_string(app.pid);
+        return false;
+    }
+    el.parent = parent;
+    for (const auto& [shortName, attr] : shorthands()) {
+        if (const Json* v = b::member(e, shortName)) el.attributes[attr] = *v;
+    }
+    if (const Json* f = b::object(e, "frame")) {
+        el.attributes["AXPosition"] = Json{{"x", b::number(*f, "x").value_or(0)}, {"y", b::number(*f, "y").value_or(0)}};
+        el.attributes["AXSize"] =
+            Json{{"width", b::number(*f, "width").value_or(0)}, {"height", b::number(*f, "height").value_or(0)}};
+    }
+    if (const Json* attrs = b::object(e, "attributes")) {
+        for (auto it = attrs->begin(); it != attrs->end(); ++it) el.attributes[it.key()] = it.value();
+    }
+    if (const Json* acts = b::array(e, "actions")) {
+        for (const auto& a : *acts) {
+            if (a.is_string()) el.actions.push_back(a.get<std::string>());
+        }
+    }
+    auto codes = [](const Json* obj, std::map<std::string, int>& out) {
+        if (!obj) return;
+        for (auto it = obj->begin(); it != obj->end(); ++it) {
+            if (auto c = b::strictInt(it.value())) out[it.key()] = static_cast<int>(*c);
+        }
+    };
+    codes(b::object(e, "errors"), el.errors);
+    codes(b::object(e, "writeErrors"), el.writeErrors);
+    codes(b::object(e, "actionErrors"), el.actionErrors);
+    if (const Json* on = b::object(e, "on")) {
+        for (auto it = on->begin(); it != on->end(); ++it) el.effects[it.key()] = it.value();
+    }
+    if (auto w = b::strictInt(e, "window")) el.window = static_cast<uint32_t>(*w);
+    el.hidden = b::boolean(e, "hidden").value_or(false);
+    if (const Json* s = b::array(e, "settable")) {
+        Json list = *s;
+        el.attributes["$settable"] = list;
+    }
+    std::string id = el.id;
+    app.elements[id] = std::move(el);
+    if (const Json* kids = b::array(e, "children")) {
+        for (const auto& k : *kids) {
+            int before = app.nextId;
+            if (!loadElement(app, k, id, error)) return false;
+            std::string kid = b::str(k, "id").value_or("e" + std::to_string(before));
+            app.elements[id].children.push_back(kid);
+        }
+    }
+    return true;
+}
+
+World::App* World::app(int32_t pid) {
+    for (auto& a : m_apps) {
+        if (a.pid == pid) return &a;
+    }
+    return nullptr;
+}
+World::App* World::appByPsn(uint64_t psn) {
+    for (auto& a : m_apps) {
+        if (a.psn == psn) return &a;
+    }
+    return nullptr;
+}
+
+bool World::trusted(const Caller& c, const std::string& service) const {
+    const Json* perms = b::object(m_world, "permissions");
+    if (!perms) return true;
+    if (const Json* byProgram = b::object(*perms, "byProgram")) {
+        if (const Json* mine = b::object(*byProgram, c.program)) {
+            if (auto v = b::boolean(*mine, service)) return *v;
+        }
+    }
+    return b::boolean(*perms, service).value_or(true);
+}
+
+void World::record(const Caller& c, const std::string& kind, Json details) {
+    Json entry = Json::object();
+    entry["seq"] = static_cast<int64_t>(m_log.size() + 1);
+    entry["t"] = now();
+    entry["kind"] = kind;
+    entry["caller"] = Json{{"pid", c.pid}, {"program", c.program}};
+    for (auto it = details.begin(); it != details.end(); ++it) entry[it.key()] = it.value();
+    m_log.push_back(entry);
+    if (m_sink) m_sink(m_log.back());
+}
+
+Json World::windowRecord(const Json& w, const Caller& c) const {
+    Json r = Json::object();
+    r["number"] = w.value("number", 0);
+    int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+    r["pid"] = pid;
+    std::string owner = b::str(w, "ownerName").value_or("");
+    if (owner.empty()) {
+        for (const auto& a : m_apps) {
+            if (a.pid == pid) owner = b::str(a.info, "name").value_or("");
+        }
+    }
+    r["ownerName"] = owner;
+    if (const Json* l = b::nonNull(w, "layer")) r["layer"] = *l;
+    if (const Json* al = b::nonNull(w, "alpha")) r["alpha"] = *al;
+    if (const Json* bo = b::object(w, "bounds")) r["bounds"] = *bo;
+    if (const Json* t = b::nonNull(w, "title")) {
+        if (trusted(c, "screenRecording")) r["name"] = *t;
+    }
+    r["onScreen"] = b::boolean(w, "onScreen").value_or(true);
+    return r;
+}
+
+Json World::readAttribute(App& a, const std::string& id, const std::string& name, int& error) {
+    error = 0;
+    auto elementRef = [](const std::string& ref) { return Json{{"element", ref}}; };
+    if (id.empty()) {
+        if (auto e = a.errors.find(name); e != a.errors.end()) {
+            error = e->second;
+            return Json();
+        }
+        if (name == "AXRole") return Json{{"string", "AXApplication"}};
+        if (name == "AXTitle") {
+            if (auto n = b::str(a.info, "name")) return Json{{"string", *n}};
+        }
+        if (name == "AXWindows") {
+            Json list = Json::array();
+            for (const auto& w : a.windows) {
+                if (!a.elements[w].hidden) list.push_back(w);
+            }
+            return Json{{"elements", list}};
+        }
+        if (name == "AXChildren") {
+            Json list = Json::array();
+            for (const auto& w : a.windows) {
+                if (!a.elements[w].hidden) list.push_back(w);
+            }
+            if (!a.menuBar.empty()) list.push_back(a.menuBar);
+            return Json{{"elements", list}};
+        }
+        if (name == "AXMenuBar" && !a.menuBar.empty()) return elementRef(a.menuBar);
+        if (name == "AXFocusedWindow" && !a.focusedWindow.empty() && a.elements.count(a.focusedWindow) &&
+            !a.elements[a.focusedWindow].hidden)
+            return elementRef(a.focusedWindow);
+        if (name == "AXFocusedUIElement" && !a.focusedElement.empty() && a.elements.count(a.focusedElement) &&
+            !a.elements[a.focusedElement].hidden)
+            return elementRef(a.focusedElement);
+        if (name == "AXHidden") return Json{{"bool", b::boolean(a.info, "hidden").value_or(false)}};
+        if (name == "AXFrontmost") {
+            return Json{{"bool", b::strictInt(m_world, "front").value_or(0) == a.pid}};
+        }
+        if (auto it = a.attributes.find(name); it != a.attributes.end()) return wireOf(name, it->second);
+        error = kNoValue;
+        return Json();
+    }
+    auto found = a.elements.find(id);
+    if (found == a.elements.end()) {
+        error = kInvalidElement;
+        return Json();
+    }
+    Element& el = found->second;
+    if (auto e = el.errors.find(name); e != el.errors.end()) {
+        error = e->second;
+        return Json();
+    }
+    if (name == "AXChildren") {
+        Json list = Json::array();
+        for (const auto& k : el.children) {
+            if (!a.elements[k].hidden) list.push_back(k);
+        }
+        return Json{{"elements", list}};
+    }
+    if (name == "AXParent") {
+        if (el.parent.empty() && id == a.menuBar) return elementRef("");
+        return elementRef(el.parent);
+    }
+    if (name == "AXWindow") {
+        std::string cur = id;
+        while (!cur.empty()) {
+            const Element& c = a.elements[cur];
+            if (std::find(a.windows.begin(), a.windows.end(), cur) != a.windows.end()) return elementRef(cur);
+            auto role = c.attributes.find("AXRole");
+            if (role != c.attributes.end() && role->second == "AXWindow") return elementRef(cur);
+            cur = c.parent;
+        }
+        error = kNoValue;
+        return Json();
+    }
+    if (name == "AXTopLevelUIElement") {
+        int e2 = 0;
+        return readAttribute(a, id, "AXWindow", e2);
+    }
+    if (name == "AXFocused" && !el.attributes.count("AXFocused")) return Json{{"bool", a.focusedElement == id}};
+    if ((name == "AXPosition" || name == "AXSize") && !el.attributes.count(name) && el.window &&
+        std::find(a.windows.begin(), a.windows.end(), id) != a.windows.end()) {
+        // A window element without its own frame takes the window server's bounds.
+        if (const Json* ws = b::array(m_world, "windows")) {
+            for (const auto& w : *ws) {
+                if (b::strictInt(w, "number").value_or(-1) != static_cast<int64_t>(*el.window)) continue;
+                if (const Json* bo = b::object(w, "bounds")) {
+                    if (name == "AXPosition") return Json{{"point", Json{{"x", bo->value("x", 0.0)}, {"y", bo->value("y", 0.0)}}}};
+                    return Json{{"size", Json{{"width", bo->value("width", 0.0)}, {"height", bo->value("height", 0.0)}}}};
+                }
+            }
+        }
+    }
+    auto it = el.attributes.find(name);
+    if (it == el.attributes.end() || name[0] == '$') {
+        error = kNoValue;
+        return Json();
+    }
+    if (name == "AXSelectedTextRange") return Json{{"range", it->second}};
+    return wireOf(name, it->second);
+}
+
+int World::writeAttribute(App& a, const std::string& id, const std::string& name, const Json& wire) {
+    Json raw = rawOf(wire);
+    if (id.empty()) {
+        if (auto e = a.errors.find("write:" + name); e != a.errors.end()) return e->second;
+        if (name == "AXFocusedWindow") {
+            auto ref = b::str(raw, "ref");
+            if (!ref || !a.elements.count(*ref)) return kFailure;
+            a.focusedWindow = *ref;
+            return 0;
+        }
+        if (name == "AXFrontmost") {
+            if (raw == true) m_world["front"] = a.pid;
+            return 0;
+        }
+        a.attributes[name] = raw;
+        return 0;
+    }
+    auto found = a.elements.find(id);
+    if (found == a.elements.end()) return kInvalidElement;
+    Element& el = found->second;
+    if (auto e = el.writeErrors.find(name); e != el.writeErrors.end()) return e->second;
+    static const std::set<std::string> defaults = {"AXFocused",      "AXValue",    "AXSelectedTextRange",
+                                                   "AXSelectedText", "AXMinimized", "AXMain",
+                                                   "AXPosition",     "AXSize"};
+    if (auto s = el.attributes.find("$settable"); s != el.attributes.end()) {
+        bool listed = false;
+        for (const auto& n : s->second) listed = listed || n == name;
+        if (!listed) return kUnsupported;
+    } else if (!defaults.count(name)) {
+        return kUnsupported;
+    }
+    if (name == "AXFocused") {
+        if (raw == true) {
+            a.focusedElement = id;
+            int e = 0;
+            Json w = readAttribute(a, id, "AXWindow", e);
+            if (e == 0) a.focusedWindow = w["element"].get<std::string>();
+        } else if (a.focusedElement == id) {
+            a.focusedElement.clear();
+        }
+        el.attributes.erase("AXFocused");
+        return 0;
+    }
+    if (name == "AXSelectedText") {
+        if (!raw.is_string()) return kFailure;
+        std::string value = b::str(el.attributes, "AXValue").value_or("");
+        Json range = el.attributes.count("AXSelectedTextRange") ? el.attributes["AXSelectedTextRange"] : Json();
+        int64_t loc = b::strictInt(range, "location").value_or(utf16Length(value));
+        int64_t len = b::strictInt(range, "length").value_or(0);
+        loc = std::clamp<int64_t>(loc, 0, utf16Length(value));
+        size_t from = utf8OffsetOfUtf16(value, loc);
+        size_t to = utf8OffsetOfUtf16(value, loc + std::max<int64_t>(len, 0));
+        std::string text = raw.get<std::string>();
+        value = value.substr(0, from) + text + value.substr(to);
+        el.attributes["AXValue"] = value;
+        el.attributes["AXSelectedTextRange"] = Json{{"location", loc + utf16Length(text)}, {"length", 0}};
+        return 0;
+    }
+    el.attributes[name] = raw;
+    return 0;
+}
+
+void World::applyEffects(App& a, const Json& effects) {
+    if (!effects.is_array()) return;
+    for (const auto& fx : effects) {
+        if (!fx.is_object()) continue;
+        App* target = &a;
+        if (auto pid = b::strictInt(fx, "pid")) target = app(static_cast<int32_t>(*pid));
+        if (!target) continue;
+        if (auto f = b::strictInt(fx, "front")) m_world["front"] = *f;
+        auto id = b::str(fx, "id");
+        if (!id || !target->elements.count(*id)) continue;
+        Element& el = target->elements[*id];
+        if (auto h = b::boolean(fx, "hidden")) el.hidden = *h;
+        if (const Json* set = b::object(fx, "set")) {
+            for (auto it = set->begin(); it != set->end(); ++it) el.attributes[it.key()] = it.value();
+        }
+        if (b::boolean(fx, "focus").value_or(false)) target->focusedElement = *id;
+        if (b::boolean(fx, "focusWindow").value_or(false)) target->focusedWindow = *id;
+    }
+}
+
+// The deepest visible element under the point, front window first, later children on top.
+std::optional<std::string> World::hitTest(App& a, double x, double y) {
+    std::function<std::optional<std::string>(const std::string&)> hit = [&](const std::string& id) -> std::optional<std::string> {
+        Element& el = a.elements[id];
+        if (el.hidden) return std::nullopt;
+        for (auto it = el.children.rbegin(); it != el.children.rend(); ++it) {
+            if (auto r = hit(*it)) return r;
+        }
+        int e1 = 0, e2 = 0;
+        Json pos = readAttribute(a, id, "AXPosition", e1);
+        Json size = readAttribute(a, id, "AXSize", e2);
+        if (e1 || e2) return std::nullopt;
+        auto p = pointOf(pos.begin().value());
+        double w = size.begin().value().value("width", 0.0), h = size.begin().value().value("height", 0.0);
+        if (p && x >= p->first && x < p->first + w && y >= p->second && y < p->second + h) return id;
+        return std::nullopt;
+    };
+    for (const auto& w : a.windows) {
+        if (auto r = hit(w)) return r;
+    }
+    return std::nullopt;
+}
+
+void World::deliverText(App& a, const std::string& text) {
+    if (text.empty() || a.focusedElement.empty() || !a.elements.count(a.focusedElement)) return;
+    Element& el = a.elements[a.focusedElement];
+    std::string role = b::str(el.attributes, "AXRole").value_or("");
+    bool editable = b::boolean(el.attributes, "AXEditable").value_or(false);
+    if (!isTextRole(role) && !editable) return;
+    writeAttribute(a, el.id, "AXSelectedText", Json{{"string", text}});
+}
+
+Json World::handle(const Json& request, const Caller& c) {
+    auto op = b::str(request, "op");
+    if (!op) return err("request without op");
+    static const Json emptyArgs = Json::object();
+    const Json* argsPtr = b::object(request, "args");
+    const Json& args = argsPtr ? *argsPtr : emptyArgs;
+    const std::string& o = *op;
+
+    auto appInfo = [&](const App& a) {
+        Json r = Json::object();
+        r["pid"] = a.pid;
+        for (auto it = a.info.begin(); it != a.info.end(); ++it) r[it.key()] = it.value();
+        r["active"] = b::strictInt(m_world, "front").value_or(0) == a.pid;
+        return r;
+    };
+    auto pidArg = [&]() { return static_cast<int32_t>(b::strictInt(args, "pid").value_or(0)); };
+    auto idArg = [&]() { return b::str(args, "id").value_or(""); };
+
+    // ---- applications
+    if (o == "apps.list") {
+        Json list = Json::array();
+        for (const auto& a : m_apps) list.push_back(appInfo(a));
+        return ok(list);
+    }
+    if (o == "apps.front") {
+        if (App* a = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)))) return ok(appInfo(*a));
+        return ok(Json());
+    }
+    if (o == "apps.activate" || o == "apps.unhide" || o == "apps.hide" || o == "apps.terminate") {
+        App* a = app(pidArg());
+        record(c, o.substr(5), Json{{"pid", pidArg()}, {"found", a != nullptr}});
+        if (!a) return ok(false);
+        if (o == "apps.activate") {
+            m_world["front"] = a->pid;
+            a->info["hidden"] = false;
+        } else if (o == "apps.unhide") {
+            a->info["hidden"] = false;
+        } else if (o == "apps.hide") {
+            a->info["hidden"] = true;
+        } else {
+            int32_t pid = a->pid;
+            m_apps.erase(std::remove_if(m_apps.begin(), m_apps.end(), [&](const App& x) { return x.pid == pid; }),
+                         m_apps.end());
+            if (Json* ws = m_world.contains("windows") ? &m_world["windows"] : nullptr; ws && ws->is_array()) {
+                Json kept = Json::array();
+                for (const auto& w : *ws) {
+                    if (b::strictInt(w, "pid").value_or(0) != pid) kept.push_back(w);
+                }
+                *ws = kept;
+            }
+            if (b::strictInt(m_world, "front").value_or(0) == pid) m_world["front"] = nullptr;
+        }
+        return ok(true);
+    }
+
+    // ---- window server
+    if (o == "windows.list") {
+        if (b::boolean(m_world, "windowListReadable") == false) return ok(Json());
+        bool onScreenOnly = b::boolean(args, "onScreenOnly").value_or(true);
+        bool excludeDesktop = b::boolean(args, "excludeDesktop").value_or(true);
+        auto only = b::strictInt(args, "only");
+        Json list = Json::array();
+        if (const Json* ws = b::array(m_world, "windows")) {
+            for (const auto& w : *ws) {
+                if (only) {
+                    if (b::strictInt(w, "number").value_or(-1) == *only) list.push_back(windowRecord(w, c));
+                    continue;
+                }
+                if (onScreenOnly && !b::boolean(w, "onScreen").value_or(true)) continue;
+                if (excludeDesktop && b::boolean(w, "desktop").value_or(false)) continue;
+                list.push_back(windowRecord(w, c));
+            }
+        }
+        return ok(list);
+    }
+    if (o == "screens") {
+        if (const Json* s = b::array(m_world, "screens")) return ok(*s);
+        return ok(Json::array());
+    }
+    if (o == "pointer") {
+        if (const Json* p = b::object(m_world, "pointer")) return ok(*p);
+        return ok(Json());
+    }
+
+    // ---- accessibility
+    if (o == "ax.trusted") return ok(trusted(c, "accessibility"));
+    if (o.rfind("ax.", 0) == 0) {
+        Json r = Json::object();
+        if (!trusted(c, "accessibility")) {
+            r["error"] = kApiDisabled;
+            return ok(r);
+        }
+        App* a = app(pidArg());
+        if (!a) {
+            r["error"] = kInvalidElement;
+            return ok(r);
+        }
+        std::string id = idArg();
+        if (!id.empty() && !a->elements.count(id)) {
+            r["error"] = kInvalidElement;
+            return ok(r);
+        }
+        if (o == "ax.get") {
+            int e = 0;
+            Json v = readAttribute(*a, id, b::str(args, "attribute").value_or(""), e);
+            r["error"] = e;
+            if (e == 0) r["value"] = v;
+            return ok(r);
+        }
+        if (o == "ax.set") {
+            std::string attr = b::str(args, "attribute").value_or("");
+            Json value = args.contains("value") ? args["value"] : Json();
+            int e = writeAttribute(*a, id, attr, value);
+            record(c, "axWrite", Json{{"pid", a->pid}, {"id", id}, {"attribute", attr}, {"value", rawOf(value)}, {"error", e}});
+            r["error"] = e;
+            return ok(r);
+        }
+        if (o == "ax.names") {
+            Json names = Json::array();
+            if (id.empty()) {
+                for (const char* n : {"AXRole", "AXTitle", "AXWindows", "AXChildren", "AXFocusedWindow", "AXFocusedUIElement"})
+                    names.push_back(n);
+                if (!a->menuBar.empty()) names.push_back("AXMenuBar");
+                for (const auto& [k, v] : a->attributes) names.push_back(k);
+            } else {
+                names = Json::array({"AXChildren", "AXParent"});
+                for (const auto& [k, v] : a->elements[id].attributes) {
+                    if (k[0] != '$') names.push_back(k);
+                }
+            }
+            r["error"] = 0;
+            r["names"] = names;
+            return ok(r);
+        }
+        if (o == "ax.actions") {
+            Json names = Json::array();
+            if (!id.empty()) {
+                if (auto e = a->elements[id].errors.find("$actions"); e != a->elements[id].errors.end()) {
+                    r["error"] = e->second;
+                    return ok(r);
+                }
+                for (const auto& n : a->elements[id].actions) names.push_back(n);
+            }
+            r["error"] = 0;
+            r["names"] = names;
+            return ok(r);
+        }
+        if (o == "ax.perform") {
+            std::string action = b::str(args, "action").value_or("");
+            int e = 0;
+            if (id.empty()) {
+                e = kActionUnsupported;
+            } else {
+                Element& el = a->elements[id];
+                if (auto ae = el.actionErrors.find(action); ae != el.actionErrors.end()) {
+                    e = ae->second;
+                } else if (std::find(el.actions.begin(), el.actions.end(), action) == el.actions.end()) {
+                    e = kActionUnsupported;
+                } else {
+                    if (action == "AXIncrement" || action == "AXDecrement") {
+                        double step = b::number(el.attributes, "$step").value_or(1);
+                        double v = b::number(el.attributes, "AXValue").value_or(0);
+                        v += action == "AXIncrement" ? step : -step;
+                        if (auto mx = b::number(el.attributes, "AXMaxValue")) v = std::min(v, *mx);
+                        if (auto mn = b::number(el.attributes, "AXMinValue")) v = std::max(v, *mn);
+                        if (v == std::floor(v) && std::abs(v) < 1e15 && el.attributes["AXValue"].is_number_integer())
+                            el.attributes["AXValue"] = static_cast<int64_t>(v);
+                        else
+                            el.attributes["AXValue"] = v;
+                    } else if (action == "AXRaise") {
+                        int e2 = 0;
+                        Json w = readAttribute(*a, id, "AXWindow", e2);
+                        if (e2 == 0) a->focusedWindow = w["element"].get<std::string>();
+                    }
+                    if (auto fx = el.effects.find(action); fx != el.effects.end()) applyEffects(*a, fx->second);
+                }
+            }
+            record(c, "axAction", Json{{"pid", a->pid}, {"id", id}, {"action", action}, {"error", e}});
+            r["error"] = e;
+            return ok(r);
+        }
+        if (o == "ax.hit") {
+            auto hit = hitTest(*a, b::number(args, "x").value_or(0), b::number(args, "y").value_or(0));
+            r["error"] = hit ? 0 : kNoValue;
+            if (hit) r["id"] = *hit;
+            return ok(r);
+        }
+        if (o == "ax.window") {
+            if (m_private && !m_private->count("_AXUIElementGetWindow")) {
+                r["error"] = kFailure;
+                return ok(r);
+            }
+            if (id.empty() || !a->elements[id].window) {
+                r["error"] = kFailure;
+                return ok(r);
+            }
+            r["error"] = 0;
+            r["number"] = *a->elements[id].window;
+            return ok(r);
+        }
+        return err("unknown op " + o);
+    }
+
+    // ---- private functions
+    auto has = [&](std::string_view n) { return !m_private || m_private->count(std::string(n)) > 0; };
+    if (o == "private.has") return ok(has(b::str(args, "name").value_or("")));
+    if (o == "private.front") {
+        if (!has("GetFrontProcess")) return ok(Json{{"status", -1}});
+        App* a = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)));
+        if (!a) return ok(Json{{"status", kProcNotFound}});
+        return ok(Json{{"status", 0}, {"psn", a->psn}});
+    }
+    if (o == "private.pid") {
+        if (!has("GetProcessPID")) return ok(Json{{"status", -1}});
+        App* a = appByPsn(static_cast<uint64_t>(b::strictInt(args, "psn").value_or(0)));
+        if (!a) return ok(Json{{"status", kProcNotFound}});
+        return ok(Json{{"status", 0}, {"pid", a->pid}});
+    }
+    if (o == "private.psn") {
+        if (!has("GetProcessForPID")) return ok(Json{{"status", -1}});
+        App* a = app(pidArg());
+        if (!a) return ok(Json{{"status", kProcNotFound}});
+        return ok(Json{{"status", 0}, {"psn", a->psn}});
+    }
+    if (o == "private.record") {
+        if (!has("SLPSPostEventRecordTo")) return ok(Json{{"status", -1}});
+        auto bytes = unhex(b::str(args, "bytes").value_or(""));
+        App* a = appByPsn(static_cast<uint64_t>(b::strictInt(args, "psn").value_or(0)));
+        if (!bytes || bytes->size() != 248) return ok(Json{{"status", -50}});
+        if (!a) return ok(Json{{"status", kProcNotFound}});
+        auto at = [&](size_t i) { return static_cast<uint8_t>((*bytes)[i]); };
+        Json details = Json{{"pid", a->pid}, {"recordType", at(8)}, {"bytes", hex(*bytes)}};
+        uint32_t window = at(60) | (at(61) << 8) | (at(62) << 16) | (static_cast<uint32_t>(at(63)) << 24);
+        if (at(8) == 0x0D) {
+            bool focus = at(138) == 1;
+            details["window"] = window;
+            details["focus"] = focus;
+            if (focus)
+                a->backgroundFocusWindow = window;
+            else if (a->backgroundFocusWindow == window)
+                a->backgroundFocusWindow.reset();
+            record(c, "focusRecord", details);
+        } else {
+            details["window"] = window;
+            record(c, "eventRecord", details);
+        }
+        return ok(Json{{"status", b::strictInt(m_world, "recordStatus").value_or(0)}});
+    }
+    if (o == "private.focusWindow") {
+        App* a = app(pidArg());
+        if (!a || !a->backgroundFocusWindow) return ok(Json());
+        return ok(*a->backgroundFocusWindow);
+    }
+
+    // ---- input
+    if (o == "input.post") {
+        std::string route = b::str(args, "route").value_or("hid");
+        int32_t pid = pidArg();
+        if (route == "private" && !has("SLEventPostToPid")) return ok(false);
+        Json event = args.contains("event") ? args["event"] : Json::object();
+        record(c, "input", Json{{"route", route}, {"pid", route == "hid" ? 0 : pid}, {"event", event}});
+        if (route == "hid") {
+            m_lastInput[std::to_string(event.value("type", 0))] = now();
+            if (App* f = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0))); f && event.value("keyDown", true))
+                deliverText(*f, b::str(event, "unicode").value_or(""));
+        } else if (App* a = app(pid)) {
+            if (event.value("keyDown", true)) deliverText(*a, b::str(event, "unicode").value_or(""));
+        }
+        return ok(true);
+    }
+    if (o == "input.idle") {
+        std::string type = std::to_string(b::strictInt(args, "type").value_or(0));
+        double def = 1e6;
+        if (const Json* idle = b::object(m_world, "idle")) def = b::number(*idle, "default").value_or(def);
+        if (type == "-1" || type == "4294967295") {  // any input type: the smallest
+            double best = def;
+            for (const auto& [k, t] : m_lastInput) best = std::min(best, now() - t);
+            return ok(best);
+        }
+        auto it = m_lastInput.find(type);
+        return ok(it == m_lastInput.end() ? def : std::max(0.0, now() - it->second));
+    }
+
+    // ---- session
+    if (o == "session.get") {
+        if (!b::has(m_world, "session") || m_world["session"].is_null()) return ok(Json{{"present", false}});
+        return ok(Json{{"present", true}, {"value", m_world["session"]}});
+    }
+    if (o == "session.lock") {
+        if (!has("SACLockScreenImmediate")) {
+            record(c, "lock", Json{{"status", -1}, {"bound", false}});
+            return ok(-1);
+        }
+        int status = static_cast<int>(b::strictInt(m_world, "lockStatus").value_or(0));
+        if (status == 0) {
+            if (!m_world.contains("session") || !m_world["session"].is_object()) m_world["session"] = Json::object();
+            m_world["session"]["CGSSessionScreenIsLocked"] = true;
+        }
+        record(c, "lock", Json{{"status", status}, {"bound", true}});
+        return ok(status);
+    }
+    if (o == "capture.allowed") return ok(trusted(c, "screenRecording"));
+
+    // ---- pasteboard
+    if (o.rfind("pasteboard.", 0) == 0) {
+        if (!m_world.contains("clipboard") || !m_world["clipboard"].is_object()) m_world["clipboard"] = Json::object();
+        Json& pb = m_world["clipboard"];
+        if (!pb.contains("changeCount") || !b::strictInt(pb, "changeCount")) pb["changeCount"] = 0;
+        if (!pb.contains("items") || !pb["items"].is_array()) pb["items"] = Json::array();
+        if (o == "pasteboard.count") return ok(pb["changeCount"]);
+        if (o == "pasteboard.items") return ok(pb["items"]);
+        if (o == "pasteboard.clear") {
+            pb["items"] = Json::array();
+            pb["changeCount"] = *b::strictInt(pb, "changeCount") + 1;
+            record(c, "pasteboardClear", Json{{"changeCount", pb["changeCount"]}});
+            return ok(pb["changeCount"]);
+        }
+        if (o == "pasteboard.write") {
+            const Json* items = b::array(args, "items");
+            if (!items) return err("items missing");
+            for (const auto& it : *items) pb["items"].push_back(it);
+            pb["changeCount"] = *b::strictInt(pb, "changeCount") + 1;
+            record(c, "pasteboardWrite", Json{{"items", *items}, {"changeCount", pb["changeCount"]}});
+            return ok(true);
+        }
+        return err("unknown op " + o);
+    }
+
+    // ---- power
+    if (o == "power.assert") {
+        int result = 0;
+        if (const Json* p = b::object(m_world, "power")) result = static_cast<int>(b::strictInt(*p, "assertionResult").value_or(0));
+        uint32_t id = result == 0 ? m_nextAssertion++ : 0;
+        record(c, "powerAssertion",
+               Json{{"type", args.value("type", "")}, {"name", args.value("name", "")}, {"level", args.value("level", 0)},
+                    {"result", result}, {"id", id}});
+        return ok(Json{{"result", result}, {"id", id}});
+    }
+
+    // ---- test drivers
+    if (o == "test.log") return ok(Json(m_log));
+    if (o == "test.set") {
+        auto key = b::str(args, "key");
+        if (!key || *key == "apps") return err("test.set needs a key other than apps");
+        m_world[*key] = args.contains("value") ? args["value"] : Json();
+        if (*key == "privateFunctions") {
+            if (m_world[*key].is_array()) {
+                std::set<std::string> names;
+                for (const auto& n : m_world[*key]) {
+                    if (n.is_string()) names.insert(n.get<std::string>());
+                }
+                m_private = names;
+            } else {
+                m_private.reset();
+            }
+        }
+        record(c, "testSet", Json{{"key", *key}});
+        return ok(true);
+    }
+    if (o == "test.element") {
+        App* a = app(pidArg());
+        std::string id = idArg();
+        if (!a || !a->elements.count(id)) return err("no such element");
+        Json fx = Json::array({args});
+        applyEffects(*a, fx);
+        return ok(true);
+    }
+    if (o == "test.app") {
+        App* a = app(pidArg());
+        if (!a) return err("no such app");
+        if (const Json* set = b::object(args, "set")) {
+            for (auto it = set->begin(); it != set->end(); ++it) a->info[it.key()] = it.value();
+        }
+        if (auto fw = b::str(args, "focusedWindow")) a->focusedWindow = *fw;
+        if (auto fe = b::str(args, "focusedElement")) a->focusedElement = *fe;
+        return ok(true);
+    }
+    if (o == "test.input") {
+        Json event = args.contains("event") ? args["event"] : Json::object();
+        m_lastInput[std::to_string(event.value("type", 0))] = now();
+        record(c, "personInput", Json{{"event", event}});
+        return ok(true);
+    }
+    if (o == "test.value") {
+        // Reads one attribute in raw world form, whatever the caller's permissions (test assertions).
+        App* a = app(pidArg());
+        std::string id = idArg();
+        if (!a || !a->elements.count(id)) return err("no such element");
+        auto& attrs = a->elements[id].attributes;
+        auto it = attrs.find(b::str(args, "attribute").value_or(""));
+        return ok(it == attrs.end() ? Json() : it->second);
+    }
+    return err("unknown op " + o);
+}
+
+}  // namespace platform::desktop
