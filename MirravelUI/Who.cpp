@@ -1,16 +1,15 @@
 #include "MirravelUI/Who.hpp"
 
-#include <cctype>
 #include <unordered_map>
+
+#include "platform/base/Text.hpp"
 
 namespace mv {
 
 namespace {
 
 std::string canonical(const std::string& id) {
-    // Every alias and known id is ASCII, so ASCII lower-casing decides the same matches.
-    std::string low = id;
-    for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string low = platform::base::Text::lowercase(id);
     if (low == "claude" || low == "claude-code") return "claude-code";
     if (low == "cursor" || low == "cursor-agent" || low == "cursor-cli") return "cursor";
     if (low == "gemini" || low == "gemini-cli") return "gemini";
