@@ -4,6 +4,7 @@
 #include "main/NodeLocator.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 
@@ -14,41 +15,6 @@ namespace loop = platform::loop;
 namespace {
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// Invalid UTF-8 sequences become U+FFFD.
-std::string decodeUTF8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        bool ok = n > 0 && i + n <= in.size();
-        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (ok && n == 3) {
-            auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(b == 0xE0 && c1 < 0xA0) && !(b == 0xED && c1 >= 0xA0);
-        } else if (ok && n == 4) {
-            auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(b == 0xF0 && c1 < 0x90) && !(b == 0xF4 && c1 >= 0x90);
-        }
-        if (ok) {
-            out.append(in.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += 1;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -69,29 +35,29 @@ bool isErrorLine(std::string_view line) {
 }
 
 std::string failureLine(std::string_view errorOutput, int status) {
-    const std::string text = decodeUTF8(errorOutput);
-    std::vector<std::string_view> pieces;
+    const std::string text = platform::base::Text::decodeUtf8Lossy(errorOutput);
+    std::vector<std::string> pieces;
     std::string_view rest = text;
     while (!rest.empty()) {
         size_t lf = rest.find('\n');
         std::string_view piece = rest.substr(0, lf);
         rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
         if (piece.empty()) continue;
-        pieces.push_back(trimBlanks(piece));
+        pieces.push_back(platform::base::Text::trimBlanks(piece));
     }
-    auto joinLines = [](const std::vector<std::string_view>& lines) {
+    auto joinLines = [](const std::vector<std::string>& lines) {
         std::string out;
-        for (auto l : lines) {
+        for (const auto& l : lines) {
             if (!out.empty()) out += '\n';
             out += l;
         }
         return out;
     };
-    std::vector<std::string_view> errors;
-    for (auto p : pieces) if (isErrorLine(p)) errors.push_back(p);
+    std::vector<std::string> errors;
+    for (const auto& p : pieces) if (isErrorLine(p)) errors.push_back(p);
     if (!errors.empty()) return joinLines(errors);
-    std::vector<std::string_view> remaining;
-    for (auto p : pieces) {
+    std::vector<std::string> remaining;
+    for (const auto& p : pieces) {
         if (!p.empty() && !p.starts_with("Node.js v") && !p.starts_with("at ")) remaining.push_back(p);
     }
     if (!remaining.empty()) return joinLines(remaining);

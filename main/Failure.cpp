@@ -1,58 +1,14 @@
 #include "main/Failure.hpp"
 
-#include <array>
 #include <string_view>
 
 #include "main/UILanguage.hpp"
+#include "platform/base/Text.hpp"
 
 namespace mv::Failure {
 namespace {
 
 using namespace std::string_view_literals;
-
-// Unicode white space and line breaks, decoded from UTF-8 at either end of the text.
-bool isSpaceCodePoint(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Length of the UTF-8 sequence starting at s[i] and its code point; 1 and U+FFFD for a broken byte.
-size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) { cp = 0xFFFD; return 1; }
-    cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) { cp = 0xFFFD; return 1; }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return n;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t begin = 0;
-    while (begin < s.size()) {
-        char32_t cp;
-        size_t n = decodeAt(s, begin, cp);
-        if (!isSpaceCodePoint(cp)) break;
-        begin += n;
-    }
-    size_t end = begin;  // end of the last non-space code point
-    for (size_t i = begin; i < s.size();) {
-        char32_t cp;
-        size_t n = decodeAt(s, i, cp);
-        i += n;
-        if (!isSpaceCodePoint(cp)) end = i;
-    }
-    return std::string(s.substr(begin, end - begin));
-}
-
-std::string lowered(std::string s) {
-    for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool containsAny(const std::string& text, std::initializer_list<std::string_view> patterns) {
     for (auto p : patterns) if (text.find(p) != std::string::npos) return true;
@@ -76,8 +32,9 @@ std::string standardAdvice() {
 }
 
 std::string explain(const std::optional<std::string>& raw, const std::optional<std::string>& next) {
-    const std::string details = trimmed(raw ? std::string_view(*raw) : std::string_view{});
-    const std::string low = lowered(details);
+    using platform::base::Text;
+    const std::string details = Text::trim(raw ? std::string_view(*raw) : std::string_view{});
+    const std::string low = Text::lowercase(details);
     const std::string advice = next ? *next : standardAdvice();
 
     if (details.empty()) {

@@ -2,34 +2,11 @@
 
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 
 namespace mv {
-namespace {
-
-bool validUTF8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        auto c1 = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) ||
-            (b == 0xF4 && c1 >= 0x90)) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 JSONLines::JSONLines(Deliver deliver, size_t maxLine) : m_deliver(std::move(deliver)), m_max(maxLine) {}
 
 std::shared_ptr<JSONLines> JSONLines::make(Deliver deliver, size_t maxLine) {
@@ -79,7 +56,7 @@ void JSONLines::read(std::string_view chunk) {
 }
 
 void JSONLines::cut(std::string_view line) {
-    if (!validUTF8(line)) return;
+    if (!platform::base::Text::isValidUtf8(line)) return;
     platform::loop::Queue::main().async([deliver = m_deliver, text = std::string(line)] {
         auto value = platform::base::parse(text);
         if (value && value->is_object()) deliver(*value);

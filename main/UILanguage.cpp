@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "main/SystemLocale.hpp"
+#include "platform/base/Locale.hpp"
 
 namespace mv::UILanguage {
 namespace {
@@ -14,12 +14,12 @@ std::optional<std::string> g_forcedRegion;
 bool g_regionForced = false;
 
 bool computedIsChinese() {
-    static const bool value = isChineseFor(SystemLocale::preferredLanguages());
+    static const bool value = isChineseFor(platform::base::Locale::preferredLanguages());
     return value;
 }
 
 std::string computedLocale() {
-    static const std::string value = localeFor(computedIsChinese(), SystemLocale::region());
+    static const std::string value = localeFor(computedIsChinese(), platform::base::Locale::regionCode());
     return value;
 }
 
@@ -50,7 +50,7 @@ std::string locale() {
     if (forced >= 0) {
         std::lock_guard lock(g_regionMutex);
         if (g_regionForced) return localeFor(forced == 1, g_forcedRegion);
-        return localeFor(forced == 1, SystemLocale::region());
+        return localeFor(forced == 1, platform::base::Locale::regionCode());
     }
     return computedLocale();
 }

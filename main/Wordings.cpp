@@ -1,13 +1,13 @@
 #include "main/Wordings.hpp"
 
-#include "main/SystemLocale.hpp"
 #include "main/UILanguage.hpp"
+#include "platform/base/Locale.hpp"
 
 namespace mv {
 
 std::string relativeTime(double time, double now) {
     if (now - time < 45.0) return UILanguage::isChinese() ? "刚刚" : "just now";
-    return SystemLocale::relativeShort(time - now, UILanguage::locale());
+    return platform::base::Locale::relativeShort(time - now, UILanguage::locale());
 }
 
 std::string stepsText(long long n, bool ordinal) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "main/KernelPaths.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
+#include "platform/base/Places.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -149,15 +152,20 @@ TEST(KernelPaths, WorkedOutOnceForTheProcess) {
 }
 
 TEST(KernelPaths, WalkUpIsRememberedInTheUserDefaults) {
-    // A development bundle two folders below a checkout that holds tovask.
-    std::string remembered;
-    {
-        testing::PeerWorld world({.packages = testing::PeerWorld::Packages::none});
-        world.symlink(testing::PeerWorld::peersDir() + "/tovask", "tovask");
-        EXPECT_EQ(KernelPaths::packageDir(), world.path("tovask"));
-        remembered = platform::base::Defaults::standard().string("kernelPackageDir").value_or("");
-        EXPECT_EQ(remembered, world.path("tovask"));
-    }
+    testing::PeerWorld world({.packages = testing::PeerWorld::Packages::none});
+    world.symlink(testing::PeerWorld::peersDir() + "/tovask", "tovask");  // beside the development bundle
+    EXPECT_EQ(KernelPaths::packageDir(), world.path("tovask"));
+    EXPECT_EQ(platform::base::Defaults::standard().string("kernelPackageDir"), world.path("tovask"));
+
+    // A later start from a bundle whose walk-up finds nothing still finds the remembered package...
+    platform::base::Bundle::setMainPath(world.path("deep/a/b/c/d/e/f/g/Mirravel Vond.app"));
+    KernelPaths::resetForTesting();
+    EXPECT_EQ(KernelPaths::packageDir(), world.path("tovask"));
+
+    // ...as long as it is still a kernel package.
+    std::filesystem::remove(world.path("tovask"));
+    KernelPaths::resetForTesting();
+    EXPECT_EQ(KernelPaths::packageDir(), platform::base::Places::home() + "/src/mirravel/packages/tovask");
 }
 
 }  // namespace
