@@ -14,12 +14,35 @@ const Json* find(const Json& v, std::string_view key) {
     return it == v.end() ? nullptr : &*it;
 }
 
+// Deeply nested input would overflow the stack of the recursive writers; no record of ours nests this deep.
+constexpr int kMaxDepth = 512;
+
+bool withinDepth(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::string dumpWith(const Json& v, int indent) {
     return v.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (!withinDepth(text)) return std::nullopt;
     Json v = Json::parse(text.begin(), text.end(), nullptr, false);
     if (v.is_discarded()) return std::nullopt;
     return v;

@@ -12,6 +12,9 @@ TEST(Json, ParseNeverThrowsAndTakesAnyTopLevelValue) {
     EXPECT_EQ(*parse("3"), Json(3));
     EXPECT_EQ(*parse("null"), Json(nullptr));
     EXPECT_EQ(*parse("\"a\""), Json("a"));
+    EXPECT_FALSE(parse(std::string(100000, '[') + std::string(100000, ']')));  // refused, not a stack overflow
+    EXPECT_TRUE(parse(std::string(500, '[') + std::string(500, ']')));
+    EXPECT_TRUE(parse(R"({"a":"[[[[\"]]"})"));
 }
 
 TEST(Json, StrictIntKeepsKindsApart) {
