@@ -146,3 +146,14 @@ TEST(Defaults, ForeignDomainsFallBackToTheGlobalDomain) {
     EXPECT_EQ(dump(Defaults::foreign("com.other", "AppleLanguages")->value), R"(["zh-Hans-CN","en"])");
     EXPECT_FALSE(Defaults::foreign("com.other", "nothing"));
 }
+
+TEST(Defaults, TestRunsNeverTouchTheUsersOwnFolder) {
+    TempDir home;
+    Env::Override env({{"MIRRAVEL_DEFAULTS_DIR", std::nullopt}, {"MV_TEST", "1"}, {"HOME", home.path},
+                       {"XDG_CONFIG_HOME", std::nullopt}});
+    std::string folder = Defaults::folder();
+    EXPECT_EQ(folder.rfind(home.path, 0), std::string::npos);
+    EXPECT_EQ(Defaults::folder(), folder);  // stable within the process
+    Env::Override real("MV_TEST", std::nullopt);
+    EXPECT_EQ(Defaults::folder(), home / ".config/mirravel/defaults");
+}
