@@ -13,11 +13,6 @@ struct Regex::Code {
     }
 };
 
-std::optional<std::string> Regex::Match::group(size_t i) const {
-    if (i >= groups.size() || !groups[i]) return std::nullopt;
-    return std::string(subject.substr(groups[i]->first, groups[i]->second - groups[i]->first));
-}
-
 Regex::Regex(std::string_view pattern, unsigned flags) : m_flags(flags) {
     uint32_t options = 0;
     if (!(flags & bytes)) options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -67,12 +62,16 @@ std::optional<Regex::Match> Regex::run(std::string_view subject, size_t start, b
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
     uint32_t groups = 0;
     pcre2_pattern_info(m_code->code, PCRE2_INFO_CAPTURECOUNT, &groups);
-    Match m{subject, {}};
+    Match m;
     for (uint32_t i = 0; i <= groups; ++i) {
-        if (i < count && ov[2 * i] != PCRE2_UNSET && ov[2 * i] <= ov[2 * i + 1])
-            m.groups.emplace_back(std::make_pair(static_cast<size_t>(ov[2 * i]), static_cast<size_t>(ov[2 * i + 1])));
-        else
+        if (i < count && ov[2 * i] != PCRE2_UNSET && ov[2 * i] <= ov[2 * i + 1]) {
+            auto a = static_cast<size_t>(ov[2 * i]), b = static_cast<size_t>(ov[2 * i + 1]);
+            m.groups.emplace_back(std::make_pair(a, b));
+            m.texts.emplace_back(std::string(subject.substr(a, b - a)));
+        } else {
             m.groups.emplace_back(std::nullopt);
+            m.texts.emplace_back(std::nullopt);
+        }
     }
     if (!m.groups[0]) return std::nullopt;
     return m;

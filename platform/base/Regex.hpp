@@ -22,13 +22,14 @@ public:
         bytes = 1u << 4,       // byte mode: no UTF-8, \xNN is a byte
     };
 
+    // A match owns copies of its group texts, so it outlives the subject.
     struct Match {
-        std::string_view subject;
         std::vector<std::optional<std::pair<size_t, size_t>>> groups;  // [0] is the whole match; unset groups are none
+        std::vector<std::optional<std::string>> texts;
         size_t start() const { return groups[0]->first; }
         size_t end() const { return groups[0]->second; }
-        std::string text() const { return *group(0); }
-        std::optional<std::string> group(size_t i) const;
+        std::string text() const { return *texts[0]; }
+        std::optional<std::string> group(size_t i) const { return i < texts.size() ? texts[i] : std::nullopt; }
         size_t groupCount() const { return groups.size() - 1; }
     };
 

@@ -61,6 +61,19 @@ TEST(Regex, ByteModeOverBinaryData) {
     EXPECT_TRUE(Regex("a(?!b)", Regex::bytes).test("ab ac"));
 }
 
+TEST(Regex, ByteModeScalesToLargeFiles) {
+    std::string blob;
+    for (int i = 0; i < 20000; ++i)
+        blob += std::string(200, '\x07') + "lang\x01" + (i % 2 ? "zh-Hans" : "en") + std::string(1, '\0');
+    ASSERT_GT(blob.size(), 4u << 20);
+    auto all = Regex("lang\\x01(.+?)\\x00", Regex::bytes).searchAll(blob);
+    ASSERT_EQ(all.size(), 20000u);
+    EXPECT_EQ(all.back().group(1), "zh-Hans");
+    // A lazy span across the whole file still completes.
+    auto far = Regex("^\\x07(?:.|\\n)*?zh-Hans(?!\\x01)", Regex::bytes).search(blob);
+    ASSERT_TRUE(far);
+}
+
 TEST(Regex, InvalidPatternsNeverMatch) {
     std::string error;
     EXPECT_FALSE(Regex::make("(", Regex::none, &error));
