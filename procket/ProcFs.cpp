@@ -297,16 +297,25 @@ std::optional<std::vector<Descriptor>> ProcFs::descriptors(int32_t pid, size_t m
 
 std::optional<uint64_t> ProcFs::pipeQueued(int32_t pid, int fd, uint64_t inode) const {
     if (dirFd_ < 0) return std::nullopt;
+    // First a handle that opens nothing, to check that the descriptor still names that pipe; only then the
+    // pipe itself, through the handle, so the descriptor cannot be swapped for a device in between.
     std::string path = std::to_string(pid) + "/fd/" + std::to_string(fd);
-    // Read-only and non-blocking: never becomes a writer (that would hide an end of file) and never waits.
-    int own = ::openat(dirFd_, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int handle = ::openat(dirFd_, path.c_str(), O_PATH | O_CLOEXEC);
+    if (handle < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0 || !S_ISFIFO(st.st_mode) || uint64_t(st.st_ino) != inode) {
+        ::close(handle);
+        return std::nullopt;
+    }
+    // Read-only and non-blocking: never becomes a writer (that would hide an end of file), never waits,
+    // and is never read from.
+    std::string again = "self/fd/" + std::to_string(handle);
+    int own = ::openat(dirFd_, again.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ::close(handle);
     if (own < 0) return std::nullopt;
     std::optional<uint64_t> out;
-    struct stat st {};
     int queued = 0;
-    if (::fstat(own, &st) == 0 && S_ISFIFO(st.st_mode) && uint64_t(st.st_ino) == inode &&
-        ::ioctl(own, FIONREAD, &queued) == 0 && queued >= 0)
-        out = uint64_t(queued);
+    if (::ioctl(own, FIONREAD, &queued) == 0 && queued >= 0) out = uint64_t(queued);
     ::close(own);
     return out;
 }

@@ -46,13 +46,16 @@ bool UnixSockets::dump() {
     std::vector<char> buf(64 * 1024);
     bool done = false, ok = true;
     while (!done && ok) {
-        ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        sockaddr_nl from {};
+        socklen_t fromLen = sizeof from;
+        // MSG_TRUNC reports the whole length, so a message cut off by the buffer is noticed.
+        ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
-        if (n == 0) {
+        if (n == 0 || size_t(n) > buf.size() || from.nl_pid != 0) {
             ok = false;
             break;
         }
