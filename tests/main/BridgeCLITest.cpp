@@ -155,7 +155,7 @@ TEST(BridgeCLI, LongLivedChildDoesNotHoldTheCommandOpen) {
     std::optional<BridgeCLI::Result> result;
     BridgeCLI::run({"slow"}, [&](BridgeCLI::Result r) { result = std::move(r); });
     auto& loop = platform::loop::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return !world.calls("ferrant").empty(); }, 30));
+    ASSERT_TRUE(world.waitForCalls("ferrant", 1));
 
     platform::loop::Process service;
     platform::loop::ProcessOptions options;

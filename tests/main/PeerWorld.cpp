@@ -8,6 +8,7 @@
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/loop/RunLoop.hpp"
 
 namespace mv::testing {
 namespace stdfs = std::filesystem;
@@ -120,6 +121,10 @@ std::vector<Json> PeerWorld::calls(const std::string& peer) const {
         start = end + 1;
     }
     return out;
+}
+
+bool PeerWorld::waitForCalls(const std::string& peer, size_t n, double realTimeoutSeconds) const {
+    return platform::loop::RunLoop::main().runUntil([&] { return calls(peer).size() >= n; }, realTimeoutSeconds);
 }
 
 void PeerWorld::writeFile(const std::string& relative, const std::string& content, bool executable) const {

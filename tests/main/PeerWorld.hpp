@@ -49,6 +49,8 @@ public:
     // Every call the stand-in logged so far, oldest first.
     std::vector<platform::base::Json> calls(const std::string& peer) const;
     std::string logPath(const std::string& peer) const;
+    // Serves the main run loop until the stand-in has logged at least n calls (false after the real time-out).
+    bool waitForCalls(const std::string& peer, size_t n, double realTimeoutSeconds = 30) const;
 
     void writeFile(const std::string& relative, const std::string& content, bool executable = false) const;
     void makeDir(const std::string& relative) const;
