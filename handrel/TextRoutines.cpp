@@ -1,10 +1,10 @@
 #include "handrel/TextRoutines.hpp"
 
+#include "platform/base/Text.hpp"
+
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cwctype>
 #include <limits>
 
 namespace mv {
@@ -28,40 +28,6 @@ Cp decodeAt(std::string_view s, size_t i) {
                                       (s[i + 3] & 0x3F)),
                 4};
     return {0xFFFD, 1};
-}
-
-void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Code points that join the character before them into one user-perceived character.
-bool extendsCharacter(char32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
-           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || c == 0x200D || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-locale_t utf8Locale() {
-    static locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l) l = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
 }
 
 template <class Keep>
@@ -98,25 +64,7 @@ bool isUnicodeWhitespace(char32_t c) {
            c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string lowercased(std::string_view s) {
-    std::string out;
-    locale_t loc = utf8Locale();
-    for (size_t i = 0; i < s.size();) {
-        Cp c = decodeAt(s, i);
-        char32_t lower = c.cp;
-        if (c.cp < 0x80) {
-            if (c.cp >= 'A' && c.cp <= 'Z') lower = c.cp + 32;
-        } else if (loc) {
-            lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c.cp), loc));
-        }
-        if (c.cp == 0xFFFD && c.len == 1)
-            out.append(s.substr(i, 1));
-        else
-            append(out, lower);
-        i += c.len;
-    }
-    return out;
-}
+std::string lowercased(std::string_view s) { return platform::base::Text::lowercase(s); }
 
 std::vector<std::string> splitOnWhitespace(std::string_view s) { return split(s, isUnicodeWhitespace); }
 std::vector<std::string> splitOnSpaces(std::string_view s) {
@@ -155,24 +103,7 @@ std::string roleName(std::string_view role) {
     return lowercased(role);
 }
 
-std::string prefixCharacters(std::string_view s, size_t n) {
-    size_t count = 0;
-    size_t i = 0;
-    bool joinNext = false;
-    while (i < s.size()) {
-        Cp c = decodeAt(s, i);
-        bool extends = extendsCharacter(c.cp) || joinNext;
-        joinNext = c.cp == 0x200D;
-        // A CR LF pair is one character.
-        if (!extends && c.cp == '\n' && i > 0 && s[i - 1] == '\r') extends = true;
-        if (!extends) {
-            if (count == n) break;
-            ++count;
-        }
-        i += c.len;
-    }
-    return std::string(s.substr(0, i));
-}
+std::string prefixCharacters(std::string_view s, size_t n) { return platform::base::Text::graphemePrefix(s, n); }
 
 int64_t utf16Length(std::string_view s) {
     int64_t n = 0;

@@ -1,0 +1,173 @@
+#pragma once
+// A desktopd started for one test: a world file in a temporary folder, a socket, an event log; handrel
+// runs as a child process with exactly the environment the test gives it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Process.hpp"
+
+namespace testing_desktop {
+
+using platform::base::Json;
+
+inline std::string desktopdPath() { return std::string(MV_BINARY_DIR) + "/desktopd"; }
+inline std::string handrelPath() { return std::string(MV_BUNDLE_DIR) + "/Contents/Helpers/handrel"; }
+
+inline Json readWorld(const std::string& name) {
+    auto text = platform::base::readFile(std::string(MV_SOURCE_DIR) + "/tests/handrel/worlds/" + name);
+    if (!text) throw std::runtime_error("no world " + name);
+    auto j = platform::base::parse(*text);
+    if (!j) throw std::runtime_error("world " + name + " is not JSON");
+    return *j;
+}
+
+struct Reply {
+    int exit = -1;
+    std::string out;  // everything written to standard output
+    std::string err;
+    Json json;        // the one line, parsed (null when it does not parse)
+    std::string line() const { return out.empty() || out.back() != '\n' ? out : out.substr(0, out.size() - 1); }
+};
+
+// Starts desktopd; returns its pid and fills err when it ends before it is ready.
+inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& earlyOutput, int& earlyExit) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+    std::vector<std::string> argv{desktopdPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), envp);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    std::string got;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        char buf[4096];
+        ssize_t n = ::read(out[0], buf, sizeof(buf));
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+        if (got.find("ready\n") != std::string::npos) {
+            ::close(out[0]);
+            return pid;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    earlyOutput = got;
+    earlyExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return -1;
+}
+
+class DesktopWorld {
+public:
+    explicit DesktopWorld(const Json& world) {
+        char tmpl[] = "/tmp/mv-desktop-XXXXXX";
+        if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+        m_dir = tmpl;
+        platform::base::writeAtomic(m_dir + "/world.json", platform::base::dump(world));
+        std::string early;
+        int exit = 0;
+        m_pid = spawnDesktopd({"--world", m_dir + "/world.json", "--socket", socket(), "--log", logPath()}, early, exit);
+        if (m_pid < 0) throw std::runtime_error("desktopd did not start: " + early);
+    }
+    ~DesktopWorld() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        platform::base::removeTree(m_dir);
+    }
+    DesktopWorld(const DesktopWorld&) = delete;
+    DesktopWorld& operator=(const DesktopWorld&) = delete;
+
+    const std::string& dir() const { return m_dir; }
+    std::string socket() const { return m_dir + "/desktop.sock"; }
+    std::string logPath() const { return m_dir + "/events.jsonl"; }
+    pid_t pid() const { return m_pid; }
+
+    // The event log as desktopd wrote it, one entry a line.
+    std::vector<Json> log() const {
+        std::vector<Json> out;
+        auto text = platform::base::readFile(logPath()).value_or("");
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t nl = text.find('\n', start);
+            if (nl == std::string::npos) break;
+            if (auto j = platform::base::parse(text.substr(start, nl - start))) out.push_back(*j);
+            start = nl + 1;
+        }
+        return out;
+    }
+    std::vector<Json> log(const std::string& kind) const {
+        std::vector<Json> out;
+        for (auto& e : log()) {
+            if (e.value("kind", "") == kind) out.push_back(e);
+        }
+        return out;
+    }
+
+    // A client of our own, for driving the world and reading it back.
+    platform::desktop::Desktop& client() {
+        if (!m_client) m_client = platform::desktop::connectDesktop(socket());
+        return *m_client;
+    }
+    Json call(const std::string& op, const Json& args) {
+        std::string error;
+        auto r = client().call(op, args, &error);
+        if (!r) throw std::runtime_error(op + ": " + error);
+        return *r;
+    }
+    void set(const std::string& key, const Json& value) { call("test.set", Json{{"key", key}, {"value", value}}); }
+
+    Reply handrel(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const {
+        platform::loop::ProcessOptions o;
+        o.executable = handrelPath();
+        o.args = args;
+        o.env = env;
+        o.env["MIRRAVEL_DESKTOP"] = socket();
+        o.timeLimit = 60;
+        auto r = platform::loop::Process::run(o);
+        Reply reply;
+        reply.exit = r.status;
+        reply.out = r.out;
+        reply.err = r.err;
+        if (auto j = platform::base::parse(reply.line())) reply.json = *j;
+        return reply;
+    }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = -1;
+    std::unique_ptr<platform::desktop::Desktop> m_client;
+};
+
+}  // namespace testing_desktop
