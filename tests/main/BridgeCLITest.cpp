@@ -166,8 +166,19 @@ TEST(BridgeCLI, LongLivedChildDoesNotHoldTheCommandOpen) {
     options.stderrMode = platform::loop::OutputMode::null;
     ASSERT_TRUE(service.start(options)) << service.launchError();
 
+    ASSERT_TRUE(world.waitForCalls("ferrant", 2));
     EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, 20));
     EXPECT_TRUE(service.isRunning());
+
+    // The service holds none of the command's output pipes.
+    auto calls = world.calls("ferrant");
+    const Json& command = calls[0]["verb"] == "slow" ? calls[0] : calls[1];
+    const Json& held = calls[0]["verb"] == "hold" ? calls[0] : calls[1];
+    for (const char* fd : {"1", "2"}) {
+        const std::string pipe = command["fds"][fd].get<std::string>();
+        EXPECT_TRUE(pipe.starts_with("pipe:")) << pipe;
+        for (const auto& [number, target] : held["fds"].items()) EXPECT_NE(target, pipe) << "fd " << number;
+    }
     service.kill();
     service.waitUntilExit(10);
     ASSERT_TRUE(result);

@@ -40,6 +40,17 @@ export function readLog(peer) {
     .filter(Boolean);
 }
 
+// The descriptors this process holds, by number, with what they lead to ("pipe:[1234]", a path).
+function openDescriptors() {
+  const out = {};
+  try {
+    for (const fd of fs.readdirSync('/proc/self/fd')) {
+      try { out[fd] = fs.readlinkSync(`/proc/self/fd/${fd}`); } catch { /* closed meanwhile */ }
+    }
+  } catch { /* no /proc */ }
+  return out;
+}
+
 function readStdin() {
   try { return fs.readFileSync(0, 'utf8'); } catch { return null; }
 }
@@ -51,7 +62,7 @@ export function logCall(peer, args) {
   const earlier = readLog(peer).filter((c) => c.verb === verb && c.method === method).length;
   const entry = {
     peer, verb, method, args, call: earlier + 1,
-    cwd: process.cwd(), pid: process.pid, env: { ...process.env }, stdin: readStdin(),
+    cwd: process.cwd(), pid: process.pid, env: { ...process.env }, fds: openDescriptors(), stdin: readStdin(),
     at: new Date().toISOString(),
   };
   const file = logPath(peer);
