@@ -150,6 +150,14 @@ std::optional<std::vector<int64_t>> intArray(const Json& v) {
     return out;
 }
 
+bool allFinite(const Json& v) {
+    if (v.is_number_float()) return std::isfinite(v.get<double>());
+    if (v.is_structured())
+        for (auto& e : v)
+            if (!allFinite(e)) return false;
+    return true;
+}
+
 Json sortedKeys(const Json& v) {
     if (v.is_object()) {
         std::vector<std::string> keys;

@@ -53,6 +53,8 @@ std::string dumpSortedCompact(const Json& v);          // no white space, keys s
 // The helper-line form: sorted at every level, no white space, "/" written as "\/", non-ASCII raw,
 // integers and floats kept apart, non-finite numbers written as null.
 std::string dumpSortedCompactEscapingSlash(const Json& v);
+// False when some number anywhere in v is NaN or infinite (JSON cannot express it; the writers put null).
+bool allFinite(const Json& v);
 // A copy with object keys sorted at every level (arrays keep their order).
 Json sortedKeys(const Json& v);
 

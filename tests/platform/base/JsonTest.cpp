@@ -93,6 +93,8 @@ TEST(Json, IntegersAndFloatsStayApartInOutput) {
     Json nan = Json::object();
     nan["x"] = std::nan("");
     EXPECT_EQ(dumpSortedCompactEscapingSlash(nan), R"({"x":null})");
+    EXPECT_FALSE(allFinite(Json::array({1, nan})));
+    EXPECT_TRUE(allFinite(v));
     EXPECT_EQ(numberText(Json(12)), "12");
     EXPECT_EQ(numberText(Json(12.0)), "12");
     EXPECT_EQ(numberText(Json(1.5)), "1.5");
