@@ -181,9 +181,12 @@ double Calendar::nextTime(double t, int hour, int minute) const {
         auto cf = fields(c);
         if (c > t && cf.hour == hour && cf.minute == minute) return c;
     }
-    // The clock time does not exist on the next days (a daylight-saving gap): take the next day's moment anyway.
-    return date({f.year, f.month, f.day + 1, hour, minute, 0, 0}) > t ? date({f.year, f.month, f.day + 1, hour, minute, 0, 0})
-                                                                      : date({f.year, f.month, f.day + 2, hour, minute, 0, 0});
+    // The clock time falls in a daylight-saving gap on each of those days: take the moment the calendar rolls it to.
+    for (int d = 0; d < 3; ++d) {
+        double c = date({f.year, f.month, f.day + d, hour, minute, 0, 0});
+        if (c > t) return c;
+    }
+    return t + 86400;
 }
 
 }  // namespace platform::base
