@@ -139,8 +139,11 @@ TEST(ProcketScan, OnlyTheExactFiveArgumentFormIsListed) {
     six.push_back("extra");
     auto relative = toolArgs();
     relative[0] = "node";
+    // The same script under another path, so that only the name differs.
+    const std::string copy = "/tmp/procket-other-" + std::to_string(::getpid()) + ".js";
+    ASSERT_EQ(std::system(("cp " + toolScript() + " " + copy).c_str()), 0);
     auto otherScript = toolArgs();
-    otherScript[1] = "/tmp/another-script.js";
+    otherScript[1] = copy;
     auto flag = toolArgs();
     flag[3] = "--Host";
     struct Case {
@@ -151,9 +154,6 @@ TEST(ProcketScan, OnlyTheExactFiveArgumentFormIsListed) {
                  {"relative executable", relative},
                  {"another script", otherScript},
                  {"flag spelt otherwise", flag}};
-    // otherScript does not exist: node would exit, so that case runs the real script under another path.
-    std::string copy = "/tmp/another-script.js";
-    ASSERT_EQ(std::system(("cp " + toolScript() + " " + copy).c_str()), 0);
 
     std::vector<Child> children;
     for (auto& c : cases) children.push_back(startTool(c.argv, {}));
