@@ -1,0 +1,373 @@
+// desktopd and its client: one world served to many processes, changed by their requests, with a log.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/base/Env.hpp"
+#include "platform/desktop/World.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
+
+using platform::base::Json;
+using namespace platform::desktop;
+using testing_desktop::DesktopWorld;
+using testing_desktop::readWorld;
+
+namespace {
+
+TEST(Desktopd, LoadsEveryPartOfTheWorld) {
+    DesktopWorld world(readWorld("editor.json"));
+    Desktop& d = world.client();
+
+    auto apps = d.runningApps();
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].pid, 501);
+    EXPECT_EQ(apps[0].bundleId, "com.example.editor");
+    EXPECT_EQ(apps[0].name, "Editor");
+    EXPECT_EQ(apps[0].bundlePath, "/Applications/Editor.app");
+    EXPECT_TRUE(apps[0].active);
+    EXPECT_FALSE(apps[2].bundleId.has_value());
+    ASSERT_TRUE(d.frontmostApp().has_value());
+    EXPECT_EQ(d.frontmostApp()->pid, 501);
+
+    auto onScreen = d.windowList(WindowListOptions{});
+    ASSERT_TRUE(onScreen.has_value());
+    std::vector<uint32_t> numbers;
+    for (const auto& w : *onScreen) numbers.push_back(w.number);
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{10, 11, 12, 14, 15, 16}));  // front to back; off-screen and desktop left out
+    EXPECT_EQ((*onScreen)[0].ownerName, "Editor");
+    EXPECT_EQ((*onScreen)[0].layer, 0);
+    EXPECT_EQ((*onScreen)[0].name, "main.ts — Project");
+    EXPECT_EQ((*onScreen)[0].bounds->width, 800);
+    EXPECT_FALSE((*onScreen)[5].name.has_value());
+    WindowListOptions all;
+    all.onScreenOnly = false;
+    all.excludeDesktopElements = false;
+    EXPECT_EQ(d.windowList(all)->size(), 8u);
+    WindowListOptions one;
+    one.onlyWindow = 13;
+    ASSERT_EQ(d.windowList(one)->size(), 1u);
+    EXPECT_FALSE(d.windowList(one)->front().onScreen);
+
+    auto screens = d.screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].frame.width, 1440);
+    EXPECT_EQ(screens[0].visibleFrame.y, 25);
+    EXPECT_EQ(d.pointerLocation()->x, 321.5);
+
+    EXPECT_EQ(d.pasteboardChangeCount(), 7);
+    auto items = d.pasteboardItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].types[0], (std::pair<std::string, std::string>{"public.utf8-plain-text", "hello"}));
+
+    auto session = d.sessionDictionary();
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ((*session)["kCGSSessionOnConsoleKey"], true);
+    EXPECT_TRUE(d.accessibilityTrusted());
+    EXPECT_TRUE(d.screenCaptureAllowed());
+    EXPECT_TRUE(d.hasPrivateFunction(privateFn::postToPid));  // a world that names none has them all
+}
+
+TEST(Desktopd, AccessibilityTreesWithComputedRelations) {
+    DesktopWorld world(readWorld("editor.json"));
+    Desktop& d = world.client();
+    AXElement app{501, ""};
+    AXValue v;
+    ASSERT_EQ(d.copyAttribute(app, "AXWindows", v), ax::success);
+    ASSERT_TRUE(v.elements().has_value());
+    EXPECT_EQ(v.elements()->size(), 2u);
+    EXPECT_EQ(d.copyAttribute(app, "AXRole", v), ax::success);
+    EXPECT_EQ(v.string(), "AXApplication");
+    ASSERT_EQ(d.copyAttribute(app, "AXFocusedUIElement", v), ax::success);
+    EXPECT_EQ(v.element()->id, "field");
+
+    AXElement text{501, "sendText"};
+    ASSERT_EQ(d.copyAttribute(text, "AXParent", v), ax::success);
+    EXPECT_EQ(v.element()->id, "send");
+    ASSERT_EQ(d.copyAttribute(text, "AXWindow", v), ax::success);
+    EXPECT_EQ(v.element()->id, "w1");
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "w1"}, "AXParent", v), ax::success);
+    EXPECT_TRUE(v.element()->isApplication());
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "field"}, "AXFocused", v), ax::success);
+    EXPECT_EQ(v.boolean(), true);
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "field"}, "AXSelectedTextRange", v), ax::success);
+    EXPECT_EQ(v.range()->location, 10);
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "send"}, "AXPosition", v), ax::success);
+    EXPECT_EQ(v.point()->x, 10);
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "count"}, "AXValue", v), ax::success);
+    EXPECT_EQ(v.integer(), 3);
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "slider"}, "AXValue", v), ax::success);
+    EXPECT_FALSE(v.integer().has_value());
+    EXPECT_EQ(v.number(), 0.5);
+
+    EXPECT_EQ(d.copyAttribute(AXElement{501, "send"}, "AXHelp", v), ax::noValue);
+    EXPECT_EQ(d.copyAttribute(AXElement{501, "nope"}, "AXRole", v), ax::invalidElement);
+    EXPECT_EQ(d.copyAttribute(AXElement{999, ""}, "AXRole", v), ax::invalidElement);
+
+    std::vector<std::string> actions;
+    ASSERT_EQ(d.actionNames(AXElement{501, "send"}, actions), ax::success);
+    EXPECT_EQ(actions, std::vector<std::string>{"AXPress"});
+    AXElement hit;
+    ASSERT_EQ(d.elementAtPosition(app, Point{20, 15}, hit), ax::success);
+    EXPECT_EQ(hit.id, "sendText");
+    EXPECT_EQ(d.elementAtPosition(app, Point{5000, 5000}, hit), ax::noValue);
+    uint32_t number = 0;
+    ASSERT_EQ(d.axWindowNumber(AXElement{501, "w2"}, number), ax::success);
+    EXPECT_EQ(number, 11u);
+    EXPECT_NE(d.axWindowNumber(AXElement{501, "send"}, number), ax::success);
+}
+
+TEST(Desktopd, ErrorsDenialsAndScriptedEffects) {
+    Json w = readWorld("editor.json");
+    Json& send = w["apps"][0]["windows"][0]["children"][0]["children"][0];
+    send["errors"] = Json{{"AXDescription", -25204}};
+    send["on"] = Json{{"AXPress", Json::array({Json{{"id", "sheet"}, {"hidden", true}}, Json{{"id", "field"}, {"focus", true}}})}};
+    DesktopWorld world(w);
+    Desktop& d = world.client();
+    AXValue v;
+    EXPECT_EQ(d.copyAttribute(AXElement{501, "send"}, "AXDescription", v), ax::cannotComplete);
+    EXPECT_EQ(d.performAction(AXElement{501, "send"}, "AXPress"), ax::success);
+    ASSERT_EQ(d.copyAttribute(AXElement{501, "w1"}, "AXChildren", v), ax::success);
+    EXPECT_EQ(v.elements()->size(), 3u);  // the sheet is gone
+    EXPECT_EQ(d.performAction(AXElement{501, "send"}, "AXIncrement"), ax::actionUnsupported);
+    EXPECT_EQ(d.setAttribute(AXElement{501, "send"}, "AXTitle", AXValue::ofString("x")), ax::attributeUnsupported);
+
+    world.set("permissions", Json{{"accessibility", false}});
+    EXPECT_FALSE(d.accessibilityTrusted());
+    EXPECT_EQ(d.copyAttribute(AXElement{501, "send"}, "AXRole", v), ax::apiDisabled);
+    EXPECT_EQ(d.performAction(AXElement{501, "send"}, "AXPress"), ax::apiDisabled);
+
+    world.set("privateFunctions", Json::array());
+    EXPECT_FALSE(d.hasPrivateFunction(privateFn::frontProcess));
+    uint64_t psn = 0;
+    EXPECT_NE(d.frontProcess(psn), 0);
+    EXPECT_FALSE(d.postEvent(InputEvent{}, PostRoute::privateToPid, 501));
+    EXPECT_NE(d.lockScreenImmediate(), 0);
+    world.set("windowListReadable", false);
+    EXPECT_FALSE(d.windowList(WindowListOptions{}).has_value());
+}
+
+TEST(Desktopd, WritesChangeTheWorld) {
+    DesktopWorld world(readWorld("editor.json"));
+    Desktop& d = world.client();
+    AXElement field{501, "field"};
+    AXValue v;
+    // Replace the selection, then type at the caret.
+    ASSERT_EQ(d.setAttribute(field, "AXValue", AXValue::ofString("hello world")), ax::success);
+    ASSERT_EQ(d.setAttribute(field, "AXSelectedTextRange", AXValue::ofRange(Range{6, 5})), ax::success);
+    ASSERT_EQ(d.setAttribute(field, "AXSelectedText", AXValue::ofString("项目")), ax::success);
+    d.copyAttribute(field, "AXValue", v);
+    EXPECT_EQ(v.string(), "hello 项目");
+    d.copyAttribute(field, "AXSelectedTextRange", v);
+    EXPECT_EQ(v.range()->location, 8);  // UTF-16 units
+    InputEvent key;
+    key.type = eventType::keyDown;
+    key.unicode = "!";
+    EXPECT_TRUE(d.postEvent(key, PostRoute::privateToPid, 501));
+    d.copyAttribute(field, "AXValue", v);
+    EXPECT_EQ(v.string(), "hello 项目!");
+
+    // Focus moves with an AXFocused write, and the window with it.
+    ASSERT_EQ(d.setAttribute(AXElement{501, "ok"}, "AXFocused", AXValue::ofBool(true)), ax::success);
+    d.copyAttribute(AXElement{501, ""}, "AXFocusedWindow", v);
+    EXPECT_EQ(v.element()->id, "w2");
+    ASSERT_EQ(d.setAttribute(AXElement{501, ""}, "AXFocusedWindow", AXValue::ofElement(AXElement{501, "w1"})), ax::success);
+    d.copyAttribute(AXElement{501, ""}, "AXFocusedWindow", v);
+    EXPECT_EQ(v.element()->id, "w1");
+
+    // The lock call locks the session everyone reads.
+    EXPECT_EQ(d.lockScreenImmediate(), 0);
+    EXPECT_EQ((*d.sessionDictionary())["CGSSessionScreenIsLocked"], true);
+
+    // Pasteboard.
+    EXPECT_EQ(d.clearPasteboard(), 8);
+    EXPECT_TRUE(d.writePasteboard({PasteboardItem{{{"public.file-url", "file:///tmp/a"}}}}));
+    EXPECT_EQ(d.pasteboardChangeCount(), 9);
+    EXPECT_EQ(d.pasteboardItems().at(0).types.at(0).second, "file:///tmp/a");
+
+    // Applications.
+    EXPECT_TRUE(d.activate(502));
+    EXPECT_EQ(d.frontmostApp()->pid, 502);
+    EXPECT_TRUE(d.terminate(502));
+    EXPECT_EQ(d.runningApps().size(), 2u);
+    EXPECT_FALSE(d.activate(502));
+    auto power = d.createPowerAssertion("PreventUserIdleDisplaySleep", "Mirravel", 255);
+    EXPECT_EQ(power.result, 0);
+    EXPECT_NE(power.id, 0u);
+}
+
+TEST(Desktopd, EventLogRecordsInputFocusWritesAndLocks) {
+    DesktopWorld world(readWorld("editor.json"));
+    Desktop& d = world.client();
+    InputEvent move;
+    move.type = eventType::mouseMoved;
+    move.location = Point{30, 40};
+    move.windowLocation = Point{3, 4};
+    move.fields = {{40, 501}, {42, 0x686E646C}};
+    ASSERT_TRUE(d.postEvent(move, PostRoute::privateToPid, 501));
+    uint64_t psn = 0;
+    ASSERT_EQ(d.processForPid(501, psn), 0);
+    std::array<uint8_t, 248> record{};
+    record[4] = 0xF8;
+    record[8] = 0x0D;
+    record[60] = 10;
+    record[138] = 1;
+    ASSERT_EQ(d.postEventRecord(psn, record), 0);
+    d.setAttribute(AXElement{501, "field"}, "AXValue", AXValue::ofString("typed"));
+    d.performAction(AXElement{501, "ok"}, "AXPress");
+    d.lockScreenImmediate();
+
+    auto log = world.log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0]["kind"], "input");
+    EXPECT_EQ(log[0]["route"], "private");
+    EXPECT_EQ(log[0]["pid"], 501);
+    EXPECT_EQ(log[0]["event"]["type"], 5);
+    EXPECT_EQ(log[0]["event"]["windowLocation"]["x"], 3);
+    EXPECT_EQ(log[0]["event"]["fields"], (Json::array({Json::array({40, 501}), Json::array({42, 0x686E646C})})));
+    EXPECT_EQ(log[1]["kind"], "focusRecord");
+    EXPECT_EQ(log[1]["window"], 10);
+    EXPECT_EQ(log[1]["focus"], true);
+    EXPECT_EQ(log[2]["kind"], "axWrite");
+    EXPECT_EQ(log[2]["value"], "typed");
+    EXPECT_EQ(log[3]["kind"], "axAction");
+    EXPECT_EQ(log[3]["action"], "AXPress");
+    EXPECT_EQ(log[4]["kind"], "lock");
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i]["seq"], static_cast<int>(i + 1));
+        EXPECT_EQ(log[i]["caller"]["program"], "platform_desktop_tests");
+        EXPECT_EQ(log[i]["caller"]["pid"], static_cast<int>(::getpid()));
+    }
+    // The log is also readable through the socket.
+    EXPECT_EQ(world.call("test.log", Json::object()).size(), 5u);
+    std::array<uint8_t, 248> shortRecord{};
+    EXPECT_NE(d.postEventRecord(12345, shortRecord), 0);  // no such process
+}
+
+TEST(Desktopd, ServesSeveralClientsAtOnce) {
+    DesktopWorld world(readWorld("editor.json"));
+    constexpr int kClients = 8, kRounds = 60;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            auto d = connectDesktop(world.socket());  // a connection of its own
+            for (int i = 0; i < kRounds; ++i) {
+                InputEvent e;
+                e.type = eventType::scrollWheel;
+                e.wheel1 = c;
+                e.wheel2 = i;
+                bool posted = d->postEvent(e, PostRoute::publicToPid, 502);
+                AXValue v;
+                bool read = d->copyAttribute(AXElement{501, "send"}, "AXTitle", v) == ax::success && v.string() == "Send";
+                if (posted && read && d->runningApps().size() == 3) ++good;
+            }
+        });
+    }
+    // A client that sends rubbish and one that leaves mid-line do not disturb the others.
+    std::thread rude([&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, world.socket().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        std::string junk = "not json\n{\"op\":\"apps.list\"";
+        ASSERT_GT(::write(fd, junk.data(), junk.size()), 0);
+        char buf[256];
+        ssize_t n = ::read(fd, buf, sizeof(buf));
+        ASSERT_GT(n, 0);
+        EXPECT_NE(std::string(buf, static_cast<size_t>(n)).find("\"ok\":false"), std::string::npos);
+        ::close(fd);
+    });
+    for (auto& t : threads) t.join();
+    rude.join();
+    EXPECT_EQ(good.load(), kClients * kRounds);
+    auto inputs = world.log("input");
+    ASSERT_EQ(inputs.size(), static_cast<size_t>(kClients * kRounds));
+    // Each client's events arrive in its own order.
+    std::map<int, int> next;
+    for (const auto& e : inputs) {
+        int c = e["event"]["wheel1"], i = e["event"]["wheel2"];
+        EXPECT_EQ(next[c], i);
+        next[c] = i + 1;
+    }
+}
+
+TEST(Desktopd, RefusesAWorldItCannotLoad) {
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"[1,2]", "not a JSON object"},
+        {"{\"apps\":[{\"pid\":5},{\"pid\":5}]}", "two applications with pid 5"},
+        {"{\"apps\":[{\"name\":\"x\"}]}", "without a valid pid"},
+        {"{\"apps\":[{\"pid\":5,\"windows\":[{\"id\":\"a\"},{\"id\":\"a\"}]}]}", "duplicate or empty element id"},
+        {"{\"windows\":[{\"pid\":5}]}", "a window without a number"},
+        {"{nope", "is not JSON"},
+    };
+    char tmpl[] = "/tmp/mv-desktop-bad-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    for (const auto& c : cases) {
+        platform::base::writeAtomic(dir + "/w.json", c.text);
+        std::string out;
+        int exit = 0;
+        pid_t pid = testing_desktop::spawnDesktopd({"--world", dir + "/w.json", "--socket", dir + "/s"}, out, exit);
+        EXPECT_EQ(pid, -1) << c.text;
+        EXPECT_EQ(exit, 1) << c.text;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    }
+    std::string out;
+    int exit = 0;
+    EXPECT_EQ(testing_desktop::spawnDesktopd({"--world", dir + "/missing.json", "--socket", dir + "/s"}, out, exit), -1);
+    EXPECT_EQ(exit, 1);
+    platform::base::removeTree(dir);
+}
+
+TEST(DesktopClient, WithoutADesktopTheWorldIsEmptyAndNothingCanBeBound) {
+    platform::base::Env::Override none("MIRRAVEL_DESKTOP", std::nullopt);
+    Desktop::setShared(nullptr);
+    Desktop& d = Desktop::shared();
+    EXPECT_TRUE(d.runningApps().empty());
+    EXPECT_FALSE(d.frontmostApp().has_value());
+    EXPECT_FALSE(d.sessionDictionary().has_value());
+    EXPECT_FALSE(d.hasPrivateFunction(privateFn::frontProcess));
+    EXPECT_TRUE(d.windowList(WindowListOptions{})->empty());
+    Desktop::setShared(nullptr);
+}
+
+TEST(DesktopClient, AnUnreachableDesktopAnswersLikeAnEmptyOne) {
+    auto d = connectDesktop("/nonexistent/desktop.sock");
+    EXPECT_TRUE(d->runningApps().empty());
+    AXValue v;
+    EXPECT_EQ(d->copyAttribute(AXElement{1, ""}, "AXRole", v), ax::cannotComplete);
+    EXPECT_FALSE(d->windowList(WindowListOptions{}).has_value());
+    std::string error;
+    EXPECT_FALSE(d->call("apps.list", Json::object(), &error).has_value());
+    EXPECT_NE(error.find("cannot reach"), std::string::npos);
+}
+
+TEST(World, InProcessWorldAnswersTheSameRequests) {
+    auto d = localDesktop(readWorld("editor.json"));
+    EXPECT_EQ(d->runningApps().size(), 3u);
+    AXValue v;
+    ASSERT_EQ(d->copyAttribute(AXElement{501, "send"}, "AXTitle", v), ax::success);
+    EXPECT_EQ(v.string(), "Send");
+    // Idle seconds per event type, from the world, on the world's clock.
+    double t = 1000;
+    auto w = World::load(Json{{"idle", Json{{"10", 5.0}, {"default", 30}}}});
+    ASSERT_TRUE(w.has_value());
+    w->setClock([&] { return t; });
+    Caller c{1, "test"};
+    EXPECT_EQ(w->handle(Json{{"op", "input.idle"}, {"args", Json{{"type", 1}}}}, c)["result"], 30);
+    EXPECT_EQ(w->handle(Json{{"op", "test.input"}, {"args", Json{{"event", Json{{"type", 1}}}}}}, c)["ok"], true);
+    t += 2.5;
+    EXPECT_EQ(w->handle(Json{{"op", "input.idle"}, {"args", Json{{"type", 1}}}}, c)["result"], 2.5);
+    EXPECT_EQ(w->handle(Json{{"op", "nope"}}, c)["ok"], false);
+}
+
+}  // namespace
