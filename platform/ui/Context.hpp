@@ -1,0 +1,117 @@
+#pragma once
+// What a component's body sees: environment, view-local state, observation, the clock.
+#include <any>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "platform/ui/Environment.hpp"
+
+namespace platform::ui {
+
+template <class T> class Binding;
+class Host;
+
+namespace detail {
+struct StateSlotBase {
+    virtual ~StateSlotBase() = default;
+    std::weak_ptr<HostCore> core;
+    std::string path, name;
+    const std::type_info* type = nullptr;
+};
+template <class T>
+struct StateSlot final : StateSlotBase {
+    explicit StateSlot(T v) : value(std::move(v)) {}
+    T value;
+};
+// Finds or makes the slot of (path, name) in the host's store; a slot of another type is replaced.
+std::shared_ptr<StateSlotBase> findSlot(const std::weak_ptr<HostCore>& core, const std::string& path,
+                                        const std::string& name, const std::type_info& type);
+void storeSlot(const std::weak_ptr<HostCore>& core, const std::shared_ptr<StateSlotBase>& slot);
+}  // namespace detail
+
+// View-local state: lives as long as the view's identity. set() redraws the host on its next update.
+template <class T>
+class State {
+public:
+    explicit State(std::shared_ptr<detail::StateSlot<T>> slot) : m_slot(std::move(slot)) {}
+    const T& get() const { return m_slot->value; }
+    const T& operator*() const { return m_slot->value; }
+    const T* operator->() const { return &m_slot->value; }
+    void set(T v) const {
+        m_slot->value = std::move(v);
+        detail::noteStateChange(m_slot->core, m_slot->path, m_slot->name);
+    }
+    Binding<T> binding() const {
+        auto slot = m_slot;
+        return Binding<T>([slot] { return slot->value; },
+                          [slot](T v) { State<T>(slot).set(std::move(v)); });
+    }
+
+private:
+    std::shared_ptr<detail::StateSlot<T>> m_slot;
+};
+
+class Context {
+public:
+    Context(std::weak_ptr<detail::HostCore> core, std::string path, Environment env)
+        : m_core(std::move(core)), m_path(std::move(path)), m_env(std::move(env)) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // The value for a key; a default is evaluated now and kept alive as long as this context.
+    template <class T>
+    const T& env(const EnvKey<T>& key) {
+        if (const T* v = m_env.find(key)) return *v;
+        auto holder = std::make_shared<T>(key.makeDefault(m_env));
+        const T& ref = *holder;
+        m_keep.push_back(std::move(holder));
+        return ref;
+    }
+    const Environment& environment() const { return m_env; }
+
+    template <class T>
+    State<T> state(const std::string& name, T initial = T{}) {
+        auto base = detail::findSlot(m_core, m_path, name, typeid(T));
+        auto slot = std::dynamic_pointer_cast<detail::StateSlot<T>>(base);
+        if (!slot) {
+            slot = std::make_shared<detail::StateSlot<T>>(std::move(initial));
+            slot->core = m_core;
+            slot->path = m_path;
+            slot->name = name;
+            slot->type = &typeid(T);
+            detail::storeSlot(m_core, slot);
+        }
+        return State<T>(slot);
+    }
+
+    // Redraw when `publisher` announces (anything with sink(fn) returning a cancellable, such as Published<T>).
+    // The announcement of the current value that a new subscriber receives at once is not a change.
+    template <class P>
+    void observe(P& publisher) {
+        auto core = m_core;
+        auto path = m_path;
+        auto first = std::make_shared<bool>(true);
+        auto c = publisher.sink([core, path, first](const auto&...) {
+            if (*first) return;
+            detail::noteObservedChange(core, path);
+        });
+        *first = false;
+        m_keep.push_back(std::make_shared<decltype(c)>(std::move(c)));
+    }
+
+    // Wall time of the run loop's clock (seconds since 1970).
+    double now() const;
+    const std::string& identity() const { return m_path; }
+
+private:
+    std::weak_ptr<detail::HostCore> m_core;
+    std::string m_path;
+    Environment m_env;
+    std::deque<std::shared_ptr<void>> m_keep;
+};
+
+}  // namespace platform::ui

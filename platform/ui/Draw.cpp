@@ -1,0 +1,257 @@
+// Drawing with cairo. A drawn frame shows the end state of every recorded animation.
+#include <cairo.h>
+
+#include <cmath>
+
+#include "platform/ui/detail/Impl.hpp"
+
+namespace platform::ui::detail {
+
+void setSource(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+Rgba resolveStyle(const ShapeStyle& s, const Environment& env) {
+    return s.resolve(env).resolve(env.get(env::colorScheme));
+}
+
+void addPath(cairo_t* cr, const Path& p) {
+    for (const auto& el : p.elements()) {
+        switch (el.op) {
+        case Path::Op::move: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
+        case Path::Op::line: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
+        case Path::Op::quad: {
+            double x0, y0;
+            cairo_get_current_point(cr, &x0, &y0);
+            Point c = el.p[1], to = el.p[0];
+            cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), to.x + 2.0 / 3 * (c.x - to.x),
+                           to.y + 2.0 / 3 * (c.y - to.y), to.x, to.y);
+            break;
+        }
+        case Path::Op::cubic: cairo_curve_to(cr, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y, el.p[0].x, el.p[0].y); break;
+        case Path::Op::close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+namespace {
+void applyStroke(cairo_t* cr, const StrokeStyle& st) {
+    cairo_set_line_width(cr, st.lineWidth);
+    cairo_set_line_cap(cr, st.lineCap == StrokeStyle::Cap::round    ? CAIRO_LINE_CAP_ROUND
+                           : st.lineCap == StrokeStyle::Cap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                    : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, st.lineJoin == StrokeStyle::Join::round   ? CAIRO_LINE_JOIN_ROUND
+                            : st.lineJoin == StrokeStyle::Join::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                      : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, st.miterLimit);
+    if (!st.dash.empty()) cairo_set_dash(cr, st.dash.data(), int(st.dash.size()), st.dashPhase);
+    else cairo_set_dash(cr, nullptr, 0, 0);
+}
+}  // namespace
+
+void Painter::drawElement(const Element& e) {
+    if (e.inactive) return;
+    e.n().draw(e, *this);
+}
+
+void Painter::drawChildren(const Element& e) {
+    for (auto& c : e.children) drawElement(*c);
+}
+
+void ColorNode::draw(const Element& e, Painter& p) const {
+    setSource(p.cr, color.resolve(e.env.get(env::colorScheme)));
+    cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
+    cairo_fill(p.cr);
+}
+
+void DividerNode::draw(const Element& e, Painter& p) const {
+    setSource(p.cr, Color::separator().resolve(e.env.get(env::colorScheme)));
+    cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
+    cairo_fill(p.cr);
+}
+
+void ShapeNode::draw(const Element& e, Painter& p) const {
+    cairo_t* cr = p.cr;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (stroke) {
+        Rect r = e.frame;
+        if (border) r = r.insetBy(strokeStyle.lineWidth / 2, strokeStyle.lineWidth / 2);
+        addPath(cr, spec->pathIn(r));
+        applyStroke(cr, strokeStyle);
+        setSource(cr, resolveStyle(*stroke, e.env));
+        cairo_stroke(cr);
+    } else {
+        addPath(cr, spec->pathIn(e.frame));
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        setSource(cr, resolveStyle(fill.value_or(ShapeStyle::foreground()), e.env));
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void TextNode::draw(const Element& e, Painter& p) const {
+    auto spec = textSpecFor(runs, e.env);
+    drawText(p.cr, spec, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
+}
+
+void EffectNode::draw(const Element& e, Painter& p) const {
+    cairo_t* cr = p.cr;
+    if (e.children.empty()) return;
+    const Element& c = *e.children[0];
+    const Rect& f = e.frame;
+    switch (type) {
+    case Type::hidden: return;
+    case Type::opacity:
+        if (a <= 0) return;
+        if (a >= 1) return p.drawElement(c);
+        cairo_push_group(cr);
+        p.drawElement(c);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, a);
+        return;
+    case Type::shadow: {
+        cairo_push_group(cr);
+        p.drawElement(c);
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        Rgba sc = shadow.color.resolve(e.env.get(env::colorScheme));
+        // A soft shadow from offset copies of the silhouette.
+        int rings = shadow.radius > 0 ? 2 : 0;
+        std::vector<std::pair<double, double>> offs{{0, 0}};
+        for (int ring = 1; ring <= rings; ++ring)
+            for (int k = 0; k < 8; ++k) {
+                double ang = k * M_PI / 4, rad = shadow.radius * ring / (rings + 1.0);
+                offs.push_back({rad * std::cos(ang), rad * std::sin(ang)});
+            }
+        for (auto [ox, oy] : offs) {
+            cairo_save(cr);
+            cairo_set_source_rgba(cr, sc.r, sc.g, sc.b, sc.a / double(offs.size()) * (rings ? 1.6 : 1));
+            cairo_translate(cr, shadow.x + ox, shadow.y + oy);
+            cairo_mask(cr, content);
+            cairo_restore(cr);
+        }
+        cairo_set_source(cr, content);
+        cairo_paint(cr);
+        cairo_pattern_destroy(content);
+        return;
+    }
+    case Type::clip:
+        cairo_save(cr);
+        cairo_new_path(cr);
+        if (shape) addPath(cr, shape->pathIn(f));
+        cairo_clip(cr);
+        p.drawElement(c);
+        cairo_restore(cr);
+        return;
+    case Type::mask: {
+        cairo_push_group(cr);
+        p.drawElement(c);
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        cairo_push_group(cr);
+        if (e.children.size() > 1) p.drawElement(*e.children[1]);
+        cairo_pattern_t* m = cairo_pop_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, m);
+        cairo_pattern_destroy(content);
+        cairo_pattern_destroy(m);
+        return;
+    }
+    case Type::scale:
+    case Type::rotation: {
+        double ax = f.x + anchor.x * f.width, ay = f.y + anchor.y * f.height;
+        cairo_save(cr);
+        cairo_translate(cr, ax, ay);
+        if (type == Type::scale) {
+            if (std::fabs(a) < 1e-6 || std::fabs(b) < 1e-6) {
+                cairo_restore(cr);
+                return;
+            }
+            cairo_scale(cr, a, b);
+        } else {
+            cairo_rotate(cr, a * M_PI / 180);
+        }
+        cairo_translate(cr, -ax, -ay);
+        p.drawElement(c);
+        cairo_restore(cr);
+        return;
+    }
+    }
+}
+
+void DecorationNode::draw(const Element& e, Painter& p) const {
+    if (e.children.size() < 2) return p.drawChildren(e);
+    if (overlay) {
+        p.drawElement(*e.children[0]);
+        p.drawElement(*e.children[1]);
+    } else {
+        p.drawElement(*e.children[1]);
+        p.drawElement(*e.children[0]);
+    }
+}
+
+void AttrNode::draw(const Element& e, Painter& p) const { p.drawChildren(e); }
+
+void ButtonNode::draw(const Element& e, Painter& p) const {
+    bool enabled = e.env.get(env::isEnabled);
+    bool custom = e.env.get(buttonStyleKey).isCustom();
+    if (enabled || custom) return p.drawChildren(e);
+    cairo_push_group(p.cr);
+    p.drawChildren(e);
+    cairo_pop_group_to_source(p.cr);
+    cairo_paint_with_alpha(p.cr, 0.45);
+}
+
+Size ProgressNode::size(Element& e, const Proposal& p, Layouter&) const {
+    if (value) return {p.width && !std::isinf(*p.width) ? *p.width : 160, 6};
+    switch (e.env.get(env::controlSize)) {
+    case ControlSize::mini: return {10, 10};
+    case ControlSize::small: return {16, 16};
+    case ControlSize::large: return {48, 48};
+    default: return {32, 32};
+    }
+}
+
+void ProgressNode::draw(const Element& e, Painter& p) const {
+    cairo_t* cr = p.cr;
+    const Rect& f = e.frame;
+    Rgba tint = e.env.get(env::tint).resolve(e.env.get(env::colorScheme));
+    cairo_save(cr);
+    if (value) {
+        double frac = total > 0 ? std::clamp(*value / total, 0.0, 1.0) : 0;
+        cairo_new_path(cr);
+        addPath(cr, Path().addRoundedRect({f.x, f.midY() - 3, f.width, 6}, 3, false));
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.1);
+        cairo_fill(cr);
+        addPath(cr, Path().addRoundedRect({f.x, f.midY() - 3, f.width * frac, 6}, 3, false));
+        setSource(cr, tint);
+        cairo_fill(cr);
+    } else {
+        Rgba ink = Color::secondary().resolve(e.env.get(env::colorScheme));
+        double r = std::min(f.width, f.height) / 2;
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_width(cr, std::max(1.0, r * 0.18));
+        for (int i = 0; i < 8; ++i) {
+            double ang = i * M_PI / 4;
+            cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a * (0.3 + 0.7 * i / 7.0));
+            cairo_move_to(cr, f.midX() + std::cos(ang) * r * 0.45, f.midY() + std::sin(ang) * r * 0.45);
+            cairo_line_to(cr, f.midX() + std::cos(ang) * r * 0.9, f.midY() + std::sin(ang) * r * 0.9);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+void ProgressNode::describe(PropList& out) const {
+    if (value) out.push_back({"value", num(*value) + "/" + num(total)});
+    else out.push_back({"indeterminate", "true"});
+}
+
+void ScrollNode::draw(const Element& e, Painter& p) const {
+    cairo_save(p.cr);
+    cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
+    cairo_clip(p.cr);
+    p.drawChildren(e);
+    cairo_restore(p.cr);
+}
+
+void FitsNode::draw(const Element& e, Painter& p) const { p.drawChildren(e); }
+
+}  // namespace platform::ui::detail

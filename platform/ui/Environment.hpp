@@ -1,0 +1,103 @@
+#pragma once
+// Typed environment keys. A key's default is evaluated on every read; a subtree may override a key.
+//
+//   inline const ui::EnvKey<bool> onArtwork{"onArtwork", false};
+//   inline const ui::EnvKey<Lang> lang{"lang", [] { return Lang::current(); }};      // evaluated per read
+//   view.environment(onArtwork, true);   ctx.env(onArtwork)
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <concepts>
+
+#include "platform/ui/Style.hpp"
+
+namespace platform::ui {
+
+class Environment;
+
+template <class T>
+class EnvKey {
+public:
+    EnvKey(const char* name, T fixedDefault) : m_name(name), m_make([v = std::move(fixedDefault)](const Environment&) { return v; }) {}
+    template <class F>
+        requires std::is_invocable_r_v<T, F>
+    EnvKey(const char* name, F make) : m_name(name), m_make([make](const Environment&) { return make(); }) {}
+    template <class F>
+        requires(std::is_invocable_r_v<T, F, const Environment&> && !std::is_invocable_v<F>)
+    EnvKey(const char* name, F make) : m_name(name), m_make(make) {}
+    EnvKey(const EnvKey&) = delete;
+    EnvKey& operator=(const EnvKey&) = delete;
+
+    const char* name() const { return m_name; }
+    T makeDefault(const Environment& env) const { return m_make(env); }
+
+private:
+    const char* m_name;
+    std::function<T(const Environment&)> m_make;
+};
+
+// A persistent list of overrides: copying is cheap and a subtree's change never touches its parent.
+class Environment {
+public:
+    template <class T>
+    const T* find(const EnvKey<T>& key) const {
+        for (const Entry* e = m_head.get(); e; e = e->next.get())
+            if (e->key == &key) return static_cast<const T*>(e->value.get());
+        return nullptr;
+    }
+    template <class T>
+    T get(const EnvKey<T>& key) const {
+        if (const T* v = find(key)) return *v;
+        return key.makeDefault(*this);
+    }
+    template <class T>
+    Environment with(const EnvKey<T>& key, T value) const {
+        Environment e;
+        e.m_head = std::make_shared<const Entry>(Entry{&key, key.name(), std::make_shared<const T>(std::move(value)),
+                                                       equalsFn<T>(), m_head});
+        return e;
+    }
+    // Same keys with equal values (values without == compare by identity).
+    bool sameAs(const Environment& other) const;
+
+private:
+    struct Entry {
+        const void* key;
+        const char* name;
+        std::shared_ptr<const void> value;
+        bool (*equals)(const void*, const void*);
+        std::shared_ptr<const Entry> next;
+    };
+    template <class T>
+    static bool (*equalsFn())(const void*, const void*) {
+        if constexpr (std::equality_comparable<T>)
+            return [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); };
+        else
+            return nullptr;
+    }
+    std::shared_ptr<const Entry> m_head;
+};
+
+enum class Language { zh, en };
+enum class ScenePhase { active, inactive, background };
+enum class ControlSize { mini, small, regular, large };
+
+namespace env {
+// The language the preview runner (and a host) asks views to speak; none = follow the system.
+inline const EnvKey<std::optional<Language>> language{"language", std::optional<Language>{}};
+inline const EnvKey<ColorScheme> colorScheme{"colorScheme", ColorScheme::light};
+inline const EnvKey<bool> reduceMotion{"accessibilityReduceMotion", false};
+inline const EnvKey<bool> reduceTransparency{"accessibilityReduceTransparency", false};
+inline const EnvKey<DynamicTypeSize> dynamicTypeSize{"dynamicTypeSize", DynamicTypeSize::large};
+inline const EnvKey<ScenePhase> scenePhase{"scenePhase", ScenePhase::active};
+inline const EnvKey<bool> isEnabled{"isEnabled", true};
+inline const EnvKey<ControlSize> controlSize{"controlSize", ControlSize::regular};
+inline const EnvKey<Font> font{"font", Font::body()};
+inline const EnvKey<ShapeStyle> foreground{"foregroundStyle", [] { return ShapeStyle(Color::primary()); }};
+inline const EnvKey<Color> tint{"tint", [] { return Color::accentColor(); }};
+inline const EnvKey<std::optional<int>> lineLimit{"lineLimit", std::optional<int>{}};
+}  // namespace env
+
+}  // namespace platform::ui

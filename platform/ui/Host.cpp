@@ -1,0 +1,946 @@
+// The host: resolving components with state and lifecycle, layout passes, drawing to PNG, inspection, actions.
+#include "platform/ui/Host.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/detail/Impl.hpp"
+
+namespace platform::ui {
+
+double Context::now() const { return loop::Clock::current().now(); }
+
+namespace detail {
+
+// ---- State store
+
+namespace {
+std::string slotKey(const std::string& path, const std::string& name) { return path + '\x1f' + name; }
+}  // namespace
+
+std::shared_ptr<StateSlotBase> findSlot(const std::weak_ptr<HostCore>& wcore, const std::string& path,
+                                        const std::string& name, const std::type_info& type) {
+    auto core = wcore.lock();
+    if (!core) return nullptr;
+    auto it = core->slots.find(slotKey(path, name));
+    if (it == core->slots.end() || *it->second->type != type) return nullptr;
+    return it->second;
+}
+
+void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<StateSlotBase>& slot) {
+    if (auto core = wcore.lock()) core->slots[slotKey(slot->path, slot->name)] = slot;
+}
+
+void HostCore::invalidate() {
+    dirty = true;
+    if (invalidation && !invalidationPending) {
+        invalidationPending = true;
+        invalidation();
+    }
+}
+
+void noteStateChange(const std::weak_ptr<HostCore>& wcore, const std::string& path, const std::string& name) {
+    auto core = wcore.lock();
+    if (!core) return;
+    core->dirtyPaths.insert(path);
+    auto anim = currentAnimation();
+    if (anim) core->pendingAnimation = anim;
+    core->motion.push_back({MotionRecord::Kind::stateChange, path, name, anim, std::nullopt});
+    core->invalidate();
+}
+
+void noteObservedChange(const std::weak_ptr<HostCore>& wcore, const std::string& path) {
+    auto core = wcore.lock();
+    if (!core) return;
+    core->dirtyPaths.insert(path);
+    if (auto anim = currentAnimation()) core->pendingAnimation = anim;
+    core->invalidate();
+}
+
+const Attrs* attrsOf(const Element& e) {
+    auto* a = e.as<AttrNode>();
+    return a ? &a->attrs : nullptr;
+}
+
+// ---- Resolver
+
+bool Resolver::pathDirty(const std::string& path) const {
+    if (core.everyPathDirty) return true;
+    for (auto& p : core.dirtyPaths)
+        if (p.compare(0, path.size(), path) == 0 && (p.size() == path.size() || p[path.size()] == '/')) return true;
+    return false;
+}
+
+std::string segmentFor(const View& v, size_t i);
+namespace {
+void markSeen(Resolver& r, Element& e);
+bool inheritsStackAxis(const Element& parent) {
+    return !(parent.as<ZStackNode>() || parent.as<CustomLayoutNode>() || parent.as<ScrollNode>() ||
+             parent.as<FitsNode>() || parent.as<GeometryReaderNode>());
+}
+}  // namespace
+std::string segmentFor(const View& v, size_t i) {
+    if (auto* a = dynamic_cast<const AttrNode*>(v.node().get()); a && a->attrs.identity) return "#" + *a->attrs.identity;
+    if (auto* c = dynamic_cast<const ComponentBase*>(v.node().get())) return std::to_string(i) + ":" + c->typeName;
+    return std::to_string(i);
+}
+namespace {
+void markSeen(Resolver& r, Element& e) {
+    r.seen.insert(e.path);
+    for (auto& c : e.children) markSeen(r, *c);
+}
+}  // namespace
+
+std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const std::string& segment, const Environment& env) {
+    auto e = std::make_unique<Element>();
+    e->node = v.node();
+    e->parent = parent;
+    e->env = env;
+    e->path = parent ? parent->path + "/" + segment : segment;
+    if (parent) {
+        if (auto* s = parent->as<StackNode>()) e->stackAxis = s->axis;
+        else if (inheritsStackAxis(*parent)) e->stackAxis = parent->stackAxis;
+    }
+    seen.insert(e->path);
+    e->node->resolve(*this, *e);
+    if (const Attrs* a = attrsOf(*e)) {
+        bool isNew = previous(e->path) == nullptr;
+        if (isNew && a->appear) core.pending.push_back(a->appear);
+        if (isNew && a->transition && core.tree)
+            core.motion.push_back({MotionRecord::Kind::insertion, e->path, a->axIdentifier.value_or(""),
+                                   core.pendingAnimation, a->transition});
+    }
+    return e;
+}
+
+void Resolver::resolveChildren(Element& e, const std::vector<View>& views, const Environment& env) {
+    for (size_t i = 0; i < views.size(); ++i) e.children.push_back(make(&e, views[i], segmentFor(views[i], i), env));
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Node resolve hooks
+
+namespace detail {
+
+void ComponentBase::resolve(Resolver& r, Element& e) const {
+    Element* old = r.previous(e.path);
+    if (old && old->ctx && !old->children.empty()) {
+        auto* oc = old->as<ComponentBase>();
+        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env) && !r.pathDirty(e.path)) {
+            e.ctx = std::move(old->ctx);
+            e.children = std::move(old->children);
+            for (auto& c : e.children) {
+                c->parent = &e;
+                markSeen(r, *c);
+            }
+            return;
+        }
+    }
+    e.ctx = std::make_unique<Context>(r.core.weak_from_this(), e.path, e.env);
+    ++r.core.bodyCount;
+    View b = body(*e.ctx);
+    e.children.push_back(r.make(&e, b, "body", e.env));
+}
+
+bool ComponentBase::isTransparent(const Element& e) const {
+    return !e.children.empty() && e.children[0]->n().isTransparent(*e.children[0]);
+}
+
+void EnvNode::resolve(Resolver& r, Element& e) const { r.resolveChildren(e, children, change(e.env)); }
+void EnvNode::describe(PropList& out) const { out.push_back({label, shown}); }
+
+void ChangeNode::resolve(Resolver& r, Element& e) const {
+    if (Element* old = r.previous(e.path))
+        if (auto* on = old->as<ChangeNode>(); on && !value->equals(on->value->value.get(), value->value.get())) {
+            auto v = value;
+            auto act = action;
+            r.core.pending.push_back([v, act] { act(v->value.get()); });
+        }
+    r.resolveChildren(e, children, e.env);
+}
+
+void ImplicitAnimationNode::resolve(Resolver& r, Element& e) const {
+    if (Element* old = r.previous(e.path))
+        if (auto* on = old->as<ImplicitAnimationNode>(); on && !value->equals(on->value->value.get(), value->value.get()))
+            r.core.motion.push_back({MotionRecord::Kind::implicitAnimation, e.path, "", animation, std::nullopt});
+    r.resolveChildren(e, children, e.env);
+}
+void ImplicitAnimationNode::describe(PropList& out) const {
+    out.push_back({"animation", animation ? animation->describe() : "none"});
+}
+
+void TimelineNode::resolve(Resolver& r, Element& e) const {
+    double now = loop::Clock::current().now();
+    View content = this->content(TimelineContext{schedule.entryAt(now)});
+    if (auto next = schedule.nextAfter(now))
+        r.core.nextTimeline = r.core.nextTimeline ? std::min(*r.core.nextTimeline, *next) : *next;
+    e.children.push_back(r.make(&e, content, "content", e.env));
+}
+
+void GeometryReaderNode::resolve(Resolver& r, Element& e) const {
+    Size s = r.core.readerSizes.count(e.path) ? r.core.readerSizes[e.path] : Size{};
+    e.children.push_back(r.make(&e, content(GeometryProxy{s}), "content", e.env));
+    e.extra = r.core.shared_from_this();
+}
+Size GeometryReaderNode::size(Element&, const Proposal& p, Layouter&) const { return p.replacingUnspecified({10, 10}); }
+void GeometryReaderNode::place(Element& e, const Rect& r, Layouter& l) const {
+    e.frame = r;
+    auto core = std::static_pointer_cast<HostCore>(e.extra);
+    if (core) {
+        auto it = core->readerSizes.find(e.path);
+        if (it == core->readerSizes.end() || it->second != r.size()) {
+            core->readerSizes[e.path] = r.size();
+            core->dirty = true;
+            core->dirtyPaths.insert(e.path);
+        }
+    }
+    for (auto& c : e.children) {
+        Size s = l.size(*c, Proposal::of(r.size()));
+        l.place(*c, {r.x, r.y, s.width, s.height});
+    }
+}
+
+namespace {
+View builtinButtonBody(const std::string& style, const ButtonConfiguration& c, const Environment& env) {
+    if (style == "plain" || style == "borderless") return c.label;
+    if (style == "link") return c.label.foregroundColor(Color::accentColor());
+    if (style == "borderedProminent") {
+        Color fill = c.role == ButtonRole::destructive ? Color::red() : env.get(env::tint);
+        return c.label.foregroundColor(Color::whiteColor())
+            .padding(EdgeInsets{3, 10, 3, 10})
+            .background(RoundedRectangle(6).fill(c.isPressed ? fill.opacity(0.8) : fill));
+    }
+    View label = c.role == ButtonRole::destructive ? c.label.foregroundColor(Color::red()) : c.label;
+    return label.padding(EdgeInsets{3, 10, 3, 10})
+        .background(RoundedRectangle(6).fill(c.isPressed ? Color::white(0.85) : Color::controlBackground()))
+        .overlay(RoundedRectangle(6).strokeBorder(Color::black().opacity(0.15), 0.5));
+}
+}  // namespace
+
+void ButtonNode::resolve(Resolver& r, Element& e) const {
+    ButtonStyle style = e.env.get(buttonStyleKey);
+    ButtonConfiguration cfg{label, r.core.pressed.count(e.path) > 0, role};
+    View b = style.isCustom() ? style.makeBody(cfg) : builtinButtonBody(style.name(), cfg, e.env);
+    e.children.push_back(r.make(&e, b, "label", e.env));
+}
+std::optional<double> ButtonNode::baseline(const Element& e) const { return Node::baseline(e); }
+void ButtonNode::describe(PropList& out) const {
+    out.push_back({"role", role == ButtonRole::destructive ? "destructive" : role == ButtonRole::cancel ? "cancel" : "none"});
+}
+
+void ToggleNode::resolve(Resolver& r, Element& e) const {
+    bool on = isOn.get();
+    std::string style = e.env.get(toggleStyleKey);
+    bool showLabel = !e.env.get(labelsHiddenKey);
+    View control;
+    if (style == "checkbox") {
+        control = ZStack({RoundedRectangle(3).fill(on ? ShapeStyle(e.env.get(env::tint)) : ShapeStyle(Color::controlBackground())),
+                          RoundedRectangle(3).strokeBorder(Color::black().opacity(0.25), 0.5),
+                          on ? View(Image::system("checkmark").font(Font::system(9, Weight::bold)).foregroundColor(Color::whiteColor())) : View()})
+                      .frame(14, 14);
+        e.children.push_back(r.make(&e, HStack(VAlign::center, 6, {control, showLabel ? label : View()}), "body", e.env));
+    } else {
+        control = ZStack({Capsule().fill(on ? ShapeStyle(e.env.get(env::tint)) : ShapeStyle(Color::black().opacity(0.12))),
+                          Circle().fill(Color::whiteColor()).frame(13, 13).shadow(Color::black().opacity(0.2), 1, 0, 0.5)},
+                         on ? Alignment::trailing() : Alignment::leading())
+                      .padding(1)
+                      .frame(26, 15);
+        e.children.push_back(r.make(&e, HStack(VAlign::center, 8, {showLabel ? label : View(), showLabel ? Spacer() : View(), control}),
+                                    "body", e.env));
+    }
+}
+void ToggleNode::describe(PropList& out) const { out.push_back({"isOn", isOn.get() ? "true" : "false"}); }
+
+void TextFieldNode::resolve(Resolver& r, Element& e) const {
+    std::string value = text.get();
+    View shown = value.empty() ? View(Text(placeholder).foregroundColor(Color::tertiary())) : View(Text(value));
+    if (axis == Axis::horizontal) shown = shown.lineLimit(1);
+    e.children.push_back(r.make(&e, shown, "text", e.env));
+}
+Size TextFieldNode::size(Element& e, const Proposal& p, Layouter& l) const {
+    Size s = e.children.empty() ? Size{} : l.size(*e.children[0], {p.width ? std::optional(std::max(0.0, *p.width - 4)) : std::nullopt, std::nullopt});
+    double w = p.width && !std::isinf(*p.width) ? *p.width : std::max(120.0, s.width + 4);
+    return {w, s.height + 4};
+}
+void TextFieldNode::place(Element& e, const Rect& r, Layouter& l) const {
+    e.frame = r;
+    if (e.children.empty()) return;
+    Size s = l.size(*e.children[0], {std::max(0.0, r.width - 4), std::nullopt});
+    l.place(*e.children[0], {r.x + 2, r.y + 2, s.width, s.height});
+}
+void TextFieldNode::describe(PropList& out) const {
+    out.push_back({"placeholder", placeholder});
+    out.push_back({"text", text.get()});
+}
+
+}  // namespace detail
+
+// ---- Host
+
+namespace {
+void collect(Element* e, std::map<std::string, Element*>& out) {
+    if (!e) return;
+    out[e->path] = e;
+    for (auto& c : e->children) collect(c.get(), out);
+}
+void walk(Element* e, const std::function<bool(Element*)>& fn) {
+    if (!e || !fn(e)) return;
+    for (auto& c : e->children) walk(c.get(), fn);
+}
+bool continuesChain(const Element& e) { return e.n().isModifier() || e.as<ComponentBase>() != nullptr; }
+Element* chainTop(Element* e) {
+    while (e->parent && continuesChain(*e->parent)) e = e->parent;
+    return e;
+}
+std::vector<Element*> chainBelow(Element* e) {   // e and the wrappers' children below it
+    std::vector<Element*> out{e};
+    while (continuesChain(*e) && !e->children.empty()) {
+        e = e->children[0].get();
+        out.push_back(e);
+    }
+    return out;
+}
+std::vector<Element*> chainOf(Element* e) { return chainBelow(chainTop(e)); }
+Element* chainBottom(Element* e) { return chainBelow(e).back(); }
+
+void runPending(HostCore& core) {
+    auto calls = std::move(core.pending);
+    core.pending.clear();
+    for (auto& c : calls) c();
+}
+
+void resolveCore(HostCore& core) {
+    std::map<std::string, Element*> old;
+    collect(core.tree.get(), old);
+    core.nextTimeline.reset();
+    core.bodyCount = 0;
+    core.dirty = false;
+    core.invalidationPending = false;
+    Resolver r(core, std::move(old));
+    auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
+    for (auto& [path, e] : r.old) {
+        if (r.seen.count(path)) continue;
+        if (const Attrs* a = attrsOf(*e)) {
+            if (a->disappear) core.pending.push_back(a->disappear);
+            if (a->transition)
+                core.motion.push_back({MotionRecord::Kind::removal, path, a->axIdentifier.value_or(""), core.pendingAnimation, a->transition});
+        }
+    }
+    core.tree = std::move(root);
+    for (auto it = core.slots.begin(); it != core.slots.end();) {
+        if (!r.seen.count(it->second->path)) it = core.slots.erase(it);
+        else ++it;
+    }
+    core.dirtyPaths.clear();
+    core.everyPathDirty = false;
+    core.pendingAnimation.reset();
+}
+
+unsigned nextGeneration() {
+    static unsigned g = 0;
+    return ++g;
+}
+}  // namespace
+
+Host::Host(View root) : m_core(std::make_shared<HostCore>()) { m_core->rootView = std::move(root); }
+Host::~Host() = default;
+
+void Host::setRoot(View root) {
+    m_core->rootView = std::move(root);
+    m_core->everyPathDirty = true;
+    m_core->invalidate();
+}
+void Host::setEnvironment(Environment env) {
+    m_core->env = std::move(env);
+    m_core->everyPathDirty = true;
+    m_core->invalidate();
+}
+const Environment& Host::environmentValue() const { return m_core->env; }
+
+void Host::resolve() {
+    resolveCore(*m_core);
+    runPending(*m_core);
+}
+
+Size Host::layout(Size size) {
+    m_core->lastSize = size;
+    HostCore& core = *m_core;
+    for (int round = 0; round < 6; ++round) {
+        if (core.dirty || !core.tree) resolve();
+        Layouter l(nextGeneration());
+        Proposal p{size.width > 0 ? std::optional(size.width) : std::nullopt,
+                   size.height > 0 ? std::optional(size.height) : std::nullopt};
+        Size s = l.size(*core.tree, p);
+        Size box{size.width > 0 ? size.width : s.width, size.height > 0 ? size.height : s.height};
+        l.place(*core.tree, {(box.width - s.width) / 2, (box.height - s.height) / 2, s.width, s.height});
+        core.laidOutSize = box;
+        walk(core.tree.get(), [&](Element* e) {
+            if (e->inactive) return false;
+            if (auto* g = e->as<GeometryChangeNode>()) {
+                auto it = core.reportedSizes.find(e->path);
+                Size now = e->frame.size();
+                if (it == core.reportedSizes.end() || it->second != now) {
+                    core.reportedSizes[e->path] = now;
+                    auto fn = g->report;
+                    core.pending.push_back([fn, now] { fn(now); });
+                }
+            }
+            return true;
+        });
+        runPending(core);
+        if (!core.dirty) break;
+    }
+    return core.laidOutSize;
+}
+
+Size Host::fittingSize(std::optional<double> width) {
+    if (m_core->dirty || !m_core->tree) resolve();
+    Layouter l(nextGeneration());
+    return l.size(*m_core->tree, {width, std::nullopt});
+}
+
+void Host::update() {
+    if (!m_core->dirty && m_core->tree) return;
+    if (m_core->lastSize) layout(*m_core->lastSize);
+    else resolve();
+}
+bool Host::needsUpdate() const { return m_core->dirty; }
+void Host::setInvalidationHandler(std::function<void()> h) { m_core->invalidation = std::move(h); }
+Size Host::size() const { return m_core->laidOutSize; }
+
+Element* Host::rootElement() {
+    update();
+    if (!m_core->tree) resolve();
+    return m_core->tree.get();
+}
+
+// ---- Drawing
+
+void Host::drawInto(void* cairoContext) {
+    Element* root = rootElement();
+    Painter p(static_cast<cairo_t*>(cairoContext));
+    p.drawElement(*root);
+}
+
+namespace {
+cairo_surface_t* render(Host& h, double scale, std::optional<Color> bg, ColorScheme scheme) {
+    Size s = h.size();
+    int w = std::max(1, int(std::ceil(s.width * scale))), hh = std::max(1, int(std::ceil(s.height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hh);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    if (bg) {
+        setSource(cr, bg->resolve(scheme));
+        cairo_paint(cr);
+    }
+    h.drawInto(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+bool Host::drawPNG(const std::string& path, double scale, std::optional<Color> background) {
+    update();
+    if (!m_core->lastSize) layout({0, 0});
+    cairo_surface_t* s = render(*this, scale, background, m_core->env.get(env::colorScheme));
+    bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+std::string Host::pngBytes(double scale, std::optional<Color> background) {
+    update();
+    if (!m_core->lastSize) layout({0, 0});
+    cairo_surface_t* s = render(*this, scale, background, m_core->env.get(env::colorScheme));
+    std::string out;
+    cairo_surface_write_to_png_stream(s, appendBytes, &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// ---- Inspection
+
+namespace {
+bool matches(Host* h, Element* e, const By& by) {
+    switch (by.what) {
+    case By::What::identifier: {
+        const Attrs* a = attrsOf(*e);
+        return a && a->axIdentifier == by.value;
+    }
+    case By::What::text:
+        if (auto* t = e->as<TextNode>()) return t->string() == by.value;
+        return false;
+    case By::What::textContains:
+        if (auto* t = e->as<TextNode>()) return t->string().find(by.value) != std::string::npos;
+        return false;
+    case By::What::label: {
+        if (const Attrs* a = attrsOf(*e); a && a->axLabel) return *a->axLabel == by.value;
+        if (e->as<ButtonNode>() || e->as<TextNode>() || e->as<ImageNode>() || e->as<ToggleNode>() || e->as<TextFieldNode>())
+            return Found(h, e).label() == by.value;
+        return false;
+    }
+    case By::What::kind: return e->n().kind() == by.value;
+    case By::What::predicate: return by.test && by.test(Found(h, e));
+    }
+    return false;
+}
+void findIn(Host* h, Element* from, const By& by, std::vector<Found>& out, bool firstOnly) {
+    walk(from, [&](Element* e) {
+        if (firstOnly && !out.empty()) return false;
+        if (e->inactive) return false;
+        if (matches(h, e, by)) out.push_back(Found(h, e));
+        return true;
+    });
+}
+bool isTextHidden(const Element* e) {
+    for (const Element* x = e; x; x = x->parent) {
+        if (x->inactive) return true;
+        if (auto* ef = x->as<EffectNode>(); ef && ef->type == EffectNode::Type::hidden) return true;
+    }
+    return false;
+}
+void collectTexts(Element* from, std::vector<std::string>& out) {
+    walk(from, [&](Element* e) {
+        if (e->inactive) return false;
+        if (auto* ef = e->as<EffectNode>(); ef && ef->type == EffectNode::Type::hidden) return false;
+        if (auto* t = e->as<TextNode>()) out.push_back(t->string());
+        return true;
+    });
+}
+std::string join(const std::vector<std::string>& v, const std::string& sep) {
+    std::string s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? sep : "") + v[i];
+    return s;
+}
+}  // namespace
+
+Found Host::root() { return Found(this, rootElement()); }
+Found Host::find(const By& by) {
+    std::vector<Found> out;
+    findIn(this, rootElement(), by, out, true);
+    return out.empty() ? Found() : out[0];
+}
+std::vector<Found> Host::findAll(const By& by) {
+    std::vector<Found> out;
+    findIn(this, rootElement(), by, out, false);
+    return out;
+}
+std::vector<std::string> Host::texts() {
+    std::vector<std::string> out;
+    collectTexts(rootElement(), out);
+    return out;
+}
+std::string Host::dump() { return root().dump(); }
+
+Found Host::hitTest(Point p) {
+    Element* best = nullptr;
+    walk(rootElement(), [&](Element* e) {
+        if (e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
+        if (!e->frame.contains(p)) return true;
+        const Attrs* a = attrsOf(*e);
+        if (e->as<ButtonNode>() || e->as<ToggleNode>() || e->as<TextFieldNode>() || (a && (a->tap || a->hover))) best = e;
+        return true;
+    });
+    return best ? Found(this, best) : Found();
+}
+
+std::string Host::accessibilityTree() {
+    std::ostringstream out;
+    std::function<void(Element*, int)> visit = [&](Element* e, int depth) {
+        if (e->inactive) return;
+        Found f(this, e);
+        const Attrs* a = attrsOf(*e);
+        bool element = e->as<ButtonNode>() || e->as<TextNode>() || e->as<ToggleNode>() || e->as<TextFieldNode>() ||
+                       (e->as<ImageNode>()) || (a && (a->axLabel || a->axIdentifier || a->axChildren));
+        if (element && !f.isHidden()) {
+            bool axHidden = false;
+            for (Element* x = e; x; x = x->parent)
+                if (const Attrs* xa = attrsOf(*x); xa && xa->axHidden.value_or(false)) axHidden = true;
+            if (!axHidden) {
+                out << std::string(size_t(depth) * 2, ' ') << f.kind();
+                if (auto l = f.label(); !l.empty()) out << " label=\"" << l << "\"";
+                if (auto v = f.value(); !v.empty()) out << " value=\"" << v << "\"";
+                if (auto i = f.identifier(); !i.empty()) out << " id=" << i;
+                out << "\n";
+            }
+            if (a && a->axChildren && *a->axChildren != AccessibilityChildren::contain) return;
+            ++depth;
+        }
+        for (auto& c : e->children) visit(c.get(), depth);
+    };
+    visit(rootElement(), 0);
+    return out.str();
+}
+
+// ---- Actions
+
+bool Host::act(Element* e, const std::function<bool(Element*)>& fn) {
+    if (!e) return false;
+    bool done = fn(e);
+    m_core->dirty = true;
+    update();
+    return done;
+}
+
+namespace {
+bool tapElement(Element* e) {
+    for (Element* x = e; x; x = x->parent)
+        if (const Attrs* a = attrsOf(*x); a && a->hitTesting == false) return false;
+    std::function<void()> primary;
+    bool swallowed = false;
+    std::vector<std::function<void()>> simultaneous;
+    auto consider = [&](Element* x) {
+        const Attrs* a = attrsOf(*x);
+        if (a && a->simultaneousTap) simultaneous.push_back(a->simultaneousTap);
+        if (primary) return;
+        bool enabled = chainBottom(x)->env.get(env::isEnabled);
+        if (auto* b = x->as<ButtonNode>()) {
+            if (enabled) primary = b->action ? b->action : [] {};
+            else primary = [] {}, swallowed = true;   // a disabled button swallows the tap
+        } else if (auto* t = x->as<ToggleNode>()) {
+            if (enabled) primary = [t] { t->isOn.set(!t->isOn.get()); };
+            else primary = [] {}, swallowed = true;
+        } else if (a && a->tap && a->tapCount == 1 && enabled) {
+            primary = a->tap;
+        }
+    };
+    auto below = chainBelow(e);
+    for (auto it = below.rbegin(); it != below.rend(); ++it) consider(*it);
+    for (Element* x = e->parent; x; x = x->parent) consider(x);
+    if (!primary && simultaneous.empty()) return false;
+    for (auto& s : simultaneous) s();
+    if (primary) primary();
+    return !swallowed || !simultaneous.empty();
+}
+template <class N>
+const N* firstBelow(Element* e, Element** where = nullptr) {
+    const N* found = nullptr;
+    walk(e, [&](Element* x) {
+        if (found) return false;
+        if (auto* n = x->as<N>()) {
+            found = n;
+            if (where) *where = x;
+        }
+        return true;
+    });
+    return found;
+}
+}  // namespace
+
+bool Host::tap(const By& by) { return act(find(by).element(), tapElement); }
+bool Host::tapAt(Point p) { return act(hitTest(p).element(), tapElement); }
+
+bool Host::hover(const By& by, bool inside) {
+    return act(find(by).element(), [&](Element* e) {
+        auto below = chainBelow(e);
+        for (auto it = below.rbegin(); it != below.rend(); ++it)
+            if (const Attrs* a = attrsOf(**it); a && a->hover) return a->hover(inside), true;
+        for (Element* x = e->parent; x; x = x->parent)
+            if (const Attrs* a = attrsOf(*x); a && a->hover) return a->hover(inside), true;
+        return false;
+    });
+}
+
+bool Host::typeText(const By& by, const std::string& text) {
+    return act(find(by).element(), [&](Element* e) {
+        auto* f = firstBelow<TextFieldNode>(e);
+        if (!f || !chainBottom(e)->env.get(env::isEnabled)) return false;
+        f->text.set(f->text.get() + text);
+        return true;
+    });
+}
+bool Host::setText(const By& by, const std::string& text) {
+    return act(find(by).element(), [&](Element* e) {
+        auto* f = firstBelow<TextFieldNode>(e);
+        if (!f) return false;
+        f->text.set(text);
+        return true;
+    });
+}
+bool Host::submit(const By& by) {
+    return act(find(by).element(), [&](Element* e) {
+        for (Element* x = e; x; x = x->parent)
+            if (const Attrs* a = attrsOf(*x); a && a->submit) return a->submit(), true;
+        for (Element* x : chainBelow(e))
+            if (const Attrs* a = attrsOf(*x); a && a->submit) return a->submit(), true;
+        return false;
+    });
+}
+
+bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase phase) {
+    Element* root = rootElement();
+    std::function<void()> run;
+    // Key handlers first (in tree order), then Escape to exit commands, then shortcuts.
+    KeyPress press{key, modifiers, phase, key.name.size() == 1 ? key.name : ""};
+    bool handled = false;
+    walk(root, [&](Element* e) {
+        if (handled || e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->keyPress && contains(a->keyPhases, phase))
+            if (a->keyPress(press) == KeyResult::handled) handled = true;
+        return !handled;
+    });
+    if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)
+        walk(root, [&](Element* e) {
+            if (handled || e->inactive) return false;
+            if (const Attrs* a = attrsOf(*e); a && a->exitCommand) a->exitCommand(), handled = true;
+            return !handled;
+        });
+    if (!handled && phase == KeyPhase::down)
+        walk(root, [&](Element* e) {
+            if (handled || e->inactive) return false;
+            const Attrs* a = attrsOf(*e);
+            if (a && a->shortcut && a->shortcut->matches(key, modifiers)) {
+                Element* where = nullptr;
+                if (auto* b = firstBelow<ButtonNode>(e, &where)) {
+                    if (chainBottom(where)->env.get(env::isEnabled) && b->action) {
+                        b->action();
+                        handled = true;
+                    }
+                }
+            }
+            return !handled;
+        });
+    m_core->dirty = true;
+    update();
+    return handled;
+}
+
+bool Host::setPressed(const By& by, bool pressed) {
+    return act(find(by).element(), [&](Element* e) {
+        Element* where = nullptr;
+        if (!firstBelow<ButtonNode>(e, &where)) return false;
+        if (pressed) m_core->pressed.insert(where->path);
+        else m_core->pressed.erase(where->path);
+        m_core->everyPathDirty = true;
+        return true;
+    });
+}
+
+bool Host::performAction(const By& by, const std::string& name) {
+    return act(find(by).element(), [&](Element* e) {
+        for (Element* x : chainOf(e))
+            if (const Attrs* a = attrsOf(*x))
+                for (auto& [n, fn] : a->actions)
+                    if (n == name) return fn(), true;
+        return false;
+    });
+}
+
+bool Host::scrollTo(const By& by) {
+    return act(find(by).element(), [&](Element* e) {
+        for (Element* x = e->parent; x; x = x->parent)
+            if (auto* s = x->as<ScrollNode>()) {
+                double off = s->axis == Axis::vertical ? e->frame.y - x->frame.y : e->frame.x - x->frame.x;
+                x->scrollOffset += off;
+                if (m_core->lastSize) {
+                    Layouter l(nextGeneration());
+                    l.place(*x, x->frame);
+                }
+                return true;
+            }
+        return false;
+    });
+}
+
+const std::vector<MotionRecord>& Host::motion() const { return m_core->motion; }
+void Host::clearMotion() { m_core->motion.clear(); }
+int Host::bodyEvaluations() const { return m_core->bodyCount; }
+std::optional<double> Host::nextTimelineDate() const { return m_core->nextTimeline; }
+
+// ---- Found
+
+std::string Found::kind() const { return m_e ? m_e->n().kind() : ""; }
+std::string Found::text() const {
+    if (!m_e) return "";
+    if (auto* t = m_e->as<TextNode>()) return t->string();
+    return join(texts(), " ");
+}
+std::vector<std::string> Found::texts() const {
+    std::vector<std::string> out;
+    if (m_e) collectTexts(m_e, out);
+    return out;
+}
+Rect Found::frame() const { return m_e ? m_e->frame : Rect{}; }
+std::string Found::identifier() const {
+    if (!m_e) return "";
+    for (Element* x : chainOf(m_e))
+        if (const Attrs* a = attrsOf(*x); a && a->axIdentifier) return *a->axIdentifier;
+    return "";
+}
+std::string Found::label() const {
+    if (!m_e) return "";
+    for (Element* x : chainOf(m_e))
+        if (const Attrs* a = attrsOf(*x); a && a->axLabel) return *a->axLabel;
+    Element* b = chainBottom(m_e);
+    if (auto* t = b->as<TextNode>()) return t->string();
+    if (auto* f = b->as<TextFieldNode>()) return f->placeholder;
+    if (auto* i = b->as<ImageNode>()) return i->name;
+    return join(texts(), " ");
+}
+std::string Found::value() const {
+    if (!m_e) return "";
+    for (Element* x : chainOf(m_e))
+        if (const Attrs* a = attrsOf(*x); a && a->axValue) return *a->axValue;
+    if (auto* t = chainBottom(m_e)->as<ToggleNode>()) return t->isOn.get() ? "1" : "0";
+    if (auto* f = chainBottom(m_e)->as<TextFieldNode>()) return f->text.get();
+    return "";
+}
+std::string Found::hint() const {
+    if (!m_e) return "";
+    for (Element* x : chainOf(m_e))
+        if (const Attrs* a = attrsOf(*x); a && a->axHint) return *a->axHint;
+    return "";
+}
+AccessibilityTrait Found::traits() const {
+    unsigned t = 0;
+    if (!m_e) return AccessibilityTrait::none;
+    for (Element* x : chainOf(m_e)) {
+        if (const Attrs* a = attrsOf(*x)) t |= unsigned(a->traits);
+        if (x->as<ButtonNode>()) t |= unsigned(AccessibilityTrait::isButton);
+        if (x->as<TextNode>()) t |= unsigned(AccessibilityTrait::isStaticText);
+        if (x->as<ImageNode>()) t |= unsigned(AccessibilityTrait::isImage);
+        if (x->as<ToggleNode>()) t |= unsigned(AccessibilityTrait::isToggle);
+    }
+    return AccessibilityTrait(t);
+}
+bool Found::hasTrait(AccessibilityTrait t) const { return (unsigned(traits()) & unsigned(t)) == unsigned(t); }
+bool Found::isHidden() const {
+    if (!m_e) return true;
+    for (Element* x : chainBelow(m_e))
+        if (auto* ef = x->as<EffectNode>(); ef && ef->type == EffectNode::Type::hidden) return true;
+    return isTextHidden(m_e);
+}
+bool Found::isAccessibilityHidden() const {
+    if (!m_e) return true;
+    if (isHidden()) return true;
+    for (Element* x : chainBelow(m_e))
+        if (const Attrs* a = attrsOf(*x); a && a->axHidden) return *a->axHidden;
+    for (Element* x = m_e; x; x = x->parent)
+        if (const Attrs* a = attrsOf(*x); a && a->axHidden) {
+            if (*a->axHidden) return true;
+        } else if (a && a->axChildren == AccessibilityChildren::ignore && x != chainTop(m_e) && x != m_e) {
+            return true;   // folded into an element that ignores its children
+        }
+    return false;
+}
+bool Found::isEnabled() const { return m_e && chainBottom(m_e)->env.get(env::isEnabled); }
+double Found::opacity() const {
+    if (!m_e) return 0;
+    double o = 1;
+    for (Element* x : chainBelow(m_e))
+        if (x != m_e)
+            if (auto* ef = x->as<EffectNode>(); ef && ef->type == EffectNode::Type::opacity) o *= ef->a;
+    for (Element* x = m_e; x; x = x->parent)
+        if (auto* ef = x->as<EffectNode>(); ef && ef->type == EffectNode::Type::opacity) o *= ef->a;
+    return o;
+}
+std::optional<std::string> Found::prop(const std::string& name) const {
+    if (!m_e) return std::nullopt;
+    auto chain = chainOf(m_e);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        PropList props;
+        (*it)->n().describe(props);
+        for (auto& [k, v] : props)
+            if (k == name) return v;
+    }
+    return std::nullopt;
+}
+std::string Found::foregroundToken() const {
+    if (!m_e) return "";
+    Element* b = chainBottom(m_e);
+    if (auto* t = b->as<TextNode>(); t && !t->runs.empty() && t->runs[0].color) {
+        bool same = std::all_of(t->runs.begin(), t->runs.end(), [&](const Text::Run& r) { return r.color == t->runs[0].color; });
+        if (same) return ShapeStyle(*t->runs[0].color).token();
+    }
+    return b->env.get(env::foreground).token();
+}
+Font Found::font() const {
+    if (!m_e) return Font();
+    Element* b = chainBottom(m_e);
+    if (auto* t = b->as<TextNode>(); t && !t->runs.empty() && t->runs[0].font) return *t->runs[0].font;
+    return b->env.get(env::font);
+}
+std::vector<std::string> Found::actionNames() const {
+    std::vector<std::string> out;
+    if (!m_e) return out;
+    for (Element* x : chainOf(m_e))
+        if (const Attrs* a = attrsOf(*x))
+            for (auto& [n, fn] : a->actions) out.push_back(n);
+    return out;
+}
+Found Found::find(const By& by) const {
+    std::vector<Found> out;
+    if (m_e) findIn(m_host, m_e, by, out, true);
+    return out.empty() ? Found() : out[0];
+}
+std::vector<Found> Found::findAll(const By& by) const {
+    std::vector<Found> out;
+    if (m_e) findIn(m_host, m_e, by, out, false);
+    return out;
+}
+std::vector<Found> Found::children() const {
+    std::vector<Found> out;
+    if (m_e)
+        for (auto& c : m_e->children) out.push_back(Found(m_host, c.get()));
+    return out;
+}
+Found Found::parent() const { return m_e && m_e->parent ? Found(m_host, m_e->parent) : Found(); }
+std::string Found::dump() const {
+    std::ostringstream out;
+    std::function<void(Element*, int)> visit = [&](Element* e, int depth) {
+        out << std::string(size_t(depth) * 2, ' ') << e->n().kind() << " (" << num(e->frame.x) << "," << num(e->frame.y) << " "
+            << num(e->frame.width) << "x" << num(e->frame.height) << ")";
+        PropList props;
+        e->n().describe(props);
+        for (auto& [k, v] : props) out << " " << k << "=" << v;
+        if (e->inactive) out << " [inactive]";
+        out << "\n";
+        for (auto& c : e->children) visit(c.get(), depth + 1);
+    };
+    if (m_e) visit(m_e, 0);
+    return out.str();
+}
+bool Found::tap() const { return m_host && m_host->act(m_e, tapElement); }
+bool Found::hover(bool inside) const {
+    if (!m_host || !m_e) return false;
+    return m_host->act(m_e, [&](Element* e) {
+        for (Element* x = chainBottom(e); x; x = x->parent)
+            if (const Attrs* a = attrsOf(*x); a && a->hover) return a->hover(inside), true;
+        return false;
+    });
+}
+bool Found::typeText(const std::string& text) const {
+    if (!m_host || !m_e) return false;
+    return m_host->act(m_e, [&](Element* e) {
+        auto* f = firstBelow<TextFieldNode>(e);
+        if (!f) return false;
+        f->text.set(f->text.get() + text);
+        return true;
+    });
+}
+bool Found::performAction(const std::string& name) const {
+    if (!m_host || !m_e) return false;
+    return m_host->act(m_e, [&](Element* e) {
+        for (Element* x : chainOf(e))
+            if (const Attrs* a = attrsOf(*x))
+                for (auto& [n, fn] : a->actions)
+                    if (n == name) return fn(), true;
+        return false;
+    });
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,172 @@
+#pragma once
+// A host holds a root view, its environment and the view-local state; it resolves, lays out, draws to PNG,
+// and lets tests find views and act on them as a person would.
+//
+//   ui::Host host(ui::view(Card{record}));
+//   host.environment(ui::env::language, ui::Language::en);
+//   host.layout({360, 0});                          // width 360, height = the root's own
+//   auto fold = host.find(ui::byId("question-later-fold"));
+//   EXPECT_EQ(fold.text(), "2 more can wait");
+//   host.tap(ui::byId("question-later-fold"));      // runs the action, then resolves and lays out again
+//   host.drawPNG("out.png");
+// Found handles stay valid until the next update (an action, or a change followed by a query).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.hpp"
+
+namespace platform::ui {
+
+namespace detail {
+struct Element;
+struct HostCore;
+}  // namespace detail
+
+// What to look for.
+struct By {
+    enum class What { identifier, text, textContains, label, kind, predicate };
+    What what = What::identifier;
+    std::string value;
+    std::function<bool(const class Found&)> test;
+};
+inline By byId(std::string id) { return {By::What::identifier, std::move(id), {}}; }
+inline By byText(std::string text) { return {By::What::text, std::move(text), {}}; }
+inline By byTextContaining(std::string text) { return {By::What::textContains, std::move(text), {}}; }
+inline By byLabel(std::string label) { return {By::What::label, std::move(label), {}}; }
+inline By byKind(std::string kind) { return {By::What::kind, std::move(kind), {}}; }
+inline By byPredicate(std::function<bool(const Found&)> test) { return {By::What::predicate, {}, std::move(test)}; }
+
+class Host;
+
+// A view found in the resolved tree.
+class Found {
+public:
+    Found() = default;
+    Found(Host* h, detail::Element* e) : m_host(h), m_e(e) {}
+    explicit operator bool() const { return m_e != nullptr; }
+    detail::Element* element() const { return m_e; }
+
+    std::string kind() const;                 // "Text", "Button", "VStack", a component's type name ...
+    std::string text() const;                 // all texts under it, joined by " " (a Text: its own string)
+    std::vector<std::string> texts() const;   // each visible text under it, in order
+    Rect frame() const;                       // in the root's coordinates
+    std::string identifier() const;
+    std::string label() const;                // the accessibility label (explicit, else from texts)
+    std::string value() const;                // the accessibility value
+    std::string hint() const;
+    AccessibilityTrait traits() const;
+    bool hasTrait(AccessibilityTrait t) const;
+    bool isHidden() const;                    // not drawn: hidden(), inside something hidden, an unchosen ViewThatFits child
+    bool isAccessibilityHidden() const;       // hidden, accessibilityHidden(true), or folded into an ignoring element
+    bool isEnabled() const;
+    double opacity() const;                   // the product of every opacity on the way to the root
+    std::optional<std::string> prop(const std::string& name) const;   // modifiers and node properties
+    std::string foregroundToken() const;      // the colour token of the foreground at this view
+    Font font() const;                        // the font in effect at this view
+    std::vector<std::string> actionNames() const;   // named accessibility actions
+    Found find(const By& by) const;
+    std::vector<Found> findAll(const By& by) const;
+    std::vector<Found> children() const;
+    Found parent() const;
+    std::string dump() const;                 // the subtree, one element per line with frames and properties
+
+    // Acting (through the host, which resolves and lays out again)
+    bool tap() const;
+    bool hover(bool inside) const;
+    bool typeText(const std::string& text) const;
+    bool performAction(const std::string& name) const;
+
+private:
+    Host* m_host = nullptr;
+    detail::Element* m_e = nullptr;
+};
+
+// One recorded motion: a state change inside withAnimation, an implicit animation whose value changed,
+// a view inserted or removed with a transition.
+struct MotionRecord {
+    enum class Kind { stateChange, implicitAnimation, insertion, removal };
+    Kind kind;
+    std::string path;       // identity path of the view (state: the component's path)
+    std::string name;       // the state's name, or the view's identifier when it has one
+    std::optional<Animation> animation;
+    std::optional<Transition> transition;
+};
+
+class Host {
+public:
+    explicit Host(View root = View());
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    void setRoot(View root);
+    template <class T>
+    void environment(const EnvKey<T>& key, T value) { setEnvironment(environmentValue().with(key, std::move(value))); }
+    void setEnvironment(Environment env);
+    const Environment& environmentValue() const;
+
+    // Builds the resolved tree now (components' bodies run, state is looked up, onAppear/onChange fire).
+    void resolve();
+    // Resolves when needed, then lays the root out in `size` (a 0 dimension = the root's own along it),
+    // centred. Returns the laid-out root size.
+    Size layout(Size size);
+    // The root's ideal size (or its height at a width).
+    Size fittingSize(std::optional<double> width = std::nullopt);
+    // Resolves and lays out again at the last size when state, observed models or the clock changed.
+    void update();
+    bool needsUpdate() const;
+    // Called (once per batch) when the tree needs an update: windows schedule a redraw with it.
+    void setInvalidationHandler(std::function<void()> handler);
+
+    // Drawing: the last laid-out size times `scale` pixels. Transparent unless `background` is given.
+    bool drawPNG(const std::string& path, double scale = 1, std::optional<Color> background = std::nullopt);
+    std::string pngBytes(double scale = 1, std::optional<Color> background = std::nullopt);
+    // Draws into a cairo context (cairo_t*) already scaled to points; for the window layer.
+    void drawInto(void* cairoContext);
+    Size size() const;
+
+    // Inspection
+    Found root();
+    Found find(const By& by);
+    std::vector<Found> findAll(const By& by);
+    std::vector<std::string> texts();              // every visible text, in tree order
+    Found hitTest(Point p);                        // the deepest view at a point that takes taps
+    std::string dump();                            // the whole tree (for failure messages)
+    std::string accessibilityTree();               // elements with label, value, traits, identifier
+
+    // Actions (each resolves and lays out again afterwards)
+    bool tap(const By& by);
+    bool tapAt(Point p);
+    bool hover(const By& by, bool inside);
+    bool typeText(const By& by, const std::string& text);     // appends to a text field
+    bool setText(const By& by, const std::string& text);      // replaces a text field's text
+    bool submit(const By& by);
+    // Key handlers of the focused chain first, then the enabled keyboard shortcuts; true when handled.
+    bool pressKey(const KeyEquivalent& key, EventModifiers modifiers = EventModifiers::none,
+                  KeyPhase phase = KeyPhase::down);
+    bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed
+    bool performAction(const By& by, const std::string& name);
+    bool scrollTo(const By& by);
+
+    // Motion log since the host was made (or since clearMotion()).
+    const std::vector<MotionRecord>& motion() const;
+    void clearMotion();
+    // How many times component bodies ran during the last resolve (for the equal-value skip).
+    int bodyEvaluations() const;
+    // The next date a timeline view in the tree wants to be redrawn, if any.
+    std::optional<double> nextTimelineDate() const;
+
+    // Logs of unknown symbol names seen so far (each is logged once per process).
+    static std::vector<std::string> unknownSymbols();
+
+private:
+    friend class Found;
+    detail::Element* rootElement();
+    bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
+    std::shared_ptr<detail::HostCore> m_core;
+};
+
+}  // namespace platform::ui

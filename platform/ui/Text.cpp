@@ -1,0 +1,198 @@
+// Text through pango: one configuration for measuring and drawing, so a laid-out width never re-wraps.
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+#include "platform/ui/detail/Impl.hpp"
+
+namespace platform::ui::detail {
+
+namespace {
+
+// Noto Sans CJK carries Latin and Chinese, so neither ever falls back to missing-glyph boxes.
+const char* familyFor(Design d) {
+    switch (d) {
+    case Design::monospaced: return "Noto Sans Mono CJK SC, DejaVu Sans Mono, monospace";
+    case Design::serif: return "Noto Serif CJK SC, DejaVu Serif, serif";
+    default: return "Noto Sans CJK SC, DejaVu Sans, sans-serif";
+    }
+}
+
+PangoWeight pangoWeight(Weight w) {
+    switch (w) {
+    case Weight::ultraLight: return PANGO_WEIGHT_ULTRALIGHT;
+    case Weight::thin: return PANGO_WEIGHT_THIN;
+    case Weight::light: return PANGO_WEIGHT_LIGHT;
+    case Weight::regular: return PANGO_WEIGHT_NORMAL;
+    case Weight::medium: return PANGO_WEIGHT_MEDIUM;
+    case Weight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+    case Weight::bold: return PANGO_WEIGHT_BOLD;
+    case Weight::heavy: return PANGO_WEIGHT_HEAVY;
+    case Weight::black: return PANGO_WEIGHT_ULTRAHEAVY;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+void configure(PangoContext* ctx) {
+    pango_cairo_context_set_resolution(ctx, 72);   // one point = one unit
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(ctx, o);
+    cairo_font_options_destroy(o);
+}
+
+PangoContext* measuringContext() {
+    static PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configure(c);
+        return c;
+    }();
+    return ctx;
+}
+
+PangoFontDescription* describe(const Font& f, DynamicTypeSize ts) {
+    PangoFontDescription* d = pango_font_description_from_string(familyFor(f.fontDesign));
+    pango_font_description_set_absolute_size(d, pointSizeOf(f, ts) * PANGO_SCALE);
+    pango_font_description_set_weight(d, pangoWeight(f.fontWeight));
+    if (f.isItalic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+    return d;
+}
+
+void configureLayout(PangoLayout* layout, const TextSpec& spec, std::optional<double> width, bool withColors,
+                     ColorScheme scheme) {
+    std::string text;
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (spec.font.monoDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    for (const auto& run : spec.runs) {
+        guint start = guint(text.size());
+        text += run.text;
+        guint end = guint(text.size());
+        auto add = [&](PangoAttribute* a) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(attrs, a);
+        };
+        if (run.font) {
+            PangoFontDescription* d = describe(*run.font, spec.typeSize);
+            if (run.weight) pango_font_description_set_weight(d, pangoWeight(*run.weight));
+            add(pango_attr_font_desc_new(d));
+            pango_font_description_free(d);
+            if (run.font->monoDigits) add(pango_attr_font_features_new("tnum"));
+        } else if (run.weight) {
+            add(pango_attr_weight_new(pangoWeight(*run.weight)));
+        }
+        if (run.italic) add(pango_attr_style_new(PANGO_STYLE_ITALIC));
+        if (run.strike) add(pango_attr_strikethrough_new(TRUE));
+        if (run.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (run.monoDigits) add(pango_attr_font_features_new("tnum"));
+        if (withColors && run.color) {
+            Rgba c = run.color->resolve(scheme);
+            add(pango_attr_foreground_new(guint16(c.r * 65535), guint16(c.g * 65535), guint16(c.b * 65535)));
+            add(pango_attr_foreground_alpha_new(guint16(std::clamp(c.a, 0.0, 1.0) * 65535)));
+        }
+    }
+    pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    PangoFontDescription* d = describe(spec.font, spec.typeSize);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_alignment(layout, spec.alignment == TextAlignment::center     ? PANGO_ALIGN_CENTER
+                                       : spec.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
+                                                                                   : PANGO_ALIGN_LEFT);
+    if (width && !std::isinf(*width)) {
+        pango_layout_set_width(layout, int(std::ceil(std::max(*width, 1.0) * PANGO_SCALE)) + 2);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    if (spec.lineLimit) {
+        pango_layout_set_height(layout, -std::max(1, *spec.lineLimit));
+        pango_layout_set_ellipsize(layout, spec.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
+                                           : spec.truncation == TruncationMode::head ? PANGO_ELLIPSIZE_START
+                                                                                     : PANGO_ELLIPSIZE_END);
+    }
+}
+
+}  // namespace
+
+double pointSizeOf(const Font& f, DynamicTypeSize s) {
+    return f.textStyle == TextStyle::none ? f.pointSize : f.pointSize * typeScale(s);
+}
+
+TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env) {
+    TextSpec s;
+    s.runs = runs;
+    if (env.get(strikeKey))
+        for (auto& r : s.runs) r.strike = true;
+    s.font = env.get(env::font);
+    s.lineLimit = env.get(env::lineLimit);
+    s.truncation = env.get(truncationKey);
+    s.alignment = env.get(textAlignmentKey);
+    s.typeSize = env.get(env::dynamicTypeSize);
+    return s;
+}
+
+TextMetrics measureText(const TextSpec& spec, std::optional<double> width) {
+    PangoLayout* layout = pango_layout_new(measuringContext());
+    configureLayout(layout, spec, width, false, ColorScheme::light);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    TextMetrics m;
+    m.size.width = std::ceil(double(logical.width) / PANGO_SCALE * 64) / 64;
+    m.size.height = std::ceil(double(logical.height) / PANGO_SCALE * 64) / 64;
+    if (width && !std::isinf(*width)) m.size.width = std::min(m.size.width, std::max(*width, 0.0));
+    m.baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    m.lines = pango_layout_get_line_count(layout);
+    m.truncated = pango_layout_is_ellipsized(layout);
+    g_object_unref(layout);
+    return m;
+}
+
+int unknownGlyphs(const TextSpec& spec) {
+    PangoLayout* layout = pango_layout_new(measuringContext());
+    configureLayout(layout, spec, std::nullopt, false, ColorScheme::light);
+    int n = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+void drawText(cairo_t* cr, const TextSpec& spec, const Rect& frame, const Rgba& color, ColorScheme scheme) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    configure(pango_layout_get_context(layout));
+    pango_layout_context_changed(layout);
+    configureLayout(layout, spec, frame.width, true, scheme);
+    cairo_save(cr);
+    setSource(cr, color);
+    cairo_move_to(cr, frame.x, frame.y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+// ---- The Text node
+
+std::string TextNode::string() const {
+    std::string s;
+    for (auto& r : runs) s += r.text;
+    return s;
+}
+
+Size TextNode::size(Element& e, const Proposal& p, Layouter&) const {
+    return measureText(textSpecFor(runs, e.env), p.width).size;
+}
+
+void TextNode::place(Element& e, const Rect& r, Layouter&) const { e.frame = r; }
+
+std::optional<double> TextNode::baseline(const Element& e) const {
+    return e.frame.y + measureText(textSpecFor(runs, e.env), e.frame.width).baseline;
+}
+
+void TextNode::describe(PropList& out) const { out.push_back({"text", string()}); }
+
+}  // namespace platform::ui::detail
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and pattern caches for the life of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\n"; }
+#endif

@@ -1,0 +1,506 @@
+#pragma once
+// Internals of the view layer: resolved elements, the resolver, the layouter, the painter and the node kinds.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Host.hpp"
+#include "platform/ui/Layout.hpp"
+#include "platform/ui/View.hpp"
+
+typedef struct _cairo cairo_t;
+
+namespace platform::ui::detail {
+
+std::string num(double v);   // "8", "0.5", "inf"
+
+struct Element {
+    std::shared_ptr<const Node> node;
+    Element* parent = nullptr;
+    std::vector<std::unique_ptr<Element>> children;
+    Environment env;
+    std::string path;
+    Rect frame;
+    std::unique_ptr<Context> ctx;
+    std::optional<Axis> stackAxis;   // the axis of the nearest enclosing stack (spacers and dividers)
+    bool inactive = false;           // a ViewThatFits child not chosen
+    int chosen = 0;
+    double scrollOffset = 0;
+    unsigned cacheGeneration = 0;
+    std::vector<std::pair<Proposal, Size>> cache;
+    bool placedThisPass = false;
+    std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
+
+    const Node& n() const { return *node; }
+    template <class T>
+    const T* as() const { return dynamic_cast<const T*>(node.get()); }
+};
+
+struct Attrs;
+const Attrs* attrsOf(const Element& e);
+
+struct HostCore : std::enable_shared_from_this<HostCore> {
+    View rootView;
+    Environment env;
+    std::unique_ptr<Element> tree;
+    std::map<std::string, std::shared_ptr<StateSlotBase>> slots;   // "<path>\x1f<name>"
+    bool dirty = true;
+    std::set<std::string> dirtyPaths;
+    bool everyPathDirty = true;
+    std::function<void()> invalidation;
+    bool invalidationPending = false;
+    std::optional<Size> lastSize;
+    Size laidOutSize;
+    std::vector<MotionRecord> motion;
+    std::optional<Animation> pendingAnimation;
+    int bodyCount = 0;
+    std::set<std::string> pressed;
+    std::set<std::string> hovered;
+    std::map<std::string, Size> readerSizes;      // GeometryReader paths -> offered size
+    std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
+    std::optional<double> nextTimeline;
+    std::vector<std::function<void()>> pending;   // lifecycle calls to run after a resolve or layout
+    std::map<std::string, std::pair<std::string, std::string>> textFieldEdits;
+
+    void invalidate();
+};
+
+class Resolver {
+public:
+    Resolver(HostCore& core, std::map<std::string, Element*> old) : core(core), old(std::move(old)) {}
+    HostCore& core;
+    std::map<std::string, Element*> old;    // the previous tree by path
+    std::set<std::string> seen;             // paths of the new tree
+
+    // Makes and resolves the element of a child view.
+    std::unique_ptr<Element> make(Element* parent, const View& v, const std::string& segment, const Environment& env);
+    // Resolves every child view of a node into e.children.
+    void resolveChildren(Element& e, const std::vector<View>& views, const Environment& env);
+    Element* previous(const std::string& path) const {
+        auto it = old.find(path);
+        return it == old.end() ? nullptr : it->second;
+    }
+    bool pathDirty(const std::string& path) const;
+};
+
+class Layouter {
+public:
+    explicit Layouter(unsigned generation) : generation(generation) {}
+    unsigned generation;
+    Size size(Element& e, const Proposal& p);
+    void place(Element& e, const Rect& r);
+    std::optional<double> baseline(const Element& e);
+};
+
+class Painter {
+public:
+    Painter(cairo_t* cr) : cr(cr) {}
+    cairo_t* cr;
+    void drawElement(const Element& e);
+    void drawChildren(const Element& e);
+};
+
+// The elements a stack lays out: children, with groups, ForEach and empty views flattened.
+void layoutItems(Element& e, std::vector<Element*>& out);
+void translate(Element& e, double dx, double dy);
+
+// ---- Node kinds -----------------------------------------------------------------------------------------
+
+struct EmptyNode final : Node {
+    std::string kind() const override { return "EmptyView"; }
+    Size size(Element&, const Proposal&, Layouter&) const override { return {}; }
+    bool isTransparent(const Element&) const override { return true; }
+};
+
+struct GroupNode final : Node {
+    std::string name = "Group";
+    std::string kind() const override { return name; }
+    bool isTransparent(const Element&) const override { return true; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;   // as a VStack when not in a stack
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+};
+
+struct StackNode final : Node {
+    Axis axis = Axis::vertical;
+    HAlign h = HAlign::center;
+    VAlign v = VAlign::center;
+    std::optional<double> spacing;
+    std::string kind() const override { return axis == Axis::vertical ? "VStack" : "HStack"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    std::optional<double> baseline(const Element& e) const override;
+    void describe(PropList& out) const override;
+    std::vector<Size> distribute(std::vector<Element*>& items, const Proposal& p, Layouter& l) const;
+    double gap() const { return spacing.value_or(8); }
+};
+
+struct ZStackNode final : Node {
+    Alignment alignment;
+    std::string kind() const override { return "ZStack"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+};
+
+struct SpacerNode final : Node {
+    std::optional<double> minLength;
+    std::string kind() const override { return "Spacer"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct DividerNode final : Node {
+    std::string kind() const override { return "Divider"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+};
+
+struct ColorNode final : Node {
+    Color color;
+    std::string kind() const override { return "Color"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ShapeSpecData {
+    std::string kind;
+    std::function<Path(Rect)> path;
+    double inset = 0;
+    double trimFrom = 0, trimTo = 1;
+    Path pathIn(Rect r) const;
+};
+
+struct ShapeNode final : Node {
+    std::shared_ptr<const ShapeSpecData> spec;
+    std::optional<ShapeStyle> fill;      // none and no stroke: the foreground
+    std::optional<ShapeStyle> stroke;
+    StrokeStyle strokeStyle;
+    bool border = false;
+    std::string kind() const override { return spec->kind; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct TextNode final : Node {
+    std::vector<Text::Run> runs;
+    std::string kind() const override { return "Text"; }
+    std::string string() const;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    std::optional<double> baseline(const Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ImageData;
+struct ImageNode final : Node {
+    std::string name;            // symbol or resource name
+    bool symbol = false;
+    bool resizable = false;
+    bool isTemplate = false;
+    bool nearest = false;
+    SymbolRendering rendering = SymbolRendering::monochrome;
+    std::shared_ptr<const ImageData> data;   // bitmaps
+    std::string kind() const override { return "Image"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    std::optional<double> baseline(const Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+// Single-child wrappers.
+struct ModifierNode : Node {
+    bool isModifier() const override { return true; }
+    bool isTransparent(const Element& e) const override;
+    std::optional<double> baseline(const Element& e) const override;
+};
+
+struct PaddingNode final : ModifierNode {
+    EdgeInsets insets;
+    std::string kind() const override { return "padding"; }
+    bool isTransparent(const Element&) const override { return false; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct FrameNode final : ModifierNode {
+    Frame f;
+    std::string kind() const override { return "frame"; }
+    bool isTransparent(const Element&) const override { return false; }
+    Proposal childProposal(const Proposal& p) const;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct FixedSizeNode final : ModifierNode {
+    bool h = true, v = true;
+    std::string kind() const override { return "fixedSize"; }
+    bool isTransparent(const Element&) const override { return false; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct OffsetNode final : ModifierNode {
+    double dx = 0, dy = 0;
+    std::string kind() const override { return "offset"; }
+    bool isTransparent(const Element&) const override { return false; }
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct AspectNode final : ModifierNode {
+    std::optional<double> ratio;
+    ContentMode mode = ContentMode::fit;
+    std::string kind() const override { return "aspectRatio"; }
+    bool isTransparent(const Element&) const override { return false; }
+    Size fitted(Element& e, const Proposal& p, Layouter& l) const;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct AlignGuideNode final : ModifierNode {
+    std::optional<VAlign> vguide;
+    std::optional<HAlign> hguide;
+    std::function<double(Size)> value;
+    std::string kind() const override { return "alignmentGuide"; }
+    std::optional<double> baseline(const Element& e) const override;
+};
+
+struct EnvNode final : ModifierNode {
+    std::string label;       // "font", "foregroundColor", "disabled", "environment.x" ...
+    std::string shown;       // the value, for inspection
+    std::function<Environment(const Environment&)> change;
+    std::string kind() const override { return label; }
+    void resolve(Resolver& r, Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+struct EffectNode final : ModifierNode {
+    enum class Type { opacity, shadow, clip, mask, scale, rotation, hidden };
+    Type type = Type::opacity;
+    double a = 1, b = 1;           // opacity; scale x/y; rotation degrees in a
+    UnitPoint anchor;
+    ShadowStyle shadow;
+    std::shared_ptr<const ShapeSpecData> shape;
+    Alignment alignment;           // mask
+    std::string kind() const override;
+    bool isTransparent(const Element&) const override { return false; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+// background / overlay: child 0 is the view, child 1 the decoration sized to it.
+struct DecorationNode final : ModifierNode {
+    bool overlay = false;
+    Alignment alignment;
+    std::string shown;
+    std::string kind() const override { return overlay ? "overlay" : "background"; }
+    bool isTransparent(const Element&) const override { return false; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct Attrs {
+    std::optional<std::string> identity;
+    std::optional<std::string> axIdentifier, axLabel, axValue, axHint, help;
+    std::optional<bool> axHidden, hidden, hitTesting, focusable, focusRing;
+    std::optional<AccessibilityChildren> axChildren;
+    AccessibilityTrait traits = AccessibilityTrait::none;
+    std::vector<std::pair<std::string, std::function<void()>>> actions;
+    std::function<void()> tap;
+    int tapCount = 1;
+    std::function<void()> simultaneousTap;
+    std::function<void(bool)> hover;
+    std::function<void()> appear, disappear, submit, exitCommand;
+    std::function<KeyResult(const KeyPress&)> keyPress;
+    KeyPhase keyPhases = KeyPhase::down;
+    std::optional<KeyboardShortcut> shortcut;
+    std::optional<Transition> transition;
+    std::optional<std::pair<std::string, std::string>> matched;
+    std::optional<double> priority;
+    std::shared_ptr<const ShapeSpecData> contentShape;
+    bool ignoresSafeArea = false;
+    std::optional<bool> textSelection;
+    Binding<bool> focused;
+};
+
+struct AttrNode final : ModifierNode {
+    Attrs attrs;
+    std::string name;
+    std::string kind() const override { return name; }
+    bool isTransparent(const Element& e) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ChangeNode final : ModifierNode {
+    std::shared_ptr<ValueBox> value;
+    std::function<void(const void*)> action;
+    std::string kind() const override { return "onChange"; }
+    void resolve(Resolver& r, Element& e) const override;
+};
+
+struct ImplicitAnimationNode final : ModifierNode {
+    std::optional<Animation> animation;
+    std::shared_ptr<ValueBox> value;
+    std::string kind() const override { return "animation"; }
+    void resolve(Resolver& r, Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+struct LayoutValueNode final : ModifierNode {
+    const void* key = nullptr;
+    std::string name;
+    std::shared_ptr<const void> value;
+    std::string kind() const override { return "layoutValue"; }
+    void describe(PropList& out) const override { out.push_back({"layoutValue." + name, "set"}); }
+};
+
+// Gives a built-in composite (Label, Picker segments ...) its kind for inspection.
+struct KindNode final : ModifierNode {
+    std::string name;
+    PropList props;
+    std::string kind() const override { return name; }
+    bool isModifier() const override { return false; }
+    bool isTransparent(const Element&) const override { return false; }
+    void describe(PropList& out) const override { out.insert(out.end(), props.begin(), props.end()); }
+};
+
+struct ButtonNode final : Node {
+    View label;
+    std::function<void()> action;
+    ButtonRole role = ButtonRole::none;
+    std::string kind() const override { return "Button"; }
+    void resolve(Resolver& r, Element& e) const override;
+    void draw(const Element& e, Painter& p) const override;
+    std::optional<double> baseline(const Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ToggleNode final : Node {
+    View label;
+    Binding<bool> isOn;
+    std::string kind() const override { return "Toggle"; }
+    void resolve(Resolver& r, Element& e) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ProgressNode final : Node {
+    std::optional<double> value;
+    double total = 1;
+    std::string kind() const override { return "ProgressView"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct TextFieldNode final : Node {
+    std::string placeholder;
+    Binding<std::string> text;
+    Axis axis = Axis::horizontal;
+    std::string kind() const override { return "TextField"; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
+
+struct ScrollNode final : Node {
+    Axis axis = Axis::vertical;
+    bool indicators = true;
+    std::string kind() const override { return "ScrollView"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override;
+};
+
+struct FitsNode final : Node {
+    Axis axis = Axis::horizontal;
+    std::string kind() const override { return "ViewThatFits"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    std::optional<double> baseline(const Element& e) const override;
+};
+
+struct CustomLayoutNode final : Node {
+    std::shared_ptr<const Layout> layout;
+    std::string kind() const override { return layout->name(); }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+};
+
+struct TimelineNode final : Node {
+    TimelineSchedule schedule;
+    std::function<View(const TimelineContext&)> content;
+    std::string kind() const override { return "TimelineView"; }
+    bool isTransparent(const Element&) const override { return false; }
+    void resolve(Resolver& r, Element& e) const override;
+};
+
+struct GeometryReaderNode final : Node {
+    std::function<View(const GeometryProxy&)> content;
+    std::string kind() const override { return "GeometryReader"; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+};
+
+struct GeometryChangeNode final : ModifierNode {
+    std::function<void(Size)> report;
+    std::string kind() const override { return "onGeometryChange"; }
+};
+
+// Text engine (pango): measuring and drawing share one configuration.
+struct TextSpec {
+    std::vector<Text::Run> runs;
+    Font font;
+    std::optional<int> lineLimit;
+    TruncationMode truncation = TruncationMode::tail;
+    TextAlignment alignment = TextAlignment::leading;
+    DynamicTypeSize typeSize = DynamicTypeSize::large;
+};
+struct TextMetrics {
+    Size size;
+    double baseline = 0;     // first line, from the top
+    int lines = 0;
+    bool truncated = false;
+};
+TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env);
+TextMetrics measureText(const TextSpec& spec, std::optional<double> width);
+void drawText(cairo_t* cr, const TextSpec& spec, const Rect& frame, const Rgba& color, ColorScheme scheme);
+int unknownGlyphs(const TextSpec& spec);   // glyphs the installed fonts lack (0 = every glyph drawn)
+double pointSizeOf(const Font& f, DynamicTypeSize s);
+
+// Symbols
+bool drawSymbol(cairo_t* cr, const std::string& name, const Rect& r, const Rgba& color, Weight weight);
+void noteUnknownSymbol(const std::string& name);
+
+// Paths into cairo
+void addPath(cairo_t* cr, const Path& p);
+void setSource(cairo_t* cr, const Rgba& c);
+Rgba resolveStyle(const ShapeStyle& s, const Environment& env);
+
+// Environment keys of the layer's own
+extern const EnvKey<ButtonStyle> buttonStyleKey;
+extern const EnvKey<TruncationMode> truncationKey;
+extern const EnvKey<TextAlignment> textAlignmentKey;
+extern const EnvKey<bool> strikeKey;
+extern const EnvKey<bool> labelsHiddenKey;
+extern const EnvKey<std::string> toggleStyleKey;
+
+}  // namespace platform::ui::detail

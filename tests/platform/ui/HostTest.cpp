@@ -1,0 +1,290 @@
+// Components, state, environment, inspection and actions through the host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/loop/Clock.hpp"
+#include "platform/observe/Published.hpp"
+#include "platform/ui/Host.hpp"
+#include "platform/ui/Preview.hpp"
+#include "platform/ui/detail/Impl.hpp"
+
+namespace {
+
+inline const ui::EnvKey<std::string> greeting{"greeting", std::string("hello")};
+
+struct Counter {
+    std::string title;
+    ui::View body(ui::Context& ctx) const {
+        auto count = ctx.state<int>("count", 0);
+        return ui::VStack({
+            ui::Text(title + " " + std::to_string(count.get())).accessibilityIdentifier("value"),
+            ui::Button("Add", [count] { count.set(count.get() + 1); }).accessibilityIdentifier("add"),
+            ui::Text(ctx.env(greeting)).accessibilityIdentifier("greeting"),
+        });
+    }
+};
+
+TEST(Host, StateSurvivesUpdatesAndButtonsChangeIt) {
+    ui::Host h(ui::view(Counter{"n"}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("value")).text(), "n 0");
+    EXPECT_TRUE(h.tap(ui::byId("add")));
+    EXPECT_TRUE(h.tap(ui::byText("Add")));
+    EXPECT_EQ(h.find(ui::byId("value")).text(), "n 2");
+}
+
+TEST(Host, EnvironmentDefaultsAndOverrides) {
+    ui::Host h(ui::VStack({ui::view(Counter{"a"}), ui::view(Counter{"b"}).environment(greeting, std::string("你好"))}));
+    h.layout({200, 0});
+    auto all = h.findAll(ui::byId("greeting"));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].text(), "hello");
+    EXPECT_EQ(all[1].text(), "你好");
+}
+
+struct Row {
+    std::string id;
+    ui::View body(ui::Context& ctx) const {
+        auto open = ctx.state<bool>("open", false);
+        return ui::Button(ui::Text(id + (open.get() ? " open" : " shut")), [open] { open.set(!open.get()); })
+            .accessibilityIdentifier("row-" + id);
+    }
+};
+
+struct List {
+    std::vector<std::string> ids;
+    ui::View body(ui::Context&) const {
+        return ui::VStack({ui::ForEach(ids, [](const std::string& s) { return s; }, [](const std::string& s) { return ui::view(Row{s}); })});
+    }
+};
+
+TEST(Host, ForEachStateFollowsTheItemIdentity) {
+    ui::Host h(ui::view(List{{"a", "b", "c"}}));
+    h.layout({200, 0});
+    h.tap(ui::byId("row-b"));
+    EXPECT_EQ(h.find(ui::byId("row-b")).text(), "b open");
+    h.setRoot(ui::view(List{{"c", "b"}}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-b")).text(), "b open");
+    EXPECT_EQ(h.find(ui::byId("row-c")).text(), "c shut");
+    // Removed and added again: a new identity starts afresh.
+    h.setRoot(ui::view(List{{"c"}}));
+    h.layout({200, 0});
+    h.setRoot(ui::view(List{{"c", "b"}}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-b")).text(), "b shut");
+}
+
+TEST(Host, ExplicitIdResetsState) {
+    auto make = [](const std::string& id) { return ui::view(Row{"x"}).id(id); };
+    ui::Host h(make("1"));
+    h.layout({100, 0});
+    h.tap(ui::byId("row-x"));
+    EXPECT_EQ(h.find(ui::byId("row-x")).text(), "x open");
+    h.setRoot(make("1"));
+    EXPECT_EQ(h.find(ui::byId("row-x")).text(), "x open");
+    h.setRoot(make("2"));
+    EXPECT_EQ(h.find(ui::byId("row-x")).text(), "x shut");
+}
+
+struct Item {
+    std::string title;
+    std::function<void()> onTap;   // closures are left out of the comparison
+    bool operator==(const Item& o) const { return title == o.title; }
+    ui::View body(ui::Context&) const { return ui::Text(title); }
+};
+
+TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
+    auto make = [](std::string second) {
+        return ui::VStack({ui::view(Item{"one", [] {}}), ui::view(Item{std::move(second), [] {}})});
+    };
+    ui::Host h(make("two"));
+    h.layout({100, 0});
+    EXPECT_EQ(h.bodyEvaluations(), 2);
+    h.setRoot(make("two"));
+    h.layout({100, 0});
+    EXPECT_EQ(h.bodyEvaluations(), 2);   // a new root re-evaluates everything once
+    h.setRoot(make("two"));
+    h.resolve();
+    h.setEnvironment(h.environmentValue());
+    h.resolve();
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"one", "two"}));
+}
+
+struct Observing {
+    platform::observe::Published<int>* value;
+    ui::View body(ui::Context& ctx) const {
+        ctx.observe(*value);
+        return ui::Text("v" + std::to_string(value->get()));
+    }
+};
+
+TEST(Host, PublishedChangesRedraw) {
+    platform::observe::Published<int> v{1};
+    ui::Host h(ui::view(Observing{&v}));
+    int calls = 0;
+    h.setInvalidationHandler([&] { ++calls; });
+    h.layout({100, 0});
+    EXPECT_FALSE(h.needsUpdate());
+    v.set(2);
+    EXPECT_TRUE(h.needsUpdate());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"v2"});
+}
+
+TEST(Host, InspectionReadsWhatAPersonSees) {
+    ui::Host h(ui::VStack({
+        ui::Text("Title").font(ui::Font::headline()).foregroundColor(ui::Color::blue()).accessibilityIdentifier("t"),
+        ui::Button("Send", [] {}).disabled().accessibilityIdentifier("send"),
+        ui::Text("secret").hidden(),
+        ui::Image::system("clock").accessibilityLabel("Waiting").opacity(0.45).accessibilityIdentifier("clock"),
+        ui::Text("rot").rotation(180).accessibilityIdentifier("rot"),
+    }));
+    h.layout({200, 0});
+    auto t = h.find(ui::byId("t"));
+    EXPECT_EQ(t.text(), "Title");
+    EXPECT_EQ(t.foregroundToken(), "blue");
+    EXPECT_EQ(t.font().textStyle, ui::TextStyle::headline);
+    EXPECT_FALSE(h.find(ui::byId("send")).isEnabled());
+    EXPECT_FALSE(h.tap(ui::byId("send")));
+    EXPECT_TRUE(h.find(ui::byText("secret")).isHidden());
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"Title", "Send", "rot"}));
+    auto clock = h.find(ui::byLabel("Waiting"));
+    ASSERT_TRUE(clock);
+    EXPECT_NEAR(clock.opacity(), 0.45, 1e-9);
+    EXPECT_EQ(h.find(ui::byId("rot")).prop("rotation"), "180");
+    EXPECT_TRUE(h.find(ui::byKind("Button")).hasTrait(ui::AccessibilityTrait::isButton));
+}
+
+TEST(Host, KeyboardShortcutsAndKeyHandlers) {
+    int sent = 0, cancelled = 0, arrows = 0;
+    ui::Host h(ui::VStack({
+        ui::Button("Send", [&] { ++sent; }).keyboardShortcut(ui::KeyEquivalent::returnKey()),
+        ui::Button("Cancel", [&] { ++cancelled; }).keyboardShortcut(ui::ShortcutRole::cancelAction),
+        ui::ColorView(ui::Color::clear()).frame(1, 1).onKeyPress([&](const ui::KeyPress& k) {
+            if (k.key != ui::KeyEquivalent::downArrow()) return ui::KeyResult::ignored;
+            ++arrows;
+            return ui::KeyResult::handled;
+        }, ui::KeyPhase::down | ui::KeyPhase::repeat),
+    }));
+    h.layout({200, 0});
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::returnKey()));   // needs ⌘
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::returnKey(), ui::EventModifiers::command));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::escape()));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::character('.'), ui::EventModifiers::command));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::downArrow(), ui::EventModifiers::none, ui::KeyPhase::repeat));
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_EQ(arrows, 1);
+}
+
+struct Field {
+    ui::View body(ui::Context& ctx) const {
+        auto text = ctx.state<std::string>("text");
+        auto submitted = ctx.state<std::string>("submitted");
+        return ui::VStack({
+            ui::TextField("Write an answer", text.binding()).onSubmit([text, submitted] { submitted.set(text.get()); })
+                .accessibilityIdentifier("field"),
+            ui::Text("got:" + submitted.get()),
+        });
+    }
+};
+
+TEST(Host, TypingAndSubmitting) {
+    ui::Host h(ui::view(Field{}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("field")).label(), "Write an answer");
+    h.typeText(ui::byId("field"), "你好");
+    h.typeText(ui::byId("field"), " there");
+    EXPECT_EQ(h.find(ui::byId("field")).value(), "你好 there");
+    h.submit(ui::byId("field"));
+    EXPECT_TRUE(h.find(ui::byText("got:你好 there")));
+}
+
+struct Lifecycle {
+    std::vector<std::string>* log;
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        auto* l = log;
+        return ui::Button(ui::Text("n"), [n] { ui::withAnimation(ui::Animation::spring(0.2, 0.85), [n] { n.set(n.get() + 1); }); })
+            .onAppear([l] { l->push_back("appear"); })
+            .onChange(n.get(), std::function<void(const int&)>([l](const int& v) { l->push_back("change " + std::to_string(v)); }))
+            .animation(ui::Animation::easeOut(0.12), n.get())
+            .accessibilityIdentifier("b");
+    }
+};
+
+TEST(Host, LifecycleAndRecordedMotion) {
+    std::vector<std::string> log;
+    ui::Host h(ui::view(Lifecycle{&log}));
+    h.layout({100, 0});
+    EXPECT_EQ(log, std::vector<std::string>{"appear"});
+    h.tap(ui::byId("b"));
+    EXPECT_EQ(log, (std::vector<std::string>{"appear", "change 1"}));
+    ASSERT_GE(h.motion().size(), 2u);
+    EXPECT_EQ(h.motion()[0].kind, ui::MotionRecord::Kind::stateChange);
+    EXPECT_EQ(h.motion()[0].animation->describe(), "spring(0.2,0.85,0)");
+    EXPECT_EQ(h.motion()[1].kind, ui::MotionRecord::Kind::implicitAnimation);
+    EXPECT_EQ(h.motion()[1].animation->describe(), "easeOut(0.12)");
+}
+
+TEST(Host, TransitionsAreRecordedOnInsertAndRemove) {
+    auto make = [](bool show) {
+        return ui::VStack({ui::Text("a"), show ? ui::Text("b").transition(ui::Transition::opacity()).accessibilityIdentifier("b") : ui::EmptyView()});
+    };
+    ui::Host h(make(false));
+    h.layout({100, 0});
+    h.setRoot(make(true));
+    h.layout({100, 0});
+    h.setRoot(make(false));
+    h.layout({100, 0});
+    ASSERT_EQ(h.motion().size(), 2u);
+    EXPECT_EQ(h.motion()[0].kind, ui::MotionRecord::Kind::insertion);
+    EXPECT_EQ(h.motion()[1].kind, ui::MotionRecord::Kind::removal);
+    EXPECT_EQ(h.motion()[1].transition->describe(), "opacity");
+}
+
+TEST(Host, TimelineTakesItsDateFromTheClock) {
+    platform::loop::ManualClock clock(1000.0);
+    ui::Host h(ui::TimelineView(ui::TimelineSchedule::periodic(990, 4), [](const ui::TimelineContext& c) {
+        return ui::Text(std::to_string(int(c.date)));
+    }));
+    h.layout({100, 0});
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"998"});
+    EXPECT_EQ(h.nextTimelineDate(), 1002.0);
+    clock.advance(5);
+    h.setRoot(ui::TimelineView(ui::TimelineSchedule::periodic(990, 4), [](const ui::TimelineContext& c) {
+        return ui::Text(std::to_string(int(c.date)));
+    }));
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"1002"});
+}
+
+TEST(Drawing, ChineseTextHasNoMissingGlyphs) {
+    platform::ui::detail::TextSpec spec;
+    spec.runs = {{"另有 2 题不急，回来再答也行 · 2 more can wait"}};
+    EXPECT_EQ(platform::ui::detail::unknownGlyphs(spec), 0);
+}
+
+TEST(Drawing, UnknownSymbolDrawsAPlaceholderAndLogsOnce) {
+    ui::Host h(ui::HStack({ui::Image::system("no.such.symbol"), ui::Image::system("no.such.symbol"), ui::Image::system("clock")}));
+    h.layout({0, 0});
+    EXPECT_FALSE(h.pngBytes(2).empty());
+    auto unknown = ui::Host::unknownSymbols();
+    EXPECT_EQ(std::count(unknown.begin(), unknown.end(), "no.such.symbol"), 1);
+    EXPECT_TRUE(ui::Image::hasSystemSymbol("chevron.down"));
+}
+
+TEST(Previews, EveryPreviewDrawsInBothLanguages) {
+    auto dir = std::filesystem::path(MV_BINARY_DIR) / "test-screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_FALSE(ui::Previews::all().empty());
+    for (auto& p : ui::Previews::sorted())
+        for (auto lang : {ui::Language::en, ui::Language::zh}) {
+            auto file = dir / (ui::previewFileName(p.name) + (lang == ui::Language::en ? ".en.png" : ".zh.png"));
+            EXPECT_TRUE(ui::renderPreview(p, lang, file.string())) << p.name;
+            EXPECT_GT(std::filesystem::file_size(file), 100u) << p.name;
+        }
+}
+
+}  // namespace
