@@ -60,7 +60,8 @@ ManualClock::ManualClock(double wallStart, double uptimeStart)
     Clock& before = Clock::current();
     double oldCont = before.continuous();
     m_previous = g_current.exchange(this);
-    RunLoop::main().rebase(oldCont, m_continuous, false);
+    m_mark = RunLoop::main().mark();
+    RunLoop::main().rebase(oldCont, m_continuous);
 }
 
 ManualClock::~ManualClock() {
@@ -72,7 +73,7 @@ ManualClock::~ManualClock() {
     Clock* prev = m_previous;
     g_current.store(prev);
     Clock& after = prev ? *prev : static_cast<Clock&>(SystemClock::shared());
-    RunLoop::main().rebase(m_continuous, after.continuous(), true);
+    RunLoop::main().rebase(m_continuous, after.continuous(), m_mark);
 }
 
 double ManualClock::now() const { std::lock_guard l(m_mu); return m_wall; }
@@ -83,9 +84,13 @@ double ManualClock::secondsSinceLastInput() const { std::lock_guard l(m_mu); ret
 bool ManualClock::sleepFor(double seconds) {
     std::unique_lock lock(m_mu);
     double until = m_continuous + seconds;
+    ++m_sleepers;
     m_cv.wait(lock, [&] { return m_dying || m_continuous >= until; });
-    return !m_dying || m_continuous >= until;
+    --m_sleepers;
+    return m_continuous >= until;
 }
+
+int ManualClock::sleepers() const { std::lock_guard l(m_mu); return m_sleepers; }
 
 void ManualClock::shift(double wall, double up, double cont) {
     {

@@ -42,8 +42,8 @@ private:
 };
 
 // Test time. Constructing one installs it as Clock::current() for its lifetime. Destroying it drops the
-// delayed and posted main-queue work still pending (it belonged to this clock's world) and keeps timers,
-// moved onto the clock that comes back.
+// delayed and posted main-queue work made in its lifetime and still pending (it belonged to this clock's
+// world, and may point at things already gone) and keeps timers, moved onto the clock that comes back.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double wallStart = 1797292800.0 /* 2026-12-15T00:00:00Z */, double uptimeStart = 1000.0);
@@ -65,6 +65,7 @@ public:
     void setNow(double wall);                          // wall time only (time zone or clock changes)
     void setSecondsSinceLastInput(double seconds);     // grows with advance() until set again
     void noteInput() { setSecondsSinceLastInput(0); }
+    int sleepers() const;                              // worker threads inside sleepFor (tests wait for them)
 
 private:
     void shift(double wall, double up, double cont);
@@ -74,7 +75,9 @@ private:
     std::condition_variable m_cv;
     double m_wall, m_uptime, m_continuous, m_idle = 0;
     Clock* m_previous = nullptr;
+    uint64_t m_mark = 0;
     bool m_dying = false;
+    int m_sleepers = 0;
 };
 
 }  // namespace platform::loop

@@ -32,7 +32,8 @@ public:
     void submit(std::function<void()> job) override {
         std::unique_lock lock(m_mu);
         m_jobs.push_back(std::move(job));
-        if (m_idle > 0) {
+        // Every waiting job needs its own idle worker; woken workers count as idle until they take one.
+        if (m_jobs.size() <= size_t(m_idle)) {
             m_cv.notify_one();
             return;
         }

@@ -23,6 +23,7 @@ namespace {
 struct Posted {
     std::function<void()> fn;
     TimerModes modes;
+    uint64_t seq;
 };
 struct Scheduled {
     uint64_t id;
@@ -96,7 +97,7 @@ Mode RunLoop::currentMode() const { return m->modes.empty() ? Mode::defaultMode 
 void RunLoop::post(std::function<void()> fn, TimerModes modes) {
     {
         std::lock_guard lock(m->mu);
-        m->posted.push_back({std::move(fn), modes});
+        m->posted.push_back({std::move(fn), modes, m->nextId++});
     }
     if (!isMainThread()) wake();
 }
@@ -195,7 +196,12 @@ void RunLoop::drain() {
     }
 }
 
-void RunLoop::rebase(double oldCont, double newCont, bool dropUnowned) {
+uint64_t RunLoop::mark() const {
+    std::lock_guard lock(m->mu);
+    return m->nextId;
+}
+
+void RunLoop::rebase(double oldCont, double newCont, uint64_t dropFrom) {
     std::vector<std::function<void()>> doomed;
     std::deque<Posted> doomedPosted;
     {
@@ -203,7 +209,7 @@ void RunLoop::rebase(double oldCont, double newCont, bool dropUnowned) {
         std::map<Key, Scheduled> moved;
         m->scheduledKeys.clear();
         for (auto& [key, s] : m->scheduled) {
-            if (dropUnowned && !s.owned) {
+            if (dropFrom && !s.owned && s.id >= dropFrom) {
                 doomed.push_back(std::move(s.fn));
                 continue;
             }
@@ -213,7 +219,11 @@ void RunLoop::rebase(double oldCont, double newCont, bool dropUnowned) {
             moved.emplace(k, std::move(s));
         }
         m->scheduled.swap(moved);
-        if (dropUnowned) doomedPosted.swap(m->posted);
+        if (dropFrom) {
+            std::deque<Posted> keep;
+            for (auto& p : m->posted) (p.seq >= dropFrom ? doomedPosted : keep).push_back(std::move(p));
+            m->posted.swap(keep);
+        }
     }
 }
 

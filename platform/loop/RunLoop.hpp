@@ -75,8 +75,10 @@ public:
     // Fires the single earliest eligible entry if due by `limit`; returns its due time.
     std::optional<double> fireNext(double limit);
 
-    // Clock changes (ManualClock install/remove).
-    void rebase(double oldContinuous, double newContinuous, bool dropUnowned);
+    // Clock changes (ManualClock install/remove): scheduled work keeps its remaining time. With
+    // `dropFrom` set, unowned delayed work and posted work numbered from it on (see mark()) are dropped.
+    void rebase(double oldContinuous, double newContinuous, uint64_t dropFrom = 0);
+    uint64_t mark() const;   // the number the next posted or scheduled work will get
     void wake();
 
 private:

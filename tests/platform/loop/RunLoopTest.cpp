@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/loop/Timer.hpp"
+
+namespace loop = platform::loop;
+using loop::Mode;
+using loop::TimerModes;
+
+namespace {
+struct MenuOpen {
+    MenuOpen() { loop::RunLoop::main().pushMode(Mode::eventTracking); }
+    ~MenuOpen() { loop::RunLoop::main().popMode(); }
+};
+}  // namespace
+
+TEST(RunLoopModes, ADefaultModeTimerPausesWhileAMenuIsOpenAndACommonOneDoesNot) {
+    loop::ManualClock clock;
+    int plain = 0, common = 0;
+    auto a = loop::Timer::schedule(1, true, TimerModes::defaultMode, [&] { ++plain; });
+    auto b = loop::Timer::schedule(1, true, TimerModes::common, [&] { ++common; });
+    clock.advance(2);
+    EXPECT_EQ(plain, 2);
+    EXPECT_EQ(common, 2);
+    {
+        MenuOpen menu;
+        EXPECT_EQ(loop::RunLoop::main().currentMode(), Mode::eventTracking);
+        clock.advance(5.5);
+        EXPECT_EQ(plain, 2);
+        EXPECT_EQ(common, 7);
+    }
+    // The missed beats collapse into one fire once the menu closes; the phase is kept.
+    clock.advance(0);
+    EXPECT_EQ(plain, 3);
+    clock.advance(0.5);
+    EXPECT_EQ(plain, 4);
+    EXPECT_EQ(common, 8);
+}
+
+TEST(RunLoopModes, MainQueueWorkRunsInEveryModeAndRunLoopWorkWaitsForTheDefaultMode) {
+    loop::ManualClock clock;
+    std::vector<std::string> log;
+    {
+        MenuOpen menu;
+        loop::RunLoop::main().perform([&] { log.push_back("runloop"); });
+        loop::Queue::main().async([&] { log.push_back("queue"); });
+        loop::Queue::main().asyncAfter(1, [&] { log.push_back("queue-later"); });
+        clock.advance(1);
+        EXPECT_EQ(log, (std::vector<std::string>{"queue", "queue-later"}));
+    }
+    clock.advance(0);
+    EXPECT_EQ(log.back(), "runloop");
+}
+
+TEST(RunLoop, PostedWorkRunsInOrderAndWorkPostedMeanwhileRunsAfterIt) {
+    loop::ManualClock clock;
+    std::vector<int> order;
+    loop::Queue::main().async([&] {
+        order.push_back(1);
+        loop::Queue::main().async([&] { order.push_back(3); });
+    });
+    loop::Queue::main().async([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());   // nothing runs inside async
+    loop::RunLoop::main().runOnce(0);
+    clock.advance(0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(RunLoop, WorkPostedFromAnotherThreadWakesTheLoop) {
+    bool ran = false;
+    std::thread t([&] { loop::Queue::main().async([&] { ran = true; }); });
+    t.join();
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return ran; }, 5));
+}
+
+TEST(RunLoop, RunUntilGivesUpAfterTheRealTimeOut) {
+    loop::ManualClock clock;
+    bool fired = false;
+    auto t = loop::Timer::schedule(0.01, false, TimerModes::common, [&] { fired = true; });
+    // Timers follow the manual clock, not real time.
+    EXPECT_FALSE(loop::RunLoop::main().runUntil([&] { return fired; }, 0.05));
+    clock.advance(0.01);
+    EXPECT_TRUE(fired);
+}
+
+TEST(RunLoop, RunAndStopNestInsideTimers) {
+    loop::ManualClock clock;
+    int inner = 0;
+    bool outerDone = false;
+    auto t = loop::Timer::schedule(1, false, TimerModes::common, [&] {
+        loop::Queue::main().async([&] {
+            ++inner;
+            loop::RunLoop::main().stop();
+        });
+        loop::RunLoop::main().run();   // a nested turn, ended by the block above
+        outerDone = true;
+    });
+    clock.advance(1);
+    EXPECT_EQ(inner, 1);
+    EXPECT_TRUE(outerDone);
+}
+
+TEST(RunLoop, RealTimersFireOnTheSystemClock) {
+    ASSERT_FALSE(loop::Clock::isManual());
+    int n = 0;
+    auto t = loop::Timer::schedule(0.01, true, TimerModes::common, [&] { ++n; });
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return n >= 3; }, 5));
+}
+
+TEST(RunLoop, WatchesADescriptorUntilTheWatchIsDropped) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    std::string got;
+    auto w = loop::RunLoop::main().watchFd(p[0], EPOLLIN, [&](uint32_t) {
+        char buf[16];
+        ssize_t n = read(p[0], buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n));
+    });
+    ASSERT_TRUE(w.isActive());
+    ASSERT_EQ(write(p[1], "hi", 2), 2);
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return got == "hi"; }, 5));
+    // Watching the same descriptor twice works too.
+    std::string second;
+    auto w2 = loop::RunLoop::main().watchFd(p[0], EPOLLIN, [&](uint32_t) { second = "seen"; });
+    EXPECT_TRUE(w2.isActive());
+    w.cancel();
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return second == "seen"; }, 5));
+    EXPECT_EQ(got, "hi");
+    w2.cancel();
+    close(p[0]);
+    close(p[1]);
+}
+
+TEST(Timer, InvalidatingOrReplacingInsideItsOwnBlockIsSafe) {
+    loop::ManualClock clock;
+    int a = 0, b = 0;
+    loop::Timer t;
+    t = loop::Timer::schedule(1, true, TimerModes::common, [&] {
+        ++a;
+        t = loop::Timer::schedule(2, true, TimerModes::common, [&] {
+            ++b;
+            if (b == 2) t.invalidate();
+        });
+    });
+    clock.advance(10);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_FALSE(t.isValid());
+}
+
+TEST(Timer, OneShotsEndAfterFiringAndDestructionCancels) {
+    loop::ManualClock clock;
+    int n = 0;
+    auto once = loop::Timer::schedule(1, false, TimerModes::common, [&] { ++n; });
+    EXPECT_TRUE(once.isValid());
+    EXPECT_DOUBLE_EQ(once.nextFire(), clock.continuous() + 1);
+    clock.advance(5);
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(once.isValid());
+    {
+        auto gone = loop::Timer::schedule(1, true, TimerModes::common, [&] { n += 100; });
+    }
+    auto manual = loop::Timer::schedule(1, true, TimerModes::common, [&] { n += 10; });
+    manual.fire();   // runs now; a repeating timer stays scheduled
+    EXPECT_EQ(n, 11);
+    clock.advance(1);
+    EXPECT_EQ(n, 21);
+    EXPECT_EQ(loop::RunLoop::main().pendingScheduled(), 1u);
+}
