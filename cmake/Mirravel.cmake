@@ -66,3 +66,19 @@ function(mv_bundle)
     COMMENT "Assembling Mirravel Vond.app"
     VERBATIM)
 endfunction()
+
+# mv_keep_previews(target libs...): link every object file of the given static libraries into the target, so
+# previews that register themselves from a file nothing else references are kept (screens, preview tests).
+function(mv_keep_previews target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
+      endif()
+    endif()
+  endforeach()
+endfunction()

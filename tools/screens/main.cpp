@@ -1,0 +1,59 @@
+// screens: draws every registered preview in English and Chinese to PNG files.
+//   screens [--out DIR] [--only TEXT] [--scale N] [--dark] [--list]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/Host.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace ui = platform::ui;
+
+int main(int argc, char** argv) {
+    std::string out = "build/screens", only;
+    double scale = 2;
+    bool list = false, dark = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "screens: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--out") out = next();
+        else if (a == "--only") only = next();
+        else if (a == "--scale") scale = std::atof(next().c_str());
+        else if (a == "--list") list = true;
+        else if (a == "--dark") dark = true;
+        else {
+            std::fprintf(stderr, "usage: screens [--out DIR] [--only TEXT] [--scale N] [--dark] [--list]\n");
+            return 2;
+        }
+    }
+    if (scale <= 0 || scale > 8) scale = 2;
+    auto previews = ui::Previews::sorted();
+    if (list) {
+        for (auto& p : previews) std::printf("%s\t%s\n", p.name.c_str(), p.file.c_str());
+        return 0;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    int drawn = 0, failed = 0;
+    for (auto& p : previews) {
+        if (!only.empty() && p.name.find(only) == std::string::npos) continue;
+        for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
+            std::string file = out + "/" + ui::previewFileName(p.name) + "." + tag + (dark ? ".dark" : "") + ".png";
+            if (ui::renderPreview(p, lang, file, scale, dark ? ui::ColorScheme::dark : ui::ColorScheme::light)) ++drawn;
+            else {
+                ++failed;
+                std::fprintf(stderr, "screens: could not draw %s (%s)\n", p.name.c_str(), tag);
+            }
+        }
+    }
+    std::printf("screens: %d drawn into %s%s\n", drawn, out.c_str(), failed ? ", some failed" : "");
+    for (auto& name : ui::Host::unknownSymbols()) std::printf("screens: no glyph for symbol \"%s\"\n", name.c_str());
+    return failed ? 1 : 0;
+}
