@@ -1,8 +1,10 @@
 #pragma once
 // A published value: a new subscriber hears the current value at once, then every assignment, equal
-// or not, synchronously before set() returns. Inside an ObservableObject, the owner's objectWillChange
+// or not, synchronously before set() returns (an assignment from inside a subscriber waits for the
+// delivery in progress to finish). Inside an ObservableObject, the owner's objectWillChange
 // is announced before the value changes.
 
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -69,12 +71,23 @@ private:
         T value;
         std::shared_ptr<detail::SubscriberList<T>> subs;
         ObservableObject* owner = nullptr;
+        bool delivering = false;
+        std::deque<T> queued;
     };
 
+    // An assignment made by a subscriber while an earlier one is being heard is delivered after it, so
+    // every subscriber hears the values in the order they were assigned and ends on the latest.
     void announce() {
-        T delivered = m->value;   // each subscriber hears this assignment, even if one of them assigns again
-        auto subs = m->subs;
-        subs->send(delivered);
+        auto core = m;
+        core->queued.push_back(core->value);
+        if (core->delivering) return;
+        core->delivering = true;
+        while (!core->queued.empty()) {
+            T delivered = std::move(core->queued.front());
+            core->queued.pop_front();
+            core->subs->send(delivered);
+        }
+        core->delivering = false;
     }
 
     std::shared_ptr<Core> m;
