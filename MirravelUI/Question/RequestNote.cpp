@@ -1,5 +1,8 @@
 #include "MirravelUI/Question/RequestNote.hpp"
 
+#include "MirravelUI/MvColor.hpp"
+#include "MirravelUI/StateKind.hpp"
+
 namespace mv {
 
 std::optional<RequestNote> RequestNote::fromRaw(std::string_view raw) {
@@ -20,15 +23,15 @@ const std::array<RequestNote, 2>& RequestNote::allCases() {
 // A stopped session reads, looks and colours as the lost state of the state vocabulary.
 std::string RequestNote::word(MvLanguage lang) const {
     if (m_value == newerQuestion) return lang.pick("后来又问了新问题", "A newer question was asked");
-    return lang.pick("会话已停止", "Session stopped");
+    return StateKind(StateKind::lost).word(lang);
 }
 
 std::string RequestNote::symbol() const {
-    return m_value == newerQuestion ? "ellipsis.bubble" : "exclamationmark.triangle.fill";
+    return m_value == newerQuestion ? std::string("ellipsis.bubble") : std::string(StateKind(StateKind::lost).symbol());
 }
 
-MvColorToken RequestNote::color() const {
-    return m_value == newerQuestion ? MvColorToken::mute : MvColorToken::risk;
+platform::ui::Color RequestNote::color() const {
+    return m_value == newerQuestion ? MvColor::mute() : StateKind(StateKind::lost).color();
 }
 
 }  // namespace mv

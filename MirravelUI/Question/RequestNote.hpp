@@ -22,7 +22,7 @@ public:
 
     std::string word(MvLanguage lang) const;
     std::string symbol() const;
-    MvColorToken color() const;
+    platform::ui::Color color() const;
 
 private:
     Value m_value;

@@ -1,5 +1,8 @@
 #include "MirravelUI/Question/RequestStatus.hpp"
 
+#include "MirravelUI/MvColor.hpp"
+#include "MirravelUI/StateKind.hpp"
+
 namespace mv {
 
 namespace {
@@ -67,31 +70,31 @@ std::string RequestStatus::sentence(MvLanguage lang) const {
 std::optional<std::string> RequestStatus::symbol() const {
     switch (stage.kind) {
     case Stage::expired: return "clock.badge.xmark";
-    case Stage::withdrawn: return "arrow.uturn.backward.circle";  // the withdrawn state's own symbol
+    case Stage::withdrawn: return std::string(StateKind(StateKind::withdrawn).symbol());
     case Stage::stuck: return "exclamationmark.circle.fill";
     case Stage::ended: return stage.alarm ? "exclamationmark.circle.fill" : "minus.circle";
     default: return std::nullopt;
     }
 }
 
-MvColorToken RequestStatus::color() const {
+platform::ui::Color RequestStatus::color() const {
     switch (stage.kind) {
-    case Stage::answered: return MvColorToken::ink3;
+    case Stage::answered: return MvColor::ink3();
     case Stage::delivered:
-    case Stage::resulted: return MvColorToken::ink;
-    case Stage::stuck: return MvColorToken::risk;
-    case Stage::ended: return stage.alarm ? MvColorToken::risk : MvColorToken::mute;
-    default: return MvColorToken::mute;  // handing, expired, withdrawn
+    case Stage::resulted: return MvColor::ink();
+    case Stage::stuck: return MvColor::risk();
+    case Stage::ended: return stage.alarm ? MvColor::risk() : MvColor::mute();
+    default: return MvColor::mute();  // handing, expired, withdrawn
     }
 }
 
-MvColorToken RequestStatus::ink() const {
+platform::ui::Color RequestStatus::ink() const {
     switch (stage.kind) {
     case Stage::delivered:
-    case Stage::resulted: return MvColorToken::ink;
-    case Stage::stuck: return MvColorToken::risk;
-    case Stage::ended: return stage.alarm ? MvColorToken::risk : MvColorToken::ink2;
-    default: return MvColorToken::ink2;  // handing, answered, expired, withdrawn
+    case Stage::resulted: return MvColor::ink();
+    case Stage::stuck: return MvColor::risk();
+    case Stage::ended: return stage.alarm ? MvColor::risk() : MvColor::ink2();
+    default: return MvColor::ink2();  // handing, answered, expired, withdrawn
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "MirravelUI/MvLanguage.hpp"
 #include "MirravelUI/Question/QuestionHash.hpp"
+#include "platform/ui/Style.hpp"
 
 namespace mv {
 
@@ -40,9 +41,6 @@ struct RequestAnswer {
     bool operator==(const RequestAnswer&) const = default;
 };
 
-// Token names of the colours a status is drawn in; the view layer maps them to MvColor.
-enum class MvColorToken { ink, ink2, ink3, onInk, fill, paper, card, hair, mute, risk, run };
-
 struct RequestStatus {
     struct Stage {
         enum Case : unsigned char { handing, answered, delivered, resulted, expired, withdrawn, stuck, ended };
@@ -73,8 +71,8 @@ struct RequestStatus {
 
     std::string sentence(MvLanguage lang) const;
     std::optional<std::string> symbol() const;
-    MvColorToken color() const;
-    MvColorToken ink() const;
+    platform::ui::Color color() const;  // the mark's colour
+    platform::ui::Color ink() const;    // the sentence's colour
 
     // One status for several: an alarm first, else the live one least far along, else the first.
     static std::optional<RequestStatus> together(const std::vector<RequestStatus>& statuses);

@@ -4,6 +4,7 @@
 
 #include "MirravelUI/Question/RequestNote.hpp"
 #include "MirravelUI/Question/RequestStatus.hpp"
+#include "MirravelUI/StateKind.hpp"
 
 using namespace mv;
 using Stage = RequestStatus::Stage;
@@ -18,28 +19,28 @@ TEST(RequestStatus, WordingSymbolAndColoursByStage) {
         const char* en;
         const char* zh;
         std::optional<std::string> symbol;
-        MvColorToken color, ink;
+        const char* color;
+        const char* ink;
         int ticks;
         bool delivered, hasResult, ended;
     };
-    using C = MvColorToken;
     const Case cases[] = {
-        {st(Stage::handing), "Sending", "发送中", std::nullopt, C::mute, C::ink2, 0, false, false, false},
-        {st(Stage::answered), "Sent", "已发送", std::nullopt, C::ink3, C::ink2, 1, false, false, false},
-        {st(Stage::delivered), "Read", "已读", std::nullopt, C::ink, C::ink, 2, true, false, false},
-        {st(Stage::resulted), "Agent posted a result", "Agent 提交了结果", std::nullopt, C::ink, C::ink, 2, true, true,
+        {st(Stage::handing), "Sending", "发送中", std::nullopt, "mute", "ink2", 0, false, false, false},
+        {st(Stage::answered), "Sent", "已发送", std::nullopt, "ink3", "ink2", 1, false, false, false},
+        {st(Stage::delivered), "Read", "已读", std::nullopt, "ink", "ink", 2, true, false, false},
+        {st(Stage::resulted), "Agent posted a result", "Agent 提交了结果", std::nullopt, "ink", "ink", 2, true, true,
          false},
-        {st(Stage::resulted, "Codex"), "Codex posted a result", "Codex 提交了结果", std::nullopt, C::ink, C::ink, 2,
+        {st(Stage::resulted, "Codex"), "Codex posted a result", "Codex 提交了结果", std::nullopt, "ink", "ink", 2,
          true, true, false},
-        {st(Stage::expired), "Request expired", "请求已过期", "clock.badge.xmark", C::mute, C::ink2, 0, false, false,
+        {st(Stage::expired), "Request expired", "请求已过期", "clock.badge.xmark", "mute", "ink2", 0, false, false,
          true},
-        {st(Stage::withdrawn), "Request withdrawn", "请求已撤回", "arrow.uturn.backward.circle", C::mute, C::ink2, 0,
+        {st(Stage::withdrawn), "Request withdrawn", "请求已撤回", "arrow.uturn.backward.circle", "mute", "ink2", 0,
          false, false, true},
         {st(Stage::makeStuck("Phone unreachable")), "Phone unreachable", "Phone unreachable",
-         "exclamationmark.circle.fill", C::risk, C::risk, 0, false, false, false},
+         "exclamationmark.circle.fill", "risk", "risk", 0, false, false, false},
         {st(Stage::makeEnded("Agent crashed", true)), "Agent crashed", "Agent crashed", "exclamationmark.circle.fill",
-         C::risk, C::risk, 0, false, false, true},
-        {st(Stage::makeEnded("Closed", false)), "Closed", "Closed", "minus.circle", C::mute, C::ink2, 0, false, false,
+         "risk", "risk", 0, false, false, true},
+        {st(Stage::makeEnded("Closed", false)), "Closed", "Closed", "minus.circle", "mute", "ink2", 0, false, false,
          true},
     };
     for (const auto& c : cases) {
@@ -47,8 +48,8 @@ TEST(RequestStatus, WordingSymbolAndColoursByStage) {
         EXPECT_EQ(c.status.sentence(MvLanguage::en), c.en);
         EXPECT_EQ(c.status.sentence(MvLanguage::zh), c.zh);
         EXPECT_EQ(c.status.symbol(), c.symbol);
-        EXPECT_EQ(c.status.color(), c.color);
-        EXPECT_EQ(c.status.ink(), c.ink);
+        EXPECT_EQ(c.status.color().name(), c.color);
+        EXPECT_EQ(c.status.ink().name(), c.ink);
         EXPECT_EQ(c.status.ticks(), c.ticks);
         EXPECT_EQ(c.status.delivered(), c.delivered);
         EXPECT_EQ(c.status.hasResult(), c.hasResult);
@@ -119,9 +120,10 @@ TEST(RequestNote, WordsSymbolsColoursAndRawValues) {
     EXPECT_EQ(newer.word(MvLanguage::en), "A newer question was asked");
     EXPECT_EQ(newer.word(MvLanguage::zh), "后来又问了新问题");
     EXPECT_EQ(newer.symbol(), "ellipsis.bubble");
-    EXPECT_EQ(newer.color(), MvColorToken::mute);
+    EXPECT_EQ(newer.color().name(), "mute");
     EXPECT_EQ(stopped.word(MvLanguage::en), "Session stopped");
     EXPECT_EQ(stopped.word(MvLanguage::zh), "会话已停止");
     EXPECT_EQ(stopped.symbol(), "exclamationmark.triangle.fill");
-    EXPECT_EQ(stopped.color(), MvColorToken::risk);
+    EXPECT_EQ(stopped.color().name(), "risk");
+    EXPECT_EQ(stopped.word(MvLanguage::en), StateKind(StateKind::lost).word(MvLanguage::en));
 }

@@ -1,0 +1,30 @@
+#include "MirravelUI/Question/MacHover.hpp"
+
+#include "MirravelUI/MvColor.hpp"
+#include "MirravelUI/Question/QuestionEnvironment.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+namespace {
+
+struct Hovered {
+    ui::View content;
+    MacHover spec;
+    ui::View body(ui::Context& ctx) const {
+        if (!ctx.env(questionMac)) return content;
+        auto hover = ctx.state<bool>("hover", false);
+        const bool on = hover.get();
+        const ui::Color tint = (spec.dark ? MvColor::onInk() : MvColor::ink()).opacity(MacHover::opacity(on, spec.dark));
+        return content.background(spec.shape.fill(ui::ShapeStyle(tint)))
+            .onHover([hover](bool inside) { hover.set(inside); })
+            .animation(ui::Animation::easeOut(0.12), on);
+    }
+};
+
+}  // namespace
+
+ui::View MacHover::operator()(const ui::View& content) const { return ui::view(Hovered{content, *this}); }
+
+}  // namespace mv
