@@ -19,6 +19,54 @@ namespace d = platform::desktop;
 using b::Json;
 using d::Desktop;
 
+std::optional<AXValue> AttrBatch::get(const std::string& name) const {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return values[i];
+    }
+    return std::nullopt;
+}
+std::optional<std::string> AttrBatch::string(const std::string& name) const {
+    auto v = get(name);
+    return v ? v->string() : std::nullopt;
+}
+std::optional<bool> AttrBatch::boolean(const std::string& name) const {
+    auto v = get(name);
+    return v ? v->boolean() : std::nullopt;
+}
+std::optional<Rect> AttrBatch::frame() const {
+    auto pos = get("AXPosition");
+    auto size = get("AXSize");
+    if (!pos || !size || !pos->point() || !size->size()) return std::nullopt;
+    return Rect{pos->point()->x, pos->point()->y, size->size()->width, size->size()->height};
+}
+std::string AttrBatch::label() const {
+    for (const char* n : {"AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"}) {
+        if (auto s = string(n); s && !s->empty()) return *s;
+    }
+    return "";
+}
+
+AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names) {
+    AttrBatch batch;
+    batch.names = names;
+    std::vector<AXValue> values;
+    std::vector<int> errors;
+    Desktop::shared().copyAttributes(element, names, values, errors);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < values.size() && errors[i] == 0 && !values[i].isNone())
+            batch.values.push_back(values[i]);
+        else
+            batch.values.push_back(std::nullopt);
+    }
+    return batch;
+}
+
+const std::vector<std::string>& infoAttributes() {
+    static const std::vector<std::string> names = {"AXRole", "AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp",
+                                                   "AXValue", "AXPosition", "AXSize", "AXSubrole", "AXEnabled", "AXEditable"};
+    return names;
+}
+
 AXElement axApp(const std::string& name) {
     auto app = runningApp(name);
     if (!app) fail("app not running: " + name);
@@ -95,10 +143,12 @@ std::string axText(const AXElement& element, int budget, size_t maxLength) {
         stack.pop_back();
         if (left <= 0) break;
         --left;
-        if (axRole(e) == "AXStaticText") {
-            if (auto v = axString(e, "AXValue"); v && !v->empty()) texts.push_back(*v);
+        AttrBatch a = axAttrs(e, {"AXRole", "AXValue", "AXChildren"});
+        if (a.role() == "AXStaticText") {
+            if (auto v = a.string("AXValue"); v && !v->empty()) texts.push_back(*v);
         }
-        auto kids = axChildren(e);
+        auto childList = a.get("AXChildren");
+        auto kids = childList && childList->elements() ? *childList->elements() : std::vector<AXElement>{};
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
     }
     std::string joined;

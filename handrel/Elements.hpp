@@ -17,6 +17,21 @@ using AXValue = platform::desktop::AXValue;
 using Rect = platform::desktop::Rect;
 using Point = platform::desktop::Point;
 
+// Several attributes of one element read in one call: the same answers as reading them one by one.
+struct AttrBatch {
+    std::vector<std::string> names;
+    std::vector<std::optional<AXValue>> values;
+    std::optional<AXValue> get(const std::string& name) const;
+    std::optional<std::string> string(const std::string& name) const;
+    std::optional<bool> boolean(const std::string& name) const;
+    std::string role() const { return string("AXRole").value_or(""); }
+    std::optional<Rect> frame() const;  // needs AXPosition and AXSize
+    std::string label() const;          // needs the four label attributes
+};
+AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names);
+// The attributes of an element record, and of a label.
+const std::vector<std::string>& infoAttributes();
+
 AXElement axApp(const std::string& name);  // fails the run with "app not running: <name>"
 std::vector<AXElement> axWindows(const AXElement& app);
 std::optional<AXValue> axAttr(const AXElement& element, const std::string& attribute);

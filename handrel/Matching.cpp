@@ -25,12 +25,14 @@ int rank(const std::string& kind) { return kind == "label" ? 3 : kind == "label~
 
 }  // namespace
 
-Json axInfo(const AXElement& element) {
+Json axInfo(const AXElement& element) { return axInfo(element, axAttrs(element, infoAttributes())); }
+
+Json axInfo(const AXElement& element, const AttrBatch& a) {
     Json r = Json::object();
-    std::string role = axRole(element);
+    std::string role = a.role();
     r["role"] = role;
-    r["label"] = axLabel(element);
-    if (auto v = axString(element, "AXValue")) r["value"] = prefixCharacters(*v, 2000);
+    r["label"] = a.label();
+    if (auto v = a.string("AXValue")) r["value"] = prefixCharacters(*v, 2000);
     if (textRoles().count(role)) {
         ComposerText c = axComposerText(element);
         if (!(c.complete && c.text.empty())) {
@@ -38,7 +40,7 @@ Json axInfo(const AXElement& element) {
             r["textValueComplete"] = c.complete;
         }
     }
-    if (auto f = axFrame(element)) r["frame"] = frameJson(*f);
+    if (auto f = a.frame()) r["frame"] = frameJson(*f);
     return r;
 }
 
@@ -87,10 +89,11 @@ std::optional<Match> axMatch(const std::string& appName, const std::string& labe
         auto [e, depth] = stack.back();
         stack.pop_back();
         ++taken;
-        std::string role = axRole(e);
-        auto frame = axFrame(e);
+        AttrBatch a = axAttrs(e, {"AXRole", "AXPosition", "AXSize", "AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"});
+        std::string role = a.role();
+        auto frame = a.frame();
         if (isActionableRole(role) && frame && frame->width > 1) {
-            std::string text = normalizedLabel(axLabel(e));
+            std::string text = normalizedLabel(a.label());
             if (text.empty() && !textRoles().count(role)) text = normalizedLabel(axText(e, 40, 120));
             std::string kind;
             if (!text.empty()) {

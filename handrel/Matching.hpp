@@ -18,5 +18,7 @@ std::optional<Match> axMatch(const std::string& app, const std::string& label, P
 std::optional<AXElement> axActionable(Point at, const std::string& app);
 std::vector<AXElement> axButtons(const AXElement& element);
 platform::base::Json axInfo(const AXElement& element);
+// The same record from attributes already read (infoAttributes()).
+platform::base::Json axInfo(const AXElement& element, const AttrBatch& attributes);
 
 }  // namespace mv

@@ -28,13 +28,14 @@ Json axList(const std::string& appName, size_t limit) {
         auto [e, depth] = stack.back();
         stack.pop_back();
         ++examined;
-        std::string role = axRole(e);
+        AttrBatch a = axAttrs(e, infoAttributes());
+        std::string role = a.role();
         if (std::find(roles.begin(), roles.end(), role) != roles.end()) {
-            auto frame = axFrame(e);
+            auto frame = a.frame();
             if (frame && frame->width > 1 && frame->height > 1) {
-                Json rec = axInfo(e);
+                Json rec = axInfo(e, a);
                 if (rec["label"].get<std::string>().empty() && !textRoles().count(role)) rec["label"] = axText(e, 40, 120);
-                if (axBool(e, "AXEnabled") == false) rec["disabled"] = true;
+                if (a.boolean("AXEnabled") == false) rec["disabled"] = true;
                 out.push_back(rec);
             }
         }

@@ -119,15 +119,17 @@ void axFindTextCommand(const std::vector<std::string>& args) {
     std::map<std::string, Json> frames;
     for (const auto& w : wanted) counts[w] = 0;
     walk(app, false, 80, 30000, [&](const AXElement& e, int) {
-        std::string joined = joinTexts(attributeTexts(e, {"AXValue", "AXTitle", "AXDescription"}));
-        std::optional<std::optional<Rect>> frame;
+        AttrBatch a = axAttrs(e, {"AXValue", "AXTitle", "AXDescription", "AXPosition", "AXSize"});
+        std::vector<std::string> texts;
+        for (const char* n : {"AXValue", "AXTitle", "AXDescription"}) {
+            if (auto t = a.string(n)) texts.push_back(*t);
+        }
+        std::string joined = joinTexts(texts);
+        auto frame = a.frame();
         for (const auto& w : wanted) {
             if (joined.find(w) == std::string::npos) continue;
             counts[w] += 1;
-            if (!frames.count(w)) {
-                if (!frame) frame = axFrame(e);
-                if (*frame) frames[w] = frameJson(**frame);
-            }
+            if (!frames.count(w) && frame) frames[w] = frameJson(*frame);
         }
         return true;
     });
@@ -142,11 +144,12 @@ void axTextsAtCommand(const std::vector<std::string>& args) {
     AXElement app = axApp(args[2]);
     Json texts = Json::array();
     walk(app, false, 80, 30000, [&](const AXElement& e, int) {
-        auto frame = axFrame(e);
+        AttrBatch a = axAttrs(e, {"AXPosition", "AXSize", "AXValue", "AXTitle", "AXDescription"});
+        auto frame = a.frame();
         if (!frame || !frame->contains(p) || frame->width * frame->height >= 250000) return true;
         std::vector<std::string> nonEmpty;
-        for (auto& t : attributeTexts(e, {"AXValue", "AXTitle", "AXDescription"})) {
-            if (!t.empty()) nonEmpty.push_back(t);
+        for (const char* n : {"AXValue", "AXTitle", "AXDescription"}) {
+            if (auto t = a.string(n); t && !t->empty()) nonEmpty.push_back(*t);
         }
         std::string joined = joinTexts(nonEmpty);
         if (!joined.empty()) texts.push_back(prefixCharacters(joined, 200));
@@ -208,14 +211,15 @@ void axDumpCommand(const std::vector<std::string>& args) {
     Json elements = Json::array();
     walk(app, true, 80, 0, [&](const AXElement& e, int depth) {
         if (elements.size() >= 4000) return false;
-        Json rec = axInfo(e);
+        AttrBatch a = axAttrs(e, infoAttributes());
+        Json rec = axInfo(e, a);
         rec["depth"] = depth;
-        if (auto s = axString(e, "AXSubrole")) rec["subrole"] = *s;
-        if (auto v = axAttr(e, "AXValue"); v && v->isNumber())
+        if (auto s = a.string("AXSubrole")) rec["subrole"] = *s;
+        if (auto v = a.get("AXValue"); v && v->isNumber())
             rec["value"] = v->integer() ? std::to_string(*v->integer()) : numberText(*v->number());
         const Json* label = b::member(rec, "label");
         if (!label || !label->is_string() || label->get<std::string>().empty()) {
-            if (auto t = axString(e, "AXTitle")) rec["label"] = *t;
+            if (auto t = a.string("AXTitle")) rec["label"] = *t;
         }
         elements.push_back(rec);
         return true;

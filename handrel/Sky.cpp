@@ -10,10 +10,19 @@ namespace mv::Sky {
 
 using platform::desktop::Desktop;
 
+namespace {
+std::mutex g_mutex;
+std::map<std::string, bool, std::less<>> g_table;
+}  // namespace
+
+void forgetBindings() {
+    std::lock_guard lock(g_mutex);
+    g_table.clear();
+}
+
 bool bound(std::string_view name) {
-    static std::mutex mutex;
-    static std::map<std::string, bool, std::less<>> table;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(g_mutex);
+    auto& table = g_table;
     auto it = table.find(name);
     if (it != table.end()) return it->second;
     bool has = Desktop::shared().hasPrivateFunction(name);

@@ -11,6 +11,8 @@
 namespace mv::Sky {
 
 bool bound(std::string_view name);
+// Forgets what was bound, so a test's next desktop is asked again.
+void forgetBindings();
 
 // Each answers the call's status, or none when the function is absent.
 std::optional<int> frontProcess(uint64_t& psn);

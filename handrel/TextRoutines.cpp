@@ -140,8 +140,9 @@ std::optional<double> parseDouble(std::string_view s) {
 }
 
 std::optional<int32_t> parseInt32(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return std::nullopt;
+    bool plus = !s.empty() && s.front() == '+';
+    if (plus) s.remove_prefix(1);
+    if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
     int32_t v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;

@@ -283,6 +283,25 @@ public:
         if (err == 0 && r->contains("value")) out = AXValue::fromWire((*r)["value"], e.pid);
         return err;
     }
+    int copyAttributes(const AXElement& e, const std::vector<std::string>& attributes, std::vector<AXValue>& values,
+                       std::vector<int>& errors) override {
+        values.assign(attributes.size(), AXValue());
+        errors.assign(attributes.size(), ax::cannotComplete);
+        auto r = call("ax.getMany", Json{{"pid", e.pid}, {"id", e.id}, {"attributes", attributes}});
+        if (!r) return ax::cannotComplete;
+        int err = static_cast<int>(b::strictInt(*r, "error").value_or(ax::cannotComplete));
+        if (err != 0) {
+            errors.assign(attributes.size(), err);
+            return err;
+        }
+        const Json* list = b::array(*r, "values");
+        for (size_t i = 0; list && i < attributes.size() && i < list->size(); ++i) {
+            const Json& one = (*list)[i];
+            errors[i] = static_cast<int>(b::strictInt(one, "error").value_or(ax::cannotComplete));
+            if (errors[i] == 0 && one.contains("value")) values[i] = AXValue::fromWire(one["value"], e.pid);
+        }
+        return 0;
+    }
     int setAttribute(const AXElement& e, std::string_view attribute, const AXValue& value) override {
         auto r = call("ax.set", Json{{"pid", e.pid}, {"id", e.id}, {"attribute", std::string(attribute)}, {"value", value.toWire()}});
         if (!r) return ax::cannotComplete;

@@ -242,6 +242,9 @@ public:
     // Accessibility. Every call answers an error code (ax::success on success).
     virtual bool accessibilityTrusted() = 0;
     virtual int copyAttribute(const AXElement& element, std::string_view attribute, AXValue& out) = 0;
+    // Several attributes in one call; each gets its own error code (the answer is the call's own error).
+    virtual int copyAttributes(const AXElement& element, const std::vector<std::string>& attributes,
+                               std::vector<AXValue>& values, std::vector<int>& errors) = 0;
     virtual int setAttribute(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
     virtual int attributeNames(const AXElement& element, std::vector<std::string>& out) = 0;
     virtual int actionNames(const AXElement& element, std::vector<std::string>& out) = 0;

@@ -699,6 +699,21 @@ Json World::handle(const Json& request, const Caller& c) {
             if (e == 0) r["value"] = v;
             return ok(r);
         }
+        if (o == "ax.getMany") {
+            Json values = Json::array();
+            if (const Json* names = b::array(args, "attributes")) {
+                for (const auto& n : *names) {
+                    int e = 0;
+                    Json v = readAttribute(*a, id, n.is_string() ? n.get<std::string>() : "", e);
+                    Json one = Json{{"error", e}};
+                    if (e == 0) one["value"] = v;
+                    values.push_back(one);
+                }
+            }
+            r["error"] = 0;
+            r["values"] = values;
+            return ok(r);
+        }
         if (o == "ax.set") {
             std::string attr = b::str(args, "attribute").value_or("");
             Json value = args.contains("value") ? args["value"] : Json();
