@@ -88,6 +88,22 @@ public:
         return State<T>(slot);
     }
 
+    // State made by `make` the first time only (an owned model, a hosted view).
+    template <class T, class F>
+    State<T> stateObject(const std::string& name, F make) {
+        auto base = detail::findSlot(m_core, m_path, name, typeid(T));
+        auto slot = std::dynamic_pointer_cast<detail::StateSlot<T>>(base);
+        if (!slot) {
+            slot = std::make_shared<detail::StateSlot<T>>(make());
+            slot->core = m_core;
+            slot->path = m_path;
+            slot->name = name;
+            slot->type = &typeid(T);
+            detail::storeSlot(m_core, slot);
+        }
+        return State<T>(slot);
+    }
+
     // Redraw when `publisher` announces (anything with sink(fn) returning a cancellable, such as Published<T>).
     // The announcement of the current value that a new subscriber receives at once is not a change.
     template <class P>

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Task.hpp"
 #include "platform/ui/detail/Impl.hpp"
 
 namespace platform::ui {
@@ -109,7 +110,23 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     seen.insert(e->path);
     e->node->resolve(*this, *e);
     if (const Attrs* a = attrsOf(*e)) {
-        bool isNew = previous(e->path) == nullptr;
+        Element* prev = previous(e->path);
+        bool isNew = prev == nullptr;
+        if (a->task) {
+            const Attrs* pa = prev ? attrsOf(*prev) : nullptr;
+            auto running = core.tasks.find(e->path);
+            bool restart = running == core.tasks.end() || !pa || pa->taskId != a->taskId;
+            if (restart) {
+                if (running != core.tasks.end()) {
+                    TaskHandle old = running->second;
+                    core.pending.push_back([old] { old.cancel(); });
+                }
+                TaskHandle h;
+                core.tasks[e->path] = h;
+                auto fn = a->task;
+                core.pending.push_back([fn, h] { fn(h); });
+            }
+        }
         if (isNew && a->appear) core.pending.push_back(a->appear);
         if (isNew && a->transition && core.tree)
             core.motion.push_back({MotionRecord::Kind::insertion, e->path, a->axIdentifier.value_or(""),
@@ -188,12 +205,13 @@ void TimelineNode::resolve(Resolver& r, Element& e) const {
 void GeometryReaderNode::resolve(Resolver& r, Element& e) const {
     Size s = r.core.readerSizes.count(e.path) ? r.core.readerSizes[e.path] : Size{};
     e.children.push_back(r.make(&e, content(GeometryProxy{s}), "content", e.env));
-    e.extra = r.core.shared_from_this();
+    e.extra = std::make_shared<std::weak_ptr<HostCore>>(r.core.weak_from_this());   // weak: the core owns the tree
 }
 Size GeometryReaderNode::size(Element&, const Proposal& p, Layouter&) const { return p.replacingUnspecified({10, 10}); }
 void GeometryReaderNode::place(Element& e, const Rect& r, Layouter& l) const {
     e.frame = r;
-    auto core = std::static_pointer_cast<HostCore>(e.extra);
+    auto weak = std::static_pointer_cast<std::weak_ptr<HostCore>>(e.extra);
+    auto core = weak ? weak->lock() : nullptr;
     if (core) {
         auto it = core->readerSizes.find(e.path);
         if (it == core->readerSizes.end() || it->second != r.size()) {
@@ -206,6 +224,26 @@ void GeometryReaderNode::place(Element& e, const Rect& r, Layouter& l) const {
         Size s = l.size(*c, Proposal::of(r.size()));
         l.place(*c, {r.x, r.y, s.width, s.height});
     }
+}
+
+void FeedbackNode::resolve(Resolver& r, Element& e) const {
+    if (Element* old = r.previous(e.path))
+        if (auto* on = old->as<FeedbackNode>(); on && !trigger->equals(on->trigger->value.get(), trigger->value.get()))
+            r.core.motion.push_back({MotionRecord::Kind::feedback, e.path, feedback, std::nullopt, std::nullopt});
+    r.resolveChildren(e, children, e.env);
+}
+
+Size PlatformViewNode::size(Element&, const Proposal& p, Layouter&) const {
+    if (view)
+        if (auto s = view->sizeThatFits(p)) return *s;
+    return p.replacingUnspecified({10, 10});
+}
+void PlatformViewNode::place(Element& e, const Rect& r, Layouter&) const {
+    e.frame = r;
+    if (view) view->frame = r;
+}
+void PlatformViewNode::draw(const Element& e, Painter& p) const {
+    if (view) view->draw(p.cr, e.frame);
 }
 
 namespace {
@@ -328,6 +366,11 @@ void resolveCore(HostCore& core) {
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
     for (auto& [path, e] : r.old) {
         if (r.seen.count(path)) continue;
+        if (auto t = core.tasks.find(path); t != core.tasks.end()) {
+            TaskHandle h = t->second;
+            core.tasks.erase(t);
+            core.pending.push_back([h] { h.cancel(); });
+        }
         if (const Attrs* a = attrsOf(*e)) {
             if (a->disappear) core.pending.push_back(a->disappear);
             if (a->transition)
@@ -342,6 +385,21 @@ void resolveCore(HostCore& core) {
     core.dirtyPaths.clear();
     core.everyPathDirty = false;
     core.pendingAnimation.reset();
+}
+
+// A window's host redraws by itself when a timeline view's next date comes (on the run loop's clock).
+void armTimeline(HostCore& core) {
+    core.timelineTimer.reset();
+    if (!core.invalidation || !core.nextTimeline) return;
+    double wait = std::max(0.0, *core.nextTimeline - loop::Clock::current().now());
+    std::weak_ptr<HostCore> weak = core.weak_from_this();
+    auto task = std::make_shared<loop::Task>(loop::Task::after(wait, [weak] {
+        if (auto c = weak.lock()) {
+            c->everyPathDirty = true;
+            c->invalidate();
+        }
+    }));
+    core.timelineTimer = task;
 }
 
 unsigned nextGeneration() {
@@ -398,6 +456,7 @@ Size Host::layout(Size size) {
         runPending(core);
         if (!core.dirty) break;
     }
+    armTimeline(core);
     return core.laidOutSize;
 }
 
@@ -408,6 +467,10 @@ Size Host::fittingSize(std::optional<double> width) {
 }
 
 void Host::update() {
+    if (m_core->tree && m_core->nextTimeline && loop::Clock::current().now() >= *m_core->nextTimeline) {
+        m_core->everyPathDirty = true;
+        m_core->dirty = true;
+    }
     if (!m_core->dirty && m_core->tree) return;
     if (m_core->lastSize) layout(*m_core->lastSize);
     else resolve();
@@ -752,6 +815,58 @@ bool Host::scrollTo(const By& by) {
                 }
                 return true;
             }
+        return false;
+    });
+}
+
+bool Host::focus(const By& by) {
+    Element* target = find(by).element();
+    if (!target) return false;
+    std::vector<const Attrs*> all;
+    const Attrs* mine = nullptr;
+    for (Element* x : chainOf(target))
+        if (const Attrs* a = attrsOf(*x); a && a->focused) mine = a;
+    if (!mine)
+        walk(target, [&](Element* x) {
+            if (const Attrs* a = attrsOf(*x); a && a->focused && !mine) mine = a;
+            return !mine;
+        });
+    if (!mine) return false;
+    walk(rootElement(), [&](Element* x) {
+        if (const Attrs* a = attrsOf(*x); a && a->focused && a != mine) all.push_back(a);
+        return true;
+    });
+    auto focusBinding = mine->focused;
+    for (auto* a : all) a->focused.set(false);
+    focusBinding.set(true);
+    m_core->dirty = true;
+    update();
+    return true;
+}
+
+namespace {
+const Attrs* menuOf(Element* e) {
+    if (!e) return nullptr;
+    for (Element* x : chainOf(e))
+        if (const Attrs* a = attrsOf(*x); a && !a->contextMenu.empty()) return a;
+    for (Element* x = e->parent; x; x = x->parent)
+        if (const Attrs* a = attrsOf(*x); a && !a->contextMenu.empty()) return a;
+    return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> Host::contextMenuItems(const By& by) {
+    std::vector<std::string> out;
+    if (const Attrs* a = menuOf(find(by).element()))
+        for (auto& [title, fn] : a->contextMenu) out.push_back(title);
+    return out;
+}
+
+bool Host::chooseContextMenuItem(const By& by, const std::string& title) {
+    return act(find(by).element(), [&](Element* e) {
+        if (const Attrs* a = menuOf(e))
+            for (auto& [t, fn] : a->contextMenu)
+                if (t == title && fn) return fn(), true;
         return false;
     });
 }

@@ -87,10 +87,10 @@ private:
 // One recorded motion: a state change inside withAnimation, an implicit animation whose value changed,
 // a view inserted or removed with a transition.
 struct MotionRecord {
-    enum class Kind { stateChange, implicitAnimation, insertion, removal };
+    enum class Kind { stateChange, implicitAnimation, insertion, removal, feedback };
     Kind kind;
     std::string path;       // identity path of the view (state: the component's path)
-    std::string name;       // the state's name, or the view's identifier when it has one
+    std::string name;       // the state's name, the view's identifier when it has one, the feedback kind
     std::optional<Animation> animation;
     std::optional<Transition> transition;
 };
@@ -150,6 +150,11 @@ public:
     bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed
     bool performAction(const By& by, const std::string& name);
     bool scrollTo(const By& by);
+    // Gives focus to the view (its focused binding turns true, every other one false).
+    bool focus(const By& by);
+    // The titles of a view's context menu; choosing one runs its action.
+    std::vector<std::string> contextMenuItems(const By& by);
+    bool chooseContextMenuItem(const By& by, const std::string& title);
 
     // Motion log since the host was made (or since clearMotion()).
     const std::vector<MotionRecord>& motion() const;

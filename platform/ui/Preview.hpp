@@ -30,6 +30,9 @@ public:
 bool registerPreview(const std::string& name, std::function<View()> make, const char* file = "");
 bool registerPreview(const std::string& name, Size size, std::function<View()> make, const char* file = "");
 
+// The view layer's own previews (calling it keeps their file in a program that links the layer).
+int layerSampleCount();
+
 // A file-system-safe name of a preview ("QuestionCard/two items" -> "QuestionCard_two-items").
 std::string previewFileName(const std::string& name);
 

@@ -93,6 +93,17 @@ View withLayoutValue(const View& v, const void* key, std::string name, std::shar
     n->value = std::move(value);
     return View(n);
 }
+View withFeedback(const View& v, std::string kind, std::shared_ptr<ValueBox> trigger) {
+    auto n = wrap<FeedbackNode>(v);
+    n->feedback = std::move(kind);
+    n->trigger = std::move(trigger);
+    return View(n);
+}
+View platformViewNode(std::shared_ptr<PlatformView> v) {
+    auto n = std::make_shared<PlatformViewNode>();
+    n->view = std::move(v);
+    return View(n);
+}
 View makeForEach(std::vector<View> children) {
     auto n = std::make_shared<GroupNode>();
     n->name = "ForEach";
@@ -334,6 +345,34 @@ View View::onSubmit(std::function<void()> action) const {
 }
 View View::onExitCommand(std::function<void()> action) const {
     return attr(*this, "onExitCommand", [&](Attrs& a) { a.exitCommand = std::move(action); });
+}
+
+View View::task(std::function<void(TaskHandle)> start) const {
+    return attr(*this, "task", [&](Attrs& a) { a.task = std::move(start); });
+}
+View View::task(const std::string& id, std::function<void(TaskHandle)> start) const {
+    return attr(*this, "task", [&](Attrs& a) { a.task = std::move(start), a.taskId = id; });
+}
+View View::contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const {
+    return attr(*this, "contextMenu", [&](Attrs& a) { a.contextMenu = std::move(items); });
+}
+
+struct TaskHandle::Shared {
+    bool cancelled = false;
+    std::vector<std::function<void()>> onCancel;
+};
+TaskHandle::TaskHandle() : m(std::make_shared<Shared>()) {}
+bool TaskHandle::isCancelled() const { return m->cancelled; }
+void TaskHandle::onCancel(std::function<void()> fn) const {
+    if (m->cancelled) fn();
+    else m->onCancel.push_back(std::move(fn));
+}
+void TaskHandle::cancel() const {
+    if (m->cancelled) return;
+    m->cancelled = true;
+    auto fns = std::move(m->onCancel);
+    m->onCancel.clear();
+    for (auto& f : fns) f();
 }
 
 // ---- Motion

@@ -95,6 +95,20 @@ struct ShadowStyle {
     double radius = 0, x = 0, y = 0;
 };
 
+// The handle of a view's task: cancelled when the view leaves (or its task id changes).
+class TaskHandle {
+public:
+    TaskHandle();
+    bool isCancelled() const;
+    // Runs at once when already cancelled.
+    void onCancel(std::function<void()> fn) const;
+    void cancel() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m;
+};
+
 // An immutable view node. Copying shares the node.
 class View {
 public:
@@ -187,6 +201,14 @@ public:
     View onKeyPress(std::function<KeyResult(const KeyPress&)> handler, KeyPhase phases = KeyPhase::down) const;
     View onSubmit(std::function<void()> action) const;
     View onExitCommand(std::function<void()> action) const;
+    // Starts when the view appears; cancelled when it leaves. With an id, restarted when the id changes.
+    View task(std::function<void(TaskHandle)> start) const;
+    View task(const std::string& id, std::function<void(TaskHandle)> start) const;
+    // Haptic feedback is a recorded no-op here: the host logs it when `trigger` changes.
+    template <class T>
+    View sensoryFeedback(const std::string& kind, const T& trigger) const;
+    // A secondary-click menu: (title, action) pairs; an empty title is a divider.
+    View contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const;
 
     // Motion (recorded, not played)
     View transition(const Transition& t) const;
@@ -471,6 +493,37 @@ View ForEach(const Range& items, IdFn idOf, Make make) {
 // Children identified by offset.
 View ForEach(int count, const std::function<View(int)>& make);
 
+// ---- Hosted platform views (a view of the window layer inside the tree)
+
+class PlatformView {
+public:
+    virtual ~PlatformView() = default;   // dismantled when its view leaves the tree
+    virtual std::string kind() const { return "PlatformView"; }
+    // None: take the proposal (10 x 10 when unspecified).
+    virtual std::optional<Size> sizeThatFits(const Proposal&) { return std::nullopt; }
+    virtual void draw(void* cairoContext, const Rect& frame) { (void)cairoContext, (void)frame; }
+    Rect frame;   // set at every layout
+};
+
+namespace detail {
+View platformViewNode(std::shared_ptr<PlatformView> v);
+}
+
+// R: std::shared_ptr<PlatformView> makeView(Context&) const;  void updateView(PlatformView&, Context&) const;
+// The view is made once per identity and updated on every resolve.
+template <class R>
+View representable(R r) {
+    struct Holder {
+        R rep;
+        View body(Context& ctx) const {
+            auto v = ctx.stateObject<std::shared_ptr<PlatformView>>("platformView", [&] { return rep.makeView(ctx); });
+            if (v.get()) rep.updateView(*v.get(), ctx);
+            return detail::platformViewNode(v.get());
+        }
+    };
+    return view(Holder{std::move(r)});
+}
+
 // ---- Template modifiers ---------------------------------------------------------------------------------
 
 template <class T>
@@ -487,6 +540,14 @@ View View::onChange(const T& value, std::function<void(const T&)> action) const 
     return detail::withChangeWatch(*this, std::make_shared<detail::ValueBox>(
         box, [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); }),
         [action](const void* v) { action(*static_cast<const T*>(v)); });
+}
+
+template <class T>
+View View::sensoryFeedback(const std::string& kind, const T& trigger) const {
+    static_assert(std::equality_comparable<T>, "sensoryFeedback needs a trigger with ==");
+    auto box = std::make_shared<const T>(trigger);
+    return detail::withFeedback(*this, kind, std::make_shared<detail::ValueBox>(
+        box, [](const void* x, const void* y) { return *static_cast<const T*>(x) == *static_cast<const T*>(y); }));
 }
 
 template <class T>

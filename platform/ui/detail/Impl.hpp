@@ -63,7 +63,8 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
     std::optional<double> nextTimeline;
     std::vector<std::function<void()>> pending;   // lifecycle calls to run after a resolve or layout
-    std::map<std::string, std::pair<std::string, std::string>> textFieldEdits;
+    std::map<std::string, TaskHandle> tasks;      // running view tasks by path
+    std::shared_ptr<void> timelineTimer;
 
     void invalidate();
 };
@@ -335,6 +336,9 @@ struct Attrs {
     bool ignoresSafeArea = false;
     std::optional<bool> textSelection;
     Binding<bool> focused;
+    std::function<void(TaskHandle)> task;
+    std::optional<std::string> taskId;
+    std::vector<std::pair<std::string, std::function<void()>>> contextMenu;
 };
 
 struct AttrNode final : ModifierNode {
@@ -367,6 +371,22 @@ struct LayoutValueNode final : ModifierNode {
     std::shared_ptr<const void> value;
     std::string kind() const override { return "layoutValue"; }
     void describe(PropList& out) const override { out.push_back({"layoutValue." + name, "set"}); }
+};
+
+struct FeedbackNode final : ModifierNode {
+    std::string feedback;
+    std::shared_ptr<ValueBox> trigger;
+    std::string kind() const override { return "sensoryFeedback"; }
+    void resolve(Resolver& r, Element& e) const override;
+    void describe(PropList& out) const override { out.push_back({"sensoryFeedback", feedback}); }
+};
+
+struct PlatformViewNode final : Node {
+    std::shared_ptr<PlatformView> view;
+    std::string kind() const override { return view ? view->kind() : "PlatformView"; }
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
 };
 
 // Gives a built-in composite (Label, Picker segments ...) its kind for inspection.

@@ -70,6 +70,7 @@ struct ValueBox {
 View withEnvironment(const View& v, std::string label, std::function<Environment(const Environment&)> change);
 View withChangeWatch(const View& v, std::shared_ptr<ValueBox> value, std::function<void(const void*)> action);
 View withImplicitAnimation(const View& v, std::optional<Animation> a, std::shared_ptr<ValueBox> value);
+View withFeedback(const View& v, std::string kind, std::shared_ptr<ValueBox> trigger);
 View withLayoutValue(const View& v, const void* key, std::string name, std::shared_ptr<const void> value);
 
 // The shared core of a host, reached by state slots and observers that may outlive a resolve.

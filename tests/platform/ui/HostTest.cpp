@@ -278,7 +278,8 @@ TEST(Drawing, UnknownSymbolDrawsAPlaceholderAndLogsOnce) {
 TEST(Previews, EveryPreviewDrawsInBothLanguages) {
     auto dir = std::filesystem::path(MV_BINARY_DIR) / "test-screens";
     std::filesystem::create_directories(dir);
-    ASSERT_FALSE(ui::Previews::all().empty());
+    ASSERT_GT(ui::layerSampleCount(), 0);
+    ASSERT_NE(ui::Previews::find("Layer/controls"), nullptr);
     for (auto& p : ui::Previews::sorted())
         for (auto lang : {ui::Language::en, ui::Language::zh}) {
             auto file = dir / (ui::previewFileName(p.name) + (lang == ui::Language::en ? ".en.png" : ".zh.png"));

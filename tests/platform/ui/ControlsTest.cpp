@@ -1,0 +1,215 @@
+// Controls, tasks, focus, menus, hosted views, geometry reports, colours and paths.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace {
+
+struct Settings {
+    ui::View body(ui::Context& ctx) const {
+        auto on = ctx.state<bool>("on", false);
+        auto mode = ctx.state<std::string>("mode", "all");
+        return ui::VStack({
+            ui::Toggle("Chime", on.binding()).accessibilityIdentifier("chime"),
+            ui::Picker("Mode", mode.binding(), {{"all", ui::Text("All")}, {"mine", ui::Text("Mine")}}).accessibilityIdentifier("mode"),
+            ui::Text(std::string(on.get() ? "on" : "off") + " " + mode.get()).accessibilityIdentifier("state"),
+        });
+    }
+};
+
+TEST(Controls, ToggleAndSegmentedPicker) {
+    ui::Host h(ui::view(Settings{}));
+    h.layout({300, 0});
+    EXPECT_EQ(h.find(ui::byId("chime")).value(), "0");
+    EXPECT_TRUE(h.tap(ui::byId("chime")));
+    EXPECT_EQ(h.find(ui::byId("chime")).value(), "1");
+    EXPECT_TRUE(h.tap(ui::byText("Mine")));
+    EXPECT_EQ(h.find(ui::byId("state")).text(), "on mine");
+    EXPECT_EQ(h.find(ui::byId("mode")).prop("selection"), "mine");
+    auto mine = h.find(ui::byId("mode")).find(ui::byText("Mine"));
+    EXPECT_TRUE(mine.parent().parent().parent().hasTrait(ui::AccessibilityTrait::isSelected) ||
+                h.find(ui::byPredicate([](const ui::Found& f) {
+                    return f.kind() == "Button" && f.text() == "Mine";
+                })).hasTrait(ui::AccessibilityTrait::isSelected));
+}
+
+struct Watcher {
+    std::string id;
+    std::vector<std::string>* log;
+    ui::View body(ui::Context&) const {
+        auto* l = log;
+        auto myId = id;
+        return ui::Text("w").task(id, [l, myId](ui::TaskHandle h) {
+            l->push_back("start " + myId);
+            h.onCancel([l, myId] { l->push_back("cancel " + myId); });
+        });
+    }
+};
+
+TEST(Controls, TasksStartOnAppearRestartOnIdChangeAndCancelOnLeave) {
+    std::vector<std::string> log;
+    ui::Host h(ui::view(Watcher{"a", &log}));
+    h.layout({100, 0});
+    h.setRoot(ui::view(Watcher{"a", &log}));
+    h.update();
+    h.setRoot(ui::view(Watcher{"b", &log}));
+    h.update();
+    h.setRoot(ui::EmptyView());
+    h.update();
+    EXPECT_EQ(log, (std::vector<std::string>{"start a", "cancel a", "start b", "cancel b"}));
+}
+
+struct Focusing {
+    ui::View body(ui::Context& ctx) const {
+        auto a = ctx.state<bool>("a"), b = ctx.state<bool>("b");
+        return ui::VStack({
+            ui::TextField("first", ui::Binding<std::string>::constant("")).focused(a.binding()).accessibilityIdentifier("first"),
+            ui::TextField("second", ui::Binding<std::string>::constant("")).focused(b.binding()).accessibilityIdentifier("second"),
+            ui::Text(std::string(a.get() ? "A" : "-") + (b.get() ? "B" : "-")).accessibilityIdentifier("focus"),
+        });
+    }
+};
+
+TEST(Controls, FocusMovesBetweenBindings) {
+    ui::Host h(ui::view(Focusing{}));
+    h.layout({200, 0});
+    EXPECT_TRUE(h.focus(ui::byId("first")));
+    EXPECT_EQ(h.find(ui::byId("focus")).text(), "A-");
+    EXPECT_TRUE(h.focus(ui::byId("second")));
+    EXPECT_EQ(h.find(ui::byId("focus")).text(), "-B");
+}
+
+TEST(Controls, ContextMenuAndNamedActions) {
+    std::string chosen;
+    ui::Host h(ui::Text("row")
+                   .contextMenu({{"Copy", [&] { chosen = "copy"; }}, {"", nullptr}, {"Delete", [&] { chosen = "delete"; }}})
+                   .accessibilityAction("Undo", [&] { chosen = "undo"; })
+                   .accessibilityIdentifier("row"));
+    h.layout({100, 0});
+    EXPECT_EQ(h.contextMenuItems(ui::byId("row")), (std::vector<std::string>{"Copy", "", "Delete"}));
+    EXPECT_TRUE(h.chooseContextMenuItem(ui::byText("row"), "Delete"));
+    EXPECT_EQ(chosen, "delete");
+    EXPECT_EQ(h.find(ui::byId("row")).actionNames(), std::vector<std::string>{"Undo"});
+    EXPECT_TRUE(h.performAction(ui::byId("row"), "Undo"));
+    EXPECT_EQ(chosen, "undo");
+}
+
+struct Arc : ui::PlatformView {
+    int* made;
+    int updates = 0;
+    explicit Arc(int* m) : made(m) { ++*made; }
+    std::string kind() const override { return "SpinningArc"; }
+    std::optional<ui::Size> sizeThatFits(const ui::Proposal&) override { return ui::Size{14, 14}; }
+};
+struct ArcRep {
+    int* made;
+    std::shared_ptr<ui::PlatformView> makeView(ui::Context&) const { return std::make_shared<Arc>(made); }
+    void updateView(ui::PlatformView& v, ui::Context&) const { ++static_cast<Arc&>(v).updates; }
+};
+
+TEST(Controls, HostedPlatformViewIsMadeOnceAndUpdated) {
+    int made = 0;
+    ui::Host h(ui::representable(ArcRep{&made}));
+    h.layout({100, 100});
+    h.setRoot(ui::representable(ArcRep{&made}));
+    h.layout({100, 100});
+    EXPECT_EQ(made, 1);
+    auto arc = h.find(ui::byKind("SpinningArc"));
+    ASSERT_TRUE(arc);
+    EXPECT_EQ(arc.frame().width, 14);
+}
+
+TEST(Controls, GeometryReportsAndReaders) {
+    std::vector<ui::Size> reports;
+    ui::Host h(ui::onGeometryChange(ui::Text("measure me").frame(ui::Frame().maxWidth(ui::infinity)), [&](ui::Size s) { reports.push_back(s); }));
+    h.layout({200, 0});
+    h.layout({200, 0});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].width, 200);
+    h.layout({150, 0});
+    EXPECT_EQ(reports.size(), 2u);
+
+    ui::Host g(ui::GeometryReader([](const ui::GeometryProxy& p) { return ui::Text(std::to_string(int(p.size.width))); }));
+    g.layout({120, 40});
+    EXPECT_EQ(g.texts(), std::vector<std::string>{"120"});
+}
+
+TEST(Controls, TimelineRedrawsWhenItsDateComes) {
+    platform::loop::ManualClock clock(1000.0);
+    ui::Host h(ui::TimelineView(ui::TimelineSchedule::periodic(1000, 1), [](const ui::TimelineContext& c) {
+        return ui::Text(std::to_string(int(c.date)));
+    }));
+    h.layout({100, 0});
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"1000"});
+    clock.advance(2.5);
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"1002"});
+}
+
+TEST(Controls, FeedbackIsRecordedOnTriggerChange) {
+    auto make = [](int n) { return ui::Text("x").sensoryFeedback("selection", n); };
+    ui::Host h(make(1));
+    h.layout({100, 0});
+    h.setRoot(make(1));
+    h.update();
+    h.setRoot(make(2));
+    h.update();
+    ASSERT_EQ(h.motion().size(), 1u);
+    EXPECT_EQ(h.motion()[0].kind, ui::MotionRecord::Kind::feedback);
+    EXPECT_EQ(h.motion()[0].name, "selection");
+}
+
+TEST(Drawing, DynamicColoursFollowTheScheme) {
+    ui::Color ink = ui::Color::dynamic(ui::Color::hex(0x111111), ui::Color::hex(0xEEEEEE)).named("ink");
+    EXPECT_NEAR(ink.resolve(ui::ColorScheme::light).r, 0x11 / 255.0, 1e-9);
+    EXPECT_NEAR(ink.resolve(ui::ColorScheme::dark).r, 0xEE / 255.0, 1e-9);
+    EXPECT_EQ(ink.opacity(0.5).name(), "ink@0.5");
+    // Pixels: a dark-scheme fill draws the dark form.
+    ui::Host h(ui::Rectangle().fill(ink).frame(4, 4).preferredColorScheme(ui::ColorScheme::dark));
+    h.layout({0, 0});
+    std::string png = h.pngBytes(1);
+    struct R { const std::string* s; size_t pos = 0; } r{&png};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream([](void* c, unsigned char* d, unsigned len) {
+        auto* rr = static_cast<R*>(c);
+        if (rr->pos + len > rr->s->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(d, rr->s->data() + rr->pos, len);
+        rr->pos += len;
+        return CAIRO_STATUS_SUCCESS;
+    }, &r);
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    uint32_t px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s))[5];
+    EXPECT_EQ(px & 0xFF, 0xEEu);
+    cairo_surface_destroy(s);
+}
+
+TEST(Drawing, TrimsAndWrappedTrims) {
+    ui::Path square;
+    square.addRect({0, 0, 10, 10});
+    EXPECT_NEAR(square.length(), 40, 1e-6);
+    EXPECT_NEAR(square.trimmed(0, 0.25).length(), 10, 1e-6);
+    // From 0.75 round through the start to 0.25: two pieces, half the outline.
+    ui::Path wrapped = square.trimmed(0.75, 0.25);
+    EXPECT_NEAR(wrapped.length(), 20, 1e-6);
+    int moves = 0;
+    for (auto& el : wrapped.elements()) moves += el.op == ui::Path::Op::move;
+    EXPECT_EQ(moves, 2);
+    EXPECT_TRUE(square.trimmed(0.5, 0.5).isEmpty());
+}
+
+TEST(Drawing, ContinuousCornersStayInsideTheirRectangle) {
+    ui::Path p;
+    p.addRoundedRect({0, 0, 40, 20}, 8, true);
+    ui::Rect b = p.boundingRect();
+    EXPECT_GE(b.x, 0);
+    EXPECT_LE(b.maxX(), 40.0001);
+    EXPECT_LE(b.maxY(), 20.0001);
+    ui::Path tight;
+    tight.addRoundedRect({0, 0, 10, 10}, 50, true);   // radius clamped to a circle
+    EXPECT_LE(tight.boundingRect().maxX(), 10.0001);
+}
+
+}  // namespace
