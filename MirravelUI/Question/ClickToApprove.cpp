@@ -90,7 +90,7 @@ UI_PREVIEW("ClickToApprove/idle", ui::Size{320, 0}, [] {
         .padding(12);
 });
 
-UI_PREVIEW("ClickToApprove/counting 3 2 1", ui::Size{320, 0}, [] {
+UI_PREVIEW("ClickToApprove/counting 3 2 1", ui::Size{420, 0}, [] {
     return ui::VStack(ui::HAlign::leading, 10,
                       {ui::view(CountingSample{0.1}), ui::view(CountingSample{1.2}), ui::view(CountingSample{2.6})})
         .padding(12);
