@@ -22,7 +22,7 @@ ui::View BiometricApprove::body(ui::Context& ctx) const {
     const MvLanguage lang = ctx.env(mvLanguage);
     const BiometricCheck check = ctx.env(biometricCheck);
     auto checking = ctx.state<bool>("checking", false);
-    // Counts passed checks; the platform has no haptic engine, so its change is only recorded here.
+    // Counts passed checks; each new one plays a light impact.
     auto done = ctx.state<int>("done", 0);
     auto onFailure = this->onFailure;
     auto action = this->action;
@@ -59,6 +59,7 @@ ui::View BiometricApprove::body(ui::Context& ctx) const {
                      .contentShape(shape);
     return ui::Button(label, run)
         .buttonStyle(ui::ButtonStyle::plain)
+        .sensoryFeedback("impact.light.1", done.get())
         .opacity(checking.get() ? 0.6 : 1)
         .allowsHitTesting(!checking.get())
         .accessibilityLabel(lang.pick("用" + shown + "批准", "Approve with " + name));

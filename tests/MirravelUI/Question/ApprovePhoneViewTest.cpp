@@ -67,6 +67,11 @@ protected:
         clock.advance(0);
         host.update();
     }
+    int feedbacks() {
+        int n = 0;
+        for (const auto& m : host.motion()) n += m.kind == ui::MotionRecord::Kind::feedback;
+        return n;
+    }
 };
 
 }  // namespace
@@ -143,6 +148,7 @@ TEST_F(PhoneApprove, BiometricPassesOnceAndFailuresNeverApprove) {
     held.answer(O::makeCancelled());
     host.update();
     EXPECT_EQ(approvals, 0);
+    EXPECT_EQ(feedbacks(), 0);  // no haptic for a check that did not pass
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], BiometricFailure::cancelled);
 
@@ -155,6 +161,7 @@ TEST_F(PhoneApprove, BiometricPassesOnceAndFailuresNeverApprove) {
     host.update();
     EXPECT_EQ(failures.back(), BiometricFailure::notRecognized);
     EXPECT_EQ(approvals, 1);
+    EXPECT_EQ(feedbacks(), 1);
     EXPECT_TRUE(lastHadContext);
 }
 
