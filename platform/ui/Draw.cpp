@@ -252,6 +252,20 @@ void ScrollNode::draw(const Element& e, Painter& p) const {
     cairo_restore(p.cr);
 }
 
+void TextFieldNode::draw(const Element& e, Painter& p) const {
+    if (e.env.get(textFieldStyleKey) != "plain") {
+        ColorScheme scheme = e.env.get(env::colorScheme);
+        cairo_new_path(p.cr);
+        addPath(p.cr, Path().addRoundedRect(e.frame.insetBy(0.25, 0.25), 4, false));
+        setSource(p.cr, Color::controlBackground().resolve(scheme));
+        cairo_fill_preserve(p.cr);
+        setSource(p.cr, Color::black().opacity(0.18).resolve(scheme));
+        cairo_set_line_width(p.cr, 0.5);
+        cairo_stroke(p.cr);
+    }
+    p.drawChildren(e);
+}
+
 void FitsNode::draw(const Element& e, Painter& p) const { p.drawChildren(e); }
 
 }  // namespace platform::ui::detail

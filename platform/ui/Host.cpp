@@ -304,15 +304,15 @@ void TextFieldNode::resolve(Resolver& r, Element& e) const {
     e.children.push_back(r.make(&e, shown, "text", e.env));
 }
 Size TextFieldNode::size(Element& e, const Proposal& p, Layouter& l) const {
-    Size s = e.children.empty() ? Size{} : l.size(*e.children[0], {p.width ? std::optional(std::max(0.0, *p.width - 4)) : std::nullopt, std::nullopt});
-    double w = p.width && !std::isinf(*p.width) ? *p.width : std::max(120.0, s.width + 4);
-    return {w, s.height + 4};
+    Size s = e.children.empty() ? Size{} : l.size(*e.children[0], {p.width ? std::optional(std::max(0.0, *p.width - 8)) : std::nullopt, std::nullopt});
+    double w = p.width && !std::isinf(*p.width) ? *p.width : std::max(120.0, s.width + 8);
+    return {w, s.height + 6};
 }
 void TextFieldNode::place(Element& e, const Rect& r, Layouter& l) const {
     e.frame = r;
     if (e.children.empty()) return;
-    Size s = l.size(*e.children[0], {std::max(0.0, r.width - 4), std::nullopt});
-    l.place(*e.children[0], {r.x + 2, r.y + 2, s.width, s.height});
+    Size s = l.size(*e.children[0], {std::max(0.0, r.width - 8), std::nullopt});
+    l.place(*e.children[0], {r.x + 4, r.y + 3, s.width, s.height});
 }
 void TextFieldNode::describe(PropList& out) const {
     out.push_back({"placeholder", placeholder});

@@ -30,6 +30,14 @@ double alignY(VAlign a, const Rect& r, double h) {
 Element* only(Element& e) { return e.children.empty() ? nullptr : e.children[0].get(); }
 }  // namespace
 
+// The proposal that made an element choose the size it is now placed at: a stack then hands its children
+// the same offers again, instead of squeezing them into exactly the total they chose.
+Proposal proposalFor(const Element& e, const Rect& r) {
+    for (auto it = e.cache.rbegin(); it != e.cache.rend(); ++it)
+        if (std::fabs(it->second.width - r.width) < 0.01 && std::fabs(it->second.height - r.height) < 0.01) return it->first;
+    return Proposal::of(r.size());
+}
+
 void translate(Element& e, double dx, double dy) {
     e.frame.x += dx;
     e.frame.y += dy;
@@ -112,7 +120,7 @@ void GroupNode::place(Element& e, const Rect& r, Layouter& l) const {
     layoutItems(e, items);
     if (items.size() == 1) return l.place(*items[0], r);
     StackNode s;
-    auto sizes = s.distribute(items, Proposal::of(r.size()), l);
+    auto sizes = s.distribute(items, proposalFor(e, r), l);
     double y = r.y;
     for (size_t i = 0; i < items.size(); ++i) {
         l.place(*items[i], {alignX(HAlign::center, r, sizes[i].width), y, sizes[i].width, sizes[i].height});
@@ -216,7 +224,7 @@ void StackNode::place(Element& e, const Rect& r, Layouter& l) const {
     std::vector<Element*> items;
     layoutItems(e, items);
     if (items.empty()) return;
-    auto sizes = distribute(items, Proposal::of(r.size()), l);
+    auto sizes = distribute(items, proposalFor(e, r), l);
     // The content is as long as its children; centre it when the stack got more room along its axis.
     double content = gap() * double(items.size() - 1);
     for (auto& s : sizes) content += along(axis, s);
@@ -557,9 +565,10 @@ Size FitsNode::size(Element& e, const Proposal& p, Layouter& l) const {
 void FitsNode::place(Element& e, const Rect& r, Layouter& l) const {
     e.frame = r;
     if (e.children.empty()) return;
-    size(e, Proposal::of(r.size()), l);
+    Proposal p = proposalFor(e, r);
+    size(e, p, l);
     Element& c = *e.children[size_t(e.chosen)];
-    Size s = l.size(c, Proposal::of(r.size()));
+    Size s = l.size(c, p);
     l.place(c, {r.x + (r.width - s.width) / 2, r.y + (r.height - s.height) / 2, s.width, s.height});
     for (auto& other : e.children)
         if (other->inactive) l.place(*other, {r.x, r.y, 0, 0});
@@ -588,7 +597,7 @@ void CustomLayoutNode::place(Element& e, const Rect& r, Layouter& l) const {
     std::vector<Element*> items;
     layoutItems(e, items);
     for (Element* c : items) c->placedThisPass = false;
-    layout->placeSubviews(r, Proposal::of(r.size()), subviewsOf(e, l));
+    layout->placeSubviews(r, proposalFor(e, r), subviewsOf(e, l));
     for (Element* c : items)
         if (!c->placedThisPass) {
             Size s = l.size(*c, Proposal::unspecified());

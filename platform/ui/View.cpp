@@ -41,6 +41,7 @@ const EnvKey<TextAlignment> textAlignmentKey{"multilineTextAlignment", TextAlign
 const EnvKey<bool> strikeKey{"strikethrough", false};
 const EnvKey<bool> labelsHiddenKey{"labelsHidden", false};
 const EnvKey<std::string> toggleStyleKey{"toggleStyle", std::string("switch")};
+const EnvKey<std::string> textFieldStyleKey{"textFieldStyle", std::string("roundedBorder")};
 
 namespace {
 template <class N>
@@ -312,6 +313,15 @@ View View::keyboardShortcut(ShortcutRole role) const {
 }
 View View::labelsHidden() const {
     return envChange(*this, "labelsHidden", "true", [](const Environment& e) { return e.with(labelsHiddenKey, true); });
+}
+View View::toggleStyle(const std::string& style) const {
+    return envChange(*this, "toggleStyle", style, [style](const Environment& e) { return e.with(toggleStyleKey, style); });
+}
+View View::textFieldStyle(const std::string& style) const {
+    return envChange(*this, "textFieldStyle", style, [style](const Environment& e) { return e.with(textFieldStyleKey, style); });
+}
+View View::submitLabel(const std::string& label) const {
+    return envChange(*this, "submitLabel", label, [](const Environment& e) { return e; });
 }
 View View::focusable(bool on, bool ring) const {
     return attr(*this, "focusable", [&](Attrs& a) { a.focusable = on, a.focusRing = ring; });

@@ -186,6 +186,9 @@ public:
     View keyboardShortcut(KeyEquivalent key, EventModifiers modifiers = EventModifiers::command) const;
     View keyboardShortcut(ShortcutRole role) const;
     View labelsHidden() const;
+    View toggleStyle(const std::string& style) const;       // "switch" (default) or "checkbox"
+    View textFieldStyle(const std::string& style) const;    // "roundedBorder" (default) or "plain"
+    View submitLabel(const std::string& label) const;       // recorded ("send", "done" ...)
     View focusable(bool on = true, bool showsFocusRing = true) const;
     View focused(Binding<bool> binding) const;
 

@@ -435,6 +435,7 @@ struct TextFieldNode final : Node {
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
 };
 
@@ -522,5 +523,6 @@ extern const EnvKey<TextAlignment> textAlignmentKey;
 extern const EnvKey<bool> strikeKey;
 extern const EnvKey<bool> labelsHiddenKey;
 extern const EnvKey<std::string> toggleStyleKey;
+extern const EnvKey<std::string> textFieldStyleKey;
 
 }  // namespace platform::ui::detail

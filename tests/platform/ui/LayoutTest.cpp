@@ -171,6 +171,14 @@ TEST(Layout, TextWrapsAtTheProposedWidthAndLineLimitTruncates) {
     EXPECT_LE(cut.width, 120);
 }
 
+TEST(Layout, AStackPlacedAtItsOwnSizeNeverSqueezesItsTexts) {
+    // The children are offered what they were offered when the stack chose its size.
+    ui::Host h(ui::HStack(8, {ui::Text("OK"), ui::Text("Cancel").padding(10), ui::Text("Delete everything"), ui::Text("x")}));
+    h.layout({500, 0});
+    double lineHeight = h.find(ui::byText("x")).frame().height;
+    for (auto t : {"OK", "Cancel", "Delete everything"}) EXPECT_NEAR(h.find(ui::byText(t)).frame().height, lineHeight, 0.01) << t;
+}
+
 TEST(Layout, FixedSizeKeepsTheTextWhole) {
     ui::Host h(ui::Text("A line that is longer than the frame").fixedSize().frame(60, 20).accessibilityIdentifier("f"));
     h.layout({0, 0});
