@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/base/Env.hpp"
+#include "platform/base/Locale.hpp"
 
 namespace mv {
 namespace {
@@ -15,14 +15,6 @@ std::mutex& resolverMutex() {
 MvLanguage::Resolver& installed() {
     static MvLanguage::Resolver r = [] { return MvLanguage::defaultResolver(); };
     return r;
-}
-
-// "zh_CN.UTF-8", "zh-Hant-TW", "en_US@euro" -> the part before the first separator.
-std::optional<std::string> languageOf(const std::string& localeName) {
-    auto end = localeName.find_first_of("_-.@");
-    std::string code = localeName.substr(0, end);
-    if (code.empty() || code == "C" || code == "POSIX") return std::nullopt;
-    return code;
 }
 
 }  // namespace
@@ -51,12 +43,8 @@ MvLanguage MvLanguage::fromLanguageCode(std::optional<std::string_view> code) {
 }
 
 MvLanguage MvLanguage::defaultResolver() {
-    // The process locale as the C library would choose it: LC_ALL, then LC_MESSAGES, then LANG.
-    using platform::base::Env;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (auto v = Env::nonEmpty(name)) return fromLanguageCode(languageOf(*v));
-    }
-    return fromLanguageCode(std::nullopt);
+    // The language of the process's current locale ("zh" for Simplified and Traditional alike).
+    return fromLanguageCode(platform::base::Locale::languageCode());
 }
 
 }  // namespace mv

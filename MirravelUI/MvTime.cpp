@@ -4,47 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <mutex>
 
 #include "platform/loop/Clock.hpp"
 
 namespace mv {
-
-namespace base = platform::base;
-
-MvCalendar MvCalendar::current() {
-    return MvCalendar([](double date) {
-        // The zone's distance from UTC at this moment, as the standard library knows the system zone.
-        static std::mutex mu;
-        std::time_t t = static_cast<std::time_t>(std::floor(date));
-        int offset = 0;
-        {
-            std::lock_guard lock(mu);
-            if (std::tm* local = std::localtime(&t)) {
-                std::tm l = *local;
-                std::tm* utc = std::gmtime(&t);
-                if (utc) {
-                    std::tm u = *utc;
-                    int64_t days = base::daysFromCivil(l.tm_year + 1900, l.tm_mon + 1, l.tm_mday) -
-                                   base::daysFromCivil(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday);
-                    offset = static_cast<int>(days * 86400 + (l.tm_hour - u.tm_hour) * 3600 +
-                                              (l.tm_min - u.tm_min) * 60 + (l.tm_sec - u.tm_sec));
-                }
-            }
-        }
-        return base::civilUTC(date + offset);
-    });
-}
-
-MvCalendar MvCalendar::fixedOffset(int secondsEastOfUTC) {
-    return MvCalendar([secondsEastOfUTC](double date) { return base::civilUTC(date + secondsEastOfUTC); });
-}
-
-int MvCalendar::daysBetween(double from, double to) const {
-    auto a = fields(from), b = fields(to);
-    return static_cast<int>(base::daysFromCivil(b.year, b.month, b.day) - base::daysFromCivil(a.year, a.month, a.day));
-}
 
 namespace {
 

@@ -1,33 +1,14 @@
 #pragma once
 // Wording of times in both languages: how long ago, running clocks, clock times, day names and day keys.
 // Every function is pure: the present moment, the calendar and the language are arguments with defaults.
-#include <functional>
 #include <string>
 
 #include "MirravelUI/MvLanguage.hpp"
-#include "platform/base/Date.hpp"
+#include "platform/base/Calendar.hpp"
 
 namespace mv {
 
-// A calendar as the wording needs it: the Gregorian calendar in one time zone, given as the local calendar
-// fields of a moment (seconds since 1970).
-class MvCalendar {
-public:
-    using Fields = platform::base::CivilTime;
-    explicit MvCalendar(std::function<Fields(double)> fields) : m_fields(std::move(fields)) {}
-
-    // The process's calendar, in the system time zone.
-    static MvCalendar current();
-    // A fixed distance from UTC (tests and callers that pin a zone).
-    static MvCalendar fixedOffset(int secondsEastOfUTC);
-
-    Fields fields(double date) const { return m_fields(date); }
-    // Whole calendar days from the day of `from` to the day of `to` (positive when `from` lies earlier).
-    int daysBetween(double from, double to) const;
-
-private:
-    std::function<Fields(double)> m_fields;
-};
+using MvCalendar = platform::base::Calendar;
 
 namespace MvTime {
 

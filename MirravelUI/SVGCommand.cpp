@@ -38,4 +38,62 @@ std::optional<SVGCommand::CentreArc> SVGCommand::centreForm(double x0, double y0
     return CentreArc{cx, cy, rx, ry, phi, theta1, delta};
 }
 
+namespace {
+
+// The unit-circle arc from t0 over dt under translate(cx, cy) . rotate(phi) . scale(rx, ry), as cubic pieces
+// of at most a quarter turn each; the path's current point is the arc's start.
+void appendArc(platform::ui::Path& p, const SVGCommand::CentreArc& a) {
+    using platform::ui::Point;
+    double c = std::cos(a.phi), s = std::sin(a.phi);
+    auto map = [&](double ux, double uy) {
+        double x = a.rx * ux, y = a.ry * uy;
+        return Point{a.cx + c * x - s * y, a.cy + s * x + c * y};
+    };
+    int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(a.delta) / (std::numbers::pi / 2) - 1e-9)));
+    double step = a.delta / pieces, k = 4.0 / 3.0 * std::tan(step / 4);
+    double t = a.theta1;
+    for (int i = 0; i < pieces; ++i) {
+        double t2 = t + step;
+        double c1 = std::cos(t), s1 = std::sin(t), c2 = std::cos(t2), s2 = std::sin(t2);
+        p.curve(map(c2, s2), map(c1 - k * s1, s1 + k * c1), map(c2 + k * s2, s2 - k * c2));
+        t = t2;
+    }
+}
+
+}  // namespace
+
+platform::ui::Path SVGCommand::path(const std::vector<SVGCommand>& commands) {
+    platform::ui::Path p;
+    double cx = 0, cy = 0;
+    bool open = false;  // a subpath has begun
+    for (const auto& cmd : commands) {
+        switch (cmd.kind) {
+            case Kind::move:
+                p.move({cmd.x, cmd.y});
+                cx = cmd.x;
+                cy = cmd.y;
+                open = true;
+                break;
+            case Kind::close:
+                if (open) p.close();
+                open = false;
+                break;
+            case Kind::arc:
+                if (cmd.x == cx && cmd.y == cy) break;
+                if (!open) {
+                    p.move({cx, cy});
+                    open = true;
+                }
+                if (auto a = centreForm(cx, cy, cmd))
+                    appendArc(p, *a);
+                else
+                    p.line({cmd.x, cmd.y});
+                cx = cmd.x;
+                cy = cmd.y;
+                break;
+        }
+    }
+    return p;
+}
+
 }  // namespace mv

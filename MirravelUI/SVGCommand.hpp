@@ -3,10 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/Path.hpp"
 
-namespace platform::ui {
-class Path;
-}
 
 namespace mv {
 

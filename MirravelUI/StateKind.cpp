@@ -1,5 +1,7 @@
 #include "MirravelUI/StateKind.hpp"
 
+#include "MirravelUI/MvColor.hpp"
+
 
 namespace mv {
 namespace {
@@ -45,5 +47,19 @@ std::string StateKind::word(MvLanguage language) const {
 }
 
 std::string_view StateKind::symbol() const { return kRows[m_value].symbol; }
+
+platform::ui::Color StateKind::color() const {
+    switch (m_value) {
+        case you: return MvColor::you();
+        case run: return MvColor::run();
+        case done:
+        case enough: return MvColor::done();
+        case fail:
+        case risk:
+        case lost:
+        case unpicked: return MvColor::risk();
+        default: return MvColor::mute();
+    }
+}
 
 }  // namespace mv

@@ -6,10 +6,7 @@
 #include <string_view>
 
 #include "MirravelUI/MvLanguage.hpp"
-
-namespace platform::ui {
-class Color;
-}
+#include "platform/ui/Style.hpp"
 
 namespace mv {
 

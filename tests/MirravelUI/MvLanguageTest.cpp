@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/Env.hpp"
+#include "platform/base/Locale.hpp"
 
 namespace mv {
 namespace {
@@ -28,28 +28,15 @@ TEST(MvLanguage, LanguageCodeZhAloneGivesChinese) {
 }
 
 TEST(MvLanguage, DefaultResolverFollowsTheProcessLocale) {
-    using platform::base::Env;
-    struct Case {
-        const char* lcAll;
-        const char* lang;
-        MvLanguage::Value expected;
+    using platform::base::Locale;
+    const std::pair<std::vector<std::string>, MvLanguage::Value> cases[] = {
+        {{"zh-Hans-CN"}, MvLanguage::zh}, {{"zh-Hant-TW"}, MvLanguage::zh}, {{"zh"}, MvLanguage::zh},
+        {{"en-GB"}, MvLanguage::en},      {{"ja-JP"}, MvLanguage::en},      {{}, MvLanguage::en},
+        {{"en-US", "zh-Hans"}, MvLanguage::en},
     };
-    const Case cases[] = {
-        {nullptr, "zh_CN.UTF-8", MvLanguage::zh},
-        {nullptr, "zh_TW.UTF-8", MvLanguage::zh},
-        {nullptr, "zh", MvLanguage::zh},
-        {nullptr, "en_GB.UTF-8", MvLanguage::en},
-        {nullptr, "ja_JP.UTF-8", MvLanguage::en},
-        {nullptr, "C", MvLanguage::en},
-        {nullptr, nullptr, MvLanguage::en},
-        {"en_US.UTF-8", "zh_CN.UTF-8", MvLanguage::en},  // LC_ALL wins
-        {"zh_HK.UTF-8", "en_US.UTF-8", MvLanguage::zh},
-    };
-    for (const auto& c : cases) {
-        Env::Override env({{"LC_ALL", c.lcAll ? std::optional<std::string>(c.lcAll) : std::nullopt},
-                           {"LC_MESSAGES", std::nullopt},
-                           {"LANG", c.lang ? std::optional<std::string>(c.lang) : std::nullopt}});
-        EXPECT_EQ(MvLanguage::defaultResolver(), c.expected) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    for (const auto& [languages, expected] : cases) {
+        Locale::Override locale(languages);
+        EXPECT_EQ(MvLanguage::defaultResolver(), expected) << (languages.empty() ? "none" : languages[0]);
     }
 }
 

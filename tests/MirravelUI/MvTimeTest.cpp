@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Date.hpp"
 #include "platform/loop/Clock.hpp"
 
 namespace mv {
 namespace {
 
 constexpr int kShanghai = 8 * 3600;
-const MvCalendar cal = MvCalendar::fixedOffset(kShanghai);
+const MvCalendar cal{platform::base::TimeZone::fixed(kShanghai)};
+const MvCalendar utc{platform::base::TimeZone::utc()};
 
 // A wall-clock moment in the test calendar's zone.
 double at(int y, int mo, int d, int h = 0, int mi = 0, double s = 0) {
@@ -85,12 +87,25 @@ TEST(MvTime, TheCalendarsZoneDecidesTheDay) {
     // 23:30 in Shanghai is 15:30 UTC, and 07:00 the next morning is still the same day in UTC.
     double date = at(2026, 12, 14, 23, 30), now = at(2026, 12, 15, 7, 0);
     EXPECT_EQ(MvTime::day(date, now, cal, MvLanguage::en), "Yesterday");
-    EXPECT_EQ(MvTime::day(date, now, MvCalendar::fixedOffset(0), MvLanguage::en), "Today");
-    EXPECT_EQ(MvTime::clock(date, MvCalendar::fixedOffset(0)), "15:30");
+    EXPECT_EQ(MvTime::day(date, now, utc, MvLanguage::en), "Today");
+    EXPECT_EQ(MvTime::clock(date, utc), "15:30");
     EXPECT_EQ(MvTime::dayKey(date, cal), 20261214);
-    EXPECT_EQ(MvTime::dayKey(date, MvCalendar::fixedOffset(0)), 20261214);
+    EXPECT_EQ(MvTime::dayKey(date, utc), 20261214);
     EXPECT_EQ(MvTime::dayKey(at(2027, 1, 1, 0, 0), cal), 20270101);
     EXPECT_LT(MvTime::dayKey(at(2026, 12, 31, 23, 59), cal), MvTime::dayKey(at(2027, 1, 1, 0, 0), cal));
+}
+
+TEST(MvTime, DaysAreCalendarDaysAcrossDaylightSaving) {
+    auto zone = platform::base::TimeZone::named("America/New_York");
+    ASSERT_TRUE(zone);
+    MvCalendar ny{*zone};
+    // 2026-03-08 is the spring change: the day before 23:30 local is 23 wall hours before 23:30 the next day.
+    double before = platform::base::fromCivilUTC({2026, 3, 8, 4, 30}) /* 23:30 EST on the 7th */;
+    double after = before + 23 * 3600;  // 23:30 EDT on the 8th
+    EXPECT_EQ(MvTime::clock(before, ny), "23:30");
+    EXPECT_EQ(MvTime::clock(after, ny), "23:30");
+    EXPECT_EQ(MvTime::day(before, after, ny, MvLanguage::en), "Yesterday");
+    EXPECT_EQ(MvTime::ago(before, after, ny, MvLanguage::en), "Yesterday 23:30");
 }
 
 TEST(MvTime, ClockIsTwoDigitsOnEachSide) {

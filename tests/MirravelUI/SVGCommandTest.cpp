@@ -89,3 +89,49 @@ TEST(SVGCommand, RotatedEllipseStillMeetsBothEnds) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+using Op = platform::ui::Path::Op;
+
+TEST(SVGCommandPath, EmptyListsAndLoneClosesGiveEmptyPaths) {
+    EXPECT_TRUE(SVGCommand::path({}).isEmpty());
+    EXPECT_TRUE(SVGCommand::path({SVGCommand::close()}).isEmpty());
+}
+
+TEST(SVGCommandPath, DegenerateArcs) {
+    // An arc to the current point adds nothing; a zero radius is a straight line.
+    auto same = SVGCommand::path({SVGCommand::move(5, 5), SVGCommand::arc(3, 3, 0, false, true, 5, 5)});
+    ASSERT_EQ(same.elements().size(), 1u);
+    EXPECT_EQ(same.elements()[0].op, Op::move);
+    for (auto arc : {SVGCommand::arc(0, 3, 0, false, true, 20, 5), SVGCommand::arc(3, 0, 0, true, false, 20, 5)}) {
+        auto line = SVGCommand::path({SVGCommand::move(5, 5), arc});
+        ASSERT_EQ(line.elements().size(), 2u);
+        EXPECT_EQ(line.elements()[1].op, Op::line);
+        EXPECT_EQ(line.elements()[1].p[0], (platform::ui::Point{20, 5}));
+    }
+}
+
+TEST(SVGCommandPath, ArcsBecomeCurvesThatEndOnTheirEndPoints) {
+    auto p = SVGCommand::path({SVGCommand::move(0, 0), SVGCommand::arc(10, 10, 0, true, true, 10, 10),
+                               SVGCommand::close()});
+    const auto& el = p.elements();
+    ASSERT_GE(el.size(), 4u);
+    EXPECT_EQ(el.front().op, Op::move);
+    EXPECT_EQ(el.back().op, Op::close);
+    // Three quarter turns: three cubic pieces, the last ending on (10, 10).
+    size_t cubics = 0;
+    for (const auto& e : el) cubics += e.op == Op::cubic;
+    EXPECT_EQ(cubics, 3u);
+    const auto& last = el[el.size() - 2];
+    EXPECT_NEAR(last.p[0].x, 10, 1e-9);
+    EXPECT_NEAR(last.p[0].y, 10, 1e-9);
+    // The big arc of the circle centred at (10, 0) reaches up to y = -10.
+    auto box = p.boundingRect();
+    EXPECT_NEAR(box.minY(), -10, 0.6);
+    EXPECT_NEAR(box.maxX(), 20, 0.6);
+}
+
+}  // namespace
+}  // namespace mv
