@@ -2,22 +2,26 @@
 // One-shot verbs print one JSON document on standard output, failures as English error lines on standard
 // error, and end with an exit code. What each call says comes from the scenario (see ../../lib/peer.mjs).
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
+import { runDaemon, writeMacConfig } from './daemon.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
 const scenario = loadScenario('ferrant');
 const rule = findRule(scenario, entry);
 
-if (rule) {
+if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
+  // The long-running service: heartbeat, lock and owner files (see daemon.mjs).
+  await runDaemon(rule?.daemon ?? scenario.daemon ?? {});
+} else if (rule) {
   await reply(rule);
 } else {
   switch (entry.verb) {
     case 'vond-call':
       await vondCall(args.slice(1));
       break;
-    case 'daemon':
-      // The long-running service (heartbeat, lock and owner files) arrives with the keeper.
-      await reply({ stderr: 'Error: daemon is not part of this stand-in yet\n', exit: 2 });
+    case 'mac-config-write':
+      // Test verb: one read-modify-write of run/mac-config.json by another process, done before it exits.
+      await reply({ json: { status: 'ok', revision: writeMacConfig(JSON.parse(args[1] ?? '{}')) } });
       break;
     default:
       await reply({ json: { status: 'ok', verb: entry.verb, args: args.slice(1) } });
