@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "platform/loop/RunLoop.hpp"
@@ -65,6 +66,8 @@ struct Spawned {
 };
 
 Spawned spawnChild(const ProcessOptions& o) {
+    static std::once_flag sigpipeOnce;
+    std::call_once(sigpipeOnce, [] { std::signal(SIGPIPE, SIG_IGN); });   // a reader gone is EPIPE, not death
     Spawned s;
     if (o.executable.empty()) {
         s.error = "no executable";
@@ -171,7 +174,7 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
     std::string inBuf;
     bool closeInWhenDrained = false;
     Timer limit;
-    std::shared_ptr<State> selfWhileOrphaned;   // keeps an abandoned child's state until it is reaped
+    bool orphaned = false;
 
     void readPipe(int& fd, FdWatch& watch, std::function<void(std::string_view)>& fn) {
         char buf[65536];
@@ -248,7 +251,16 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
     }
 
     void release() {
-        if (!running && sp.out < 0 && sp.err < 0) selfWhileOrphaned.reset();
+        if (orphaned && !running && sp.out < 0 && sp.err < 0) {
+            orphaned = false;
+            orphans().erase(shared_from_this());
+        }
+    }
+
+    // Abandoned children's states, kept until the child is reaped and its pipes have ended.
+    static std::set<std::shared_ptr<State>>& orphans() {
+        static auto* set = new std::set<std::shared_ptr<State>>();
+        return *set;
     }
 
     void watchAll() {
@@ -284,7 +296,8 @@ Process::~Process() {
         // Our side of stdin goes now, as a dropped handle would; output is drained and the child reaped.
         m->inBuf.clear();
         m->closeIn();
-        m->selfWhileOrphaned = m;
+        m->orphaned = true;
+        State::orphans().insert(m);
     }
 }
 
