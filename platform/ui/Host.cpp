@@ -233,6 +233,37 @@ void FeedbackNode::resolve(Resolver& r, Element& e) const {
     r.resolveChildren(e, children, e.env);
 }
 
+void PresentationNode::resolve(Resolver& r, Element& e) const {
+    r.resolveChildren(e, {children[0]}, e.env);
+    bool shown = isPresented.get();
+    Element* old = r.previous(e.path);
+    bool wasShown = old && old->as<PresentationNode>() && old->children.size() > 1;
+    if (shown) e.children.push_back(r.make(&e, content(), "presented", e.env));
+    if (wasShown && !shown && onDismiss) r.core.pending.push_back(onDismiss);
+}
+Size PresentationNode::size(Element& e, const Proposal& p, Layouter& l) const {
+    return e.children.empty() ? Size{} : l.size(*e.children[0], p);
+}
+void PresentationNode::place(Element& e, const Rect& r, Layouter& l) const {
+    e.frame = r;
+    if (e.children.empty()) return;
+    l.place(*e.children[0], r);
+    if (e.children.size() < 2) return;
+    const Element* root = &e;
+    while (root->parent) root = root->parent;
+    Rect area = root->frame;
+    Element& c = *e.children[1];
+    Size s = l.size(c, Proposal::unspecified());
+    if (s.width > area.width || s.height > area.height) s = l.size(c, Proposal{std::min(s.width, area.width), std::min(s.height, area.height)});
+    if (style == "popover") l.place(c, {r.midX() - s.width / 2, r.maxY() + 8, s.width, s.height});
+    else l.place(c, {area.midX() - s.width / 2, area.midY() - s.height / 2, s.width, s.height});
+}
+void PresentationNode::draw(const Element& e, Painter& p) const {
+    if (e.children.empty()) return;
+    p.drawElement(*e.children[0]);
+    if (e.children.size() > 1) p.presented.push_back(e.children[1].get());
+}
+
 Size PlatformViewNode::size(Element&, const Proposal& p, Layouter&) const {
     if (view)
         if (auto s = view->sizeThatFits(p)) return *s;
@@ -489,8 +520,23 @@ Element* Host::rootElement() {
 
 void Host::drawInto(void* cairoContext) {
     Element* root = rootElement();
-    Painter p(static_cast<cairo_t*>(cairoContext));
+    cairo_t* cr = static_cast<cairo_t*>(cairoContext);
+    Painter p(cr);
     p.drawElement(*root);
+    // Presented layers over the window: a dimmed backdrop, then the sheet on a panel of its own.
+    for (size_t i = 0; i < p.presented.size(); ++i) {
+        const Element& layer = *p.presented[i];
+        ColorScheme scheme = layer.env.get(env::colorScheme);
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+        cairo_rectangle(cr, root->frame.x, root->frame.y, root->frame.width, root->frame.height);
+        cairo_fill(cr);
+        addPath(cr, Path().addRoundedRect(layer.frame, 10, true));
+        setSource(cr, Color::windowBackground().resolve(scheme));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        p.drawElement(layer);
+    }
 }
 
 namespace {
@@ -779,7 +825,32 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
         });
     m_core->dirty = true;
     update();
+    if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)
+        handled = dismiss();
     return handled;
+}
+
+std::vector<Found> Host::presentations() {
+    std::vector<Found> out;
+    walk(rootElement(), [&](Element* e) {
+        if (e->as<PresentationNode>() && e->children.size() > 1) out.push_back(Found(this, e->children[1].get()));
+        return true;
+    });
+    return out;
+}
+
+bool Host::dismiss() {
+    auto layers = presentations();
+    if (layers.empty()) return false;
+    Element* layer = layers.back().element();
+    for (Element* x : chainBelow(layer))
+        if (x->env.get(dismissDisabledKey)) return false;
+    auto* node = layer->parent->as<PresentationNode>();
+    Binding<bool> b = node->isPresented;
+    b.set(false);
+    m_core->dirty = true;
+    update();
+    return true;
 }
 
 bool Host::setPressed(const By& by, bool pressed) {

@@ -150,6 +150,10 @@ public:
     bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed
     bool performAction(const By& by, const std::string& name);
     bool scrollTo(const By& by);
+    // Presented sheets, popovers and dialogs, innermost last; dismiss() closes the last as a person would
+    // (Escape or its close control), unless it disabled interactive dismissal.
+    std::vector<Found> presentations();
+    bool dismiss();
     // Gives focus to the view (its focused binding turns true, every other one false).
     bool focus(const By& by);
     // The titles of a view's context menu; choosing one runs its action.

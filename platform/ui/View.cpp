@@ -41,6 +41,7 @@ const EnvKey<TextAlignment> textAlignmentKey{"multilineTextAlignment", TextAlign
 const EnvKey<bool> strikeKey{"strikethrough", false};
 const EnvKey<bool> labelsHiddenKey{"labelsHidden", false};
 const EnvKey<std::string> toggleStyleKey{"toggleStyle", std::string("switch")};
+const EnvKey<bool> dismissDisabledKey{"interactiveDismissDisabled", false};
 const EnvKey<std::string> textFieldStyleKey{"textFieldStyle", std::string("roundedBorder")};
 
 namespace {
@@ -365,6 +366,80 @@ View View::task(const std::string& id, std::function<void(TaskHandle)> start) co
 }
 View View::contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const {
     return attr(*this, "contextMenu", [&](Attrs& a) { a.contextMenu = std::move(items); });
+}
+
+namespace {
+View presentation(const View& v, std::string style, Binding<bool> b, std::function<View()> content, std::function<void()> onDismiss) {
+    auto n = wrap<PresentationNode>(v);
+    n->style = std::move(style);
+    n->isPresented = std::move(b);
+    n->content = std::move(content);
+    n->onDismiss = std::move(onDismiss);
+    return View(n);
+}
+}  // namespace
+View View::sheet(Binding<bool> isPresented, std::function<View()> content, std::function<void()> onDismiss) const {
+    return presentation(*this, "sheet", std::move(isPresented), std::move(content), std::move(onDismiss));
+}
+View View::popover(Binding<bool> isPresented, std::function<View()> content) const {
+    return presentation(*this, "popover", std::move(isPresented), std::move(content), {});
+}
+View View::confirmationDialog(const std::string& title, Binding<bool> isPresented,
+                              std::vector<std::pair<std::string, std::function<void()>>> actions, const std::string& message) const {
+    auto b = isPresented;
+    return presentation(*this, "confirmationDialog", std::move(isPresented), [title, actions, message, b] {
+        std::vector<View> rows{Text(title).font(Font::headline())};
+        if (!message.empty()) rows.push_back(Text(message).font(Font::callout()).foregroundColor(Color::secondary()));
+        for (auto& [name, fn] : actions) {
+            auto act = fn;
+            rows.push_back(Button(name, [act, b] {
+                b.set(false);
+                if (act) act();
+            }).buttonStyle(ButtonStyle::bordered));
+        }
+        rows.push_back(Button("Cancel", [b] { b.set(false); }, ButtonRole::cancel).keyboardShortcut(ShortcutRole::cancelAction));
+        return VStack(HAlign::center, 10, rows).padding(20);
+    }, {});
+}
+View View::interactiveDismissDisabled(bool disabled) const {
+    return envChange(*this, "interactiveDismissDisabled", disabled ? "true" : "false",
+                     [disabled](const Environment& e) { return e.with(dismissDisabledKey, disabled); });
+}
+
+View Form(std::vector<View> children) { return named(VStack(HAlign::leading, 18, std::move(children)).padding(20), "Form"); }
+View Section(View header, std::vector<View> children, View footer) {
+    std::vector<View> rows;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (i) rows.push_back(Divider());
+        rows.push_back(children[i].frame(Frame().maxWidth(infinity).alignment(Alignment::leading())).padding(EdgeInsets{6, 10, 6, 10}));
+    }
+    return named(VStack(HAlign::leading, 6, {header.font(Font::headline()),
+                                             VStack(0, rows).background(RoundedRectangle(8).fill(Color::controlBackground()))
+                                                 .overlay(RoundedRectangle(8).strokeBorder(Color::separator(), 0.5)),
+                                             footer.font(Font::footnote()).foregroundColor(Color::secondary())}),
+                 "Section");
+}
+View Section(const std::string& header, std::vector<View> children, const std::string& footer) {
+    return Section(header.empty() ? View() : View(Text(header)), std::move(children), footer.empty() ? View() : View(Text(footer)));
+}
+View GroupBox(View label, View content) {
+    return named(VStack(HAlign::leading, 6, {label.font(Font::headline()),
+                                             content.padding(10).frame(Frame().maxWidth(infinity).alignment(Alignment::leading()))
+                                                 .background(RoundedRectangle(8).fill(Color::black().opacity(0.04)))}),
+                 "GroupBox");
+}
+View DisclosureGroup(View label, Binding<bool> isExpanded, View content) {
+    bool open = isExpanded.get();
+    auto b = isExpanded;
+    return named(VStack(HAlign::leading, 6, {Button(HStack(6, {Image::system("chevron.right").font(Font::system(10, Weight::bold)).rotationEffect(open ? 90 : 0), label}),
+                                                    [b] { b.set(!b.get()); })
+                                                 .buttonStyle(ButtonStyle::plain),
+                                             open ? content.padding(Edge::leading, 16) : View()}),
+                 "DisclosureGroup", {{"isExpanded", open ? "true" : "false"}});
+}
+View LabeledContent(const std::string& label, View value) {
+    return named(HStack(VAlign::firstTextBaseline, 8, {Text(label), Spacer(), value.foregroundColor(Color::secondary())}), "LabeledContent",
+                 {{"label", label}});
 }
 
 struct TaskHandle::Shared {

@@ -210,6 +210,14 @@ public:
     // Haptic feedback is a recorded no-op here: the host logs it when `trigger` changes.
     template <class T>
     View sensoryFeedback(const std::string& kind, const T& trigger) const;
+    // Presentations: drawn over the whole host; find() reaches them; Host::dismiss() or Escape closes them as
+    // a person would (the binding's setter runs only then). onDismiss runs after every dismissal.
+    View sheet(Binding<bool> isPresented, std::function<View()> content, std::function<void()> onDismiss = {}) const;
+    View popover(Binding<bool> isPresented, std::function<View()> content) const;
+    View confirmationDialog(const std::string& title, Binding<bool> isPresented,
+                            std::vector<std::pair<std::string, std::function<void()>>> actions,
+                            const std::string& message = {}) const;
+    View interactiveDismissDisabled(bool disabled = true) const;
     // A secondary-click menu: (title, action) pairs; an empty title is a divider.
     View contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const;
 
@@ -414,6 +422,14 @@ View TextField(const std::string& placeholder, Binding<std::string> text, Axis a
 // A segmented or menu picker over tagged options.
 View Picker(const std::string& title, Binding<std::string> selection,
             std::vector<std::pair<std::string, View>> options, const std::string& style = "segmented");
+
+// Settings containers.
+View Form(std::vector<View> children);
+View Section(const std::string& header, std::vector<View> children, const std::string& footer = {});
+View Section(View header, std::vector<View> children, View footer = View());
+View GroupBox(View label, View content);
+View DisclosureGroup(View label, Binding<bool> isExpanded, View content);
+View LabeledContent(const std::string& label, View value);
 
 // Views over time: the content is built for the schedule's current date, taken from the run loop's clock.
 struct TimelineSchedule {

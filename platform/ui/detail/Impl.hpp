@@ -100,6 +100,7 @@ class Painter {
 public:
     Painter(cairo_t* cr) : cr(cr) {}
     cairo_t* cr;
+    std::vector<const Element*> presented;   // drawn after the tree, over it
     void drawElement(const Element& e);
     void drawChildren(const Element& e);
 };
@@ -389,6 +390,20 @@ struct PlatformViewNode final : Node {
     void draw(const Element& e, Painter& p) const override;
 };
 
+struct PresentationNode final : ModifierNode {
+    std::string style;   // "sheet", "popover", "confirmationDialog"
+    Binding<bool> isPresented;
+    std::function<View()> content;
+    std::function<void()> onDismiss;
+    std::string kind() const override { return style; }
+    bool isTransparent(const Element&) const override { return false; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override { out.push_back({"isPresented", isPresented.get() ? "true" : "false"}); }
+};
+
 // Gives a built-in composite (Label, Picker segments ...) its kind for inspection.
 struct KindNode final : ModifierNode {
     std::string name;
@@ -524,5 +539,6 @@ extern const EnvKey<bool> strikeKey;
 extern const EnvKey<bool> labelsHiddenKey;
 extern const EnvKey<std::string> toggleStyleKey;
 extern const EnvKey<std::string> textFieldStyleKey;
+extern const EnvKey<bool> dismissDisabledKey;
 
 }  // namespace platform::ui::detail

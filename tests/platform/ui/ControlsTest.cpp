@@ -213,3 +213,78 @@ TEST(Drawing, ContinuousCornersStayInsideTheirRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WithSheet {
+    int* dismissed;
+    bool locked = false;
+    ui::View body(ui::Context& ctx) const {
+        auto open = ctx.state<bool>("open", false);
+        auto* d = dismissed;
+        bool lock = locked;
+        return ui::Button("Open", [open] { open.set(true); })
+            .accessibilityIdentifier("open")
+            .sheet(open.binding(), [open, lock] {
+                return ui::VStack({ui::Text("Pairing"), ui::Button("Done", [open] { open.set(false); }).accessibilityIdentifier("done")})
+                    .padding(20)
+                    .interactiveDismissDisabled(lock);
+            }, [d] { ++*d; });
+    }
+};
+
+TEST(Presentations, SheetOpensDismissesAsAPersonAndRunsOnDismiss) {
+    int dismissed = 0;
+    ui::Host h(ui::view(WithSheet{&dismissed}));
+    h.layout({400, 300});
+    EXPECT_TRUE(h.presentations().empty());
+    h.tap(ui::byId("open"));
+    ASSERT_EQ(h.presentations().size(), 1u);
+    EXPECT_EQ(h.presentations()[0].texts(), (std::vector<std::string>{"Pairing", "Done"}));
+    EXPECT_FALSE(h.pngBytes(1).empty());
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::escape()));
+    EXPECT_TRUE(h.presentations().empty());
+    EXPECT_EQ(dismissed, 1);
+    h.tap(ui::byId("open"));
+    h.tap(ui::byId("done"));   // closed by the view itself: onDismiss still runs
+    EXPECT_EQ(dismissed, 2);
+}
+
+TEST(Presentations, InteractiveDismissCanBeDisabled) {
+    int dismissed = 0;
+    ui::Host h(ui::view(WithSheet{&dismissed, true}));
+    h.layout({400, 300});
+    h.tap(ui::byId("open"));
+    EXPECT_FALSE(h.dismiss());
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::escape()));
+    EXPECT_EQ(h.presentations().size(), 1u);
+}
+
+TEST(Presentations, ConfirmationDialogRunsTheChosenAction) {
+    bool shown = true, removed = false;
+    ui::Binding<bool> b([&] { return shown; }, [&](bool v) { shown = v; });
+    ui::Host h(ui::Text("row").confirmationDialog("Remove this Mac?", b, {{"Remove", [&] { removed = true; }}}));
+    h.layout({400, 300});
+    EXPECT_TRUE(h.presentations()[0].find(ui::byText("Remove this Mac?")));
+    h.tap(ui::byText("Remove"));
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(shown);
+}
+
+TEST(Containers, SectionsGroupBoxesAndDisclosure) {
+    bool open = false;
+    ui::Binding<bool> b([&] { return open; }, [&](bool v) { open = v; });
+    ui::Host h(ui::Form({ui::Section("General", {ui::LabeledContent("Version", ui::Text("1.2"))}, "Shown in About."),
+                         ui::DisclosureGroup(ui::Text("Advanced"), b, ui::Text("Hidden inside"))}));
+    h.layout({400, 0});
+    EXPECT_TRUE(h.find(ui::byKind("Section")));
+    EXPECT_EQ(h.find(ui::byKind("LabeledContent")).text(), "Version 1.2");
+    EXPECT_FALSE(h.find(ui::byText("Hidden inside")));
+    h.tap(ui::byText("Advanced"));
+    EXPECT_TRUE(open);
+    h.setRoot(ui::DisclosureGroup(ui::Text("Advanced"), b, ui::Text("Hidden inside")));
+    EXPECT_TRUE(h.find(ui::byText("Hidden inside")));
+    EXPECT_EQ(h.find(ui::byKind("DisclosureGroup")).prop("isExpanded"), "true");
+}
+
+}  // namespace
