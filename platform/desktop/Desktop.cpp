@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <algorithm>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/Env.hpp"
 #include "platform/desktop/World.hpp"
@@ -204,9 +207,17 @@ Json eventJson(const InputEvent& e) {
     return j;
 }
 
+using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(const std::vector<std::string>&,
+                                                                         std::function<void(const Json&)>)>;
+
 class RequestDesktop final : public Desktop {
 public:
-    explicit RequestDesktop(Transport t) : m_send(std::move(t)) {}
+    RequestDesktop(Transport t, SubscribeFn s) : m_send(std::move(t)), m_subscribe(std::move(s)) {}
+
+    std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
+                                            std::function<void(const Json&)> onEntry) override {
+        return m_subscribe ? m_subscribe(kinds, std::move(onEntry)) : nullptr;
+    }
 
     std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) override {
         Json req = Json::object();
@@ -448,6 +459,69 @@ private:
     }
 
     Transport m_send;
+    SubscribeFn m_subscribe;
+};
+
+int connectSocket(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(addr.sun_path)) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendLine(int fd, const std::string& line) {
+    size_t off = 0;
+    while (off < line.size()) {
+        ssize_t n = ::send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A connection of its own that carries only log entries, read on its own thread.
+class SocketSubscription final : public Desktop::Subscription {
+public:
+    SocketSubscription(int fd, std::function<void(const Json&)> onEntry) : m_fd(fd) {
+        m_thread = std::thread([this, onEntry = std::move(onEntry)] {
+            std::string buffer;
+            bool confirmed = false;
+            char buf[65536];
+            for (;;) {
+                ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return;
+                buffer.append(buf, static_cast<size_t>(n));
+                size_t nl;
+                while ((nl = buffer.find('\n')) != std::string::npos) {
+                    auto j = b::parse(buffer.substr(0, nl));
+                    buffer.erase(0, nl + 1);
+                    if (!confirmed) {  // the answer to the subscription itself
+                        confirmed = true;
+                        continue;
+                    }
+                    if (j && j->contains("entry")) onEntry((*j)["entry"]);
+                }
+            }
+        });
+    }
+    ~SocketSubscription() override {
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable()) m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+    std::thread m_thread;
 };
 
 // One connection to desktopd: JSON lines, one request answered before the next is sent.
@@ -533,22 +607,77 @@ std::unique_ptr<Desktop> g_shared;
 
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
     auto channel = std::make_shared<SocketChannel>(socketPath);
-    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); });
+    SubscribeFn subscribe = [socketPath](const std::vector<std::string>& kinds,
+                                         std::function<void(const Json&)> onEntry) -> std::unique_ptr<Desktop::Subscription> {
+        int fd = connectSocket(socketPath);
+        if (fd < 0) return nullptr;
+        Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
+        // The hello's answer comes back first; the reader skips exactly one answer, so send only the subscription
+        // after the hello has been answered.
+        if (!sendLine(fd, b::dump(hello) + "\n")) {
+            ::close(fd);
+            return nullptr;
+        }
+        char c;
+        std::string answer;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
+        if (!sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<SocketSubscription>(fd, std::move(onEntry));
+    };
+    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
 }
 
 std::unique_ptr<Desktop> localDesktop(const Json& world) {
     struct Local {
         World world;
         Caller caller;
-        std::mutex mutex;
+        std::recursive_mutex mutex;
+        std::map<uint64_t, std::pair<std::vector<std::string>, std::function<void(const Json&)>>> subscribers;
+        uint64_t nextSubscriber = 0;
     };
     auto local = std::make_shared<Local>();
     if (auto w = World::load(world)) local->world = std::move(*w);
     local->caller = Caller{static_cast<int32_t>(::getpid()), programName()};
-    return std::make_unique<RequestDesktop>([local](const Json& r) {
-        std::lock_guard lock(local->mutex);
-        return local->world.handle(r, local->caller);
+    // In process, entries are delivered as they are made, on the caller's thread.
+    struct LocalSubscription final : Desktop::Subscription {
+        std::weak_ptr<Local> owner;
+        uint64_t id = 0;
+        ~LocalSubscription() override {
+            if (auto l = owner.lock()) {
+                std::lock_guard lock(l->mutex);
+                l->subscribers.erase(id);
+            }
+        }
+    };
+    local->world.onLog([weak = std::weak_ptr<Local>(local)](const Json& entry) {
+        auto l = weak.lock();
+        if (!l) return;
+        std::string kind = b::str(entry, "kind").value_or("");
+        for (const auto& [id, s] : l->subscribers) {
+            if (s.first.empty() || std::find(s.first.begin(), s.first.end(), kind) != s.first.end()) s.second(entry);
+        }
     });
+    SubscribeFn subscribe = [weak = std::weak_ptr<Local>(local)](const std::vector<std::string>& kinds,
+                                                                 std::function<void(const Json&)> onEntry)
+        -> std::unique_ptr<Desktop::Subscription> {
+        auto l = weak.lock();
+        if (!l) return nullptr;
+        std::lock_guard lock(l->mutex);
+        auto sub = std::make_unique<LocalSubscription>();
+        sub->owner = l;
+        sub->id = ++l->nextSubscriber;
+        l->subscribers[sub->id] = {kinds, std::move(onEntry)};
+        return sub;
+    };
+    return std::make_unique<RequestDesktop>(
+        [local](const Json& r) {
+            std::lock_guard lock(local->mutex);
+            return local->world.handle(r, local->caller);
+        },
+        subscribe);
 }
 
 Desktop& Desktop::shared() {

@@ -8,6 +8,7 @@
 // runs without a desktop. A real X11 backend can implement the same interface later.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -281,6 +282,15 @@ public:
 
     // Power.
     virtual PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) = 0;
+
+    // Log entries of the named kinds ("input", "personInput", "lock", ...; empty = every kind) as they happen,
+    // delivered on a reader thread of their own (hand them to the main queue). Ends when the handle goes.
+    class Subscription {
+    public:
+        virtual ~Subscription() = default;
+    };
+    virtual std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
+                                                    std::function<void(const Json& entry)> onEntry) = 0;
 
     // Anything else by operation name (test drivers, later additions). Answers the result, or none on error.
     virtual std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) = 0;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace platform::desktop {
 
@@ -51,6 +52,8 @@ struct Server::Impl {
     struct Client {
         Caller caller;
         std::string buffer;
+        bool subscribed = false;
+        std::set<std::string> kinds;  // empty = every kind
     };
     std::map<int, Client> clients;
     bool stopping = false;
@@ -84,12 +87,19 @@ bool Server::start(std::string* error) {
     if (!m->logPath.empty()) {
         m->logFd = ::open(m->logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m->logFd < 0) return fail("cannot open the log " + m->logPath);
-        int fd = m->logFd;
-        m->world.onLog([fd](const Json& entry) {
-            std::string line = b::dump(entry) + "\n";
-            [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());  // one write per entry
-        });
     }
+    Impl* impl = m;
+    m->world.onLog([impl](const Json& entry) {
+        std::string line = b::dump(entry) + "\n";
+        if (impl->logFd >= 0) {
+            [[maybe_unused]] ssize_t n = ::write(impl->logFd, line.data(), line.size());  // one write per entry
+        }
+        std::string kind = b::str(entry, "kind").value_or("");
+        std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
+        for (auto& [fd, c] : impl->clients) {
+            if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) writeAll(fd, pushed);
+        }
+    });
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (m->socketPath.empty() || m->socketPath.size() >= sizeof(addr.sun_path)) {
@@ -171,6 +181,14 @@ int Server::run() {
                 auto request = b::parse(line);
                 if (!request || !request->is_object()) {
                     answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
+                } else if (b::str(*request, "op") == std::string("subscribe")) {
+                    // From here on the connection only carries log entries.
+                    client.subscribed = true;
+                    if (const Json* args = b::object(*request, "args")) {
+                        if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
+                            client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
+                    }
+                    answer = Json{{"ok", true}, {"result", true}};
                 } else if (b::str(*request, "op") == std::string("hello")) {
                     const Json* args = b::object(*request, "args");
                     if (args) client.caller.program = b::str(*args, "program").value_or("");

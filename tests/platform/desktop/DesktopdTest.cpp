@@ -5,6 +5,8 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/Env.hpp"
@@ -294,6 +296,48 @@ TEST(Desktopd, ServesSeveralClientsAtOnce) {
         EXPECT_EQ(next[c], i);
         next[c] = i + 1;
     }
+}
+
+TEST(Desktopd, SubscribersSeeEntriesAsTheyHappen) {
+    DesktopWorld world(readWorld("editor.json"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Json> seen;
+    auto sub = world.client().subscribe({"input", "lock"}, [&](const Json& e) {
+        std::lock_guard lock(mutex);
+        seen.push_back(e);
+        changed.notify_all();
+    });
+    ASSERT_NE(sub, nullptr);
+    // Another process's input and lock arrive; the write of this client is not asked for.
+    auto other = connectDesktop(world.socket());
+    InputEvent e;
+    e.type = eventType::keyDown;
+    e.keyCode = 36;
+    other->postEvent(e, PostRoute::hid, 0);
+    other->setAttribute(AXElement{501, "field"}, "AXValue", AXValue::ofString("x"));
+    other->lockScreenImmediate();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen[0]["kind"], "input");
+    EXPECT_EQ(seen[0]["event"]["keyCode"], 36);
+    EXPECT_EQ(seen[1]["kind"], "lock");
+    EXPECT_EQ(seen.size(), 2u);
+    lock.unlock();
+    sub.reset();  // ends the reader
+    other->lockScreenImmediate();
+}
+
+TEST(World, InProcessSubscriptions) {
+    auto d = localDesktop(readWorld("editor.json"));
+    std::vector<std::string> kinds;
+    {
+        auto sub = d->subscribe({}, [&](const Json& e) { kinds.push_back(e["kind"]); });
+        d->performAction(AXElement{501, "ok"}, "AXPress");
+        d->lockScreenImmediate();
+    }
+    d->lockScreenImmediate();
+    EXPECT_EQ(kinds, (std::vector<std::string>{"axAction", "lock"}));
 }
 
 TEST(Desktopd, RefusesAWorldItCannotLoad) {
