@@ -2,6 +2,27 @@
 // The stand-in desktop's state: loaded from a JSON world file, changed by the requests it receives, and
 // recording every input event, focus record, accessibility write or action and lock call in an event log.
 // desktopd serves one World to many processes; an in-process World serves unit tests.
+//
+// The world file (every member optional):
+//   apps: [{pid, bundleId, name, bundlePath, executablePath, hidden, policy, psn,
+//           windows: [element], menuBar: element, focusedWindow: id, focusedElement: id,
+//           attributes: {AX...: value} (of the application element), errors: {AX...: code}}]
+//   element: {id, role, subrole, title, value, description, placeholder, help, identifier, enabled, editable,
+//             focused, modal, minimized, main, selectedRange: {location, length}, min, max, step, cmdChar,
+//             cmdModifiers, frame: {x, y, width, height}, window: number (behind the element),
+//             attributes: {AX...: value}, actions: [names], children: [element], hidden,
+//             errors / writeErrors / actionErrors: {name: code}, settable: [names],
+//             on: {action: [{id, pid, set: {AX...: value}, hidden, focus, focusWindow, front}]}}
+//     Ids default to "e<N>" in load order. {"ref": id} in an attribute is an element.
+//   windows: [{number, pid, ownerName, layer, alpha, title, bounds: {x, y, width, height}, onScreen, desktop}]
+//     front to back, top-left origin; a missing title is a window without a name.
+//   front: pid | null, pointer: {x, y}, screens: [{id, frame, visibleFrame, scale}],
+//   clipboard: {changeCount, items: [{type: text}]}, session: {CGSSessionScreenIsLocked, kCGSSessionOnConsoleKey}
+//   (missing or null = no session dictionary), permissions: {accessibility, screenRecording,
+//   byProgram: {program: {...}}} (missing = granted), privateFunctions: [names] (missing = all bound),
+//   idle: {"<event type>": seconds, default: seconds}, power: {assertionResult}, lockStatus, recordStatus,
+//   windowListReadable.
+// Tests change it with the test.* requests (test.set, test.app, test.element, test.input) and read test.log.
 #include <cstdint>
 #include <functional>
 #include <map>

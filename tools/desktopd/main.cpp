@@ -1,7 +1,8 @@
 // desktopd: the stand-in desktop shared by every process of a run or a test.
 //   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>]
 // The socket defaults to MIRRAVEL_DESKTOP. Once it listens it writes "ready" and a line feed to standard
-// output; it ends on SIGTERM or SIGINT.
+// output; it ends on SIGTERM or SIGINT. tools/desktopd/default-world.json is a starting world for runs:
+// terminals, editors and agent hosts with their windows. The world format is described in World.hpp.
 #include <unistd.h>
 
 #include <cstdio>
