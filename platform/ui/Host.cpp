@@ -226,6 +226,19 @@ void GeometryReaderNode::place(Element& e, const Rect& r, Layouter& l) const {
     }
 }
 
+void ScrollReaderNode::resolve(Resolver& r, Element& e) const {
+    std::weak_ptr<HostCore> weak = r.core.weak_from_this();
+    ScrollProxy proxy([weak](std::string id, UnitPoint anchor) {
+        if (auto core = weak.lock()) {
+            core->scrollRequests.push_back({std::move(id), anchor});
+            core->motion.push_back({MotionRecord::Kind::stateChange, "", "scrollTo " + core->scrollRequests.back().first,
+                                    currentAnimation(), std::nullopt});
+            core->invalidate();
+        }
+    });
+    e.children.push_back(r.make(&e, content(proxy), "content", e.env));
+}
+
 void FeedbackNode::resolve(Resolver& r, Element& e) const {
     if (Element* old = r.previous(e.path))
         if (auto* on = old->as<FeedbackNode>(); on && !trigger->equals(on->trigger->value.get(), trigger->value.get()))
@@ -418,6 +431,30 @@ void resolveCore(HostCore& core) {
     core.pendingAnimation.reset();
 }
 
+// Brings each requested identity to its scroll view's top (or bottom/centre by the anchor's y).
+void applyScrolls(HostCore& core, Layouter& l) {
+    auto requests = std::move(core.scrollRequests);
+    core.scrollRequests.clear();
+    for (auto& [id, anchor] : requests) {
+        Element* target = nullptr;
+        walk(core.tree.get(), [&](Element* e) {
+            if (target) return false;
+            if (const Attrs* a = attrsOf(*e); a && a->identity == id) target = e;
+            return !target;
+        });
+        if (!target) continue;
+        for (Element* x = target->parent; x; x = x->parent)
+            if (auto* s = x->as<ScrollNode>()) {
+                if (s->axis == Axis::vertical)
+                    x->scrollOffset += (target->frame.y - x->frame.y) - anchor.y * (x->frame.height - target->frame.height);
+                else
+                    x->scrollOffset += (target->frame.x - x->frame.x) - anchor.x * (x->frame.width - target->frame.width);
+                l.place(*x, x->frame);
+                break;
+            }
+    }
+}
+
 // A window's host redraws by itself when a timeline view's next date comes (on the run loop's clock).
 void armTimeline(HostCore& core) {
     core.timelineTimer.reset();
@@ -485,6 +522,7 @@ Size Host::layout(Size size) {
             return true;
         });
         runPending(core);
+        if (!core.scrollRequests.empty()) applyScrolls(core, l);
         if (!core.dirty) break;
     }
     armTimeline(core);
@@ -751,6 +789,23 @@ const N* firstBelow(Element* e, Element** where = nullptr) {
 }  // namespace
 
 bool Host::tap(const By& by) { return act(find(by).element(), tapElement); }
+bool Host::doubleTap(const By& by) {
+    return act(find(by).element(), [](Element* e) {
+        for (Element* x : chainOf(e))
+            if (const Attrs* a = attrsOf(*x); a && a->tap && a->tapCount == 2) return a->tap(), true;
+        for (Element* x = e->parent; x; x = x->parent)
+            if (const Attrs* a = attrsOf(*x); a && a->tap && a->tapCount == 2) return a->tap(), true;
+        return false;
+    });
+}
+
+Size sizeThatFits(const View& v, const Proposal& p, const Environment& env) {
+    Host h(v);
+    h.setEnvironment(env);
+    h.resolve();
+    Layouter l(nextGeneration());
+    return l.size(*h.root().element(), p);
+}
 bool Host::tapAt(Point p) { return act(hitTest(p).element(), tapElement); }
 
 bool Host::hover(const By& by, bool inside) {

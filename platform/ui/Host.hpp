@@ -95,6 +95,9 @@ struct MotionRecord {
     std::optional<Transition> transition;
 };
 
+// The size a view chooses for a proposal in an environment (text heights at a width, for instance).
+Size sizeThatFits(const View& v, const Proposal& p, const Environment& env = Environment());
+
 class Host {
 public:
     explicit Host(View root = View());
@@ -140,6 +143,7 @@ public:
     // Actions (each resolves and lays out again afterwards)
     bool tap(const By& by);
     bool tapAt(Point p);
+    bool doubleTap(const By& by);   // runs an onTapGesture(count: 2)
     bool hover(const By& by, bool inside);
     bool typeText(const By& by, const std::string& text);     // appends to a text field
     bool setText(const By& by, const std::string& text);      // replaces a text field's text

@@ -775,6 +775,11 @@ View TimelineView(TimelineSchedule schedule, std::function<View(const TimelineCo
     n->content = std::move(content);
     return View(n);
 }
+View ScrollViewReader(std::function<View(const ScrollProxy&)> content) {
+    auto n = std::make_shared<ScrollReaderNode>();
+    n->content = std::move(content);
+    return View(n);
+}
 View GeometryReader(std::function<View(const GeometryProxy&)> content) {
     auto n = std::make_shared<GeometryReaderNode>();
     n->content = std::move(content);

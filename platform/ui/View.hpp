@@ -423,6 +423,18 @@ View TextField(const std::string& placeholder, Binding<std::string> text, Axis a
 View Picker(const std::string& title, Binding<std::string> selection,
             std::vector<std::pair<std::string, View>> options, const std::string& style = "segmented");
 
+// Programmatic scrolling: proxy.scrollTo(id) brings the view with `.id(id)` to the top of its scroll view at
+// the next layout (the animation of the current transaction is recorded with it).
+class ScrollProxy {
+public:
+    explicit ScrollProxy(std::function<void(std::string, UnitPoint)> request) : m_request(std::move(request)) {}
+    void scrollTo(const std::string& id, UnitPoint anchor = UnitPoint::top()) const { m_request(id, anchor); }
+
+private:
+    std::function<void(std::string, UnitPoint)> m_request;
+};
+View ScrollViewReader(std::function<View(const ScrollProxy&)> content);
+
 // Settings containers.
 View Form(std::vector<View> children);
 View Section(const std::string& header, std::vector<View> children, const std::string& footer = {});

@@ -63,6 +63,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
     std::optional<double> nextTimeline;
     std::vector<std::function<void()>> pending;   // lifecycle calls to run after a resolve or layout
+    std::vector<std::pair<std::string, UnitPoint>> scrollRequests;
     std::map<std::string, TaskHandle> tasks;      // running view tasks by path
     std::shared_ptr<void> timelineTimer;
 
@@ -494,6 +495,12 @@ struct GeometryReaderNode final : Node {
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
+};
+
+struct ScrollReaderNode final : Node {
+    std::function<View(const ScrollProxy&)> content;
+    std::string kind() const override { return "ScrollViewReader"; }
+    void resolve(Resolver& r, Element& e) const override;
 };
 
 struct GeometryChangeNode final : ModifierNode {

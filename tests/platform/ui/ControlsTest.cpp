@@ -288,3 +288,39 @@ TEST(Containers, SectionsGroupBoxesAndDisclosure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, ScrollViewReaderBringsAnIdentityToTheTop) {
+    std::vector<ui::View> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(ui::Text("row " + std::to_string(i)).frame(100, 20).id(i).accessibilityIdentifier("r" + std::to_string(i)));
+    std::optional<ui::ScrollProxy> proxy;
+    ui::Host h(ui::ScrollViewReader([&](const ui::ScrollProxy& p) {
+        proxy = p;
+        return ui::ScrollView(ui::VStack(0, rows)).frame(100, 100).accessibilityIdentifier("scroll");
+    }));
+    h.layout({100, 100});
+    ASSERT_TRUE(proxy);
+    ui::withAnimation(ui::Animation::standard(), [&] { proxy->scrollTo("10"); });
+    h.update();
+    EXPECT_NEAR(h.find(ui::byId("r10")).frame().y, h.find(ui::byId("scroll")).frame().y, 0.01);
+    EXPECT_EQ(h.motion().back().name, "scrollTo 10");
+    EXPECT_EQ(h.motion().back().animation->describe(), "default");
+}
+
+TEST(Controls, DoubleTapAndMeasuring) {
+    int opened = 0;
+    ui::Host h(ui::Text("file").onTapGesture([&] { ++opened; }, 2));
+    h.layout({100, 0});
+    EXPECT_FALSE(h.tap(ui::byText("file")));
+    EXPECT_TRUE(h.doubleTap(ui::byText("file")));
+    EXPECT_EQ(opened, 1);
+    ui::Size one = ui::sizeThatFits(ui::Text("a b c d e f g h i j k l m n o p"), {ui::infinity, std::nullopt});
+    ui::Size narrow = ui::sizeThatFits(ui::Text("a b c d e f g h i j k l m n o p"), {40.0, std::nullopt});
+    EXPECT_GT(narrow.height, one.height * 2);
+    ui::Size big = ui::sizeThatFits(ui::Text("a").font(ui::Font::body()), ui::Proposal::unspecified(),
+                                    ui::Environment().with(ui::env::dynamicTypeSize, ui::DynamicTypeSize::accessibility3));
+    EXPECT_GT(big.height, ui::sizeThatFits(ui::Text("a").font(ui::Font::body()), ui::Proposal::unspecified()).height * 1.5);
+}
+
+}  // namespace
