@@ -1,0 +1,62 @@
+#include "platform/appkit/HotKey.hpp"
+
+#include <vector>
+
+namespace platform::appkit {
+
+namespace {
+struct Entry {
+    uint64_t reg;
+    uint32_t keyCode, modifiers;
+    HotKeyID id;
+    HotKey::Handler handler;
+};
+std::vector<Entry>& entries() {
+    static auto* e = new std::vector<Entry>();
+    return *e;
+}
+uint64_t g_next = 1;
+}  // namespace
+
+std::optional<HotKey> HotKey::registerHotKey(uint32_t keyCode, uint32_t modifiers, HotKeyID id, Handler handler,
+                                             int32_t* status) {
+    for (auto& e : entries())
+        if (e.keyCode == keyCode && e.modifiers == modifiers) {
+            if (status) *status = eventHotKeyExistsErr;
+            return std::nullopt;
+        }
+    entries().push_back({g_next, keyCode, modifiers, id, std::move(handler)});
+    if (status) *status = 0;
+    return HotKey(g_next++);
+}
+
+HotKey& HotKey::operator=(HotKey&& o) noexcept {
+    if (this != &o) {
+        unregister();
+        m_reg = o.m_reg;
+        o.m_reg = 0;
+    }
+    return *this;
+}
+
+void HotKey::unregister() {
+    if (!m_reg) return;
+    auto& e = entries();
+    for (auto it = e.begin(); it != e.end(); ++it)
+        if (it->reg == m_reg) {
+            e.erase(it);
+            break;
+        }
+    m_reg = 0;
+}
+
+int32_t HotKey::press(uint32_t keyCode, uint32_t modifiers) {
+    auto copy = entries();
+    for (auto& e : copy)
+        if (e.keyCode == keyCode && e.modifiers == modifiers) return e.handler ? e.handler(e.id) : eventNotHandledErr;
+    return eventNotHandledErr;
+}
+
+size_t HotKey::count() { return entries().size(); }
+
+}  // namespace platform::appkit

@@ -1,0 +1,32 @@
+#pragma once
+// The general pasteboard, shared with every process through the desktop's clipboard.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::appkit {
+
+namespace pasteboardType {
+inline constexpr const char* string = "public.utf8-plain-text";
+inline constexpr const char* fileURL = "public.file-url";
+inline constexpr const char* png = "public.png";
+}  // namespace pasteboardType
+
+struct PasteboardItem {
+    std::vector<std::pair<std::string, std::string>> types;   // type -> bytes, in order
+    std::optional<std::string> dataFor(const std::string& type) const;
+};
+
+class Pasteboard {
+public:
+    static Pasteboard& general();
+    int64_t changeCount() const;
+    int64_t clearContents();                          // answers the new change count
+    bool setString(const std::string& text, const std::string& type = pasteboardType::string);
+    std::optional<std::string> string(const std::string& type = pasteboardType::string) const;
+    bool writeItems(const std::vector<PasteboardItem>& items);
+    std::vector<PasteboardItem> items() const;
+};
+
+}  // namespace platform::appkit

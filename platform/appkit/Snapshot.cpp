@@ -1,0 +1,337 @@
+// The stand-in's drawing: the menu bar with its status items, open menus and every visible window by level.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/appkit/detail/Text.hpp"
+#include "platform/appkit/detail/World.hpp"
+#include "platform/loop/Clock.hpp"
+
+namespace platform::appkit {
+
+namespace detail {
+
+namespace {
+PangoLayout* layoutFor(cairo_t* cr, const std::string& text, double size, bool bold) {
+    auto* layout = pango_cairo_create_layout(cr);
+    auto* desc = pango_font_description_from_string("Noto Sans, Noto Sans CJK SC, Sans");
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    return layout;
+}
+}  // namespace
+
+double textWidth(const std::string& text, double size, bool bold) {
+    if (text.empty()) return 0;
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    auto* cr = cairo_create(surface);
+    auto* layout = layoutFor(cr, text, size, bold);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return w;
+}
+
+void drawText(void* c, const std::string& text, double x, double y, double size, bool bold, double r, double g,
+              double b, double a) {
+    if (text.empty()) return;
+    auto* cr = static_cast<cairo_t*>(c);
+    auto* layout = layoutFor(cr, text, size, bold);
+    cairo_set_source_rgba(cr, r, g, b, a);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+}  // namespace detail
+
+namespace {
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setColor(cairo_t* cr, const ui::Color& c, double alpha = 1) {
+    auto v = c.resolve(ui::ColorScheme::light);
+    cairo_set_source_rgba(cr, v.r, v.g, v.b, v.a * alpha);
+}
+
+struct Canvas {
+    Rect bounds;
+    double top() const { return bounds.maxY(); }
+    // A screen rectangle in canvas coordinates (y downwards).
+    Rect map(const Rect& r) const { return {r.x - bounds.x, top() - r.maxY(), r.width, r.height}; }
+};
+
+void drawView(cairo_t* cr, const View& v, double canvasX, double canvasTop) {
+    if (v.isHidden) return;
+    cairo_save(cr);
+    cairo_translate(cr, canvasX, canvasTop);
+    cairo_rectangle(cr, 0, 0, v.frame().width, v.frame().height);
+    cairo_clip(cr);
+    v.draw(cr);
+    for (auto& s : v.subviews()) {
+        Rect f = s->frame();
+        drawView(cr, *s, f.x, v.frame().height - f.maxY());
+    }
+    cairo_restore(cr);
+}
+
+struct MenuMetrics {
+    double width = 0, height = 0;
+};
+constexpr double kItemHeight = 22, kSeparatorHeight = 11, kMenuPad = 5;
+
+MenuMetrics measure(const Menu& m) {
+    MenuMetrics mm;
+    double titleW = 0, keyW = 0;
+    mm.height = 2 * kMenuPad;
+    for (auto& i : m.items()) {
+        if (i->hidden) continue;
+        if (i->isSeparatorItem()) {
+            mm.height += kSeparatorHeight;
+            continue;
+        }
+        mm.height += kItemHeight;
+        titleW = std::max(titleW, detail::textWidth(i->title, 13, i->boldTitle));
+        keyW = std::max(keyW, detail::textWidth(i->keyEquivalentDisplay(), 13) + (i->hasSubmenu() ? 12 : 0));
+    }
+    mm.width = std::max(180.0, 20 + titleW + 30 + keyW + 16);
+    return mm;
+}
+
+void drawMenu(cairo_t* cr, const Menu& m, double x, double y) {
+    auto mm = measure(m);
+    cairo_save(cr);
+    // shadow
+    roundedRect(cr, x + 1, y + 3, mm.width, mm.height, 7);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+    cairo_fill(cr);
+    roundedRect(cr, x, y, mm.width, mm.height, 7);
+    cairo_set_source_rgba(cr, 0.965, 0.965, 0.965, 0.98);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+    double cy = y + kMenuPad;
+    for (auto& i : m.items()) {
+        if (i->hidden) continue;
+        if (i->isSeparatorItem()) {
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+            cairo_rectangle(cr, x + 10, cy + kSeparatorHeight / 2 - 0.5, mm.width - 20, 1);
+            cairo_fill(cr);
+            cy += kSeparatorHeight;
+            continue;
+        }
+        double a = i->enabled ? 0.88 : 0.3;
+        if (i->state == 1) detail::drawText(cr, "✓", x + 6, cy + 3, 12, false, 0, 0, 0, a);
+        detail::drawText(cr, i->title, x + 20, cy + 3, 13, i->boldTitle, 0, 0, 0, a);
+        auto key = i->keyEquivalentDisplay();
+        if (!key.empty()) {
+            double kw = detail::textWidth(key, 13);
+            detail::drawText(cr, key, x + mm.width - 14 - kw, cy + 3, 13, false, 0, 0, 0, i->enabled ? 0.5 : 0.25);
+        }
+        if (i->hasSubmenu()) detail::drawText(cr, "›", x + mm.width - 18, cy + 2, 14, false, 0, 0, 0, a);
+        cy += kItemHeight;
+    }
+    cairo_restore(cr);
+}
+
+void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
+    Rect f = cv.map(w.frame());
+    cairo_save(cr);
+    cairo_push_group(cr);
+    bool titled = w.isTitled();
+    double radius = titled ? 10 : 0;
+    if (w.hasShadow && (w.isOpaque || titled)) {
+        roundedRect(cr, f.x, f.y + 4, f.width, f.height, radius);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_fill(cr);
+    }
+    if (w.isOpaque || titled) {
+        roundedRect(cr, f.x, f.y, f.width, f.height, radius);
+        setColor(cr, w.backgroundColor);
+        cairo_fill(cr);
+    }
+    Rect content = cv.map(w.convertToScreen(Rect{0, 0, w.contentSize().width, w.contentSize().height}));
+    if (auto* v = w.contentView()) {
+        roundedRect(cr, f.x, f.y, f.width, f.height, radius);
+        cairo_clip(cr);
+        drawView(cr, *v, content.x, content.y);
+        cairo_reset_clip(cr);
+    }
+    if (titled) {
+        bool separateBar = !(w.styleMask() & styleMask::fullSizeContentView);
+        if (separateBar && !w.titlebarAppearsTransparent) {
+            cairo_save(cr);
+            roundedRect(cr, f.x, f.y, f.width, f.height, radius);
+            cairo_clip(cr);
+            cairo_rectangle(cr, f.x, f.y, f.width, Window::titleBarHeight);
+            cairo_set_source_rgba(cr, 0.92, 0.92, 0.92, 1);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        if (!w.standardButtonsHidden) {
+            const double colors[3][3] = {{1, 0.37, 0.34}, {1, 0.74, 0.18}, {0.16, 0.79, 0.25}};
+            for (int k = 0; k < 3; ++k) {
+                cairo_arc(cr, f.x + 14 + k * 20, f.y + 14, 6, 0, 2 * M_PI);
+                cairo_set_source_rgb(cr, colors[k][0], colors[k][1], colors[k][2]);
+                cairo_fill(cr);
+            }
+        }
+        if (w.titleVisibility == TitleVisibility::visible && !w.title.empty()) {
+            double tw = detail::textWidth(w.title, 13, true);
+            detail::drawText(cr, w.title, f.x + (f.width - tw) / 2, f.y + 6, 13, true, 0, 0, 0, 0.8);
+        }
+        roundedRect(cr, f.x, f.y, f.width, f.height, radius);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.2);
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, std::clamp(w.alphaValue, 0.0, 1.0));
+    cairo_restore(cr);
+}
+
+std::string clockText() {
+    std::time_t t = std::time_t(loop::Clock::current().now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%a %H:%M", &tm);
+    return buf;
+}
+
+void drawMenuBar(cairo_t* cr, const Canvas& cv, const Screen& s, const Application& app) {
+    double mb = s.frame.maxY() - s.visibleFrame.maxY();
+    if (mb <= 0) return;
+    Rect bar = cv.map({s.frame.x, s.frame.maxY() - mb, s.frame.width, mb});
+    cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
+    cairo_set_source_rgba(cr, 0.96, 0.96, 0.97, 0.92);
+    cairo_fill(cr);
+    double x = bar.x + 14;
+    double ty = bar.y + (bar.height - 17) / 2;
+    auto menu = app.mainMenu();
+    if (app.isActive() && app.activationPolicy() == ActivationPolicy::regular && menu) {
+        bool first = true;
+        for (auto& item : menu->items()) {
+            std::string t = item->hasSubmenu() && !first ? item->submenu()->title : item->title;
+            detail::drawText(cr, t, x, ty, 13, first, 0, 0, 0, 0.88);
+            x += detail::textWidth(t, 13, first) + 20;
+            first = false;
+        }
+    } else {
+        auto front = Workspace::shared().frontmostApplication();
+        std::string name = front && !front->localizedName.empty() ? front->localizedName : "Finder";
+        detail::drawText(cr, name, x, ty, 13, true, 0, 0, 0, 0.88);
+    }
+    std::string clock = clockText();
+    double cw = detail::textWidth(clock, 13);
+    detail::drawText(cr, clock, bar.maxX() - 14 - cw, ty, 13, false, 0, 0, 0, 0.88);
+}
+
+void drawStatusItems(cairo_t* cr, const Canvas& cv, const Application& app) {
+    for (auto* item : StatusBar::system().items()) {
+        auto sf = item->screenFrame();
+        auto* button = item->button();
+        if (!sf || !button) continue;
+        Rect f = cv.map(*sf);
+        if (item->menu && item->menu->isOpen()) {
+            roundedRect(cr, f.x + 1, f.y + 1, f.width - 2, f.height - 2, 4);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+            cairo_fill(cr);
+        }
+        (void)app;
+        double x = f.x + StatusBar::padding;
+        double alpha = std::clamp(button->alphaValue, 0.0, 1.0);
+        if (auto img = button->image()) {
+            Size is = img->size();
+            double y = f.y + (f.height - is.height) / 2;
+            img->drawInto(cr, {x, y, is.width, is.height}, 0.85 * alpha, button->contentTintColor);
+            x += is.width + 2;
+        }
+        if (!button->title.empty())
+            detail::drawText(cr, button->title, x, f.y + (f.height - 17) / 2, 13, false, 0, 0, 0, 0.85 * alpha);
+    }
+}
+
+cairo_surface_t* render(const Application& app, double scale) {
+    auto screens = Screen::screens();
+    Canvas cv;
+    for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
+    if (isEmpty(cv.bounds)) cv.bounds = {0, 0, 1440, 900};
+    int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 0.12, 0.12, 0.13);
+    cairo_paint(cr);
+    for (auto& s : screens) {
+        Rect f = cv.map(s.frame);
+        auto* g = cairo_pattern_create_linear(f.x, f.y, f.x + f.width * 0.4, f.maxY());
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.47, 0.62);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.56, 0.66);
+        cairo_rectangle(cr, f.x, f.y, f.width, f.height);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
+    // Windows below the menu bar's level, then the bar, then the rest.
+    auto ordered = app.orderedWindows();
+    std::reverse(ordered.begin(), ordered.end());   // back to front
+    for (auto* w : ordered)
+        if (w->level < windowLevel::mainMenu) drawWindow(cr, cv, *w);
+    if (!screens.empty()) drawMenuBar(cr, cv, screens.front(), app);
+    drawStatusItems(cr, cv, app);
+    for (auto* w : ordered)
+        if (w->level >= windowLevel::mainMenu) drawWindow(cr, cv, *w);
+    if (auto* open = app.openMenu()) {
+        Rect at = cv.map({open->openLocation().x, open->openLocation().y, 0, 0});
+        drawMenu(cr, *open, at.x, at.y + 1);
+    }
+    cairo_destroy(cr);
+    return surface;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool Application::snapshot(const std::string& path, double scale) const {
+    auto* surface = render(*this, scale);
+    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+std::string Application::snapshotPNG(double scale) const {
+    auto* surface = render(*this, scale);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+}  // namespace platform::appkit

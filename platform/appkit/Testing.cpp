@@ -1,0 +1,230 @@
+#include "platform/appkit/Testing.hpp"
+
+#include <cctype>
+
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/EventMonitor.hpp"
+#include "platform/appkit/HotKey.hpp"
+#include "platform/appkit/Sound.hpp"
+#include "platform/appkit/detail/World.hpp"
+#include "platform/loop/Clock.hpp"
+
+namespace platform::appkit::testing {
+
+namespace {
+std::vector<MenuShot>& shots() {
+    static auto* v = new std::vector<MenuShot>();
+    return *v;
+}
+Application::Internal& in() { return Application::shared().internal(); }
+
+void installRecorder() {
+    in().onMenuOpened = [](Menu& m) { shots().push_back(shoot(m)); };
+}
+
+Event keyEvent(const std::string& character, ModifierFlags modifiers) {
+    Event e;
+    e.type = EventType::keyDown;
+    e.timestamp = loop::Clock::current().uptime();
+    e.modifierFlags = modifiers;
+    e.keyCode = keyCodeFor(character);
+    std::string chars = character;
+    if (character == "return") chars = "\r";
+    else if (character == "escape") chars = "\x1b";
+    else if (character == "tab") chars = "\t";
+    else if (character == "space") chars = " ";
+    else if (character == "delete") chars = "\x7f";
+    e.charactersIgnoringModifiers = chars;
+    e.characters = chars;
+    if (hasFlag(modifiers, ModifierFlags::shift) && chars.size() == 1)
+        e.characters = std::string(1, char(std::toupper(static_cast<unsigned char>(chars[0]))));
+    return e;
+}
+
+bool g_lastDelivered = false;
+}  // namespace
+
+void resetAll() {
+    auto& app = Application::shared();
+    for (auto* m : std::vector<Menu*>{app.openMenu()})
+        if (m) m->cancelTracking();
+    app.reset();
+    StatusBar::system().reset();
+    Workspace::shared().reset();
+    Alert::reset();
+    Sound::clearPlayed();
+    auto& w = detail::world();
+    w.screens = Screen::defaults();
+    w.pointer = {720, 450};
+    w.idle.clear();
+    shots().clear();
+    g_lastDelivered = false;
+    installRecorder();
+}
+
+Stage::Stage() { resetAll(); }
+Stage::~Stage() { resetAll(); }
+
+std::vector<std::string> MenuShot::titles() const {
+    std::vector<std::string> v;
+    for (auto& i : items) v.push_back(i.separator ? "—" : i.title);
+    return v;
+}
+
+MenuShot shoot(const Menu& menu) {
+    MenuShot s;
+    s.title = menu.title;
+    for (auto& i : menu.items()) {
+        if (i->hidden) continue;
+        MenuShot::Item it;
+        it.separator = i->isSeparatorItem();
+        it.title = i->title;
+        it.enabled = i->enabled;
+        it.bold = i->boldTitle;
+        it.hasSubmenu = i->hasSubmenu();
+        it.keyEquivalent = i->keyEquivalentDisplay();
+        it.toolTip = i->toolTip;
+        s.items.push_back(it);
+    }
+    return s;
+}
+
+void whenMenuOpens(std::function<void(Menu&)> handler) {
+    if (!in().onMenuOpened) installRecorder();
+    in().menuHandlers.push_back(std::move(handler));
+}
+
+const std::vector<MenuShot>& openedMenus() { return shots(); }
+
+bool choose(Menu& menu, const std::string& title) { return menu.choose(title); }
+
+void clickStatusItem(StatusItem& item, bool right, ModifierFlags modifiers) {
+    auto* button = item.button();
+    if (!button) return;
+    auto f = item.screenFrame().value_or(Rect{});
+    Event e;
+    e.type = right ? EventType::rightMouseUp : EventType::leftMouseUp;
+    e.timestamp = loop::Clock::current().uptime();
+    e.modifierFlags = modifiers;
+    e.locationOnScreen = {f.midX(), f.midY()};
+    e.window = button->window();
+    e.locationInWindow = {f.width / 2, f.height / 2};
+    detail::world().pointer = e.locationOnScreen;
+    detail::world().idle[int(right ? EventType::rightMouseDown : EventType::leftMouseDown)] = 0;
+    Event down = e;
+    down.type = right ? EventType::rightMouseDown : EventType::leftMouseDown;
+    if (!EventMonitor::runLocal(down)) return;
+    CurrentEventScope scope(e);
+    if (item.menu) {
+        button->performClick();
+        return;
+    }
+    if (!(button->sendActionOn & maskOf(e.type))) return;
+    if (!button->action.empty()) Application::shared().sendAction(button->action, button->target, button);
+}
+
+bool openMainMenu(const std::string& title, std::function<void(Menu&)> handler) {
+    auto menu = Application::shared().mainMenu();
+    if (!menu) return false;
+    for (auto& item : menu->items()) {
+        if (!item->hasSubmenu()) continue;
+        if (item->title != title && item->submenu()->title != title) continue;
+        whenMenuOpens(std::move(handler));
+        item->submenu()->popUp({0, 0});
+        return true;
+    }
+    return false;
+}
+
+void pressKey(const std::string& character, ModifierFlags modifiers) {
+    detail::world().idle[int(EventType::keyDown)] = 0;
+    auto e = keyEvent(character, modifiers);
+    e.window = Application::shared().keyWindow();
+    Application::shared().dispatchKey(e);
+}
+
+void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers) {
+    detail::world().idle[int(EventType::keyDown)] = 0;
+    EventMonitor::runGlobal(keyEvent(character, modifiers));
+}
+
+Window* click(Point p, bool right) {
+    auto& app = Application::shared();
+    detail::world().pointer = p;
+    detail::world().idle[int(right ? EventType::rightMouseDown : EventType::leftMouseDown)] = 0;
+    g_lastDelivered = false;
+    Window* target = nullptr;
+    for (auto* w : app.orderedWindows()) {
+        if (w->ignoresMouseEvents() || w->className() == "NSStatusBarWindow") continue;
+        if (pointInRect(p, w->frame())) {
+            target = w;
+            break;
+        }
+    }
+    Event e;
+    e.type = right ? EventType::rightMouseDown : EventType::leftMouseDown;
+    e.timestamp = loop::Clock::current().uptime();
+    e.locationOnScreen = p;
+    if (!target) {
+        EventMonitor::runGlobal(e);   // another application's window, or the desktop
+        return nullptr;
+    }
+    e.window = target;
+    e.locationInWindow = target->convertFromScreen(p);
+    auto monitored = EventMonitor::runLocal(e);
+    if (!monitored) return target;
+    bool wasActive = app.isActive();
+    bool wasKey = target->isKeyWindow();
+    auto* panel = dynamic_cast<Panel*>(target);
+    if (!target->isNonactivatingPanel()) app.activate(true);
+    if (!(panel && panel->becomesKeyOnlyIfNeeded)) {
+        if (!target->isNonactivatingPanel()) detail::reorderFront(target);
+        target->makeKeyWindow();
+    }
+    View* hit = target->contentView() ? target->contentView()->hitTest(e.locationInWindow) : nullptr;
+    bool deliver = (wasActive && (wasKey || (panel && panel->becomesKeyOnlyIfNeeded))) ||
+                   (hit && hit->acceptsFirstMouse(&e));
+    if (!deliver || !hit) return target;
+    CurrentEventScope scope(*monitored);
+    Point local = hit->convertToWindow(Point{0, 0});
+    g_lastDelivered = hit->mouseDown(*monitored, {e.locationInWindow.x - local.x, e.locationInWindow.y - local.y});
+    return target;
+}
+
+bool lastClickDelivered() { return g_lastDelivered; }
+
+void scroll(Point p, double dy) {
+    detail::world().pointer = p;
+    detail::world().idle[int(EventType::scrollWheel)] = 0;
+    Event e;
+    e.type = EventType::scrollWheel;
+    e.timestamp = loop::Clock::current().uptime();
+    e.locationOnScreen = p;
+    e.scrollDeltaY = dy;
+    EventMonitor::runLocal(e);
+}
+
+void addApplication(const std::string& id, const std::string& name, int32_t pid) {
+    RunningApplication a;
+    a.bundleIdentifier = id;
+    a.localizedName = name;
+    a.pid = pid;
+    Workspace::shared().addApplication(a);
+}
+
+void activateApplication(const std::string& id) { Workspace::shared().activateApplication(id); }
+void activateOurApplication() { Application::shared().activate(true); }
+
+void movePointer(Point p) {
+    detail::world().pointer = p;
+    detail::world().idle[int(EventType::mouseMoved)] = 0;
+}
+
+void setScreens(std::vector<Screen> screens) { Screen::configure(std::move(screens)); }
+void setStatusBarThickness(double t) { StatusBar::system().setThickness(t); }
+void setSecondsSinceLastEvent(EventType type, double seconds) { detail::world().idle[int(type)] = seconds; }
+void answerNextAlert(int buttonIndex) { Alert::scriptAnswer(buttonIndex); }
+int32_t pressHotKey(uint32_t keyCode, uint32_t modifiers) { return HotKey::press(keyCode, modifiers); }
+std::vector<std::string> soundsPlayed() { return Sound::played(); }
+
+}  // namespace platform::appkit::testing

@@ -1,0 +1,87 @@
+#pragma once
+// The test driver of the application stand-in: clicks, keys, menus, applications, pointer, screens, alerts,
+// hot keys. A Stage puts the whole stand-in back to its defaults on construction and destruction.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Event.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/appkit/Workspace.hpp"
+
+namespace platform::appkit::testing {
+
+class Stage {
+public:
+    Stage();
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+};
+// Puts every part of the stand-in back to its defaults.
+void resetAll();
+
+// What an open menu showed, item by item.
+struct MenuShot {
+    struct Item {
+        std::string title;
+        bool separator = false, enabled = true, bold = false, hasSubmenu = false;
+        std::string keyEquivalent;          // the display form ("⌘Q")
+        std::string toolTip;
+    };
+    std::string title;
+    std::vector<Item> items;
+    std::vector<std::string> titles() const;
+};
+MenuShot shoot(const Menu& menu);
+
+// Runs once, the next time a menu opens, while it is open (the run loop in event tracking). When it leaves
+// the menu open the driver closes it afterwards. Without a handler an opened menu is recorded and closed.
+void whenMenuOpens(std::function<void(Menu&)> handler);
+// Every menu opened so far, as it looked when it opened.
+const std::vector<MenuShot>& openedMenus();
+// Chooses an item of the open menu by title (submenus searched too); false when absent or disabled.
+bool choose(Menu& menu, const std::string& title);
+
+// Status item clicks: a left or right mouse-up on the button (with modifiers such as control).
+void clickStatusItem(StatusItem& item, bool right = false, ModifierFlags modifiers = ModifierFlags::none);
+// Opens a top-level menu of the main menu by title and runs handler while it is open.
+bool openMainMenu(const std::string& title, std::function<void(Menu&)> handler);
+
+// Keys: a key-down through the application (monitors, key window, main menu, first responder).
+// `character` is one character ("q", ",", "?") or a name: "return", "escape", "tab", "space", "delete".
+void pressKey(const std::string& character, ModifierFlags modifiers = ModifierFlags::none);
+// A key-down in another application: only the global monitors see it.
+void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers = ModifierFlags::none);
+// A click at a screen point: the front-most window there that takes mouse events gets it, as the system
+// would (activation, key status, first mouse). Answers the window, or none (another application's).
+Window* click(Point screenPoint, bool right = false);
+// Whether the last click reached a view's content.
+bool lastClickDelivered();
+void scroll(Point screenPoint, double deltaY);
+
+// Applications.
+void addApplication(const std::string& bundleIdentifier, const std::string& name, int32_t pid);
+void activateApplication(const std::string& bundleIdentifier);   // ours resigns
+void activateOurApplication();
+
+// Pointer and screens.
+void movePointer(Point screenPoint);
+void setScreens(std::vector<Screen> screens);
+void setStatusBarThickness(double thickness);
+// Input idle time per event type (the session's), as seconds since the last such event.
+void setSecondsSinceLastEvent(EventType type, double seconds);
+
+// Alerts and hot keys.
+void answerNextAlert(int buttonIndex);
+int32_t pressHotKey(uint32_t keyCode, uint32_t carbonModifiers);
+
+// Sounds played so far.
+std::vector<std::string> soundsPlayed();
+
+}  // namespace platform::appkit::testing

@@ -1,0 +1,192 @@
+#include "platform/appkit/View.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/Window.hpp"
+
+namespace platform::appkit {
+
+View::View(Rect frame) : m_frame(frame) {}
+
+View::~View() {
+    for (auto& s : m_subviews) s->m_superview = nullptr;
+}
+
+void View::setFrame(Rect frame) {
+    Size old = m_frame.size();
+    m_frame = frame;
+    if (autoresizesSubviews && !(old == frame.size())) resizeSubviews(old);
+}
+
+namespace {
+// Spreads a change of the parent's length over the flexible parts of one axis.
+void resizeAxis(double delta, bool flexMin, bool flexSize, bool flexMax, double& origin, double& length) {
+    int parts = int(flexMin) + int(flexSize) + int(flexMax);
+    if (parts == 0) return;   // fixed margins and size: stays at its origin
+    double share = delta / parts;
+    if (flexMin) origin += share;
+    if (flexSize) length = std::max(0.0, length + share);
+}
+}  // namespace
+
+void View::resizeSubviews(Size old) {
+    Size now = m_frame.size();
+    for (auto& s : m_subviews) {
+        auto m = s->autoresizingMask;
+        Rect f = s->m_frame;
+        resizeAxis(now.width - old.width, has(m, AutoresizingMask::minXMargin), has(m, AutoresizingMask::widthSizable),
+                   has(m, AutoresizingMask::maxXMargin), f.x, f.width);
+        resizeAxis(now.height - old.height, has(m, AutoresizingMask::minYMargin),
+                   has(m, AutoresizingMask::heightSizable), has(m, AutoresizingMask::maxYMargin), f.y, f.height);
+        if (!(f == s->m_frame)) s->setFrame(f);
+    }
+}
+
+void View::addSubview(std::shared_ptr<View> view) {
+    if (!view) return;
+    view->removeFromSuperview();
+    view->m_superview = this;
+    m_subviews.push_back(std::move(view));
+}
+
+void View::removeFromSuperview() {
+    if (!m_superview) return;
+    auto& list = m_superview->m_subviews;
+    auto* parent = m_superview;
+    m_superview = nullptr;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; }), list.end());
+    (void)parent;
+}
+
+Window* View::window() const {
+    const View* v = this;
+    while (v->m_superview) v = v->m_superview;
+    return v->m_window;
+}
+
+Point View::convertToWindow(Point p) const {
+    const View* v = this;
+    while (v) {
+        if (!v->m_superview) break;   // the content view's frame is the window's content area
+        p.x += v->m_frame.x;
+        p.y += v->m_frame.y;
+        v = v->m_superview;
+    }
+    return p;
+}
+
+Rect View::convertToWindow(Rect r) const {
+    auto o = convertToWindow(Point{r.x, r.y});
+    return {o.x, o.y, r.width, r.height};
+}
+
+View* View::hitTest(Point p) {
+    if (isHidden || !pointInRect(p, m_frame)) return nullptr;
+    Point local{p.x - m_frame.x, p.y - m_frame.y};
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+        if (auto* hit = (*it)->hitTest(local)) return hit;
+    return this;
+}
+
+// ---- HostingView ----
+
+HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::make_unique<ui::Host>(std::move(root))) {
+    m_host->setInvalidationHandler([this] {
+        Size before = m_lastFitting;
+        m_host->update();
+        m_lastFitting = m_host->fittingSize();
+        if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
+    });
+}
+
+HostingView::~HostingView() { m_host->setInvalidationHandler({}); }
+
+void HostingView::setRootView(ui::View root) {
+    Size before = m_lastFitting;
+    m_host->setRoot(std::move(root));
+    m_lastFitting = m_host->fittingSize();
+    if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
+}
+
+Size HostingView::fittingSize() {
+    m_lastFitting = m_host->fittingSize();
+    return m_lastFitting;
+}
+
+Size HostingView::intrinsicContentSize() const {
+    if (m_lastFitting.width < 0) m_lastFitting = m_host->fittingSize();
+    return m_lastFitting;
+}
+
+void HostingView::invalidateIntrinsicContentSize() { ++m_invalidations; }
+
+void HostingView::setFrame(Rect frame) {
+    View::setFrame(frame);
+    layoutHost();
+}
+
+void HostingView::layoutHost() const {
+    if (frame().width > 0 && frame().height > 0) m_host->layout({frame().width, frame().height});
+}
+
+bool HostingView::mouseDown(const Event&, Point p) {
+    layoutHost();
+    // The declarative tree has y downwards.
+    return m_host->tapAt({p.x, frame().height - p.y});
+}
+
+namespace {
+ui::EventModifiers uiModifiers(ModifierFlags f) {
+    unsigned m = 0;
+    if (hasFlag(f, ModifierFlags::command)) m |= unsigned(ui::EventModifiers::command);
+    if (hasFlag(f, ModifierFlags::shift)) m |= unsigned(ui::EventModifiers::shift);
+    if (hasFlag(f, ModifierFlags::option)) m |= unsigned(ui::EventModifiers::option);
+    if (hasFlag(f, ModifierFlags::control)) m |= unsigned(ui::EventModifiers::control);
+    return ui::EventModifiers(m);
+}
+std::optional<ui::KeyEquivalent> uiKey(const Event& e) {
+    switch (e.keyCode) {
+        case keyCode::returnKey:
+        case keyCode::enterKey: return ui::KeyEquivalent::returnKey();
+        case keyCode::escape: return ui::KeyEquivalent::escape();
+        default: break;
+    }
+    if (e.charactersIgnoringModifiers.empty()) return std::nullopt;
+    return ui::KeyEquivalent{e.charactersIgnoringModifiers};
+}
+}  // namespace
+
+bool HostingView::keyDown(const Event& e) {
+    auto k = uiKey(e);
+    if (!k) return false;
+    layoutHost();
+    return m_host->pressKey(*k, uiModifiers(e.modifierFlags));
+}
+
+bool HostingView::performKeyEquivalent(const Event& e) {
+    if (!hasFlag(e.modifierFlags, ModifierFlags::command)) return false;
+    return keyDown(e);
+}
+
+void HostingView::draw(void* cairoContext) const {
+    layoutHost();
+    m_host->drawInto(cairoContext);
+}
+
+namespace {
+bool isEditingAction(const std::string& a) {
+    return a == "undo:" || a == "redo:" || a == "cut:" || a == "copy:" || a == "paste:" || a == "selectAll:";
+}
+}  // namespace
+
+bool HostingView::respondsTo(const std::string& action) const {
+    return (editingHandler && isEditingAction(action)) || View::respondsTo(action);
+}
+
+bool HostingView::perform(const std::string& action, const void* sender) {
+    if (editingHandler && isEditingAction(action)) return editingHandler(action);
+    return View::perform(action, sender);
+}
+
+}  // namespace platform::appkit

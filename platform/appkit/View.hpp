@@ -1,0 +1,115 @@
+#pragma once
+// Platform views: a frame in the parent's coordinates (bottom left, y up), subviews, autoresizing, and the
+// hosting view that carries a declarative root (ui::Host) into a window.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Event.hpp"
+#include "platform/appkit/Geometry.hpp"
+#include "platform/appkit/Responder.hpp"
+#include "platform/ui/Host.hpp"
+#include "platform/ui/Keys.hpp"
+
+namespace platform::appkit {
+
+class Window;
+
+enum class AutoresizingMask : unsigned {
+    none = 0, minXMargin = 1, widthSizable = 2, maxXMargin = 4, minYMargin = 8, heightSizable = 16, maxYMargin = 32
+};
+constexpr AutoresizingMask operator|(AutoresizingMask a, AutoresizingMask b) { return AutoresizingMask(unsigned(a) | unsigned(b)); }
+constexpr bool has(AutoresizingMask s, AutoresizingMask f) { return (unsigned(s) & unsigned(f)) != 0; }
+
+class View : public Responder {
+public:
+    explicit View(Rect frame = {});
+    ~View() override;
+
+    Rect frame() const { return m_frame; }
+    virtual void setFrame(Rect frame);
+    void setFrameSize(Size size) { setFrame({m_frame.x, m_frame.y, size.width, size.height}); }
+    Rect bounds() const { return {0, 0, m_frame.width, m_frame.height}; }
+    AutoresizingMask autoresizingMask = AutoresizingMask::none;
+    bool autoresizesSubviews = true;
+    bool isHidden = false;
+
+    void addSubview(std::shared_ptr<View> view);
+    void removeFromSuperview();
+    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    View* superview() const { return m_superview; }
+    Window* window() const;
+
+    // This view's point in the window's content coordinates (bottom left).
+    Point convertToWindow(Point p) const;
+    Rect convertToWindow(Rect r) const;
+
+    virtual Size intrinsicContentSize() const { return {-1, -1}; }   // -1: none
+    virtual void invalidateIntrinsicContentSize() {}
+    virtual bool acceptsFirstMouse(const Event*) const { return false; }
+    // Deepest visible view at a point of this view's superview coordinates.
+    virtual View* hitTest(Point pointInSuperview);
+    // A click delivered to this view at a point of its own coordinates (bottom left).
+    virtual bool mouseDown(const Event&, Point) { return false; }
+    virtual bool keyDown(const Event&) { return false; }
+    virtual bool performKeyEquivalent(const Event&) { return false; }
+    // Draws itself (not the subviews) into a cairo context whose user space is this view's bounds with y down.
+    virtual void draw(void* cairoContext) const { (void)cairoContext; }
+    virtual std::string className() const { return "NSView"; }
+
+private:
+    friend class Window;
+    void resizeSubviews(Size oldSize);
+    Rect m_frame;
+    std::vector<std::shared_ptr<View>> m_subviews;
+    View* m_superview = nullptr;
+    Window* m_window = nullptr;   // set on the content view only
+};
+
+// A declarative root in a window. Its intrinsic size is the root's fitting size; when the tree changes and
+// that size differs, it invalidates its intrinsic content size.
+class HostingView : public View {
+public:
+    explicit HostingView(ui::View rootView, Rect frame = {});
+    ~HostingView() override;
+
+    ui::Host& host() { return *m_host; }
+    void setRootView(ui::View root);
+    Size fittingSize();
+    Size intrinsicContentSize() const override;
+    void invalidateIntrinsicContentSize() override;
+    void setFrame(Rect frame) override;
+    bool mouseDown(const Event& e, Point p) override;
+    bool keyDown(const Event& e) override;
+    bool performKeyEquivalent(const Event& e) override;
+    void draw(void* cairoContext) const override;
+    std::string className() const override { return "NSHostingView"; }
+    // The editing commands (undo:, copy:, paste: ...) reach the content through this, when set.
+    std::function<bool(const std::string& action)> editingHandler;
+    bool respondsTo(const std::string& action) const override;
+    bool perform(const std::string& action, const void* sender) override;
+
+    int invalidations() const { return m_invalidations; }
+
+private:
+    void layoutHost() const;
+    std::unique_ptr<ui::Host> m_host;
+    mutable Size m_lastFitting{-1, -1};
+    int m_invalidations = 0;
+};
+
+// A hosting view whose first click into an inactive window acts, and that reports size changes.
+class FirstMouseHostingView : public HostingView {
+public:
+    using HostingView::HostingView;
+    std::function<void()> onSizeChange;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    void invalidateIntrinsicContentSize() override {
+        HostingView::invalidateIntrinsicContentSize();
+        if (onSizeChange) onSizeChange();
+    }
+};
+
+}  // namespace platform::appkit

@@ -1,0 +1,335 @@
+#include "platform/appkit/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Sound.hpp"
+#include "platform/appkit/detail/World.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+
+namespace platform::appkit {
+
+namespace {
+auto& nc() { return observe::NotificationCenter::defaultCenter(); }
+Application::Internal& in() { return Application::shared().internal(); }
+}  // namespace
+
+namespace detail {
+void reorderFront(Window* w) {
+    auto& list = in().windows;
+    auto it = std::find(list.begin(), list.end(), w);
+    if (it == list.end()) return;
+    list.erase(it);
+    list.push_back(w);
+    for (auto* child : w->childWindows()) {
+        auto ci = std::find(list.begin(), list.end(), child);
+        if (ci == list.end()) continue;
+        list.erase(ci);
+        auto pi = std::find(list.begin(), list.end(), w);
+        if (child->childOrdering() == OrderingMode::below)
+            list.insert(pi, child);
+        else
+            list.insert(pi + 1, child);
+    }
+}
+void reorderBack(Window* w) {
+    auto& list = in().windows;
+    auto it = std::find(list.begin(), list.end(), w);
+    if (it == list.end()) return;
+    list.erase(it);
+    list.insert(list.begin(), w);
+}
+}  // namespace detail
+
+Window::Window(Rect contentRect, unsigned style, bool deferred) : m_style(style), m_deferred(deferred) {
+    m_frame = frameRectForContentRect(contentRect);
+    auto& i = in();
+    m_number = i.nextNumber++;
+    i.windows.insert(i.windows.begin(), this);
+    setContentView(std::make_shared<View>());
+}
+
+Window::~Window() {
+    for (auto* c : m_children) c->m_parent = nullptr;
+    if (m_parent) {
+        auto& ch = m_parent->m_children;
+        ch.erase(std::remove(ch.begin(), ch.end(), this), ch.end());
+    }
+    if (m_content) m_content->m_window = nullptr;
+    auto& i = in();
+    i.windows.erase(std::remove(i.windows.begin(), i.windows.end(), this), i.windows.end());
+    if (i.key == this) i.key = nullptr;
+    if (i.effectiveKey == this) i.effectiveKey = nullptr;
+    if (i.main == this) i.main = nullptr;
+}
+
+Rect Window::contentRectForFrame(Rect f) const {
+    if (isTitled() && !(m_style & styleMask::fullSizeContentView))
+        return {f.x, f.y, f.width, std::max(0.0, f.height - titleBarHeight)};
+    return f;
+}
+
+Rect Window::frameRectForContentRect(Rect c) const {
+    if (isTitled() && !(m_style & styleMask::fullSizeContentView)) return {c.x, c.y, c.width, c.height + titleBarHeight};
+    return c;
+}
+
+void Window::layoutContent(Size) {
+    if (m_content) m_content->setFrame({0, 0, contentSize().width, contentSize().height});
+}
+
+void Window::setFrame(Rect f, bool, bool) {
+    if (minSize) f.width = std::max(f.width, minSize->width), f.height = std::max(f.height, minSize->height);
+    if (maxSize) f.width = std::min(f.width, maxSize->width), f.height = std::min(f.height, maxSize->height);
+    if (f == m_frame) return;
+    Rect old = m_frame;
+    m_frame = f;
+    ++m_frameChanges;
+    double dx = f.x - old.x, dy = f.y - old.y;
+    if (dx != 0 || dy != 0)
+        for (auto* c : m_children) c->setFrameOrigin({c->m_frame.x + dx, c->m_frame.y + dy});
+    if (!(old.size() == f.size())) layoutContent(old.size());
+    if (!m_autosave.empty()) {
+        std::ostringstream s;
+        s << f.x << ' ' << f.y << ' ' << f.width << ' ' << f.height;
+        base::Defaults::standard().setString("NSWindow Frame " + m_autosave, s.str());
+    }
+    if (dx != 0 || dy != 0) {
+        if (delegate) delegate->windowDidMove(*this);
+        nc().post(notifications::windowDidMove, this);
+    }
+    if (!(old.size() == f.size())) {
+        if (delegate) delegate->windowDidResize(*this);
+        nc().post(notifications::windowDidResize, this);
+    }
+}
+
+void Window::setFrameOrigin(Point o) { setFrame({o.x, o.y, m_frame.width, m_frame.height}); }
+void Window::setFrameTopLeftPoint(Point p) { setFrame({p.x, p.y - m_frame.height, m_frame.width, m_frame.height}); }
+
+void Window::setContentSize(Size s) {
+    if (contentMinSize) s.width = std::max(s.width, contentMinSize->width), s.height = std::max(s.height, contentMinSize->height);
+    if (contentMaxSize) s.width = std::min(s.width, contentMaxSize->width), s.height = std::min(s.height, contentMaxSize->height);
+    Rect f = frameRectForContentRect({0, 0, s.width, s.height});
+    setFrame({m_frame.x, m_frame.maxY() - f.height, f.width, f.height});
+}
+
+void Window::center() {
+    std::optional<Screen> s = screen();
+    if (!s) s = Screen::main();
+    if (!s) return;
+    Rect v = s->visibleFrame;
+    double x = std::round(v.midX() - m_frame.width / 2);
+    double free = v.height - m_frame.height;
+    double y = std::round(v.minY() + free / 2 + free / 6);   // a little above the middle
+    setFrameOrigin({x, y});
+}
+
+std::optional<Screen> Window::screen() const {
+    std::optional<Screen> best;
+    double area = 0;
+    for (auto& s : Screen::screens()) {
+        Rect i = intersection(s.frame, m_frame);
+        double a = i.width * i.height;
+        if (a > area) area = a, best = s;
+    }
+    return best;
+}
+
+bool Window::setFrameUsingName(const std::string& name) {
+    auto v = base::Defaults::standard().string("NSWindow Frame " + name);
+    if (!v) return false;
+    std::istringstream s(*v);
+    Rect f;
+    if (!(s >> f.x >> f.y >> f.width >> f.height) || f.width <= 0 || f.height <= 0) return false;
+    setFrame(f);
+    return true;
+}
+
+void Window::setFrameAutosaveName(const std::string& name) {
+    m_autosave = name;
+    if (!name.empty()) {
+        std::ostringstream s;
+        s << m_frame.x << ' ' << m_frame.y << ' ' << m_frame.width << ' ' << m_frame.height;
+        base::Defaults::standard().setString("NSWindow Frame " + name, s.str());
+    }
+}
+
+void Window::setContentView(std::shared_ptr<View> view) {
+    if (m_content) m_content->m_window = nullptr;
+    m_firstResponder = nullptr;
+    m_content = std::move(view);
+    if (!m_content) return;
+    m_content->removeFromSuperview();
+    m_content->m_window = this;
+    m_content->setFrame({0, 0, contentSize().width, contentSize().height});
+}
+
+bool Window::makeFirstResponder(View* view) {
+    if (view && view->window() != this) return false;
+    m_firstResponder = view;
+    return true;
+}
+
+bool Window::canBecomeKeyWindow() const { return isTitled(); }
+bool Window::canBecomeMainWindow() const { return isTitled() && !isNonactivatingPanel(); }
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
+bool Window::isMainWindow() const { return Application::shared().mainWindow() == this; }
+
+void Window::makeKeyWindow() {
+    if (!canBecomeKeyWindow()) return;
+    Application::shared().setKeyWindow(this);
+}
+
+void Window::makeKeyAndOrderFront() {
+    orderFront();
+    makeKeyWindow();
+}
+
+namespace {
+bool keyEquivalentIn(View* v, const Event& e) {
+    if (!v || v->isHidden) return false;
+    if (v->performKeyEquivalent(e)) return true;
+    for (auto& s : v->subviews())
+        if (keyEquivalentIn(s.get(), e)) return true;
+    return false;
+}
+}  // namespace
+
+bool Window::performKeyEquivalent(const Event& e) { return keyEquivalentIn(m_content.get(), e); }
+
+void Window::orderFront() {
+    bool was = m_visible;
+    m_visible = true;
+    m_miniaturized = false;
+    detail::reorderFront(this);
+    if (!was) {
+        m_occlusionVisible = true;
+        nc().post(notifications::windowDidChangeOcclusionState, this);
+    }
+    Application::shared().updateKeyState();
+}
+
+void Window::orderFrontRegardless() { orderFront(); }
+
+void Window::orderBack() {
+    m_visible = true;
+    detail::reorderBack(this);
+    Application::shared().updateKeyState();
+}
+
+void Window::orderOut() {
+    for (auto* c : m_children) c->orderOut();
+    if (!m_visible) return;
+    m_visible = false;
+    m_occlusionVisible = false;
+    nc().post(notifications::windowDidChangeOcclusionState, this);
+    auto& i = in();
+    if (i.key == this) i.key = nullptr;
+    if (i.main == this) i.main = nullptr;
+    Application::shared().updateKeyState();
+}
+
+void Window::orderWindow(OrderingMode mode, Window* relativeTo) {
+    if (mode == OrderingMode::out) return orderOut();
+    m_visible = true;
+    auto& list = in().windows;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    auto it = relativeTo ? std::find(list.begin(), list.end(), relativeTo) : list.end();
+    if (it == list.end())
+        list.insert(mode == OrderingMode::above ? list.end() : list.begin(), this);
+    else
+        list.insert(mode == OrderingMode::above ? it + 1 : it, this);
+    Application::shared().updateKeyState();
+}
+
+void Window::close() {
+    if (delegate) delegate->windowWillClose(*this);
+    nc().post(notifications::windowWillClose, this);
+    orderOut();
+}
+
+void Window::performClose() {
+    if (!(m_style & styleMask::closable)) {
+        Sound::beep();
+        return;
+    }
+    if (delegate && !delegate->windowShouldClose(*this)) return;
+    close();
+}
+
+void Window::miniaturize() {
+    if (!(m_style & styleMask::miniaturizable)) {
+        Sound::beep();
+        return;
+    }
+    m_miniaturized = true;
+    orderOut();
+}
+
+void Window::zoom() {
+    auto s = screen();
+    if (!s) s = Screen::main();
+    if (!s) return;
+    if (m_zoomed && m_unzoomed) {
+        m_zoomed = false;
+        setFrame(*m_unzoomed);
+    } else {
+        m_unzoomed = m_frame;
+        m_zoomed = true;
+        setFrame(s->visibleFrame);
+    }
+}
+
+void Window::addChildWindow(Window* child, OrderingMode mode) {
+    if (!child || child == this) return;
+    if (child->m_parent) child->m_parent->removeChildWindow(child);
+    child->m_parent = this;
+    child->m_childOrdering = mode;
+    m_children.push_back(child);
+    if (m_visible) {
+        child->m_visible = true;
+        detail::reorderFront(this);
+    }
+}
+
+void Window::removeChildWindow(Window* child) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) return;
+    m_children.erase(it);
+    child->m_parent = nullptr;
+}
+
+Point Window::convertToScreen(Point p) const {
+    Rect c = contentRectForFrame(m_frame);
+    return {c.x + p.x, c.y + p.y};
+}
+
+Rect Window::convertToScreen(Rect r) const {
+    auto o = convertToScreen(Point{r.x, r.y});
+    return {o.x, o.y, r.width, r.height};
+}
+
+Point Window::convertFromScreen(Point p) const {
+    Rect c = contentRectForFrame(m_frame);
+    return {p.x - c.x, p.y - c.y};
+}
+
+bool Window::respondsTo(const std::string& a) const {
+    return a == "performClose:" || a == "performMiniaturize:" || a == "performZoom:" || Responder::respondsTo(a);
+}
+
+bool Window::perform(const std::string& a, const void* sender) {
+    if (Responder::perform(a, sender)) return true;
+    if (a == "performClose:") return performClose(), true;
+    if (a == "performMiniaturize:") return miniaturize(), true;
+    if (a == "performZoom:") return zoom(), true;
+    return false;
+}
+
+}  // namespace platform::appkit

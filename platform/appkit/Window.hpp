@@ -1,0 +1,205 @@
+#pragma once
+// Windows and panels: frames in screen coordinates (bottom left, y up), style, level, collection behaviour,
+// visibility and ordering, key and main status, child windows, a delegate, content views.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Geometry.hpp"
+#include "platform/appkit/Responder.hpp"
+#include "platform/appkit/View.hpp"
+#include "platform/ui/Style.hpp"
+
+namespace platform::appkit {
+
+struct Screen;
+class Window;
+
+namespace styleMask {
+inline constexpr unsigned borderless = 0, titled = 1, closable = 2, miniaturizable = 4, resizable = 8;
+inline constexpr unsigned utilityWindow = 1u << 4, nonactivatingPanel = 1u << 7, unifiedTitleAndToolbar = 1u << 12;
+inline constexpr unsigned hudWindow = 1u << 13, fullScreen = 1u << 14, fullSizeContentView = 1u << 15;
+}  // namespace styleMask
+
+namespace collectionBehavior {
+inline constexpr unsigned none = 0, canJoinAllSpaces = 1, moveToActiveSpace = 2, managed = 4, transient = 8;
+inline constexpr unsigned stationary = 16, participatesInCycle = 32, ignoresCycle = 64, fullScreenPrimary = 128;
+inline constexpr unsigned fullScreenAuxiliary = 256, fullScreenNone = 512;
+}  // namespace collectionBehavior
+
+namespace windowLevel {
+inline constexpr int normal = 0, floating = 3, tornOffMenu = 3, modalPanel = 8, mainMenu = 24, status = 25;
+inline constexpr int popUpMenu = 101, screenSaver = 1000, shielding = 2147483628;
+}  // namespace windowLevel
+
+enum class OrderingMode { below = -1, out = 0, above = 1 };
+enum class SharingType { none, readOnly, readWrite };
+enum class TitleVisibility { visible, hidden };
+enum class ToolbarStyle { automatic, expanded, preference, unified, unifiedCompact };
+
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    virtual bool windowShouldClose(Window&) { return true; }
+    virtual void windowWillClose(Window&) {}
+    virtual void windowDidBecomeKey(Window&) {}
+    virtual void windowDidResignKey(Window&) {}
+    virtual void windowDidMove(Window&) {}
+    virtual void windowDidResize(Window&) {}
+};
+
+// Notification names on the default centre; the object is the Window*.
+namespace notifications {
+inline constexpr const char* windowDidBecomeKey = "NSWindowDidBecomeKeyNotification";
+inline constexpr const char* windowDidResignKey = "NSWindowDidResignKeyNotification";
+inline constexpr const char* windowWillClose = "NSWindowWillCloseNotification";
+inline constexpr const char* windowDidMove = "NSWindowDidMoveNotification";
+inline constexpr const char* windowDidResize = "NSWindowDidResizeNotification";
+inline constexpr const char* windowDidChangeOcclusionState = "NSWindowDidChangeOcclusionStateNotification";
+}  // namespace notifications
+
+class Window : public Responder {
+public:
+    // contentRect: the content area in screen coordinates.
+    Window(Rect contentRect, unsigned styleMask, bool deferred = false);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    static constexpr double titleBarHeight = 28;
+
+    // Geometry
+    Rect frame() const { return m_frame; }
+    void setFrame(Rect frame, bool display = true, bool animate = false);
+    void setFrameOrigin(Point origin);
+    void setFrameTopLeftPoint(Point topLeft);
+    Rect contentRectForFrame(Rect frame) const;
+    Rect frameRectForContentRect(Rect content) const;
+    Size contentSize() const { return contentRectForFrame(m_frame).size(); }
+    void setContentSize(Size size);          // keeps the top-left corner
+    std::optional<Size> minSize, maxSize, contentMinSize, contentMaxSize;
+    void center();
+    // The screen holding most of the frame (none when off every screen).
+    std::optional<Screen> screen() const;
+    int frameChanges() const { return m_frameChanges; }   // setFrame calls that changed the frame
+
+    // Frame autosave under the user defaults "NSWindow Frame <name>".
+    bool setFrameUsingName(const std::string& name);
+    void setFrameAutosaveName(const std::string& name);
+    const std::string& frameAutosaveName() const { return m_autosave; }
+
+    // Style and appearance
+    unsigned styleMask() const { return m_style; }
+    void setStyleMask(unsigned mask) { m_style = mask; }
+    bool isTitled() const { return (m_style & styleMask::titled) != 0; }
+    bool isNonactivatingPanel() const { return (m_style & styleMask::nonactivatingPanel) != 0; }
+    std::string title;
+    TitleVisibility titleVisibility = TitleVisibility::visible;
+    bool titlebarAppearsTransparent = false;
+    bool standardButtonsHidden = false;
+    ToolbarStyle toolbarStyle = ToolbarStyle::automatic;
+    bool isOpaque = true;
+    ui::Color backgroundColor = ui::Color::white(0.96);
+    bool hasShadow = true;
+    double alphaValue = 1;
+    bool isReleasedWhenClosed = false;
+    bool isMovableByWindowBackground = false;
+    bool hidesOnDeactivate = false;
+    bool animationsEnabled = true;
+    SharingType sharingType = SharingType::readOnly;
+    int level = windowLevel::normal;
+    unsigned collectionBehavior = collectionBehavior::none;
+    bool ignoresMouseEvents() const { return m_ignoresMouse; }
+    void setIgnoresMouseEvents(bool v) { m_ignoresMouse = v; ++m_ignoresMouseSets; }
+    int ignoresMouseEventsSets() const { return m_ignoresMouseSets; }
+    bool deferred() const { return m_deferred; }
+    virtual std::string className() const { return "NSWindow"; }
+
+    // Content
+    View* contentView() const { return m_content.get(); }
+    void setContentView(std::shared_ptr<View> view);
+    // First responder: a view of this window, or none (the window itself).
+    View* firstResponder() const { return m_firstResponder; }
+    bool makeFirstResponder(View* view);
+
+    // Key and main
+    virtual bool canBecomeKeyWindow() const;
+    virtual bool canBecomeMainWindow() const;
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    void makeKeyWindow();
+    void makeKeyAndOrderFront();
+    virtual bool performKeyEquivalent(const Event& e);
+
+    // Visibility and ordering
+    bool isVisible() const { return m_visible; }
+    void orderFront();
+    void orderFrontRegardless();             // in front, without activating the application or becoming key
+    void orderBack();
+    void orderOut();                         // hides without the close notifications
+    void orderWindow(OrderingMode mode, Window* relativeTo);
+    void close();                            // willClose, then hidden; kept unless released when closed
+    void performClose();
+    void miniaturize();
+    bool isMiniaturized() const { return m_miniaturized; }
+    void zoom();
+    bool isZoomed() const { return m_zoomed; }
+    bool occlusionVisible() const { return m_occlusionVisible; }
+
+    // Child windows follow their parent's moves and are ordered right next to it.
+    void addChildWindow(Window* child, OrderingMode mode);
+    void removeChildWindow(Window* child);
+    const std::vector<Window*>& childWindows() const { return m_children; }
+    Window* parentWindow() const { return m_parent; }
+    OrderingMode childOrdering() const { return m_childOrdering; }
+
+    WindowDelegate* delegate = nullptr;
+    int windowNumber() const { return m_number; }
+
+    // Converting between window (content) and screen coordinates.
+    Point convertToScreen(Point windowPoint) const;
+    Rect convertToScreen(Rect windowRect) const;
+    Point convertFromScreen(Point screenPoint) const;
+
+    bool respondsTo(const std::string& action) const override;
+    bool perform(const std::string& action, const void* sender) override;
+
+private:
+    friend class Application;
+    friend struct WindowServerAccess;
+    void layoutContent(Size oldSize);
+    Rect m_frame;
+    unsigned m_style;
+    bool m_deferred;
+    bool m_visible = false;
+    bool m_miniaturized = false, m_zoomed = false, m_occlusionVisible = false;
+    bool m_ignoresMouse = false;
+    int m_ignoresMouseSets = 0;
+    int m_frameChanges = 0;
+    std::shared_ptr<View> m_content;
+    View* m_firstResponder = nullptr;
+    std::vector<Window*> m_children;
+    Window* m_parent = nullptr;
+    OrderingMode m_childOrdering = OrderingMode::above;
+    std::string m_autosave;
+    int m_number;
+    std::optional<Rect> m_unzoomed;
+};
+
+class Panel : public Window {
+public:
+    using Window::Window;
+    bool isFloatingPanel() const { return m_floating; }
+    void setFloatingPanel(bool v) { m_floating = v; if (v) level = windowLevel::floating; }
+    bool becomesKeyOnlyIfNeeded = false;
+    bool worksWhenModal = false;
+    bool canBecomeMainWindow() const override { return false; }
+    std::string className() const override { return "NSPanel"; }
+
+private:
+    bool m_floating = false;
+};
+
+}  // namespace platform::appkit
