@@ -119,6 +119,14 @@ public:
         m_keep.push_back(std::make_shared<decltype(c)>(std::move(c)));
     }
 
+    // For observation helpers: keeps `thing` alive with this context; the callable marks this view changed.
+    void keepAlive(std::shared_ptr<void> thing) { m_keep.push_back(std::move(thing)); }
+    std::function<void()> invalidator() const {
+        auto core = m_core;
+        auto path = m_path;
+        return [core, path] { detail::noteObservedChange(core, path); };
+    }
+
     // Wall time of the run loop's clock (seconds since 1970).
     double now() const;
     const std::string& identity() const { return m_path; }

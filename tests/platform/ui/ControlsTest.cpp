@@ -324,3 +324,31 @@ TEST(Controls, DoubleTapAndMeasuring) {
 }
 
 }  // namespace
+
+#include "platform/ui/Stored.hpp"
+
+namespace {
+
+struct Chime {
+    ui::View body(ui::Context& ctx) const {
+        auto on = ui::storedBool(ctx, "ui.test.chime", true);
+        return ui::Toggle(on.get() ? "Chime on" : "Chime off", on).accessibilityIdentifier("chime");
+    }
+};
+
+TEST(Controls, StoredSettingsAreLive) {
+    auto& d = platform::base::Defaults::standard();
+    d.remove("ui.test.chime");
+    ui::Host h(ui::view(Chime{}));
+    h.layout({200, 0});
+    EXPECT_TRUE(h.find(ui::byText("Chime on")));
+    h.tap(ui::byId("chime"));
+    EXPECT_EQ(d.boolean("ui.test.chime"), false);
+    EXPECT_TRUE(h.find(ui::byText("Chime off")));
+    d.setBool("ui.test.chime", true);   // written elsewhere
+    EXPECT_TRUE(h.needsUpdate());
+    EXPECT_TRUE(h.find(ui::byText("Chime on")));
+    d.remove("ui.test.chime");
+}
+
+}  // namespace
