@@ -25,6 +25,10 @@
 // ViewThatFits (horizontal), custom layouts (platform/ui/Layout.hpp), ScrollView, lineLimit + truncation.
 // Hosting, drawing to PNG, inspection and actions for tests: platform/ui/Host.hpp.  Previews: Preview.hpp.
 // Extension modifiers of a library: `.modifier(MyModifier{...})` calls `MyModifier::operator()(ui::View)`.
+// A colour as a view: ui::ColorView(c) (Color is a value). Stored settings: platform/ui/Stored.hpp.
+// Motion (withAnimation, .animation(a, value), .transition(t)), haptics and scrolls are recorded in
+// Host::motion(), never played. Sheets/popovers/dialogs: .sheet(binding, content, onDismiss), Host::dismiss().
+// Tasks: .task(id, [](ui::TaskHandle h) {...}) start on appear, cancel on leave or id change.
 #include <functional>
 #include <memory>
 #include <optional>
