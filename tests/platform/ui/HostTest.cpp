@@ -289,3 +289,40 @@ TEST(Previews, EveryPreviewDrawsInBothLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Counted {
+    std::string title;
+    int* evaluations;
+    bool operator==(const Counted& o) const { return title == o.title; }
+    ui::View body(ui::Context& ctx) const {
+        ++*evaluations;
+        auto open = ctx.state<bool>("open", false);
+        return ui::Button(ui::Text(title + (open.get() ? "+" : "")), [open] { open.set(!open.get()); }).accessibilityIdentifier(title);
+    }
+};
+
+struct Parent {
+    int* evaluations;
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        return ui::VStack({ui::Button("bump", [n] { n.set(n.get() + 1); }), ui::Text(std::to_string(n.get())),
+                           ui::view(Counted{"same", evaluations}), ui::view(Counted{"n" + std::to_string(n.get()), evaluations})});
+    }
+};
+
+TEST(Host, AnEqualChildIsSkippedButItsOwnStateStillRedrawsIt) {
+    int evaluations = 0;
+    ui::Host h(ui::view(Parent{&evaluations}));
+    h.layout({200, 0});
+    EXPECT_EQ(evaluations, 2);
+    h.tap(ui::byText("bump"));
+    EXPECT_EQ(evaluations, 3);   // only the child whose value changed
+    EXPECT_TRUE(h.find(ui::byText("n1")));
+    h.tap(ui::byId("same"));
+    EXPECT_EQ(evaluations, 4);   // its own state change re-evaluates it
+    EXPECT_TRUE(h.find(ui::byText("same+")));
+}
+
+}  // namespace
