@@ -851,8 +851,28 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
     // Key handlers first (in tree order), then Escape to exit commands, then shortcuts.
     KeyPress press{key, modifiers, phase, key.name.size() == 1 ? key.name : ""};
     bool handled = false;
+    // The focused view and its ancestors hear the key first.
+    Element* focused = nullptr;
+    walk(root, [&](Element* e) {
+        if (focused || e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->focused && a->focused.get()) focused = e;
+        return !focused;
+    });
+    std::set<Element*> asked;
+    if (focused) {
+        std::vector<Element*> line;
+        for (Element* x : chainBelow(focused)) line.push_back(x);
+        std::reverse(line.begin(), line.end());
+        for (Element* x = focused; x; x = x->parent) line.push_back(x);
+        for (Element* x : line) {
+            if (handled || !asked.insert(x).second) continue;
+            if (const Attrs* a = attrsOf(*x); a && a->keyPress && contains(a->keyPhases, phase))
+                if (a->keyPress(press) == KeyResult::handled) handled = true;
+        }
+    }
     walk(root, [&](Element* e) {
         if (handled || e->inactive) return false;
+        if (asked.count(e)) return true;
         if (const Attrs* a = attrsOf(*e); a && a->keyPress && contains(a->keyPhases, phase))
             if (a->keyPress(press) == KeyResult::handled) handled = true;
         return !handled;

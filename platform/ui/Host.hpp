@@ -148,7 +148,8 @@ public:
     bool typeText(const By& by, const std::string& text);     // appends to a text field
     bool setText(const By& by, const std::string& text);      // replaces a text field's text
     bool submit(const By& by);
-    // Key handlers of the focused chain first, then the enabled keyboard shortcuts; true when handled.
+    // Key handlers of the focused view and its ancestors first, then the others in tree order, then Escape to
+    // onExitCommand, then the enabled keyboard shortcuts, then Escape dismisses a sheet; true when handled.
     bool pressKey(const KeyEquivalent& key, EventModifiers modifiers = EventModifiers::none,
                   KeyPhase phase = KeyPhase::down);
     bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed

@@ -352,3 +352,34 @@ TEST(Controls, StoredSettingsAreLive) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TwoLists {
+    std::vector<std::string>* log;
+    ui::View body(ui::Context& ctx) const {
+        auto a = ctx.state<bool>("a"), b = ctx.state<bool>("b");
+        auto* l = log;
+        auto handler = [l](std::string who) {
+            return [l, who](const ui::KeyPress& k) {
+                if (k.key != ui::KeyEquivalent::downArrow()) return ui::KeyResult::ignored;
+                l->push_back(who);
+                return ui::KeyResult::handled;
+            };
+        };
+        return ui::VStack({ui::Text("a").focused(a.binding()).onKeyPress(handler("a")).accessibilityIdentifier("a"),
+                           ui::Text("b").onKeyPress(handler("b")).focused(b.binding()).accessibilityIdentifier("b")});
+    }
+};
+
+TEST(Controls, TheFocusedViewHearsKeysFirst) {
+    std::vector<std::string> log;
+    ui::Host h(ui::view(TwoLists{&log}));
+    h.layout({100, 0});
+    h.pressKey(ui::KeyEquivalent::downArrow());
+    h.focus(ui::byId("b"));
+    h.pressKey(ui::KeyEquivalent::downArrow());
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
