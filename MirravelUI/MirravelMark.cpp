@@ -27,9 +27,10 @@ ui::View MirravelMark::body(ui::Context&) const {
     return decorative ? v.accessibilityHidden() : v;
 }
 
-UI_PREVIEW("MirravelMark/sizes and inks", [] {
+UI_PREVIEW("MirravelMark/sizes and inks", ui::Size{420, 0}, [] {
     return ui::VStack(ui::HAlign::leading, 12, {
-        ui::HStack(ui::VAlign::center, 12, {MirravelMark::make(16), MirravelMark::make(24), MirravelMark::make(48),
+        ui::HStack(ui::VAlign::center, 12, {MirravelMark::make(16).operator ui::View().foregroundColor(MvColor::brandOuter()),
+                                            MirravelMark::make(24), MirravelMark::make(48),
                                             MirravelMark::make(96)})
             .padding(12)
             .background(MvColor::brandGround()),

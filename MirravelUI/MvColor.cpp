@@ -116,7 +116,8 @@ ui::View swatch(const Color& c) {
     return ui::VStack(ui::HAlign::leading, 4,
                       {ui::RoundedRectangle(8).fill(c).frame(56, 36).overlay(
                            ui::RoundedRectangle(8).strokeBorder(MvColor::hair(), 0.5)),
-                       ui::Text(c.name()).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2())});
+                       ui::Text(c.name()).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2()).lineLimit(1)})
+        .frame(ui::Frame().width(92).alignment(ui::Alignment::topLeading()));
 }
 
 ui::View palette() {
@@ -130,17 +131,17 @@ ui::View palette() {
     std::vector<ui::View> rows, row;
     for (const auto& c : named) {
         row.push_back(swatch(c));
-        if (row.size() == 6) rows.push_back(ui::HStack(ui::VAlign::top, 10, std::exchange(row, {})));
+        if (row.size() == 5) rows.push_back(ui::HStack(ui::VAlign::top, 10, std::exchange(row, {})));
     }
     if (!row.empty()) rows.push_back(ui::HStack(ui::VAlign::top, 10, row));
     return ui::VStack(ui::HAlign::leading, 10, rows).padding(16).background(MvColor::ground());
 }
 
 [[maybe_unused]] const bool palettePreviews[] = {
-    ui::registerPreview("MvColor/palette light", [] { return palette(); }, __FILE__),
-    ui::registerPreview("MvColor/palette dark",
+    ui::registerPreview("MvColor/palette light", ui::Size{560, 0}, [] { return palette(); }, __FILE__),
+    ui::registerPreview("MvColor/palette dark", ui::Size{560, 0},
                         [] { return palette().preferredColorScheme(ui::ColorScheme::dark); }, __FILE__),
-    ui::registerPreview("MvColor/card and art styles", [] {
+    ui::registerPreview("MvColor/card and art styles", ui::Size{600, 0}, [] {
         auto sample = [](bool art) {
             return ui::VStack(ui::HAlign::leading, 6,
                               {ui::Text("ArtInk 2").foregroundStyle(ArtInk(2)),

@@ -67,7 +67,7 @@ struct TextStylesPreview {
 };
 
 [[maybe_unused]] const bool textStylesPreview =
-    ui::registerPreview("MvTextStyle/all styles", [] { return ui::view(TextStylesPreview{}); }, __FILE__);
+    ui::registerPreview("MvTextStyle/all styles", ui::Size{620, 0}, [] { return ui::view(TextStylesPreview{}); }, __FILE__);
 
 }  // namespace
 

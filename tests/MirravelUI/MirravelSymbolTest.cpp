@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "MirravelUI/MirravelMark.hpp"
+#include "platform/base/Files.hpp"
 
 namespace mv {
 namespace {
@@ -100,6 +103,52 @@ TEST(MirravelMark, InkFollowsTheSizeUnlessGiven) {
     auto m = MirravelMark::make(16);
     EXPECT_FALSE(m.onLight);
     EXPECT_FALSE(m.decorative);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// The bundle's symbol.svg carries the same outlines, for the parts of the system that read the file.
+TEST(MirravelSymbol, BundleArtworkAgreesWithTheCommandLists) {
+    auto svg = platform::base::readFile(std::string(MV_SOURCE_DIR) + "/resources/symbol.svg");
+    ASSERT_TRUE(svg);
+    std::vector<std::vector<SVGCommand>> paths;
+    for (size_t at = svg->find(" d=\""); at != std::string::npos; at = svg->find(" d=\"", at + 1)) {
+        size_t start = at + 4, end = svg->find('"', start);
+        std::istringstream in(svg->substr(start, end - start));
+        std::vector<SVGCommand> cmds;
+        char op;
+        while (in >> op) {
+            if (op == 'M') {
+                double x, y;
+                in >> x >> y;
+                cmds.push_back(SVGCommand::move(x, y));
+            } else if (op == 'A') {
+                double rx, ry, rot, x, y;
+                int large, sweep;
+                in >> rx >> ry >> rot >> large >> sweep >> x >> y;
+                cmds.push_back(SVGCommand::arc(rx, ry, rot, large, sweep, x, y));
+            } else if (op == 'Z') {
+                cmds.push_back(SVGCommand::close());
+            }
+        }
+        paths.push_back(cmds);
+    }
+    ASSERT_EQ(paths.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& expected = MirravelSymbol::commands(MirravelSymbol::allArcs[i]);
+        ASSERT_EQ(paths[i].size(), expected.size());
+        for (size_t j = 0; j < expected.size(); ++j) {
+            const auto &a = paths[i][j], &b = expected[j];
+            EXPECT_TRUE(a.kind == b.kind && a.x == b.x && a.y == b.y && a.rx == b.rx && a.ry == b.ry &&
+                        a.large == b.large && a.sweep == b.sweep)
+                << i << ":" << j;
+        }
+    }
+    EXPECT_TRUE(platform::ui::Image::fromFile(std::string(MV_SOURCE_DIR) + "/resources/MirravelSymbol.png").exists());
 }
 
 }  // namespace
