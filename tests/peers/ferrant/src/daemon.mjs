@@ -8,6 +8,7 @@
 //   owner         {bundle, version}: write run/daemon-owner.json for this process, as an older build would have
 //   exitAfterMs   end after this long, with exitCode (default 1) or exitSignal ("SIGTERM", "SIGKILL", …)
 //   ignoreTerm    true: SIGTERM is ignored; otherwise it removes the lock and exits with termExitCode (0)
+//   lockOnTerm    a text written to run/daemon.lock when SIGTERM arrives (the lock passed to another process)
 //   macConfig     [{afterMs, set}]: rewrite run/mac-config.json as another writer would (see writeMacConfig)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -78,6 +79,7 @@ export async function runDaemon(options = {}) {
   }
 
   process.on('SIGTERM', () => {
+    if (options.lockOnTerm !== undefined) fs.writeFileSync(lockFile, options.lockOnTerm);
     if (options.ignoreTerm) return;
     releaseLock();
     process.exit(options.termExitCode ?? 0);
