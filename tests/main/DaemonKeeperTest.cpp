@@ -7,6 +7,7 @@
 #include "main/DaemonKeeper.hpp"
 #include "main/DaemonRetire.hpp"
 #include "main/KernelPaths.hpp"
+#include "main/MacConfigModel.hpp"
 #include "main/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
@@ -270,6 +271,22 @@ TEST(DaemonKeeper, MissingParts) {
         EXPECT_EQ(keeper.lastError.get(), "写不了同步服务的日志（daemon.log），检查磁盘空间和文件权限");
         EXPECT_EQ(keeper.retryAt(), w.clock.now() + 60);
     }
+}
+
+TEST(DaemonKeeper, TheSettingsModelFollowsTheServiceWritingTheSharedFile) {
+    World w;
+    w.peers.writeFile("support/run/mac-config.json", R"({"version":1,"revision":2,"reports":true})");
+    w.daemon({{"heartbeatMs", 200}, {"macConfig", {{{"afterMs", 300}, {"set", {{"agent_use", false}, {"mirror_days", 30}}}}}}});
+    auto model = MacConfigModel::makeForTesting();
+    ASSERT_TRUE(model->agentUse.get());
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    ASSERT_TRUE(keeper.hasChild());
+    // Folder events only: the manual clock does not move, so no poll runs.
+    EXPECT_TRUE(mainLoop().runUntil([&] { return !model->agentUse.get(); }, 20));
+    EXPECT_EQ(model->mirrorDays.get(), 30);
+    EXPECT_EQ(model->revision.get(), 3);
+    EXPECT_TRUE(model->reports.get());
 }
 
 // --- Retiring a service of another build -------------------------------------------------------------
