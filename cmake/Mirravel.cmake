@@ -57,6 +57,8 @@ endfunction()
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
 function(mv_bundle)
   get_property(programs GLOBAL PROPERTY MV_PROGRAMS)
+  # The preview drawer is a developer's tool, not part of the bundle; tests must not wait on it.
+  list(REMOVE_ITEM programs screens)
   find_program(MV_NODE node)
   add_custom_target(bundle ALL
     COMMAND ${CMAKE_COMMAND} -DBUNDLE=${MV_BUNDLE_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}

@@ -167,6 +167,22 @@ struct ScriptFile {
 };
 } // namespace
 
+// Another user may not be able to reach the build folder (a 0700 checkout), so it runs a copy from /tmp.
+std::string procketCopyForOtherUsers() {
+    static const ScriptFile file{[] {
+        std::string p = "/tmp/procket-bin-" + std::to_string(::getpid());
+        int in = ::open(procketPath().c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+        if (in < 0 || out < 0) throw std::runtime_error("procket copy");
+        char buf[65536];
+        for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) writeAll(out, std::string(buf, size_t(n)));
+        ::close(in);
+        ::close(out);
+        return p;
+    }()};
+    return file.path;
+}
+
 std::string toolScript() {
     static const ScriptFile file{[] {
         std::string p = "/tmp/procket-tool-" + std::to_string(::getpid()) + ".js";
@@ -213,12 +229,13 @@ Child startTool(const std::vector<std::string>& argv, Options options) {
 Run runProcket(const std::vector<std::string>& args, std::optional<uid_t> uid) {
     auto [outR, outW] = makePipe();
     auto [errR, errW] = makePipe();
-    std::vector<std::string> argv{procketPath()};
+    std::string program = uid ? procketCopyForOtherUsers() : procketPath();
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     Options o;
     o.fds = {{1, outW.fd}, {2, errW.fd}};
     o.uid = uid;
-    Child c = Child::start(procketPath(), argv, o);
+    Child c = Child::start(program, argv, o);
     outW.reset();
     errW.reset();
     Run run;
