@@ -306,7 +306,9 @@ cairo_surface_t* render(const Application& app, double scale) {
         if (w->level >= windowLevel::mainMenu) drawWindow(cr, cv, *w);
     if (auto* open = app.openMenu()) {
         Rect at = cv.map({open->openLocation().x, open->openLocation().y, 0, 0});
-        drawMenu(cr, *open, at.x, at.y + 1);
+        // Kept on the canvas, as the system shifts a menu that would leave the screen.
+        double x = std::max(4.0, std::min(at.x, cv.bounds.width - measure(*open).width - 4));
+        drawMenu(cr, *open, x, at.y + 1);
     }
     cairo_destroy(cr);
     return surface;
