@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/EventMonitor.hpp"
+#include "platform/appkit/HotKey.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+#include "platform/ui/View.hpp"
+
+namespace ak = platform::appkit;
+namespace t = platform::appkit::testing;
+using ak::ModifierFlags;
+
+namespace {
+struct Target : ak::Responder {
+    int calls = 0;
+    bool allow = true;
+    Target() { setAction("doIt", [this](const void*) { ++calls; }); }
+    bool validateMenuItem(ak::MenuItem&) override { return allow; }
+};
+}  // namespace
+
+TEST(AppKitMenu, OpenMenuTracksAndChoiceRunsAfterClosing) {
+    t::Stage stage;
+    Target target;
+    auto menu = std::make_shared<ak::Menu>("Status");
+    menu->addItem("Do it", "doIt").target = &target;
+    auto item = ak::StatusBar::system().statusItem(ak::StatusItem::variableLength);
+    item->menu = menu;
+    platform::loop::Mode during = platform::loop::Mode::defaultMode;
+    int callsWhileOpen = -1;
+    t::whenMenuOpens([&](ak::Menu& m) {
+        during = platform::loop::RunLoop::main().currentMode();
+        EXPECT_EQ(ak::Application::shared().openMenu(), &m);
+        EXPECT_TRUE(t::choose(m, "Do it"));
+        callsWhileOpen = target.calls;
+    });
+    t::clickStatusItem(*item);
+    EXPECT_EQ(during, platform::loop::Mode::eventTracking);
+    EXPECT_EQ(callsWhileOpen, 0);
+    EXPECT_EQ(target.calls, 1);
+    EXPECT_EQ(platform::loop::RunLoop::main().currentMode(), platform::loop::Mode::defaultMode);
+    EXPECT_EQ(ak::Application::shared().openMenu(), nullptr);
+}
+
+TEST(AppKitMenu, KeyEquivalentsNeedTheirExactModifiersAndAnEnabledItem) {
+    t::Stage stage;
+    auto& app = ak::Application::shared();
+    Target target;
+    auto main = std::make_shared<ak::Menu>("Main");
+    auto sub = std::make_shared<ak::Menu>("App");
+    auto& hide = sub->addItem("Hide", "doIt", "h");
+    hide.target = &target;
+    auto top = std::make_shared<ak::MenuItem>("App", "");
+    top->setSubmenu(sub);
+    main->addItem(top);
+    app.setMainMenu(main);
+
+    t::pressKey("h", ModifierFlags::command);
+    EXPECT_EQ(target.calls, 0) << "an inactive application's menu bar does not take keys";
+    app.activate();
+    t::pressKey("h", ModifierFlags::command | ModifierFlags::option);
+    EXPECT_EQ(target.calls, 0);
+    t::pressKey("h", ModifierFlags::command);
+    EXPECT_EQ(target.calls, 1);
+    target.allow = false;
+    t::pressKey("h", ModifierFlags::command);
+    EXPECT_EQ(target.calls, 1);
+    EXPECT_EQ(hide.keyEquivalentDisplay(), "⌘H");
+}
+
+TEST(AppKitMenu, NilTargetTravelsTheChainToTheApplication) {
+    t::Stage stage;
+    auto& app = ak::Application::shared();
+    ak::Menu menu;
+    auto& quit = menu.addItem("Quit", "terminate:", "q");
+    auto& unknown = menu.addItem("Nobody", "noSuchAction:");
+    menu.update();
+    EXPECT_TRUE(quit.enabled);
+    EXPECT_FALSE(unknown.enabled);
+    EXPECT_EQ(menu.resolvedTarget(quit), &app);
+    EXPECT_TRUE(menu.performActionForItem(quit));
+    EXPECT_TRUE(app.hasTerminated());
+}
+
+TEST(AppKitWindow, NonactivatingPanelTakesKeyWithoutActivating) {
+    t::Stage stage;
+    auto& app = ak::Application::shared();
+    ak::Panel panel({100, 100, 200, 100}, ak::styleMask::titled | ak::styleMask::nonactivatingPanel);
+    ak::Window titled({400, 100, 200, 100}, ak::styleMask::titled);
+    int becameKey = 0;
+    auto obs = platform::observe::NotificationCenter::defaultCenter().addObserver(
+        ak::notifications::windowDidBecomeKey, [&](const auto&) { ++becameKey; });
+    t::addApplication("com.example.editor", "Editor", 4242);
+    t::activateApplication("com.example.editor");
+    panel.makeKeyAndOrderFront();
+    EXPECT_TRUE(panel.isKeyWindow());
+    EXPECT_FALSE(app.isActive());
+    titled.makeKeyAndOrderFront();   // an inactive application's ordinary window waits for activation
+    EXPECT_FALSE(titled.isKeyWindow());
+    app.activate();
+    EXPECT_TRUE(titled.isKeyWindow());
+    EXPECT_EQ(becameKey, 2);
+    titled.orderOut();
+    EXPECT_FALSE(titled.isKeyWindow());
+}
+
+TEST(AppKitWindow, FirstClickIntoAnInactivePanelActsOnlyWithFirstMouse) {
+    for (bool firstMouse : {false, true}) {
+        t::Stage stage;
+        t::addApplication("com.example.editor", "Editor", 4242);
+        t::activateApplication("com.example.editor");
+        int taps = 0;
+        auto content = platform::ui::Rectangle().frame(platform::ui::Frame().width(100).height(60)).onTapGesture([&] { ++taps; });
+        ak::Panel panel({100, 100, 100, 60}, ak::styleMask::nonactivatingPanel);
+        std::shared_ptr<ak::HostingView> host = firstMouse ? std::make_shared<ak::FirstMouseHostingView>(content)
+                                                           : std::make_shared<ak::HostingView>(content);
+        panel.setContentView(host);
+        panel.orderFrontRegardless();
+        t::click({150, 130});
+        EXPECT_EQ(taps, firstMouse ? 1 : 0) << firstMouse;
+        EXPECT_FALSE(ak::Application::shared().isActive());
+    }
+}
+
+TEST(AppKitWindow, ClicksPassThroughAWindowThatIgnoresTheMouse) {
+    t::Stage stage;
+    ak::Window below({0, 0, 300, 300}, ak::styleMask::titled);
+    ak::Panel above({0, 0, 300, 300}, ak::styleMask::nonactivatingPanel);
+    above.level = ak::windowLevel::status;
+    below.orderFront();
+    above.orderFrontRegardless();
+    EXPECT_EQ(t::click({10, 10}), &above);
+    above.setIgnoresMouseEvents(true);
+    EXPECT_EQ(t::click({10, 10}), &below);
+}
+
+TEST(AppKitWindow, ChildMovesWithParentAndIsOrderedBelowIt) {
+    t::Stage stage;
+    ak::Panel parent({100, 100, 50, 50}, 0), child({200, 200, 30, 30}, 0);
+    parent.level = child.level = ak::windowLevel::status;
+    parent.orderFront();
+    child.orderFront();
+    parent.addChildWindow(&child, ak::OrderingMode::below);
+    auto order = ak::Application::shared().orderedWindows();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], &parent);
+    parent.setFrameOrigin({110, 90});
+    EXPECT_EQ(child.frame(), (ak::Rect{210, 190, 30, 30}));
+}
+
+TEST(AppKitWindow, OrderOutHidesWithoutCloseNotification) {
+    t::Stage stage;
+    ak::Window w({0, 0, 100, 100}, ak::styleMask::titled | ak::styleMask::closable);
+    int closes = 0;
+    auto obs = platform::observe::NotificationCenter::defaultCenter().addObserver(ak::notifications::windowWillClose,
+                                                                                  [&](const auto&) { ++closes; });
+    w.orderFront();
+    w.orderOut();
+    EXPECT_EQ(closes, 0);
+    w.orderFront();
+    w.performClose();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(AppKitScreen, PointInRectTakesLeftAndBottomEdgesOnly) {
+    ak::Rect r{0, 0, 10, 10};
+    EXPECT_TRUE(ak::pointInRect({0, 0}, r));
+    EXPECT_FALSE(ak::pointInRect({10, 5}, r));
+    EXPECT_FALSE(ak::pointInRect({5, 10}, r));
+    EXPECT_EQ(ak::integral({0.5, 0.2, 9.2, 9.9}), (ak::Rect{0, 0, 10, 11}));
+}
+
+TEST(AppKitScreen, ChangingScreensIsAnnounced) {
+    t::Stage stage;
+    int changes = 0;
+    auto obs = platform::observe::NotificationCenter::defaultCenter().addObserver(
+        ak::notifications::screenParametersChanged, [&](const auto&) { ++changes; });
+    t::setScreens({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1440, 0, 1920, 1080}, 0, "External", 1)});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ak::Screen::screens().size(), 2u);
+    EXPECT_EQ(ak::Screen::menuBarHeight(), 25);
+    EXPECT_EQ(ak::Screen::maximumBackingScale(), 2);
+}
+
+TEST(AppKitMonitor, LocalMonitorCanSwallowAKey) {
+    t::Stage stage;
+    int seen = 0;
+    auto mon = ak::EventMonitor::addLocal(ak::eventMask::keyDown, [&](const ak::Event& e) -> std::optional<ak::Event> {
+        ++seen;
+        if (e.keyCode == ak::keyCode::escape) return std::nullopt;
+        return e;
+    });
+    int global = 0;
+    auto g = ak::EventMonitor::addGlobal(ak::eventMask::keyDown, [&](const ak::Event&) { ++global; });
+    t::pressKey("escape");
+    t::pressKeyElsewhere("a");
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(global, 1);
+}
+
+TEST(AppKitHotKey, TakenCombinationFailsAndHandlerAnswers) {
+    int32_t status = 0;
+    auto a = ak::HotKey::registerHotKey(37, 0x1900, {ak::HotKeyID::fourCC("MVCL"), 1}, [](ak::HotKeyID id) {
+        return id.id == 1 ? 0 : ak::eventNotHandledErr;
+    });
+    ASSERT_TRUE(a);
+    auto b = ak::HotKey::registerHotKey(37, 0x1900, {ak::HotKeyID::fourCC("MVCL"), 2}, nullptr, &status);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(status, ak::eventHotKeyExistsErr);
+    EXPECT_EQ(t::pressHotKey(37, 0x1900), 0);
+    a->unregister();
+    EXPECT_EQ(t::pressHotKey(37, 0x1900), ak::eventNotHandledErr);
+}
+
+TEST(AppKitAlert, ScriptedAnswerElseFirstButton) {
+    t::Stage stage;
+    ak::Alert alert;
+    alert.messageText = "Move?";
+    alert.addButton("Move");
+    alert.addButton("Not now");
+    t::answerNextAlert(1);
+    EXPECT_EQ(alert.runModal(), ak::alertSecondButtonReturn);
+    EXPECT_EQ(alert.runModal(), ak::alertFirstButtonReturn);
+    EXPECT_EQ(ak::Alert::shown().size(), 2u);
+}
+
+TEST(AppKitSnapshot, DrawsEveryScreenIntoOnePicture) {
+    t::Stage stage;
+    t::setScreens({ak::Screen::make({0, 0, 800, 500}), ak::Screen::make({800, 0, 400, 300}, 0)});
+    ak::Window w({50, 50, 200, 100}, ak::styleMask::titled);
+    w.title = "Test";
+    w.orderFront();
+    auto png = ak::Application::shared().snapshotPNG();
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 1200u);
+    EXPECT_EQ(be32(20), 500u);
+}
