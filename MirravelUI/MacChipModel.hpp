@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "MirravelUI/MvLanguage.hpp"
+
 namespace mv {
 
 struct MacChipModel {
@@ -19,6 +21,10 @@ struct MacChipModel {
           isPrimary(isPrimary.value_or(tint == 0)) {}
 
     bool isVisible(bool always) const { return always || !isPrimary; }
+    // The name, and " · Offline" when the Mac is offline.
+    std::string text(MvLanguage language) const;
+    // "On <name>", and ", offline" when the Mac is offline.
+    std::string accessibilityLabel(MvLanguage language) const;
     bool operator==(const MacChipModel&) const = default;
 };
 

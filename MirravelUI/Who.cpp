@@ -8,7 +8,7 @@ namespace mv {
 
 namespace {
 
-std::string canonical(const std::string& id) {
+std::string canonicalOf(const std::string& id) {
     const std::string low = platform::base::Text::lowercase(id);
     if (low == "claude" || low == "claude-code") return "claude-code";
     if (low == "cursor" || low == "cursor-agent" || low == "cursor-cli") return "cursor";
@@ -36,10 +36,31 @@ const std::unordered_map<std::string, std::string>& knownAgents() {
 
 }  // namespace
 
+std::string Who::canonicalID(const std::string& id) { return canonicalOf(id); }
+bool Who::isKnown(const std::string& canonical) { return knownAgents().count(canonical) > 0; }
+
+std::string Who::monogram() const {
+    if (!m_id) return "你";
+    return platform::base::Text::graphemePrefix(name(MvLanguage::en), 2);
+}
+
+std::optional<std::string> Who::icon() const {
+    auto id = characterID();
+    if (!id) return std::nullopt;
+    return "Agent-" + *id;
+}
+
+std::optional<std::string> Who::characterID() const {
+    if (!m_id) return std::nullopt;
+    std::string c = canonicalOf(*m_id);
+    if (!isKnown(c)) return std::nullopt;
+    return c;
+}
+
 std::string Who::name(MvLanguage lang) const {
     if (!m_id) return lang.pick("你", "You");
     const auto& table = knownAgents();
-    auto it = table.find(canonical(*m_id));
+    auto it = table.find(canonicalOf(*m_id));
     return it != table.end() ? it->second : *m_id;
 }
 

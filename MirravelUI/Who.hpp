@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MirravelUI/MvLanguage.hpp"
+#include "platform/base/Bundle.hpp"
 
 namespace mv {
 
@@ -21,6 +22,18 @@ public:
 
     // A known agent's display name, else the id as stored; the person's bilingual word.
     std::string name(MvLanguage lang) const;
+    // The first two user-perceived characters of the name ("你" for the person).
+    std::string monogram() const;
+    // "Agent-" + canonical id for a known agent; none otherwise.
+    std::optional<std::string> icon() const;
+    // The canonical id of a known agent, which names its character artwork.
+    std::optional<std::string> characterID() const;
+    // Where agent icons, model logos, the brand mark and character artwork are looked up.
+    static platform::base::Bundle iconBundle() { return platform::base::Bundle::main(); }
+
+    // Lower-cased and folded through the alias table.
+    static std::string canonicalID(const std::string& id);
+    static bool isKnown(const std::string& canonical);
 
     bool operator==(const Who&) const = default;
 
@@ -28,6 +41,14 @@ private:
     Who() = default;
     explicit Who(std::string id) : m_id(std::move(id)) {}
     std::optional<std::string> m_id;
+};
+
+// Whose mark a finished item carries: the writer unless it was the person, then the agent whose proposal was kept.
+struct MvAuthorship {
+    static std::optional<Who> author(const std::optional<Who>& wroteBy, const std::optional<Who>& keptProposalFrom) {
+        if (!wroteBy) return std::nullopt;
+        return wroteBy->isYou() ? keptProposalFrom : wroteBy;
+    }
 };
 
 }  // namespace mv
