@@ -21,12 +21,12 @@ namespace {
 // Evaluated with the control, so "now" is the moment the control is drawn.
 struct Held {
     ui::View content;
-    HeldAccessibility spec;
+    HeldAccessibility desc;
     ui::View body(ui::Context& ctx) const {
         const MvLanguage lang = ctx.env(mvLanguage);
-        const auto value = HeldAccessibility::value(spec.held, spec.until, ctx.now(), lang);
+        const auto value = HeldAccessibility::value(desc.held, desc.until, ctx.now(), lang);
         if (!value) return content;
-        auto cancel = spec.cancel;
+        auto cancel = desc.cancel;
         return content.accessibilityValue(*value).accessibilityAction(lang.pick("撤回", "Undo"), [cancel] {
             if (cancel) cancel();
         });

@@ -11,13 +11,13 @@ namespace {
 
 struct Hovered {
     ui::View content;
-    MacHover spec;
+    MacHover desc;
     ui::View body(ui::Context& ctx) const {
         if (!ctx.env(questionMac)) return content;
         auto hover = ctx.state<bool>("hover", false);
         const bool on = hover.get();
-        const ui::Color tint = (spec.dark ? MvColor::onInk() : MvColor::ink()).opacity(MacHover::opacity(on, spec.dark));
-        return content.background(spec.shape.fill(ui::ShapeStyle(tint)))
+        const ui::Color tint = (desc.dark ? MvColor::onInk() : MvColor::ink()).opacity(MacHover::opacity(on, desc.dark));
+        return content.background(desc.shape.fill(ui::ShapeStyle(tint)))
             .onHover([hover](bool inside) { hover.set(inside); })
             .animation(ui::Animation::easeOut(0.12), on);
     }

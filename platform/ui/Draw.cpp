@@ -75,12 +75,12 @@ void ShapeNode::draw(const Element& e, Painter& p) const {
     if (stroke) {
         Rect r = e.frame;
         if (border) r = r.insetBy(strokeStyle.lineWidth / 2, strokeStyle.lineWidth / 2);
-        addPath(cr, spec->pathIn(r));
+        addPath(cr, desc->pathIn(r));
         applyStroke(cr, strokeStyle);
         setSource(cr, resolveStyle(*stroke, e.env));
         cairo_stroke(cr);
     } else {
-        addPath(cr, spec->pathIn(e.frame));
+        addPath(cr, desc->pathIn(e.frame));
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         setSource(cr, resolveStyle(fill.value_or(ShapeStyle::foreground()), e.env));
         cairo_fill(cr);
@@ -89,8 +89,8 @@ void ShapeNode::draw(const Element& e, Painter& p) const {
 }
 
 void TextNode::draw(const Element& e, Painter& p) const {
-    auto spec = textSpecFor(runs, e.env);
-    drawText(p.cr, spec, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
+    auto desc = textSpecFor(runs, e.env);
+    drawText(p.cr, desc, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
 }
 
 void EffectNode::draw(const Element& e, Painter& p) const {

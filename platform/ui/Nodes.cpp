@@ -319,8 +319,8 @@ void ShapeNode::describe(PropList& out) const {
     if (fill) out.push_back({"fill", fill->token()});
     if (stroke) out.push_back({border ? "strokeBorder" : "stroke", stroke->token()});
     if (stroke) out.push_back({"lineWidth", num(strokeStyle.lineWidth)});
-    if (spec->trimFrom != 0 || spec->trimTo != 1) out.push_back({"trim", num(spec->trimFrom) + "," + num(spec->trimTo)});
-    if (spec->inset) out.push_back({"inset", num(spec->inset)});
+    if (desc->trimFrom != 0 || desc->trimTo != 1) out.push_back({"trim", num(desc->trimFrom) + "," + num(desc->trimTo)});
+    if (desc->inset) out.push_back({"inset", num(desc->inset)});
 }
 
 // ---- Padding, frames, fixed size, offset, aspect ratio

@@ -60,12 +60,12 @@ PangoFontDescription* describe(const Font& f, DynamicTypeSize ts) {
     return d;
 }
 
-void configureLayout(PangoLayout* layout, const TextSpec& spec, std::optional<double> width, bool withColors,
+void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<double> width, bool withColors,
                      ColorScheme scheme) {
     std::string text;
     PangoAttrList* attrs = pango_attr_list_new();
-    if (spec.font.monoDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
-    for (const auto& run : spec.runs) {
+    if (desc.font.monoDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    for (const auto& run : desc.runs) {
         guint start = guint(text.size());
         text += run.text;
         guint end = guint(text.size());
@@ -75,7 +75,7 @@ void configureLayout(PangoLayout* layout, const TextSpec& spec, std::optional<do
             pango_attr_list_insert(attrs, a);
         };
         if (run.font) {
-            PangoFontDescription* d = describe(*run.font, spec.typeSize);
+            PangoFontDescription* d = describe(*run.font, desc.typeSize);
             if (run.weight) pango_font_description_set_weight(d, pangoWeight(*run.weight));
             add(pango_attr_font_desc_new(d));
             pango_font_description_free(d);
@@ -96,20 +96,20 @@ void configureLayout(PangoLayout* layout, const TextSpec& spec, std::optional<do
     pango_layout_set_text(layout, text.c_str(), int(text.size()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
-    PangoFontDescription* d = describe(spec.font, spec.typeSize);
+    PangoFontDescription* d = describe(desc.font, desc.typeSize);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
-    pango_layout_set_alignment(layout, spec.alignment == TextAlignment::center     ? PANGO_ALIGN_CENTER
-                                       : spec.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
+    pango_layout_set_alignment(layout, desc.alignment == TextAlignment::center     ? PANGO_ALIGN_CENTER
+                                       : desc.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
                                                                                    : PANGO_ALIGN_LEFT);
     if (width && !std::isinf(*width)) {
         pango_layout_set_width(layout, int(std::ceil(std::max(*width, 1.0) * PANGO_SCALE)) + 2);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
-    if (spec.lineLimit) {
-        pango_layout_set_height(layout, -std::max(1, *spec.lineLimit));
-        pango_layout_set_ellipsize(layout, spec.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
-                                           : spec.truncation == TruncationMode::head ? PANGO_ELLIPSIZE_START
+    if (desc.lineLimit) {
+        pango_layout_set_height(layout, -std::max(1, *desc.lineLimit));
+        pango_layout_set_ellipsize(layout, desc.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
+                                           : desc.truncation == TruncationMode::head ? PANGO_ELLIPSIZE_START
                                                                                      : PANGO_ELLIPSIZE_END);
     }
 }
@@ -133,9 +133,9 @@ TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env)
     return s;
 }
 
-TextMetrics measureText(const TextSpec& spec, std::optional<double> width) {
+TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
     PangoLayout* layout = pango_layout_new(measuringContext());
-    configureLayout(layout, spec, width, false, ColorScheme::light);
+    configureLayout(layout, desc, width, false, ColorScheme::light);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     TextMetrics m;
@@ -149,19 +149,19 @@ TextMetrics measureText(const TextSpec& spec, std::optional<double> width) {
     return m;
 }
 
-int unknownGlyphs(const TextSpec& spec) {
+int unknownGlyphs(const TextSpec& desc) {
     PangoLayout* layout = pango_layout_new(measuringContext());
-    configureLayout(layout, spec, std::nullopt, false, ColorScheme::light);
+    configureLayout(layout, desc, std::nullopt, false, ColorScheme::light);
     int n = pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
     return n;
 }
 
-void drawText(cairo_t* cr, const TextSpec& spec, const Rect& frame, const Rgba& color, ColorScheme scheme) {
+void drawText(cairo_t* cr, const TextSpec& desc, const Rect& frame, const Rgba& color, ColorScheme scheme) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     configure(pango_layout_get_context(layout));
     pango_layout_context_changed(layout);
-    configureLayout(layout, spec, frame.width, true, scheme);
+    configureLayout(layout, desc, frame.width, true, scheme);
     cairo_save(cr);
     setSource(cr, color);
     cairo_move_to(cr, frame.x, frame.y);

@@ -239,8 +239,8 @@ View View::rotationEffect(double degrees, UnitPoint anchor) const {
     return effect(*this, EffectNode::Type::rotation, [&](EffectNode& n) { n.a = degrees, n.anchor = anchor; });
 }
 View View::contentShape(const Shape& s) const {
-    auto spec = specOf(s);
-    return attr(*this, "contentShape", [&](Attrs& a) { a.contentShape = spec; });
+    auto desc = specOf(s);
+    return attr(*this, "contentShape", [&](Attrs& a) { a.contentShape = desc; });
 }
 View View::tint(const Color& c) const {
     return envChange(*this, "tint", c.name(), [c](const Environment& e) { return e.with(env::tint, c); });
@@ -585,34 +585,34 @@ Text Text::operator+(const Text& o) const {
 
 // ---- Shapes
 
-struct Shape::Spec : ShapeSpecData {};
+struct Shape::Desc : ShapeSpecData {};
 
 namespace detail {
 namespace {
 std::shared_ptr<const ShapeSpecData> specOf(const Shape& s) {
     auto* n = dynamic_cast<const ShapeNode*>(s.node().get());
-    return n ? n->spec : nullptr;
+    return n ? n->desc : nullptr;
 }
 }  // namespace
 }  // namespace detail
 
 Shape::Shape(std::string kind, std::function<Path(Rect)> path) {
-    auto spec = std::make_shared<Spec>();
-    spec->kind = std::move(kind);
-    spec->path = std::move(path);
-    m_spec = spec;
+    auto desc = std::make_shared<Desc>();
+    desc->kind = std::move(kind);
+    desc->path = std::move(path);
+    m_spec = desc;
     auto n = std::make_shared<ShapeNode>();
-    n->spec = spec;
+    n->desc = desc;
     m_node = n;
 }
-Shape::Shape(std::shared_ptr<const Spec> spec) : m_spec(std::move(spec)) {
+Shape::Shape(std::shared_ptr<const Desc> desc) : m_spec(std::move(desc)) {
     auto n = std::make_shared<ShapeNode>();
-    n->spec = m_spec;
+    n->desc = m_spec;
     m_node = n;
 }
 View Shape::painted(std::optional<ShapeStyle> fill, std::optional<ShapeStyle> stroke, StrokeStyle st, bool border) const {
     auto n = std::make_shared<ShapeNode>();
-    n->spec = m_spec;
+    n->desc = m_spec;
     n->fill = std::move(fill);
     n->stroke = std::move(stroke);
     n->strokeStyle = std::move(st);
@@ -633,15 +633,15 @@ View Shape::strokeBorder(const ShapeStyle& style, double w) const {
 }
 View Shape::strokeBorder(const ShapeStyle& style, const StrokeStyle& st) const { return painted(std::nullopt, style, st, true); }
 Shape Shape::trim(double from, double to) const {
-    auto s = std::make_shared<Spec>(*m_spec);
+    auto s = std::make_shared<Desc>(*m_spec);
     s->trimFrom = from;
     s->trimTo = to;
-    return Shape(std::shared_ptr<const Spec>(s));
+    return Shape(std::shared_ptr<const Desc>(s));
 }
 Shape Shape::inset(double amount) const {
-    auto s = std::make_shared<Spec>(*m_spec);
+    auto s = std::make_shared<Desc>(*m_spec);
     s->inset += amount;
-    return Shape(std::shared_ptr<const Spec>(s));
+    return Shape(std::shared_ptr<const Desc>(s));
 }
 Path Shape::path(Rect r) const { return m_spec->pathIn(r); }
 const std::string& Shape::shapeKind() const { return m_spec->kind; }

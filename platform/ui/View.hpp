@@ -353,10 +353,10 @@ public:
     const std::string& shapeKind() const;
 
 private:
-    struct Spec;
-    explicit Shape(std::shared_ptr<const Spec> spec);
+    struct Desc;
+    explicit Shape(std::shared_ptr<const Desc> desc);
     View painted(std::optional<ShapeStyle> fill, std::optional<ShapeStyle> stroke, StrokeStyle st, bool border) const;
-    std::shared_ptr<const Spec> m_spec;
+    std::shared_ptr<const Desc> m_spec;
     friend struct detail::Node;
 };
 

@@ -177,12 +177,12 @@ struct ShapeSpecData {
 };
 
 struct ShapeNode final : Node {
-    std::shared_ptr<const ShapeSpecData> spec;
+    std::shared_ptr<const ShapeSpecData> desc;
     std::optional<ShapeStyle> fill;      // none and no stroke: the foreground
     std::optional<ShapeStyle> stroke;
     StrokeStyle strokeStyle;
     bool border = false;
-    std::string kind() const override { return spec->kind; }
+    std::string kind() const override { return desc->kind; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
@@ -524,9 +524,9 @@ struct TextMetrics {
     bool truncated = false;
 };
 TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env);
-TextMetrics measureText(const TextSpec& spec, std::optional<double> width);
-void drawText(cairo_t* cr, const TextSpec& spec, const Rect& frame, const Rgba& color, ColorScheme scheme);
-int unknownGlyphs(const TextSpec& spec);   // glyphs the installed fonts lack (0 = every glyph drawn)
+TextMetrics measureText(const TextSpec& desc, std::optional<double> width);
+void drawText(cairo_t* cr, const TextSpec& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
+int unknownGlyphs(const TextSpec& desc);   // glyphs the installed fonts lack (0 = every glyph drawn)
 double pointSizeOf(const Font& f, DynamicTypeSize s);
 
 // Symbols

@@ -261,9 +261,9 @@ TEST(Host, TimelineTakesItsDateFromTheClock) {
 }
 
 TEST(Drawing, ChineseTextHasNoMissingGlyphs) {
-    platform::ui::detail::TextSpec spec;
-    spec.runs = {{"另有 2 题不急，回来再答也行 · 2 more can wait"}};
-    EXPECT_EQ(platform::ui::detail::unknownGlyphs(spec), 0);
+    platform::ui::detail::TextSpec desc;
+    desc.runs = {{"另有 2 题不急，回来再答也行 · 2 more can wait"}};
+    EXPECT_EQ(platform::ui::detail::unknownGlyphs(desc), 0);
 }
 
 TEST(Drawing, UnknownSymbolDrawsAPlaceholderAndLogsOnce) {
