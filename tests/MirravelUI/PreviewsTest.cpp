@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/base/Bundle.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -13,6 +14,8 @@ namespace ui = platform::ui;
 TEST(MirravelUIPreviews, EveryPreviewDrawsInBothLanguages) {
     auto dir = std::filesystem::path(MV_BINARY_DIR) / "test-screens" / "MirravelUI";
     std::filesystem::create_directories(dir);
+    // The artwork comes from the assembled bundle, as it does in the application.
+    platform::base::Bundle::setMainPath(std::string(MV_BUNDLE_DIR));
     int drawn = 0;
     for (const auto& p : ui::Previews::sorted()) {
         if (p.file.find("/MirravelUI/") == std::string::npos) continue;

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/Bundle.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace ui = platform::ui;
 
 int main(int argc, char** argv) {
-    std::string out = "build/screens", only;
+    std::string out = "build/screens", only, bundle = MV_BUNDLE_DIR;
     double scale = 2;
     bool list = false, dark = false;
     for (int i = 1; i < argc; ++i) {
@@ -27,13 +28,15 @@ int main(int argc, char** argv) {
         else if (a == "--only") only = next();
         else if (a == "--scale") scale = std::atof(next().c_str());
         else if (a == "--list") list = true;
+        else if (a == "--bundle") bundle = next();
         else if (a == "--dark") dark = true;
         else {
-            std::fprintf(stderr, "usage: screens [--out DIR] [--only TEXT] [--scale N] [--dark] [--list]\n");
+            std::fprintf(stderr, "usage: screens [--out DIR] [--bundle APP] [--only TEXT] [--scale N] [--dark] [--list]\n");
             return 2;
         }
     }
     if (scale <= 0 || scale > 8) scale = 2;
+    platform::base::Bundle::setMainPath(bundle);
     auto previews = ui::Previews::sorted();
     if (list) {
         for (auto& p : previews) std::printf("%s\t%s\n", p.name.c_str(), p.file.c_str());
