@@ -159,30 +159,18 @@ void Queue::sync(const std::function<void()>& fn) const {
         fn();
         return;
     }
-    if (m_exec->isMain()) {
-        // From a worker: hand it to main and wait.
-        std::mutex mu;
-        std::condition_variable cv;
-        bool done = false;
-        m_exec->submit([&] {
-            fn();
-            std::lock_guard lock(mu);
-            done = true;
-            cv.notify_all();
-        });
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return done; });
-        return;
-    }
     std::mutex mu;
     std::condition_variable cv;
     bool done = false;
-    async([&] {
+    auto job = [&] {
         fn();
         std::lock_guard lock(mu);
         done = true;
         cv.notify_all();
-    });
+    };
+    // From a worker, main gets the job directly; other queues take it in their own order.
+    if (m_exec->isMain()) m_exec->submit(job);
+    else async(job);
     std::unique_lock lock(mu);
     cv.wait(lock, [&] { return done; });
 }

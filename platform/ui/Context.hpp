@@ -75,17 +75,7 @@ public:
 
     template <class T>
     State<T> state(const std::string& name, T initial = T{}) {
-        auto base = detail::findSlot(m_core, m_path, name, typeid(T));
-        auto slot = std::dynamic_pointer_cast<detail::StateSlot<T>>(base);
-        if (!slot) {
-            slot = std::make_shared<detail::StateSlot<T>>(std::move(initial));
-            slot->core = m_core;
-            slot->path = m_path;
-            slot->name = name;
-            slot->type = &typeid(T);
-            detail::storeSlot(m_core, slot);
-        }
-        return State<T>(slot);
+        return stateObject<T>(name, [&initial] { return std::move(initial); });
     }
 
     // State made by `make` the first time only (an owned model, a hosted view).
