@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "MirravelUI/MvLanguage.hpp"
-#include "main/AppDelegate.hpp"
-#include "main/UILanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
+#include "main/Shell/AppDelegate.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/loop/Queue.hpp"

@@ -2,7 +2,7 @@
 // The bilingual texts of approving.
 #include <string>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/ApprovalControl.hpp"
 
 namespace mv {

@@ -1,6 +1,6 @@
 #include "MirravelUI/Question/BiometricApprove.hpp"
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/PhoneApproveButton.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"

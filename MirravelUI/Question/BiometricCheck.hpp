@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 
 namespace platform::services {
 class DeviceOwnerContext;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
-#include "MirravelUI/MvKey.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvKey.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "platform/ui/Preview.hpp"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "platform/ui/Preview.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

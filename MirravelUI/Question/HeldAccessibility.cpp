@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 
 namespace mv {
 

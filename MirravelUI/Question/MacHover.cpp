@@ -1,6 +1,6 @@
 #include "MirravelUI/Question/MacHover.hpp"
 
-#include "MirravelUI/MvColor.hpp"
+#include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"
 
 namespace mv {

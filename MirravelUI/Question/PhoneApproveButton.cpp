@@ -1,8 +1,8 @@
 #include "MirravelUI/Question/PhoneApproveButton.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/BiometricApprove.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"

@@ -1,8 +1,8 @@
 #include "MirravelUI/Question/PreferenceOffer.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "MirravelUI/MacChipModel.hpp"
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/Controls/MacChipModel.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/QuestionItem.hpp"
-#include "MirravelUI/Who.hpp"
+#include "MirravelUI/Faces/Who.hpp"
 
 namespace mv {
 

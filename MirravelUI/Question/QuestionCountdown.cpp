@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/HeldAccessibility.hpp"
 #include "MirravelUI/Question/QuestionHold.hpp"
 #include "platform/ui/Preview.hpp"

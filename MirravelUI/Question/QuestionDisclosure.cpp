@@ -1,8 +1,8 @@
 #include "MirravelUI/Question/QuestionDisclosure.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvLanguage.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

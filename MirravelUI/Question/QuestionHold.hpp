@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/QuestionItem.hpp"
 
 namespace mv {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/QuestionHash.hpp"
 #include "MirravelUI/Question/RequestStatus.hpp"
 

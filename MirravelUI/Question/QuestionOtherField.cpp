@@ -1,7 +1,7 @@
 #include "MirravelUI/Question/QuestionOtherField.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/AnswerField.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/ui/Preview.hpp"

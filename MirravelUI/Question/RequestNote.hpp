@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/RequestStatus.hpp"
 
 namespace mv {

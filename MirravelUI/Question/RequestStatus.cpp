@@ -1,7 +1,7 @@
 #include "MirravelUI/Question/RequestStatus.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/StateKind.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/StateKind.hpp"
 
 namespace mv {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MirravelUI/MvLanguage.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/Question/QuestionHash.hpp"
 #include "platform/ui/Style.hpp"
 

@@ -1,10 +1,10 @@
 #include "MirravelUI/Question/RequestStatusLine.hpp"
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
-#include "MirravelUI/MvTicks.hpp"
-#include "MirravelUI/StateGlyph.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/MvTicks.hpp"
+#include "MirravelUI/State/StateGlyph.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvTextStyle.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

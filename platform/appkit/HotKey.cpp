@@ -5,29 +5,29 @@
 namespace platform::appkit {
 
 namespace {
-struct Entry {
+struct HotKeyEntry {
     uint64_t reg;
     uint32_t keyCode, modifiers;
     HotKeyID id;
     HotKey::Handler handler;
 };
-std::vector<Entry>& entries() {
-    static auto* e = new std::vector<Entry>();
+std::vector<HotKeyEntry>& hotKeys() {
+    static auto* e = new std::vector<HotKeyEntry>();
     return *e;
 }
-uint64_t g_next = 1;
+uint64_t g_nextHotKey = 1;
 }  // namespace
 
 std::optional<HotKey> HotKey::registerHotKey(uint32_t keyCode, uint32_t modifiers, HotKeyID id, Handler handler,
                                              int32_t* status) {
-    for (auto& e : entries())
+    for (auto& e : hotKeys())
         if (e.keyCode == keyCode && e.modifiers == modifiers) {
             if (status) *status = eventHotKeyExistsErr;
             return std::nullopt;
         }
-    entries().push_back({g_next, keyCode, modifiers, id, std::move(handler)});
+    hotKeys().push_back({g_nextHotKey, keyCode, modifiers, id, std::move(handler)});
     if (status) *status = 0;
-    return HotKey(g_next++);
+    return HotKey(g_nextHotKey++);
 }
 
 HotKey& HotKey::operator=(HotKey&& o) noexcept {
@@ -41,7 +41,7 @@ HotKey& HotKey::operator=(HotKey&& o) noexcept {
 
 void HotKey::unregister() {
     if (!m_reg) return;
-    auto& e = entries();
+    auto& e = hotKeys();
     for (auto it = e.begin(); it != e.end(); ++it)
         if (it->reg == m_reg) {
             e.erase(it);
@@ -51,12 +51,12 @@ void HotKey::unregister() {
 }
 
 int32_t HotKey::press(uint32_t keyCode, uint32_t modifiers) {
-    auto copy = entries();
+    auto copy = hotKeys();
     for (auto& e : copy)
         if (e.keyCode == keyCode && e.modifiers == modifiers) return e.handler ? e.handler(e.id) : eventNotHandledErr;
     return eventNotHandledErr;
 }
 
-size_t HotKey::count() { return entries().size(); }
+size_t HotKey::count() { return hotKeys().size(); }
 
 }  // namespace platform::appkit

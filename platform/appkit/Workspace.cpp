@@ -92,10 +92,14 @@ void Workspace::openApplication(const std::string& path, const OpenConfiguration
 }
 
 std::optional<std::string> Workspace::urlForApplication(const std::string& id) const {
+    if (auto it = m_installed.find(id); it != m_installed.end()) return it->second;
     for (auto& a : runningApplications())
         if (a.bundleIdentifier == id && !a.bundlePath.empty()) return a.bundlePath;
     return std::nullopt;
 }
+
+void Workspace::installApplication(const std::string& id, const std::string& path) { m_installed[id] = path; }
+void Workspace::uninstallApplication(const std::string& id) { m_installed.erase(id); }
 
 void Workspace::addApplication(RunningApplication app) {
     app.isActive = false;
@@ -159,6 +163,7 @@ void Workspace::reset() {
     m_apps.clear();
     m_front.clear();
     m_schemes.clear();
+    m_installed.clear();
     m_records.clear();
     openApplicationHandler = nullptr;
     m_reduceMotion = m_reduceTransparency = m_voiceOver = m_dark = false;

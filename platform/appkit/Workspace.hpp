@@ -60,6 +60,8 @@ public:
     // Opens an application bundle; completion on the main queue with an error text or none.
     void openApplication(const std::string& bundlePath, const OpenConfiguration& configuration,
                          std::function<void(std::optional<std::string> error)> completion);
+    // Where the application with this identifier is installed: the installed registry first, then a running
+    // application's bundle.
     std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
 
     // Display accessibility flags, read afresh on every call.
@@ -80,6 +82,9 @@ public:
 
     // The stand-in's world (the test driver changes it).
     void addApplication(RunningApplication app);
+    // Applications installed on this machine, by bundle identifier, running or not.
+    void installApplication(const std::string& bundleIdentifier, const std::string& bundlePath);
+    void uninstallApplication(const std::string& bundleIdentifier);
     bool activateApplication(const std::string& bundleIdentifier);   // the others resign; ours deactivates
     void ourApplicationBecameActive();
     bool terminateApplication(const std::string& bundleIdentifier);
@@ -93,6 +98,7 @@ private:
     std::vector<RunningApplication> m_apps;       // the others
     std::string m_front;                          // bundle id of the front application; empty = ours
     std::map<std::string, SchemeHandler> m_schemes;
+    std::map<std::string, std::string> m_installed;   // bundle id -> bundle path
     std::vector<Record> m_records;
     bool m_reduceMotion = false, m_reduceTransparency = false, m_voiceOver = false, m_dark = false;
 };

@@ -101,26 +101,8 @@ std::optional<DefaultsValue> decodeDefaultsValue(const Json& j) {
     return std::nullopt;
 }
 
-// Under the test runner a process that names no folder gets a private one, so no test writes the user's own.
-static std::string testFolder() {
-    static char made[4096] = {};  // plain storage: the removal at exit runs after static strings are gone
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string templ = Env::get("TMPDIR", "/tmp") + "/mirravel-defaults.XXXXXX";
-        if (templ.size() >= sizeof made || !::mkdtemp(templ.data())) {
-            templ = joinPath(Places::userTemp(), "defaults-" + std::to_string(::getpid()));
-            templ.copy(made, sizeof made - 1);
-            return;
-        }
-        templ.copy(made, sizeof made - 1);
-        std::atexit([] { removeTree(made); });
-    });
-    return made;
-}
-
 std::string Defaults::folder() {
     if (auto d = Env::nonEmpty("MIRRAVEL_DEFAULTS_DIR")) return *d;
-    if (Env::nonEmpty("MV_TEST")) return testFolder();
     return joinPath(Places::configHome(), "mirravel/defaults");
 }
 

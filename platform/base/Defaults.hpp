@@ -1,6 +1,6 @@
 #pragma once
 // Typed user defaults, one file per domain under a folder that MIRRAVEL_DEFAULTS_DIR redirects (else
-// $XDG_CONFIG_HOME/mirravel/defaults, or a private temporary folder per process when MV_TEST is set).
+// $XDG_CONFIG_HOME/mirravel/defaults).
 // Kinds stay apart: a flag is never a number, an integer is not a double. Writes are synchronous and atomic;
 // every write announces "defaults did change".
 #include <cstdint>

@@ -5,7 +5,7 @@
 namespace platform::base {
 
 namespace {
-const Json& emptyObject() {
+const Json& noMembers() {
     static const Json e = Json::object();
     return e;
 }
@@ -68,7 +68,7 @@ const Json& JsonRecord::requiredObject(const std::string& key) {
     auto* m = present(key, true);
     if (m && m->is_object()) return *m;
     if (m) fail("wrong kind of \"" + key + "\"");
-    return emptyObject();
+    return noMembers();
 }
 
 const Json& JsonRecord::requiredArray(const std::string& key) {

@@ -22,7 +22,7 @@ namespace platform::base {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_localeMutex;
 std::optional<std::vector<std::string>> g_languages;
 std::optional<std::string> g_region;
 
@@ -107,7 +107,7 @@ std::optional<std::string> Locale::tagFromPosix(const std::string& raw) {
 
 std::vector<std::string> Locale::preferredLanguages() {
     {
-        std::lock_guard g(g_mutex);
+        std::lock_guard g(g_localeMutex);
         if (g_languages) return *g_languages;
     }
     std::vector<std::string> out;
@@ -124,7 +124,7 @@ std::vector<std::string> Locale::preferredLanguages() {
 
 std::optional<std::string> Locale::regionCode() {
     {
-        std::lock_guard g(g_mutex);
+        std::lock_guard g(g_localeMutex);
         if (g_region) return *g_region;
     }
     std::optional<std::string> tag;
@@ -170,13 +170,13 @@ int Locale::firstWeekday() {
 }
 
 Locale::Override::Override(std::vector<std::string> languages, std::optional<std::string> region) {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_localeMutex);
     g_languages = std::move(languages);
     g_region = std::move(region);
 }
 
 Locale::Override::~Override() {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_localeMutex);
     g_languages.reset();
     g_region.reset();
 }

@@ -15,7 +15,7 @@ extern char* program_invocation_short_name;
 namespace platform::base {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_logMutex;
 std::vector<std::string>* g_capture = nullptr;
 
 std::string clean(std::string_view text) {
@@ -40,7 +40,7 @@ void writeAll(int fd, const std::string& s) {
 
 void Log::line(std::string_view subsystem, std::string_view text) {
     std::string body = clean(subsystem) + ": " + clean(text);
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_logMutex);
     if (g_capture) {
         g_capture->push_back(body);
         return;
@@ -63,19 +63,19 @@ void Log::line(std::string_view subsystem, std::string_view text) {
 }
 
 Log::Capture::Capture() {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_logMutex);
     delete g_capture;
     g_capture = new std::vector<std::string>();
 }
 
 Log::Capture::~Capture() {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_logMutex);
     delete g_capture;
     g_capture = nullptr;
 }
 
 std::vector<std::string> Log::Capture::lines() const {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_logMutex);
     return g_capture ? *g_capture : std::vector<std::string>{};
 }
 

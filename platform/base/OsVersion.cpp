@@ -9,7 +9,7 @@
 namespace platform::base {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_osVersionMutex;
 std::optional<OsVersion> g_fixed;
 }  // namespace
 
@@ -30,7 +30,7 @@ std::optional<OsVersion> OsVersion::parse(const std::string& text) {
 
 OsVersion OsVersion::current() {
     {
-        std::lock_guard g(g_mutex);
+        std::lock_guard g(g_osVersionMutex);
         if (g_fixed) return *g_fixed;
     }
     if (auto t = Env::nonEmpty("MIRRAVEL_OS_VERSION"))
@@ -39,7 +39,7 @@ OsVersion OsVersion::current() {
 }
 
 void OsVersion::setForTesting(std::optional<OsVersion> v) {
-    std::lock_guard g(g_mutex);
+    std::lock_guard g(g_osVersionMutex);
     g_fixed = v;
 }
 

@@ -45,5 +45,5 @@ bool renderPreview(const Preview& p, Language language, const std::string& pngPa
 #define UI_PREVIEW_CAT2(a, b) a##b
 #define UI_PREVIEW_CAT(a, b) UI_PREVIEW_CAT2(a, b)
 #define UI_PREVIEW(...)                                                                              \
-    [[maybe_unused]] static const bool UI_PREVIEW_CAT(mvPreviewRegistered_, __LINE__) =              \
+    [[maybe_unused]] static const bool UI_PREVIEW_CAT(mvPreviewRegistered_, __COUNTER__) =              \
         ::platform::ui::registerPreview(__VA_ARGS__, __FILE__)

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/AppNames.hpp"
-#include "main/KernelPaths.hpp"
+#include "main/Sync/AppNames.hpp"
+#include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/RunLoop.hpp"
 
-namespace mv::testing {
+namespace mv::testkit {
 namespace stdfs = std::filesystem;
 using platform::base::Json;
 
@@ -145,4 +145,4 @@ void PeerWorld::symlink(const std::string& target, const std::string& relative) 
     stdfs::create_symlink(target, full);
 }
 
-}  // namespace mv::testing
+}  // namespace mv::testkit

@@ -10,7 +10,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Json.hpp"
 
-namespace mv::testing {
+namespace mv::testkit {
 
 class PeerWorld {
 public:
@@ -67,4 +67,4 @@ private:
     std::optional<platform::base::Env::Override> m_env;
 };
 
-}  // namespace mv::testing
+}  // namespace mv::testkit

@@ -1,7 +1,7 @@
 // The answer fields as a person types in them: focus, Return, line breaks, composition, Escape, growth.
 #include <gtest/gtest.h>
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/AnswerField.hpp"
 #include "MirravelUI/Question/QuestionOtherField.hpp"
 #include "platform/loop/Clock.hpp"

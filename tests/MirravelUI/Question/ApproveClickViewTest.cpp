@@ -1,7 +1,7 @@
 // The click-to-approve control as a person uses it, on the manual clock.
 #include <gtest/gtest.h>
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/ClickToApprove.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
@@ -34,7 +34,7 @@ protected:
     }
     void advance(double s) {
         clock.advance(s);
-        mv::testing::redraw(host, {320, 0});
+        mv::testkit::redraw(host, {320, 0});
     }
     bool showsText(const std::string& t) { return bool(host.find(ui::byText(t))); }
 };

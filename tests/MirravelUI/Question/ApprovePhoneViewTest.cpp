@@ -1,7 +1,7 @@
 // The phone-style approve buttons and the reuse line, with the check in the environment.
 #include <gtest/gtest.h>
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/BiometricApprove.hpp"
 #include "MirravelUI/Question/FaceReuseLine.hpp"
@@ -196,11 +196,11 @@ TEST(FaceReuseLine, CountsDownToTheEndOfTheWindow) {
             ASSERT_TRUE(line) << n;
             EXPECT_EQ(line.text(), ApprovalWords::faceReuse(n, lang));
             clock.advance(1);
-            mv::testing::redraw(host, {320, 0});
+            mv::testkit::redraw(host, {320, 0});
         }
         EXPECT_FALSE(host.find(ui::byId("approve-face-reuse")));
         clock.advance(1);
-        mv::testing::redraw(host, {320, 0});
+        mv::testkit::redraw(host, {320, 0});
         EXPECT_FALSE(host.find(ui::byId("approve-face-reuse")));
     }
     ui::Host past(ui::View(FaceReuseLine{clock.now() - 1, true}));

@@ -1,7 +1,7 @@
 // The send-undo countdown over a held control, and the held control's accessibility.
 #include <gtest/gtest.h>
 
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/HeldAccessibility.hpp"
 #include "MirravelUI/Question/QuestionCardActions.hpp"
 #include "MirravelUI/Question/QuestionCountdown.hpp"
@@ -60,10 +60,10 @@ TEST(QuestionCountdown, ShowsSecondsAndUndoAsTimePasses) {
         EXPECT_TRUE(host.find(ui::byText(QuestionHold::words(4, QuestionHold::Fit::full, lang)))) << host.dump();
         EXPECT_TRUE(host.find(ui::byText(QuestionHold::withdraw(lang))));
         clock.advance(0.5);
-        mv::testing::redraw(host, {300, 48});
+        mv::testkit::redraw(host, {300, 48});
         EXPECT_TRUE(host.find(ui::byText(QuestionHold::words(3, QuestionHold::Fit::full, lang))));
         clock.advance(3.3);  // past the end: one second is shown until the card takes the countdown away
-        mv::testing::redraw(host, {300, 48});
+        mv::testkit::redraw(host, {300, 48});
         EXPECT_TRUE(host.find(ui::byText(QuestionHold::words(1, QuestionHold::Fit::full, lang))));
         EXPECT_TRUE(host.find(ui::byText(QuestionHold::withdraw(lang))));
         clock.advance(1);
@@ -85,10 +85,10 @@ TEST(QuestionCountdown, ReducedMotionChangesOnlyAtTheTicks) {
     host.layout({300, 48});
     EXPECT_TRUE(host.find(ui::byText("Sends in 4 sec")));
     clock.advance(0.4);  // no tick yet
-    mv::testing::redraw(host, {300, 48});
+    mv::testkit::redraw(host, {300, 48});
     EXPECT_TRUE(host.find(ui::byText("Sends in 4 sec")));
     clock.advance(0.1);  // until - 3
-    mv::testing::redraw(host, {300, 48});
+    mv::testkit::redraw(host, {300, 48});
     EXPECT_TRUE(host.find(ui::byText("Sends in 3 sec")));
     ASSERT_TRUE(host.nextTimelineDate());
     EXPECT_DOUBLE_EQ(*host.nextTimelineDate(), until - 2);

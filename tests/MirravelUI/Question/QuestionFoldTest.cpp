@@ -1,8 +1,8 @@
 // Fold limit, disclosure, stacked card, Mac hover, press style, preference offer and the status lines.
 #include <gtest/gtest.h>
 
-#include "MirravelUI/MvColor.hpp"
-#include "MirravelUI/MvEnvironment.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/FoldLimit.hpp"
 #include "MirravelUI/Question/MacHover.hpp"
 #include "MirravelUI/Question/PreferenceOffer.hpp"

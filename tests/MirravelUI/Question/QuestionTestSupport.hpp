@@ -2,7 +2,7 @@
 // Helpers shared by the question control tests.
 #include "platform/ui/Host.hpp"
 
-namespace mv::testing {
+namespace mv::testkit {
 
 // Draws the host again at a size for the clock's current time, so timeline views show the new moment.
 inline void redraw(platform::ui::Host& host, platform::ui::Size size) {
@@ -10,4 +10,4 @@ inline void redraw(platform::ui::Host& host, platform::ui::Size size) {
     host.layout(size);
 }
 
-}  // namespace mv::testing
+}  // namespace mv::testkit

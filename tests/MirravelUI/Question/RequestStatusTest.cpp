@@ -4,7 +4,7 @@
 
 #include "MirravelUI/Question/RequestNote.hpp"
 #include "MirravelUI/Question/RequestStatus.hpp"
-#include "MirravelUI/StateKind.hpp"
+#include "MirravelUI/State/StateKind.hpp"
 
 using namespace mv;
 using Stage = RequestStatus::Stage;

@@ -1,6 +1,8 @@
 #include "platform/base/Defaults.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/base/Env.hpp"
 #include "tests/platform/base/TempDir.hpp"
@@ -147,13 +149,27 @@ TEST(Defaults, ForeignDomainsFallBackToTheGlobalDomain) {
     EXPECT_FALSE(Defaults::foreign("com.other", "nothing"));
 }
 
-TEST(Defaults, TestRunsNeverTouchTheUsersOwnFolder) {
+TEST(Defaults, FolderIsNamedOrUnderTheConfigHome) {
     TempDir home;
-    Env::Override env({{"MIRRAVEL_DEFAULTS_DIR", std::nullopt}, {"MV_TEST", "1"}, {"HOME", home.path},
-                       {"XDG_CONFIG_HOME", std::nullopt}});
-    std::string folder = Defaults::folder();
-    EXPECT_EQ(folder.rfind(home.path, 0), std::string::npos);
-    EXPECT_EQ(Defaults::folder(), folder);  // stable within the process
-    Env::Override real("MV_TEST", std::nullopt);
+    Env::Override env({{"MIRRAVEL_DEFAULTS_DIR", std::nullopt}, {"HOME", home.path}, {"XDG_CONFIG_HOME", std::nullopt}});
     EXPECT_EQ(Defaults::folder(), home / ".config/mirravel/defaults");
+    Env::Override named("MIRRAVEL_DEFAULTS_DIR", home / "elsewhere");
+    EXPECT_EQ(Defaults::folder(), home / "elsewhere");
+}
+
+// The test program's own entry moves every folder into a private tree before any test runs, so a test that
+// forgets to name one still never reaches the person's files.
+TEST(Defaults, TestProgramsRunInAPrivateTree) {
+    const char* tree = std::getenv("MV_TEST_TREE");
+    ASSERT_NE(tree, nullptr);
+    const struct passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "MIRRAVEL_DEFAULTS_DIR", "MIRRAVEL_SUPPORT_DIR",
+                          "MIRRAVEL_GROUPS_DIR"}) {
+        const char* value = std::getenv(v);
+        ASSERT_NE(value, nullptr) << v;
+        EXPECT_EQ(std::string(value).rfind(tree, 0), 0u) << v << " = " << value;
+    }
+    EXPECT_EQ(Defaults::folder().rfind(tree, 0), 0u);
+    EXPECT_NE(std::string(std::getenv("HOME")), std::string(me->pw_dir));
 }

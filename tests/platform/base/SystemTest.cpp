@@ -57,7 +57,8 @@ TEST(OsVersion, SettingChosenByTests) {
 TEST(Places, FollowTheEnvironment) {
     testsupport::TempDir d;
     Env::Override o({{"HOME", d.path}, {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", "relative"},
-                     {"MIRRAVEL_GROUPS_DIR", std::nullopt}, {"MIRRAVEL_TMPDIR", d / "tmp"}});
+                     {"MIRRAVEL_GROUPS_DIR", std::nullopt}, {"MIRRAVEL_TMPDIR", d / "tmp"},
+                     {"MIRRAVEL_USER_APPLICATIONS_DIR", std::nullopt}});
     EXPECT_EQ(Places::home(), d.path);
     EXPECT_EQ(Places::configHome(), d / ".config");
     EXPECT_EQ(Places::groupContainer("G.app"), d / ".local/share/mirravel/groups/G.app");

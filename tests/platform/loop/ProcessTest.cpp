@@ -29,7 +29,7 @@ ProcessOptions sh(const std::string& script) {
     return o;
 }
 
-std::string tempDir() {
+std::string processTempDir() {
     char tmpl[] = "/tmp/mv-loop-XXXXXX";
     return mkdtemp(tmpl);
 }
@@ -180,7 +180,7 @@ TEST(Process, ArgumentsAreExactAndNeverGoThroughAShell) {
 }
 
 TEST(Process, RunsInTheGivenFolder) {
-    auto dir = tempDir();
+    auto dir = processTempDir();
     ProcessOptions o;
     o.executable = "/bin/pwd";
     o.cwd = dir;
@@ -267,7 +267,7 @@ TEST(Process, TheChildStartsWithDefaultSignalDispositions) {
 }
 
 TEST(Process, OutputCanBeAppendedToALogFileAndStderrCanShareStdout) {
-    auto dir = tempDir();
+    auto dir = processTempDir();
     std::string log = dir + "/daemon.log";
     {
         std::ofstream f(log);
@@ -335,7 +335,7 @@ TEST(Process, ASynchronousRunWithATimeLimitGivesUp) {
 
 TEST(Process, AnAbandonedChildKeepsRunningAndIsReaped) {
     pid_t pid;
-    auto dir = tempDir();
+    auto dir = processTempDir();
     {
         loop::Process p;
         ASSERT_TRUE(p.start(sh("sleep 0.1; touch " + dir + "/done")));

@@ -1,0 +1,83 @@
+#include "MirravelUI/Controls/SettingsViews.hpp"
+
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/StateGlyph.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+ui::View SettingsLabel::body(ui::Context&) const {
+    if (!detail) return ui::Text(title);
+    return ui::VStack(ui::HAlign::leading, {ui::Text(title), ui::Text(*detail)});
+}
+
+ui::View SettingsBanner::body(ui::Context&) const {
+    std::vector<ui::View> row;
+    if (kind) row.push_back(ui::View(StateGlyph{*kind, 18}).accessibilityHidden());
+    std::vector<ui::View> texts{ui::Text(title).font(ui::Font::headline())};
+    if (detail) texts.push_back(ui::Text(*detail).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true));
+    row.push_back(ui::VStack(ui::HAlign::leading, 2, texts));
+    row.push_back(ui::Spacer(8));
+    if (action) row.push_back(ui::Button(action->title, action->run).accessibilityIdentifier("settings-banner-action"));
+    return ui::HStack(ui::VAlign::top, 10, row)
+        .padding(ui::Edge::vertical, 2)
+        .accessibilityElement(ui::AccessibilityChildren::contain);
+}
+
+std::optional<StateKind> ToneValue::glyph(StatusTone tone) {
+    if (tone == StatusTone::ok) return StateKind::done;
+    if (tone == StatusTone::attention) return StateKind::risk;
+    return std::nullopt;
+}
+
+ui::View ToneValue::body(ui::Context&) const {
+    std::vector<ui::View> row;
+    if (auto g = glyph(tone)) row.push_back(ui::View(StateGlyph{*g, 13}).accessibilityHidden());
+    row.push_back(ui::Text(text).foregroundStyle(tone == StatusTone::attention ? ui::ShapeStyle::primary()
+                                                                               : ui::ShapeStyle::secondary()));
+    return ui::HStack(ui::VAlign::center, 5, row);
+}
+
+namespace {
+// The card ground: opaque under reduced transparency, else a material with a light rim.
+struct SurfaceGround {
+    double radius;
+    ui::View body(ui::Context& ctx) const {
+        auto shape = ui::RoundedRectangle(radius, true);
+        if (ctx.env(ui::env::reduceTransparency))
+            return shape.fill(MvColor::card()).overlay(shape.strokeBorder(MvColor::hair(), 0.5));
+        return shape.fill(ui::ShapeStyle::material(ui::Material::regular))
+            .overlay(shape.strokeBorder(ui::Color::whiteColor().opacity(0.35), 0.75))
+            .overlay(shape.strokeBorder(ui::Color::primary().opacity(0.06), 0.5));
+    }
+};
+}  // namespace
+
+ui::View Surface::operator()(const ui::View& content) const {
+    return content.background(ui::view(SurfaceGround{radius}))
+        .clipShape(ui::RoundedRectangle(radius, true))
+        .shadow(ui::Color::black().opacity(0.16), 12, 0, 4);
+}
+
+UI_PREVIEW("SettingsBanner/kinds", ui::Size{420, 0}, [] {
+    return ui::VStack(ui::HAlign::leading, 14,
+                      {SettingsBanner{"Accessibility is off", std::string("Mirravel Vond needs it to type for you. Open System Settings and turn it on for this app."),
+                                      SettingsBannerAction{"Open Settings", [] {}}, StateKind::risk},
+                       SettingsBanner{"Everything is set up", std::nullopt, std::nullopt, StateKind::done},
+                       SettingsBanner{"Plain banner", std::string("No glyph, no action."), std::nullopt, std::nullopt},
+                       SettingsLabel{"Show chips", std::string("Also for this Mac")},
+                       ToneValue{"Granted", StatusTone::ok}, ToneValue{"Needs you", StatusTone::attention},
+                       ToneValue{"Not asked", StatusTone::todo}})
+        .padding(14);
+});
+
+UI_PREVIEW("Surface/card", [] {
+    return ui::VStack(ui::HAlign::leading, 16,
+                      {ui::Text("A bubble on glass").padding(14).modifier(Surface{14}),
+                       ui::Text("Opaque card").padding(14).modifier(Surface{14}).environment(ui::env::reduceTransparency, true)})
+        .padding(20);
+});
+
+}  // namespace mv

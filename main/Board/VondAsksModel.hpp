@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide task board model. So far it holds the published board snapshot that requests to the
+// sync service compare their account identity with; polling the board file joins it later.
+#include <optional>
+
+#include "main/Board/VondAsksSnapshot.hpp"
+#include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Published.hpp"
+
+namespace mv {
+
+class VondAsksModel final : public platform::observe::ObservableObject {
+public:
+    // Created on first use; main thread only.
+    static VondAsksModel& shared();
+
+    // None before the first successful read of run/asks.json.
+    platform::observe::Published<std::optional<VondAsksSnapshot>> snapshot{this};
+
+private:
+    VondAsksModel() = default;
+};
+
+}  // namespace mv

@@ -1,0 +1,74 @@
+#include "main/Sync/MacConfigModel.hpp"
+
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Files.hpp"
+
+namespace mv {
+namespace pb = platform::base;
+namespace loop = platform::loop;
+
+MacConfigModel& MacConfigModel::shared() {
+    static MacConfigModel* model = new MacConfigModel();   // lives for the process
+    return *model;
+}
+
+std::unique_ptr<MacConfigModel> MacConfigModel::makeForTesting() {
+    return std::unique_ptr<MacConfigModel>(new MacConfigModel());
+}
+
+MacConfigModel::MacConfigModel() : m_self(std::make_shared<MacConfigModel*>(this)) {
+    reload();
+    start();
+}
+
+MacConfigModel::~MacConfigModel() {
+    m_self.reset();
+    m_watcher.cancel();
+    m_timer.invalidate();
+}
+
+bool MacConfigModel::reportsByRegion() {
+    auto region = MacConfigStore::macRegion();
+    if (!region) return true;
+    return !MacConfigStore::reportsOffRegions().contains(*region);
+}
+
+void MacConfigModel::apply(const MacConfigStore::Values& v) {
+    agentUse.setIfChanged(v.agentUse);
+    autoCover.setIfChanged(v.autoCover);
+    mirrorDays.setIfChanged(v.mirrorDays);
+    reports.setIfChanged(v.reports ? *v.reports : reportsByRegion());
+    revision.setIfChanged(v.revision);
+    pb::Defaults& defaults = pb::Defaults::standard();
+    if (defaults.boolean("autoCover") != v.autoCover) defaults.setBool("autoCover", v.autoCover);
+}
+
+void MacConfigModel::reload() { apply(MacConfigStore::current(pb::Defaults::standard())); }
+
+void MacConfigModel::change(const std::function<void(MacConfigStore::Values&)>& edit) {
+    MacConfigStore::update(pb::Defaults::standard(), "vond", edit);
+    // Shows what the file holds after the attempt, also when it was refused or failed.
+    reload();
+}
+
+void MacConfigModel::setAgentUse(bool on) { change([on](MacConfigStore::Values& v) { v.agentUse = on; }); }
+void MacConfigModel::setAutoCover(bool on) { change([on](MacConfigStore::Values& v) { v.autoCover = on; }); }
+void MacConfigModel::setReports(bool on) { change([on](MacConfigStore::Values& v) { v.reports = on; }); }
+
+void MacConfigModel::start() {
+    const std::string run = KernelPaths::runDir();
+    pb::makeDirs(run);
+    std::weak_ptr<MacConfigModel*> weak = m_self;
+    m_watcher = loop::FileWatch::folder(
+        run,
+        [weak](const loop::FileEvent&) {
+            if (auto self = weak.lock()) (*self)->reload();
+        },
+        /*create=*/false);
+    m_timer = loop::Timer::repeating(kPollInterval, loop::TimerModes::common, [weak] {
+        if (auto self = weak.lock()) (*self)->reload();
+    });
+}
+
+}  // namespace mv

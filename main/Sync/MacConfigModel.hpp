@@ -1,0 +1,51 @@
+#pragma once
+// The observable mirror of the Mac settings file for the views. Follows the file by watching the run/
+// folder and polling every 2 s, so that another process's change shows without a restart.
+#include <cstdint>
+#include <memory>
+
+#include "main/Sync/MacConfigStore.hpp"
+#include "platform/loop/FileWatch.hpp"
+#include "platform/loop/Timer.hpp"
+#include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Published.hpp"
+
+namespace mv {
+
+class MacConfigModel final : public platform::observe::ObservableObject {
+public:
+    // The one instance, created on first use (main thread).
+    static MacConfigModel& shared();
+
+    platform::observe::Published<bool> agentUse{this, true};
+    platform::observe::Published<bool> autoCover{this, true};
+    platform::observe::Published<int64_t> mirrorDays{this, 7};
+    platform::observe::Published<bool> reports{this, true};
+    platform::observe::Published<int64_t> revision{this, 0};
+
+    void setAgentUse(bool on);
+    void setAutoCover(bool on);
+    void setReports(bool on);
+    void reload();
+
+    // Usage reports when the person has not chosen: off in the listed regions, else on.
+    static bool reportsByRegion();
+
+    // Tests: a model of its own (the shared one lives for the process), watching the current run/ folder.
+    static std::unique_ptr<MacConfigModel> makeForTesting();
+    ~MacConfigModel() override;
+
+    static constexpr double kPollInterval = 2.0;
+
+private:
+    MacConfigModel();
+    void apply(const MacConfigStore::Values& values);
+    void start();
+    void change(const std::function<void(MacConfigStore::Values&)>& edit);
+
+    platform::loop::FileWatch m_watcher;
+    platform::loop::Timer m_timer;
+    std::shared_ptr<MacConfigModel*> m_self;
+};
+
+}  // namespace mv

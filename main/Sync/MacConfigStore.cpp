@@ -1,0 +1,216 @@
+#include "main/Sync/MacConfigStore.hpp"
+
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Locale.hpp"
+#include "platform/base/Text.hpp"
+#include "platform/base/Uuid.hpp"
+#include "platform/loop/Clock.hpp"
+
+namespace mv::MacConfigStore {
+namespace pb = platform::base;
+
+namespace {
+
+constexpr const char* kKnownKeys[] = {"version", "revision", "agent_use", "auto_cover",
+                                      "mirror_days", "reports", "updated_at", "updated_by"};
+// A file rewritten by another process this many times in a row while we change it: give up.
+constexpr int kAttempts = 8;
+
+std::function<void()>& beforeRename() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::optional<std::string> twoUpper(const std::string& s) {
+    if (pb::Text::graphemeCount(s) != 2) return std::nullopt;
+    return pb::Text::uppercase(s);
+}
+
+// The file as found: whether anything stands there, its bytes, and its JSON object.
+struct Disk {
+    bool exists = false;
+    std::optional<std::string> bytes;
+    std::optional<pb::Json> object;
+};
+
+Disk readDisk() {
+    Disk d;
+    const std::string path = filePath();
+    d.exists = pb::lstat(path).exists;
+    if (!d.exists) return d;
+    d.bytes = pb::readFile(path);
+    if (d.bytes) {
+        if (auto parsed = pb::parse(*d.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
+    }
+    return d;
+}
+
+std::optional<bool> flag(const pb::Json& o, const char* key) { return pb::boolean(o, key); }
+
+std::optional<Values> valuesFrom(const std::optional<pb::Json>& object) {
+    if (!object) return std::nullopt;
+    const pb::Json& o = *object;
+    if (pb::strictInt(o, "version") != 1 || (pb::member(o, "version") && pb::member(o, "version")->is_boolean()))
+        return std::nullopt;
+    Values v;
+    v.agentUse = flag(o, "agent_use").value_or(true);
+    v.autoCover = flag(o, "auto_cover").value_or(true);
+    v.reports = flag(o, "reports");
+    v.mirrorDays = 7;
+    if (const pb::Json* days = pb::member(o, "mirror_days"); days && !days->is_boolean()) {
+        auto n = pb::strictInt(*days);
+        if (n == 14 || n == 30) v.mirrorDays = *n;
+    }
+    if (const pb::Json* rev = pb::member(o, "revision"); rev && !rev->is_boolean()) {
+        v.revision = std::max<int64_t>(0, pb::strictInt(*rev).value_or(0));
+    }
+    return v;
+}
+
+bool newerFormat(const Disk& d) {
+    if (!d.object) return false;
+    const pb::Json* version = pb::member(*d.object, "version");
+    if (!version || version->is_boolean()) return false;
+    auto n = pb::strictInt(*version);
+    return n && *n > 1;
+}
+
+int64_t legacyScopeDays() {
+    auto text = pb::readFile(pb::joinPath(KernelPaths::supportDir(), "scope.json"));
+    if (!text) return 7;
+    auto json = pb::parse(*text);
+    if (!json || !json->is_object()) return 7;
+    auto days = pb::truncInt(*json, "historyDays");
+    if (!days) return 7;
+    if (*days >= 30) return 30;
+    if (*days >= 14) return 14;
+    return 7;
+}
+
+enum class WriteResult { written, moved, failed };
+
+// Writes `v` over the file, unless the file no longer is what `base` found just before the rename, in
+// which case nothing is replaced.
+WriteResult write(const Values& v, pb::Json extra, const std::string& by, const Disk& base) {
+    pb::Json o = extra.is_object() ? std::move(extra) : pb::Json::object();
+    o["version"] = 1;
+    o["revision"] = v.revision;
+    o["agent_use"] = v.agentUse;
+    o["auto_cover"] = v.autoCover;
+    o["mirror_days"] = v.mirrorDays;
+    if (v.reports) o["reports"] = *v.reports;
+    o["updated_at"] = pb::isoUTCMillis(platform::loop::Clock::current().now());
+    o["updated_by"] = by;
+    const std::string data = pb::dumpSortedPretty(o);
+
+    const std::string run = KernelPaths::runDir();
+    pb::makeDirs(run);
+    const std::string tmp = pb::joinPath(run, ".mac-config." + pb::Uuid::make() + ".tmp");
+    if (!pb::writeExclusive(tmp, data, 0600)) return WriteResult::failed;
+    if (beforeRename()) beforeRename()();
+
+    const std::string path = filePath();
+    const bool unchanged = pb::lstat(path).exists == base.exists && pb::readFile(path) == base.bytes;
+    if (!unchanged) {
+        pb::remove(tmp);
+        return WriteResult::moved;
+    }
+    if (!pb::rename(tmp, path)) {
+        pb::remove(tmp);
+        return WriteResult::failed;
+    }
+    return WriteResult::written;
+}
+
+// Only when there is no file. The migrated values, whether or not they could be written.
+Values migrate(pb::Defaults& legacy) {
+    Values v;
+    v.autoCover = legacy.boolean("autoCover").value_or(legacy.boolean("coverOnWild").value_or(true));
+    v.mirrorDays = legacyScopeDays();
+    v.revision = 1;
+    // Written only while there still is no file; the older setting goes only once the new file holds it.
+    if (write(v, pb::Json::object(), "migration", Disk{}) == WriteResult::written) legacy.remove("coverOnWild");
+    return v;
+}
+
+Values currentLocked(pb::Defaults& legacy) {
+    Disk d = readDisk();
+    if (auto v = valuesFrom(d.object)) return *v;
+    if (d.exists) return unusableFileValues();
+    return migrate(legacy);
+}
+
+}  // namespace
+
+Values unusableFileValues() {
+    Values v;
+    v.agentUse = false;
+    v.reports = false;
+    return v;
+}
+
+std::string filePath() { return pb::joinPath(KernelPaths::runDir(), "mac-config.json"); }
+
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+
+Values current(pb::Defaults& legacy) {
+    std::lock_guard guard(lock());
+    return currentLocked(legacy);
+}
+
+std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const std::function<void(Values&)>& change) {
+    std::lock_guard guard(lock());
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Disk d = readDisk();
+        if (newerFormat(d)) return std::nullopt;
+        std::optional<Values> migrated;
+        if (!d.exists) {
+            migrated = migrate(legacy);
+            d = readDisk();
+            if (newerFormat(d)) return std::nullopt;
+        }
+        // A migration that could not be written still gives the values to change.
+        Values now;
+        if (auto v = valuesFrom(d.object)) now = *v;
+        else if (d.exists) now = unusableFileValues();
+        else now = *migrated;
+        Values next = now;
+        change(next);
+        if (next == now) return now;
+        next.revision = now.revision + 1;
+
+        pb::Json extra = d.object ? *d.object : pb::Json::object();
+        for (const char* key : kKnownKeys) extra.erase(key);
+        switch (write(next, std::move(extra), by, d)) {
+            case WriteResult::written: return next;
+            case WriteResult::failed: return std::nullopt;
+            case WriteResult::moved: continue;   // another writer got in first: redo the change on its file
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> macRegion() {
+    if (auto v = pb::Env::nonEmpty("MIRRAVEL_MAC_REGION")) return twoUpper(*v);
+    if (auto r = pb::Locale::regionCode()) return twoUpper(*r);
+    return std::nullopt;
+}
+
+const std::set<std::string>& reportsOffRegions() {
+    static const std::set<std::string> regions = {"AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI", "FR", "DE",
+                                                  "GR", "HU", "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL", "PT",
+                                                  "RO", "SK", "SI", "ES", "SE", "IS", "LI", "NO", "GB"};
+    return regions;
+}
+
+void setBeforeRenameForTesting(std::function<void()> hook) { beforeRename() = std::move(hook); }
+
+}  // namespace mv::MacConfigStore

@@ -1,0 +1,53 @@
+#include "main/Sync/VondUI.hpp"
+
+#include "main/Sync/ISO.hpp"
+#include "main/Sync/UILanguage.hpp"
+
+namespace mv::VondUI {
+
+MvLanguage language() { return UILanguage::isChinese() ? MvLanguage::zh : MvLanguage::en; }
+
+std::string dayAndTime(const std::optional<std::string>& iso, double now, const MvCalendar& calendar) {
+    if (!iso) return {};
+    auto t = ISO::parse(*iso);
+    if (!t) return {};
+    return MvTime::day(*t, now, calendar, language()) + " \u00B7 " + MvTime::clock(*t, calendar);
+}
+
+std::string dayAndTime(const std::optional<std::string>& iso) {
+    return dayAndTime(iso, MvTime::currentMoment(), MvCalendar::current());
+}
+
+std::string time(const std::optional<std::string>& iso, double now, const MvCalendar& calendar) {
+    if (!iso) return {};
+    auto t = ISO::parse(*iso);
+    if (!t) return {};
+    if (calendar.isSameDay(*t, now)) return MvTime::clock(*t, calendar);
+    return dayAndTime(iso, now, calendar);
+}
+
+std::string time(const std::optional<std::string>& iso) {
+    return time(iso, MvTime::currentMoment(), MvCalendar::current());
+}
+
+StateKind state(const std::optional<std::string>& word) {
+    if (!word) return StateKind::pause;
+    const std::string& w = *word;
+    if (w == "you") return StateKind::you;
+    if (w == "agents") return StateKind::run;
+    if (w == "outside") return StateKind::wait;
+    if (w == "done") return StateKind::done;
+    if (w == "merged") return StateKind::merged;
+    if (w == "withdrawn") return StateKind::withdrawn;
+    if (w == "failed") return StateKind::fail;
+    if (w == "enough") return StateKind::enough;
+    return StateKind::pause;
+}
+
+std::optional<StateKind> alert(const std::string& word) {
+    if (word == "lost") return StateKind::lost;
+    if (word == "not_picked_up") return StateKind::unpicked;
+    return std::nullopt;
+}
+
+}  // namespace mv::VondUI

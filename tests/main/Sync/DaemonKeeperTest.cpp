@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "main/Sync/DaemonKeeper.hpp"
+#include "main/Sync/DaemonRetire.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/MacConfigModel.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/loop/Signals.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace loop = platform::loop;
+namespace pb = platform::base;
+using platform::base::Json;
+using testkit::PeerWorld;
+
+loop::RunLoop& mainLoop() { return loop::RunLoop::main(); }
+
+std::string cmdline(int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A world with the real stand-in, a manual clock that starts at the real time (the stand-in stamps its
+// heartbeat with real times) and the sync service's daemons killed at the end.
+struct World {
+    explicit World(PeerWorld::Options options = {}) : peers(std::move(options)) {}
+    ~World() {
+        std::vector<int64_t> pids;
+        for (const auto& pid : daemonPids()) {
+            // Only this world's stand-ins, by their id.
+            if (loop::processExists(pid) && cmdline(pid).find(KernelPaths::ferrantScript()) != std::string::npos) {
+                loop::sendSignal(pid, SIGKILL);
+                pids.push_back(pid);
+            }
+        }
+        mainLoop().runUntil([&] {
+            for (auto pid : pids) if (loop::processExists(pid)) return false;
+            return true;
+        }, 10);
+    }
+
+    std::vector<int64_t> daemonPids() const {
+        std::vector<int64_t> out;
+        for (const auto& c : peers.calls("ferrant"))
+            if (c["verb"] == "daemon") out.push_back(c["pid"].get<int64_t>());
+        return out;
+    }
+    size_t starts() const { return daemonPids().size(); }
+    void daemon(const Json& options) { peers.scenario("ferrant", {{"daemon", options}}); }
+    void rules(const Json& rules) { peers.scenario("ferrant", {{"rules", rules}}); }
+    std::string run(const std::string& name) const { return peers.runDir() + "/" + name; }
+
+    PeerWorld peers;
+    loop::ManualClock clock{loop::SystemClock::shared().now()};
+};
+
+void startAndLookUp(DaemonKeeper& keeper) {
+    keeper.start();
+    ASSERT_TRUE(mainLoop().runUntil([&] { return keeper.runtimeLookedUp(); }, 20));
+}
+
+bool waitForExit(DaemonKeeper& keeper) { return mainLoop().runUntil([&] { return !keeper.hasChild(); }, 20); }
+
+Json crash(int code) { return {{"when", {{"verb", "daemon"}}}, {"exit", code}}; }
+
+TEST(DaemonKeeper, CrashLoopRestartsOnTheBackOffTable) {
+    UILanguage::Override english(false);
+    World w;
+    w.rules(Json::array({crash(1)}));
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    ASSERT_TRUE(keeper.hasChild());
+    const std::string log = w.run("daemon.log");
+    for (double wait : {2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}) {
+        SCOPED_TRACE(wait);
+        ASSERT_TRUE(waitForExit(keeper));
+        EXPECT_EQ(keeper.lastError.get(), DaemonKeeper::exitMessage(1));
+        w.clock.advance(wait - 1);
+        EXPECT_FALSE(keeper.hasChild()) << "started early";
+        w.clock.advance(1);
+        EXPECT_TRUE(keeper.hasChild()) << "not started on time";
+    }
+    ASSERT_TRUE(waitForExit(keeper));
+    EXPECT_EQ(w.starts(), 8u);
+    EXPECT_EQ(keeper.lastError.get(), "The sync service stopped unexpectedly (code 1); Vond restarts it shortly");
+    EXPECT_EQ(pb::stat(log).mode, 0600u);
+
+    // What the service was started with.
+    const Json call = w.peers.calls("ferrant")[0];
+    EXPECT_EQ(call["args"], Json::array({"daemon"}));
+    EXPECT_EQ(call["stdin"], "");
+    EXPECT_EQ(call["fds"]["1"], call["fds"]["2"]);
+    EXPECT_EQ(call["fds"]["1"], std::filesystem::canonical(log).string());
+}
+
+TEST(DaemonKeeper, ARunLongerThanAMinuteResetsTheBackOff) {
+    World w;
+    w.rules(Json::array({
+        {{"when", {{"verb", "daemon"}, {"call", 3}}}, {"daemon", {{"heartbeatMs", 0}, {"exitAfterMs", 1500}, {"exitCode", 1}}}},
+        crash(1),
+    }));
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    for (double wait : {2.0, 4.0}) {
+        ASSERT_TRUE(waitForExit(keeper));
+        w.clock.advance(wait);
+        ASSERT_TRUE(keeper.hasChild());
+    }
+    EXPECT_EQ(keeper.backoff(), 8.0);
+    // The third service stays up (without a heartbeat): never a second child meanwhile.
+    for (int i = 0; i < 61; ++i) w.clock.advance(1);
+    EXPECT_TRUE(keeper.hasChild());
+    ASSERT_TRUE(waitForExit(keeper));
+    EXPECT_EQ(w.starts(), 3u);
+    w.clock.advance(1);
+    EXPECT_FALSE(keeper.hasChild());
+    w.clock.advance(1);
+    EXPECT_TRUE(keeper.hasChild()) << "back-off not reset to 2 s";
+    EXPECT_EQ(keeper.backoff(), 4.0);
+}
+
+TEST(DaemonKeeper, ExitCodesThatMeanComeBackLater) {
+    struct Case { const char* name; Json rule; double retry; bool message; int code; };
+    const std::vector<Case> cases = {
+        {"code 3: restart soon, quietly", crash(3), 5, false, 3},
+        {"code 0: do not restart for a minute", crash(0), 60, false, 0},
+        {"killed by SIGTERM", {{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}, {"exitAfterMs", 0}, {"exitSignal", "SIGTERM"}}}},
+         2, true, -15},
+    };
+    UILanguage::Override english(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.rules(Json::array({c.rule}));
+        DaemonKeeper keeper;
+        startAndLookUp(keeper);
+        ASSERT_TRUE(keeper.hasChild());
+        ASSERT_TRUE(waitForExit(keeper));
+        if (c.message) {
+            EXPECT_EQ(keeper.lastError.get(), DaemonKeeper::exitMessage(c.code));
+        } else {
+            EXPECT_EQ(keeper.lastError.get(), std::nullopt);
+            EXPECT_EQ(keeper.backoff(), 2.0);
+        }
+        w.clock.advance(c.retry - 1);
+        EXPECT_FALSE(keeper.hasChild());
+        w.clock.advance(1);
+        EXPECT_TRUE(keeper.hasChild());
+    }
+}
+
+TEST(DaemonKeeper, AdoptsALiveServiceWithoutASecondStart) {
+    World w;
+    w.daemon({{"heartbeatMs", 200}, {"status", {{"relay", "connected"}, {"paired", 1}}}});
+    int64_t pid = 0;
+    {
+        DaemonKeeper first;
+        startAndLookUp(first);
+        ASSERT_TRUE(first.hasChild());
+        pid = *first.childPid();
+        ASSERT_TRUE(mainLoop().runUntil([&] { return pb::exists(w.run("status.json")); }, 20));
+        w.clock.advance(1);
+        ASSERT_TRUE(first.status.get());
+        EXPECT_EQ(first.status.get()->pid, pid);
+        EXPECT_EQ(first.status.get()->relay, "connected");
+        // The owner record names this build, once.
+        auto owner = pb::parse(pb::readFile(w.run("daemon-owner.json")).value_or(""));
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(*owner, (Json{{"pid", pid}, {"bundle", w.peers.bundlePath()}, {"version", "0.1.0"}}));
+        pb::remove(w.run("daemon-owner.json"));
+        w.clock.advance(1);
+        EXPECT_FALSE(pb::exists(w.run("daemon-owner.json"))) << "owner record written again";
+    }   // the application quits; its service keeps running
+    ASSERT_TRUE(loop::processExists(pid));
+
+    DaemonKeeper second;
+    int published = 0;
+    auto sub = second.status.sink([&](const std::optional<DaemonStatus>&) { ++published; });
+    startAndLookUp(second);
+    for (int i = 0; i < 3; ++i) w.clock.advance(1);
+    EXPECT_FALSE(second.hasChild());
+    ASSERT_TRUE(second.status.get());
+    EXPECT_EQ(second.status.get()->pid, pid);
+    EXPECT_EQ(published, 2) << "an unchanged status is published again";
+    EXPECT_EQ(w.starts(), 1u);
+    EXPECT_FALSE(pb::exists(w.run("daemon-owner.json"))) << "a service of another keeper got an owner record";
+}
+
+TEST(DaemonKeeper, HeartbeatFreshness) {
+    World w;
+    w.rules(Json::array({{{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}}}}}));
+    const Json status = {{"pid", 4242}, {"relay", "off"}, {"paired", 0}, {"mirroring", false}, {"covered", false}};
+    w.peers.writeFile("support/run/status.json", pb::dump(status));
+    const double now = w.clock.now();
+    pb::setMTime(w.run("status.json"), now - 4);
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    EXPECT_FALSE(keeper.hasChild()) << "a status 4 s old is live";
+    ASSERT_TRUE(keeper.status.get());
+    EXPECT_EQ(keeper.status.get()->pid, 4242);
+
+    // Lacking a required member: no live service.
+    w.peers.writeFile("support/run/status.json", R"({"pid":4242,"relay":"off","paired":0,"covered":false})");
+    pb::setMTime(w.run("status.json"), w.clock.now() + 30);   // a future time counts as fresh
+    w.clock.advance(1);
+    EXPECT_EQ(keeper.status.get(), std::nullopt);
+    EXPECT_TRUE(keeper.hasChild());
+}
+
+TEST(DaemonKeeper, StaleStatusStartsAServiceAndADeadOnesFreshFileHoldsTheNext) {
+    World w;
+    w.rules(Json::array({{{"when", {{"verb", "daemon"}, {"call", 1}}}, {"daemon", {{"heartbeatMs", 100}, {"exitAfterMs", 800}, {"exitCode", 3}}}},
+                         {{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}}}}}));
+    w.peers.writeFile("support/run/status.json",
+                      pb::dump(Json{{"pid", 4242}, {"relay", "off"}, {"paired", 0}, {"mirroring", false}, {"covered", false}}));
+    pb::setMTime(w.run("status.json"), w.clock.now() - 6);
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    EXPECT_TRUE(keeper.hasChild()) << "a status 6 s old is not live";
+    ASSERT_TRUE(waitForExit(keeper));
+    // The dead service's file was written moments ago: it counts as live until it is 5 s old.
+    pb::setMTime(w.run("status.json"), w.clock.now());
+    for (int i = 0; i < 5; ++i) w.clock.advance(1);
+    EXPECT_FALSE(keeper.hasChild());
+    w.clock.advance(1);
+    EXPECT_TRUE(keeper.hasChild());
+}
+
+TEST(DaemonKeeper, MissingParts) {
+    UILanguage::Override chinese(true);
+    {
+        World w({.bundledNode = false, .nodeOverride = false});
+        DaemonKeeper keeper;
+        int set = 0;
+        auto sub = keeper.lastError.sink([&](const std::optional<std::string>& e) { if (e) ++set; });
+        startAndLookUp(keeper);
+        for (int i = 0; i < 3; ++i) w.clock.advance(1);
+        EXPECT_FALSE(keeper.hasChild());
+        EXPECT_EQ(keeper.lastError.get(), "Vond 缺少自带的组件（node），重新安装 Vond 可以修好");
+        EXPECT_EQ(set, 4) << "set again on every tick";
+    }
+    {
+        World w({.ferrant = false});
+        DaemonKeeper keeper;
+        startAndLookUp(keeper);
+        EXPECT_EQ(keeper.lastError.get(), DaemonKeeper::missingScriptMessage());
+        EXPECT_EQ(keeper.retryAt(), w.clock.now() + 60);
+    }
+    {
+        World w;
+        w.peers.makeDir("support/run/daemon.log");   // cannot be opened for appending
+        DaemonKeeper keeper;
+        startAndLookUp(keeper);
+        EXPECT_FALSE(keeper.hasChild());
+        EXPECT_EQ(keeper.lastError.get(), "写不了同步服务的日志（daemon.log），检查磁盘空间和文件权限");
+        EXPECT_EQ(keeper.retryAt(), w.clock.now() + 60);
+    }
+}
+
+TEST(DaemonKeeper, TheSettingsModelFollowsTheServiceWritingTheSharedFile) {
+    World w;
+    w.peers.writeFile("support/run/mac-config.json", R"({"version":1,"revision":2,"reports":true})");
+    w.daemon({{"heartbeatMs", 200}, {"macConfig", {{{"afterMs", 300}, {"set", {{"agent_use", false}, {"mirror_days", 30}}}}}}});
+    auto model = MacConfigModel::makeForTesting();
+    ASSERT_TRUE(model->agentUse.get());
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    ASSERT_TRUE(keeper.hasChild());
+    // Folder events only: the manual clock does not move, so no poll runs.
+    EXPECT_TRUE(mainLoop().runUntil([&] { return !model->agentUse.get(); }, 20));
+    EXPECT_EQ(model->mirrorDays.get(), 30);
+    EXPECT_EQ(model->revision.get(), 3);
+    EXPECT_TRUE(model->reports.get());
+}
+
+// --- Retiring a service of another build -------------------------------------------------------------
+
+struct Retiring {
+    explicit Retiring(const Json& daemonOptions) {
+        w.daemon(daemonOptions);
+        DaemonKeeper old;
+        startAndLookUp(old);
+        pid = *old.childPid();
+        mainLoop().runUntil([&] { return pb::exists(w.run("status.json")) && pb::exists(w.run("daemon.lock")); }, 20);
+        w.clock.advance(1);   // records its owner
+        // The service now counts as started by the build before this one.
+        w.peers.writeFile("support/run/daemon-owner.json",
+                          pb::dump(Json{{"pid", pid}, {"bundle", w.peers.bundlePath()}, {"version", "0.0.9"}}));
+    }
+    // Advances in steps of a quarter second, running the checks, until `done` or `seconds` have passed.
+    void step(double seconds) {
+        for (double t = 0; t < seconds; t += DaemonRetire::kCheckInterval) {
+            w.clock.advance(DaemonRetire::kCheckInterval);
+            checks->runAll();
+        }
+    }
+    bool gone() { return mainLoop().runUntil([&] { return !loop::processExists(pid); }, 10); }
+
+    World w;
+    int64_t pid = 0;
+    std::shared_ptr<loop::ManualExecutor> checks = loop::makeManualExecutor();
+};
+
+TEST(DaemonRetire, AServiceThatExitsOnTheTerminateSignal) {
+    Retiring r({{"heartbeatMs", 200}, {"mtimeAheadMs", 2000}});
+    pb::Log::Capture log;
+    DaemonKeeper keeper;
+    keeper.setRetireQueueForTesting(r.checks->queue());
+    startAndLookUp(keeper);
+    EXPECT_TRUE(log.contains("daemon " + std::to_string(r.pid) + " was started by build 0.0.9; restarting it for 0.1.0"));
+    ASSERT_TRUE(r.gone());
+    r.step(0.25);
+    EXPECT_TRUE(log.contains("daemon " + std::to_string(r.pid) + " retired: exited"));
+    EXPECT_FALSE(keeper.hasChild());
+    // The new build's service starts once the old heartbeat is stale.
+    for (int i = 0; i < 10 && !keeper.hasChild(); ++i) r.w.clock.advance(1);
+    EXPECT_TRUE(keeper.hasChild());
+    EXPECT_TRUE(r.w.peers.waitForCalls("ferrant", 2));
+    EXPECT_EQ(r.w.starts(), 2u);
+}
+
+TEST(DaemonRetire, IgnoringTheTerminateSignalIsKilledOnlyWhileTheLockNamesIt) {
+    for (bool lockPassesOn : {false, true}) {
+        SCOPED_TRACE(lockPassesOn ? "lock passed on" : "lock still ours");
+        Json options = {{"heartbeatMs", 200}, {"mtimeAheadMs", 60000}, {"ignoreTerm", true}};
+        if (lockPassesOn) options["lockOnTerm"] = "99999\n";
+        Retiring r(options);
+        pb::Log::Capture log;
+        DaemonKeeper keeper;
+        keeper.setRetireQueueForTesting(r.checks->queue());
+        startAndLookUp(keeper);
+        r.step(19.5);
+        EXPECT_TRUE(loop::processExists(r.pid)) << "killed before the grace period ended";
+        EXPECT_FALSE(log.contains("retired"));
+        r.step(1.0);
+        const std::string outcome = "daemon " + std::to_string(r.pid) + " retired: ";
+        if (lockPassesOn) {
+            EXPECT_TRUE(log.contains(outcome + "exited"));
+            EXPECT_TRUE(loop::processExists(r.pid)) << "killed a process the lock no longer names";
+        } else {
+            EXPECT_TRUE(log.contains(outcome + "forced"));
+            EXPECT_TRUE(r.gone());
+        }
+        EXPECT_FALSE(keeper.hasChild());
+    }
+}
+
+TEST(DaemonRetire, NothingIsSignalledWithoutCause) {
+    struct Case { const char* name; std::function<void(Retiring&)> setUp; };
+    const std::vector<Case> cases = {
+        {"same bundle, same build", [](Retiring& r) {
+             r.w.peers.writeFile("support/run/daemon-owner.json",
+                                 pb::dump(Json{{"pid", r.pid}, {"bundle", r.w.peers.bundlePath()}, {"version", "0.1.0"}}));
+         }},
+        {"another copy of the application", [](Retiring& r) {
+             r.w.peers.writeFile("support/run/daemon-owner.json",
+                                 pb::dump(Json{{"pid", r.pid}, {"bundle", "/Applications/Other.app"}, {"version", "0.0.9"}}));
+         }},
+        {"owner record of another process", [](Retiring& r) {
+             r.w.peers.writeFile("support/run/daemon-owner.json",
+                                 pb::dump(Json{{"pid", r.pid + 1}, {"bundle", r.w.peers.bundlePath()}, {"version", "0.0.9"}}));
+         }},
+        {"broken owner record", [](Retiring& r) { r.w.peers.writeFile("support/run/daemon-owner.json", "{\"pid\":"); }},
+        {"the lock names another process before the first signal",
+         [](Retiring& r) { r.w.peers.writeFile("support/run/daemon.lock", "99999\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Retiring r({{"heartbeatMs", 200}, {"mtimeAheadMs", 60000}});   // exits on SIGTERM
+        c.setUp(r);
+        DaemonKeeper keeper;
+        keeper.setRetireQueueForTesting(r.checks->queue());
+        startAndLookUp(keeper);
+        r.step(1.0);
+        EXPECT_FALSE(mainLoop().runUntil([&] { return !loop::processExists(r.pid); }, 0.5)) << "signalled";
+        EXPECT_FALSE(keeper.hasChild());
+    }
+}
+
+TEST(DaemonRetire, IdsThatAreNeverSignalled) {
+    for (int64_t pid : {int64_t(-1), int64_t(0), int64_t(1), int64_t(1) << 40}) {
+        SCOPED_TRACE(pid);
+        std::optional<DaemonRetire::Outcome> outcome;
+        bool asked = false;
+        DaemonRetire::stop(pid, 20, [&] { asked = true; return true; }, [&](DaemonRetire::Outcome o) { outcome = o; });
+        EXPECT_EQ(outcome, DaemonRetire::Outcome::gone);
+        EXPECT_FALSE(asked);
+    }
+    // An id no process has: the first signal fails.
+    loop::ManualClock clock;
+    int64_t free = 4194000;
+    while (loop::processExists(static_cast<pid_t>(free))) --free;
+    std::optional<DaemonRetire::Outcome> outcome;
+    DaemonRetire::stop(free, 20, [] { return true; }, [&](DaemonRetire::Outcome o) { outcome = o; });
+    EXPECT_EQ(outcome, DaemonRetire::Outcome::gone);
+}
+
+}  // namespace
+}  // namespace mv

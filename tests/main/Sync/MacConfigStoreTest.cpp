@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/MacConfigModel.hpp"
+#include "main/Sync/MacConfigStore.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace pb = platform::base;
+namespace loop = platform::loop;
+using MacConfigStore::Values;
+using platform::base::Json;
+using testkit::PeerWorld;
+
+struct ConfigWorld {
+    ConfigWorld() { defaults().removeAll(); }
+    ~ConfigWorld() { MacConfigStore::setBeforeRenameForTesting(nullptr); }
+    static pb::Defaults& defaults() { return pb::Defaults::standard(); }
+    std::string file() const { return peers.runDir() + "/mac-config.json"; }
+    void write(const std::string& text) const { peers.writeFile("support/run/mac-config.json", text); }
+    Json json() const { return pb::parse(pb::readFile(file()).value_or("")).value_or(Json()); }
+    PeerWorld peers;
+};
+
+TEST(MacConfigStore, ValuesFromTheFile) {
+    struct Case { const char* name; std::string file; Values values; };
+    const Values unusable = MacConfigStore::unusableFileValues();
+    const std::vector<Case> cases = {
+        {"version only", R"({"version":1})", {true, true, 7, std::nullopt, 0}},
+        {"numbers are no flags", R"({"version":1,"agent_use":0,"auto_cover":false,"reports":1})", {true, false, 7, std::nullopt, 0}},
+        {"14 days", R"({"version":1,"mirror_days":14,"reports":false})", {true, true, 14, false, 0}},
+        {"21 days", R"({"version":1,"mirror_days":21})", {true, true, 7, std::nullopt, 0}},
+        {"days as a flag", R"({"version":1,"mirror_days":true,"revision":4})", {true, true, 7, std::nullopt, 4}},
+        {"negative revision", R"({"version":1,"revision":-3})", {true, true, 7, std::nullopt, 0}},
+        {"newer version", R"({"version":2,"agent_use":true})", unusable},
+        {"no version", R"({"agent_use":true})", unusable},
+        {"not JSON", "{agent_use: true", unusable},
+        {"not an object", "[1]", unusable},
+    };
+    EXPECT_FALSE(unusable.agentUse);
+    EXPECT_EQ(unusable.reports, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigWorld w;
+        w.write(c.file);
+        EXPECT_EQ(MacConfigStore::current(w.defaults()), c.values);
+        EXPECT_EQ(pb::readFile(w.file()), c.file) << "reading rewrote the file";
+    }
+}
+
+TEST(MacConfigStore, UnusableAndNewerFiles) {
+    {
+        ConfigWorld w;
+        w.write(R"({"version":2,"agent_use":true,"x":1})");
+        EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = true; }), std::nullopt);
+        EXPECT_EQ(pb::readFile(w.file()), R"({"version":2,"agent_use":true,"x":1})");
+    }
+    {
+        ConfigWorld w;
+        w.write("not json");
+        auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; });
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, (Values{false, true, 30, false, 1}));
+        Json j = w.json();
+        EXPECT_EQ(j["revision"], 1);
+        EXPECT_EQ(j["agent_use"], false);
+        EXPECT_EQ(j["updated_by"], "vond");
+    }
+}
+
+TEST(MacConfigStore, Migration) {
+    ConfigWorld w;
+    w.defaults().setBool("coverOnWild", false);
+    w.peers.writeFile("support/scope.json", R"({"historyDays": 20.7})");
+    loop::ManualClock clock;
+    EXPECT_EQ(MacConfigStore::current(w.defaults()), (Values{true, false, 14, std::nullopt, 1}));
+    const Json j = w.json();
+    EXPECT_EQ(j, (Json{{"agent_use", true}, {"auto_cover", false}, {"mirror_days", 14}, {"revision", 1},
+                       {"updated_at", "2026-12-15T00:00:00.000Z"}, {"updated_by", "migration"}, {"version", 1}}));
+    EXPECT_EQ(pb::readFile(w.file()), pb::dumpSortedPretty(j));
+    EXPECT_EQ(pb::stat(w.file()).mode, 0600u);
+    EXPECT_FALSE(w.defaults().contains("coverOnWild"));
+    for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+
+    // "autoCover" wins over "coverOnWild"; thirty days or more give 30.
+    pb::remove(w.file());
+    w.defaults().setBool("autoCover", true);
+    w.defaults().setBool("coverOnWild", false);
+    w.peers.writeFile("support/scope.json", R"({"historyDays": 45})");
+    EXPECT_EQ(MacConfigStore::current(w.defaults()), (Values{true, true, 30, std::nullopt, 1}));
+}
+
+TEST(MacConfigStore, TheOlderSettingStaysWhenTheFirstFileCannotBeWritten) {
+    ConfigWorld w;
+    w.peers.writeFile("support/run", "a file where the folder should be");
+    w.defaults().setBool("coverOnWild", false);
+    EXPECT_EQ(MacConfigStore::current(w.defaults()), (Values{true, false, 7, std::nullopt, 1}));
+    EXPECT_EQ(w.defaults().boolean("coverOnWild"), false);
+    EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = false; }), std::nullopt);
+}
+
+TEST(MacConfigStore, Updates) {
+    ConfigWorld w;
+    w.write(R"({"version":1,"revision":4,"reports":true,"theirs":{"k":[1]},"updated_by":"ferrant"})");
+    const std::string before = *pb::readFile(w.file());
+    auto same = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = true; });
+    EXPECT_EQ(same, (Values{true, true, 7, true, 4}));
+    EXPECT_EQ(pb::readFile(w.file()), before) << "an unchanged value was written";
+
+    auto changed = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.autoCover = false; });
+    EXPECT_EQ(changed, (Values{true, false, 7, true, 5}));
+    Json j = w.json();
+    EXPECT_EQ(j["theirs"], (Json{{"k", {1}}}));
+    EXPECT_EQ(j["reports"], true);
+    EXPECT_EQ(j["updated_by"], "vond");
+
+    MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.reports.reset(); });
+    EXPECT_FALSE(w.json().contains("reports"));
+}
+
+TEST(MacConfigStore, AnotherWritersChangeIsNotLost) {
+    ConfigWorld w;
+    w.write(R"({"version":1,"revision":5})");
+    int raced = 0;
+    MacConfigStore::setBeforeRenameForTesting([&] {
+        if (raced++) return;
+        // The sync service rewrites the file between our read and our rename.
+        loop::ProcessOptions o;
+        o.executable = PeerWorld::nodePath();
+        o.args = {KernelPaths::ferrantScript(), "mac-config-write", R"({"reports":true,"relay_hint":"x"})"};
+        o.env = pb::Env::all();
+        ASSERT_EQ(loop::Process::run(o).status, 0);
+    });
+    auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = false; });
+    EXPECT_EQ(raced, 2) << "the change was not redone";
+    EXPECT_EQ(v, (Values{false, true, 7, true, 7}));
+    const Json j = w.json();
+    EXPECT_EQ(j["agent_use"], false);
+    EXPECT_EQ(j["reports"], true) << "the other writer's change was lost";
+    EXPECT_EQ(j["relay_hint"], "x");
+    EXPECT_EQ(j["revision"], 7);
+    for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+TEST(MacConfigStore, Region) {
+    ConfigWorld w;
+    w.peers.setEnv("MIRRAVEL_MAC_REGION", "fr");
+    EXPECT_EQ(MacConfigStore::macRegion(), "FR");
+    w.peers.setEnv("MIRRAVEL_MAC_REGION", "fra");
+    EXPECT_EQ(MacConfigStore::macRegion(), std::nullopt);
+    EXPECT_EQ(MacConfigStore::reportsOffRegions().size(), 31u);
+}
+
+// --- The model --------------------------------------------------------------------------------------
+
+TEST(MacConfigModel, ReportsByRegion) {
+    struct Case { std::optional<std::string> region; bool reports; };
+    for (const auto& c : std::vector<Case>{{"FR", false}, {"US", true}, {"gb", false}, {std::nullopt, true}}) {
+        SCOPED_TRACE(c.region.value_or("none"));
+        ConfigWorld w;
+        w.peers.setEnv("MIRRAVEL_MAC_REGION", c.region.value_or(""));
+        w.peers.setEnv("LC_ALL", "C");
+        w.peers.setEnv("LANG", "C");
+        w.write(R"({"version":1})");
+        auto model = MacConfigModel::makeForTesting();
+        EXPECT_EQ(model->reports.get(), c.reports);
+    }
+}
+
+TEST(MacConfigModel, FollowsTheFileAndItsSetters) {
+    ConfigWorld w;
+    loop::ManualClock clock;
+    w.write(R"({"version":2})");
+    auto model = MacConfigModel::makeForTesting();
+    EXPECT_FALSE(model->agentUse.get()) << "a file of another version";
+    EXPECT_FALSE(model->reports.get());
+    model->setAgentUse(true);
+    EXPECT_FALSE(model->agentUse.get());
+    EXPECT_EQ(pb::readFile(w.file()), R"({"version":2})");
+
+    w.write(R"({"version":1,"revision":3,"auto_cover":false})");
+    int changes = 0;
+    auto sub = model->objectWillChange.sink([&] { ++changes; });
+    clock.advance(MacConfigModel::kPollInterval);   // the poll alone, no folder events served
+    EXPECT_TRUE(model->agentUse.get());
+    EXPECT_FALSE(model->autoCover.get());
+    EXPECT_EQ(model->revision.get(), 3);
+    EXPECT_EQ(w.defaults().boolean("autoCover"), false);
+    changes = 0;
+    model->setAutoCover(false);
+    model->reload();
+    EXPECT_EQ(changes, 0) << "an unchanged value was published";
+    EXPECT_EQ(w.json()["revision"], 3);
+
+    model->setReports(false);
+    EXPECT_FALSE(model->reports.get());
+    EXPECT_EQ(model->revision.get(), 4);
+
+    // Deleted: the next reload migrates again, with the cover setting last applied.
+    pb::remove(w.file());
+    model->reload();
+    EXPECT_EQ(model->revision.get(), 1);
+    EXPECT_EQ(w.json()["auto_cover"], false);
+    EXPECT_EQ(w.json()["updated_by"], "migration");
+}
+
+TEST(MacConfigModel, NoticesTheSyncServiceWriting) {
+    ConfigWorld w;
+    w.write(R"({"version":1,"revision":1})");
+    auto model = MacConfigModel::makeForTesting();
+    ASSERT_TRUE(model->agentUse.get());
+    loop::ProcessOptions o;
+    o.executable = PeerWorld::nodePath();
+    o.args = {KernelPaths::ferrantScript(), "mac-config-write", R"({"agent_use":false})"};
+    o.env = pb::Env::all();
+    ASSERT_EQ(loop::Process::run(o).status, 0);
+    // The folder event arrives without any clock time passing.
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return !model->agentUse.get(); }, 10));
+    EXPECT_EQ(model->revision.get(), 2);
+}
+
+}  // namespace
+}  // namespace mv
