@@ -3,6 +3,24 @@ set(MV_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Mirravel Vond.app")
 
 set(MV_PCH_HEADERS <string> <vector> <map> <memory> <functional> <optional> <variant> <chrono> <cstdint>)
 
+# One precompiled header of the standard library for every library and program (they share one set of flags).
+function(mv_shared_pch)
+  add_library(mv_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_precompile_headers(mv_pch PRIVATE ${MV_PCH_HEADERS})
+endfunction()
+
+# Unity builds: each library and test program compiles its sources in batches, so the standard and platform
+# headers are parsed once a batch instead of once a file. Names in anonymous namespaces must therefore be unique
+# within a folder. MV_UNITY=OFF builds file by file (quicker rebuilds of one file while working on it).
+option(MV_UNITY "Compile each target's sources in batches" ON)
+set(MV_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
+
+function(mv_speed_up target)
+  if(MV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MV_UNITY_BATCH})
+  endif()
+endfunction()
+
 # mv_library(name folder deps... [EXCLUDE file...]): a static library of every .cpp in the folder tree.
 function(mv_library name folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
@@ -14,7 +32,8 @@ function(mv_library name folder)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_UNPARSED_ARGUMENTS})
-    target_precompile_headers(${name} PRIVATE ${MV_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM mv_pch)
+    mv_speed_up(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -29,7 +48,7 @@ function(mv_program name entry)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${entry})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/${entry})
     target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
-    target_precompile_headers(${name} PRIVATE ${MV_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM mv_pch)
     if(ARG_DESTINATION)
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MV_BUNDLE_DIR}/Contents/${ARG_DESTINATION}")
     endif()
@@ -37,21 +56,20 @@ function(mv_program name entry)
   endif()
 endfunction()
 
-# mv_test(name folder deps...): one GoogleTest program of every .cpp in the folder tree.
+# mv_test(name folder deps...): one GoogleTest program of every .cpp in the folder tree. Every program starts in
+# tests/support/TestMain.cpp, which moves the home, defaults and support folders into a private temporary tree.
 function(mv_test name folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} mv_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${MV_PCH_HEADERS})
-  target_compile_definitions(${name} PRIVATE
-    MV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    MV_BUNDLE_DIR="${MV_BUNDLE_DIR}" MV_PEERS_DIR="${CMAKE_SOURCE_DIR}/tests/peers")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "MV_TEST=1")
+  # Every test program is compiled with the same flags, so they share one precompiled header.
+  target_precompile_headers(${name} REUSE_FROM mv_test_main)
+  mv_speed_up(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
