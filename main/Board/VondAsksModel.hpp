@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide task board model. So far it holds the published board snapshot that requests to the
 // sync service compare their account identity with; polling the board file joins it later.
-#include <optional>
+#include <memory>
 
 #include "main/Board/VondAsksSnapshot.hpp"
 #include "platform/observe/ObservableObject.hpp"
@@ -14,8 +14,8 @@ public:
     // Created on first use; main thread only.
     static VondAsksModel& shared();
 
-    // None before the first successful read of run/asks.json.
-    platform::observe::Published<std::optional<VondAsksSnapshot>> snapshot{this};
+    // None before the first successful read of run/asks.json. Shared and never changed once published.
+    platform::observe::Published<std::shared_ptr<const VondAsksSnapshot>> snapshot{this};
 
 private:
     VondAsksModel() = default;

@@ -74,8 +74,14 @@ TEST(VondContent, OutcomeTable) {
 }
 
 struct Board {
-    Board() { VondAsksModel::shared().snapshot.set(std::nullopt); }
-    ~Board() { VondAsksModel::shared().snapshot.set(std::nullopt); }
+    Board() { VondAsksModel::shared().snapshot.set(nullptr); }
+    ~Board() { VondAsksModel::shared().snapshot.set(nullptr); }
+    static std::shared_ptr<const VondAsksSnapshot> under(std::string revision, std::string scope) {
+        auto s = std::make_shared<VondAsksSnapshot>();
+        s->account_revision = std::move(revision);
+        s->account_scope = std::move(scope);
+        return s;
+    }
 };
 
 VondContent::Result callAndWait(const std::string& method, const Json& params,
@@ -109,9 +115,9 @@ TEST(VondContent, ThroughTheStandIn) {
     EXPECT_EQ(callAndWait("crash", Json::object()).failure, (Failure{kUnavailable, {}, false}));
 
     // The board switches account while the request runs.
-    VondAsksModel::shared().snapshot.set(VondAsksSnapshot{"rev-1", "scope-a"});
+    VondAsksModel::shared().snapshot.set(Board::under("rev-1", "scope-a"));
     auto switched = callAndWait("board.capture", Json::object(),
-                                [] { VondAsksModel::shared().snapshot.set(VondAsksSnapshot{"rev-2", "scope-a"}); });
+                                [] { VondAsksModel::shared().snapshot.set(Board::under("rev-2", "scope-a")); });
     EXPECT_EQ(switched.failure, (Failure{kAccountChanged, {}, false}));
 
     const size_t ran = world.calls("ferrant").size();
