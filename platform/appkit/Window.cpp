@@ -7,6 +7,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Sound.hpp"
+#include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/observe/NotificationCenter.hpp"
@@ -67,24 +68,79 @@ Window::~Window() {
     if (i.main == this) i.main = nullptr;
 }
 
-Rect Window::contentRectForFrame(Rect f) const {
-    if (isTitled() && !(m_style & styleMask::fullSizeContentView))
-        return {f.x, f.y, f.width, std::max(0.0, f.height - titleBarHeight)};
-    return f;
+double Window::chromeHeight() const {
+    if (!isTitled()) return 0;
+    if (!m_toolbar || !m_toolbar->isVisible) return titleBarHeight;
+    switch (toolbarStyle) {
+        case ToolbarStyle::unified: return 52;
+        case ToolbarStyle::unifiedCompact: return 38;
+        default: return 78;
+    }
 }
 
-Rect Window::frameRectForContentRect(Rect c) const {
-    if (isTitled() && !(m_style & styleMask::fullSizeContentView)) return {c.x, c.y, c.width, c.height + titleBarHeight};
-    return c;
+double Window::contentInsetTop() const {
+    if (!isTitled() || (m_style & styleMask::fullSizeContentView)) return 0;
+    if (m_content && m_content->drawsToolbarUnderTitlebar()) return 0;
+    return chromeHeight();
+}
+
+Rect Window::contentRectForFrame(Rect f) const {
+    return {f.x, f.y, f.width, std::max(0.0, f.height - contentInsetTop())};
+}
+
+Rect Window::frameRectForContentRect(Rect c) const { return {c.x, c.y, c.width, c.height + contentInsetTop()}; }
+
+void Window::setToolbar(std::shared_ptr<Toolbar> t) {
+    Size content = contentSize();
+    double top = m_frame.maxY();
+    m_toolbar = std::move(t);
+    Rect f = frameRectForContentRect({0, 0, content.width, content.height});
+    setFrame({m_frame.x, top - f.height, f.width, f.height});
+    layoutContent(content);
+}
+
+std::vector<std::pair<ToolbarItem*, Rect>> Window::toolbarItemFrames() const {
+    std::vector<std::pair<ToolbarItem*, Rect>> out;
+    if (!m_toolbar || !m_toolbar->isVisible || !isTitled()) return out;
+    double chrome = chromeHeight();
+    bool row = chrome > 60;   // the items sit in a row of their own under the title
+    double rowTop = m_frame.maxY() - (row ? titleBarHeight : 0);
+    double rowHeight = chrome - (row ? titleBarHeight : 0);
+    std::vector<double> widths;
+    double total = 0;
+    for (auto& item : m_toolbar->items()) {
+        double w = std::max(56.0, detail::textWidth(item->label, 11) + 16);
+        if (m_toolbar->displayMode == ToolbarDisplayMode::iconOnly) w = 40;
+        widths.push_back(w);
+        total += w;
+    }
+    double x = row ? m_frame.x + std::round((m_frame.width - total) / 2) : m_frame.x + 80;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        out.push_back({m_toolbar->items()[i].get(), Rect{x, rowTop - rowHeight + 2, widths[i], rowHeight - 4}});
+        x += widths[i];
+    }
+    return out;
 }
 
 void Window::layoutContent(Size) {
     if (m_content) m_content->setFrame({0, 0, contentSize().width, contentSize().height});
 }
 
+Size Window::constrainedFrameSize(Size s) const {
+    // The content limits count in content size; the frame adds the title bar where the content does not reach it.
+    double bar = frameRectForContentRect({0, 0, 0, 0}).height;
+    auto clamp = [&](std::optional<Size> lo, std::optional<Size> hi, double extra) {
+        if (hi) s.width = std::min(s.width, hi->width), s.height = std::min(s.height, hi->height + extra);
+        if (lo) s.width = std::max(s.width, lo->width), s.height = std::max(s.height, lo->height + extra);
+    };
+    clamp(contentMinSize, contentMaxSize, bar);
+    clamp(minSize, maxSize, 0);
+    return s;
+}
+
 void Window::setFrame(Rect f, bool, bool) {
-    if (minSize) f.width = std::max(f.width, minSize->width), f.height = std::max(f.height, minSize->height);
-    if (maxSize) f.width = std::min(f.width, maxSize->width), f.height = std::min(f.height, maxSize->height);
+    Size s = constrainedFrameSize(f.size());
+    f.width = s.width, f.height = s.height;
     if (f == m_frame) return;
     Rect old = m_frame;
     m_frame = f;
@@ -112,9 +168,7 @@ void Window::setFrameOrigin(Point o) { setFrame({o.x, o.y, m_frame.width, m_fram
 void Window::setFrameTopLeftPoint(Point p) { setFrame({p.x, p.y - m_frame.height, m_frame.width, m_frame.height}); }
 
 void Window::setContentSize(Size s) {
-    if (contentMinSize) s.width = std::max(s.width, contentMinSize->width), s.height = std::max(s.height, contentMinSize->height);
-    if (contentMaxSize) s.width = std::min(s.width, contentMaxSize->width), s.height = std::min(s.height, contentMaxSize->height);
-    Rect f = frameRectForContentRect({0, 0, s.width, s.height});
+    Size f = constrainedFrameSize(frameRectForContentRect({0, 0, s.width, s.height}).size());
     setFrame({m_frame.x, m_frame.maxY() - f.height, f.width, f.height});
 }
 
@@ -145,9 +199,36 @@ bool Window::setFrameUsingName(const std::string& name) {
     if (!v) return false;
     std::istringstream s(*v);
     Rect f;
-    if (!(s >> f.x >> f.y >> f.width >> f.height) || f.width <= 0 || f.height <= 0) return false;
-    setFrame(f);
+    if (!(s >> f.x >> f.y >> f.width >> f.height) || !std::isfinite(f.x) || !std::isfinite(f.y) ||
+        !std::isfinite(f.width) || !std::isfinite(f.height) || f.width <= 0 || f.height <= 0)
+        return false;
+    setFrame(constrainedToScreens(f));
     return true;
+}
+
+Rect Window::constrainedToScreens(Rect f) const {
+    double top = f.maxY();   // a resized frame keeps its top-left corner
+    Size limited = constrainedFrameSize(f.size());
+    f.width = limited.width, f.height = limited.height;
+    f.y = top - f.height;
+    auto screens = Screen::screens();
+    if (screens.empty()) return f;
+    // The screen that holds most of the frame; a frame on none (a screen since unplugged) goes to the first.
+    const Screen* on = &screens.front();
+    double most = 0;
+    for (auto& sc : screens) {
+        Rect i = intersection(sc.visibleFrame, f);
+        if (i.width * i.height > most) most = i.width * i.height, on = &sc;
+    }
+    Rect v = on->visibleFrame;
+    // Too big for the screen: as large as the screen allows, never below the window's own minimum.
+    Size fit = constrainedFrameSize({std::min(f.width, v.width), std::min(f.height, v.height)});
+    f.width = fit.width, f.height = fit.height;
+    f.y = top - f.height;
+    f.x = std::max(v.minX(), std::min(f.x, v.maxX() - f.width));
+    f.y = std::max(v.minY(), std::min(f.y, v.maxY() - f.height));
+    if (f.height > v.height) f.y = v.maxY() - f.height;   // taller than the screen even so: the title bar stays on it
+    return f;
 }
 
 void Window::setFrameAutosaveName(const std::string& name) {
@@ -203,8 +284,22 @@ bool keyEquivalentIn(View* v, const Event& e) {
 
 bool Window::performKeyEquivalent(const Event& e) { return keyEquivalentIn(m_content.get(), e); }
 
+void Window::takeSpace() {
+    if (collectionBehavior & collectionBehavior::canJoinAllSpaces) return;
+    if (m_space == 0 || !m_visible || (collectionBehavior & collectionBehavior::moveToActiveSpace))
+        m_space = in().activeSpace;
+}
+
+bool Window::isOnActiveSpace() const {
+    auto& i = in();
+    if (collectionBehavior & collectionBehavior::canJoinAllSpaces)
+        return !i.fullScreenSpace || (collectionBehavior & collectionBehavior::fullScreenAuxiliary);
+    return m_space == 0 || m_space == i.activeSpace;
+}
+
 void Window::orderFront() {
     bool was = m_visible;
+    takeSpace();
     m_visible = true;
     m_miniaturized = false;
     detail::reorderFront(this);
@@ -218,6 +313,7 @@ void Window::orderFront() {
 void Window::orderFrontRegardless() { orderFront(); }
 
 void Window::orderBack() {
+    takeSpace();
     m_visible = true;
     detail::reorderBack(this);
     Application::shared().updateKeyState();
@@ -237,6 +333,7 @@ void Window::orderOut() {
 
 void Window::orderWindow(OrderingMode mode, Window* relativeTo) {
     if (mode == OrderingMode::out) return orderOut();
+    takeSpace();
     m_visible = true;
     auto& list = in().windows;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());

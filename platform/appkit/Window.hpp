@@ -9,6 +9,7 @@
 
 #include "platform/appkit/Geometry.hpp"
 #include "platform/appkit/Responder.hpp"
+#include "platform/appkit/Toolbar.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/ui/Style.hpp"
 
@@ -69,9 +70,16 @@ public:
     Window& operator=(const Window&) = delete;
 
     static constexpr double titleBarHeight = 28;
+    // Title bar and toolbar together: 28 without a toolbar; with a visible one 52 (unified), 38 (unified
+    // compact) or 78 (title row above the items: preference, expanded, automatic).
+    double chromeHeight() const;
+    // The height the chrome takes from the content: none for an untitled window, full-size content, or a
+    // content view that draws its own toolbar under the title bar.
+    double contentInsetTop() const;
 
     // Geometry
     Rect frame() const { return m_frame; }
+    // Kept within minSize/maxSize and contentMinSize/contentMaxSize; the origin stays.
     void setFrame(Rect frame, bool display = true, bool animate = false);
     void setFrameOrigin(Point origin);
     void setFrameTopLeftPoint(Point topLeft);
@@ -85,7 +93,13 @@ public:
     std::optional<Screen> screen() const;
     int frameChanges() const { return m_frameChanges; }   // setFrame calls that changed the frame
 
-    // Frame autosave under the user defaults "NSWindow Frame <name>".
+    // The frame size within the window's size limits (content limits included).
+    Size constrainedFrameSize(Size frameSize) const;
+    // A frame within the size limits that lies inside the visible frame of the screen holding most of it.
+    Rect constrainedToScreens(Rect frame) const;
+
+    // Frame autosave under the user defaults "NSWindow Frame <name>". A restored frame is kept within the size
+    // limits and moved onto a screen.
     bool setFrameUsingName(const std::string& name);
     void setFrameAutosaveName(const std::string& name);
     const std::string& frameAutosaveName() const { return m_autosave; }
@@ -117,6 +131,12 @@ public:
     bool deferred() const { return m_deferred; }
     virtual std::string className() const { return "NSWindow"; }
 
+    // Toolbar. Setting one keeps the content size and the top-left corner.
+    Toolbar* toolbar() const { return m_toolbar.get(); }
+    void setToolbar(std::shared_ptr<Toolbar> toolbar);
+    // Each visible item's frame in screen coordinates, in item order.
+    std::vector<std::pair<ToolbarItem*, Rect>> toolbarItemFrames() const;
+
     // Content
     View* contentView() const { return m_content.get(); }
     void setContentView(std::shared_ptr<View> view);
@@ -147,6 +167,11 @@ public:
     void zoom();
     bool isZoomed() const { return m_zoomed; }
     bool occlusionVisible() const { return m_occlusionVisible; }
+    // Spaces: a window lives on the space where it was first ordered front (moveToActiveSpace: the latest),
+    // unless it joins all spaces; in another application's full-screen space only full-screen auxiliary
+    // windows that join all spaces show. Windows off the active space are visible but not on screen.
+    bool isOnActiveSpace() const;
+    int space() const { return m_space; }
 
     // Child windows follow their parent's moves and are ordered right next to it.
     void addChildWindow(Window* child, OrderingMode mode);
@@ -178,7 +203,10 @@ private:
     bool m_ignoresMouse = false;
     int m_ignoresMouseSets = 0;
     int m_frameChanges = 0;
+    int m_space = 0;   // 0: not yet on any
+    void takeSpace();
     std::shared_ptr<View> m_content;
+    std::shared_ptr<Toolbar> m_toolbar;
     View* m_firstResponder = nullptr;
     std::vector<Window*> m_children;
     Window* m_parent = nullptr;
