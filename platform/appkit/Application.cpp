@@ -87,7 +87,7 @@ std::vector<Window*> Application::windows() const { return m_internal->windows; 
 std::vector<Window*> Application::orderedWindows() const {
     std::vector<Window*> v;
     for (auto* w : m_internal->windows)
-        if (w->isVisible()) v.push_back(w);
+        if (w->isVisible() && w->isOnActiveSpace()) v.push_back(w);
     std::stable_sort(v.begin(), v.end(), [](Window* a, Window* b) { return a->level < b->level; });
     std::reverse(v.begin(), v.end());
     return v;
@@ -95,14 +95,14 @@ std::vector<Window*> Application::orderedWindows() const {
 
 Window* Application::keyWindow() const {
     auto* k = m_internal->key;
-    if (!k || !k->isVisible()) return nullptr;
+    if (!k || !k->isVisible() || !k->isOnActiveSpace()) return nullptr;
     if (m_active || k->isNonactivatingPanel()) return k;
     return nullptr;
 }
 
 Window* Application::mainWindow() const {
     auto* m = m_internal->main;
-    return m && m->isVisible() && m_active ? m : nullptr;
+    return m && m->isVisible() && m->isOnActiveSpace() && m_active ? m : nullptr;
 }
 
 void Application::setKeyWindow(Window* w) {
@@ -248,6 +248,8 @@ void Application::reset() {
     m_hiddenWindows.clear();
     auto& i = *m_internal;
     i.key = i.effectiveKey = i.main = nullptr;
+    i.activeSpace = 1;
+    i.fullScreenSpace = false;
     i.menuHandlers.clear();
     i.lastClickDelivered = false;
     name = "Mirravel Vond";

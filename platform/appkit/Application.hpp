@@ -13,6 +13,10 @@
 
 namespace platform::appkit {
 
+namespace testing {
+void switchToSpace(int space, bool fullScreen);
+}
+
 enum class ActivationPolicy { regular, accessory, prohibited };
 enum class TerminateReply { cancel, now, later };
 
@@ -114,6 +118,7 @@ private:
     Application();
     friend class Window;
     friend class Menu;
+    friend void testing::switchToSpace(int, bool);
     friend struct CurrentEventScope;
     void setKeyWindow(Window* w);
     void updateKeyState();

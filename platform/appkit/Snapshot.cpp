@@ -14,6 +14,7 @@
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace platform::appkit {
 
@@ -156,6 +157,34 @@ void drawMenu(cairo_t* cr, const Menu& m, double x, double y) {
     cairo_restore(cr);
 }
 
+// The toolbar's items: the symbol above its label, the selected one on a faint rounded ground and tinted.
+void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
+    auto* toolbar = w.toolbar();
+    if (!toolbar) return;
+    const auto& selected = toolbar->selectedItemIdentifier();
+    for (auto& [item, screenFrame] : w.toolbarItemFrames()) {
+        Rect r = cv.map(screenFrame);
+        bool on = selected && *selected == item->itemIdentifier();
+        if (on) {
+            roundedRect(cr, r.x + 2, r.y, r.width - 4, r.height, 6);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+            cairo_fill(cr);
+        }
+        auto mode = toolbar->displayMode;
+        bool icon = mode != ToolbarDisplayMode::labelOnly, label = mode != ToolbarDisplayMode::iconOnly;
+        ui::Color ink = on ? ui::Color::accentColor() : ui::Color::black().opacity(item->isEnabled ? 0.7 : 0.3);
+        std::vector<ui::View> parts;
+        if (icon) parts.push_back(ui::Image::system(item->symbolName).font(ui::Font::system(17)).foregroundColor(ink));
+        if (label) parts.push_back(ui::Text(item->label).font(ui::Font::system(11)).foregroundColor(ink));
+        ui::Host host(ui::VStack(3, parts).frame(ui::Frame().width(r.width).height(r.height)));
+        host.layout({r.width, r.height});
+        cairo_save(cr);
+        cairo_translate(cr, r.x, r.y);
+        host.drawInto(cr);
+        cairo_restore(cr);
+    }
+}
+
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
@@ -180,16 +209,20 @@ void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
         cairo_reset_clip(cr);
     }
     if (titled) {
-        bool separateBar = !(w.styleMask() & styleMask::fullSizeContentView);
-        if (separateBar && !w.titlebarAppearsTransparent) {
+        double chrome = w.contentInsetTop();
+        if (chrome > 0 && !w.titlebarAppearsTransparent) {
             cairo_save(cr);
             roundedRect(cr, f.x, f.y, f.width, f.height, radius);
             cairo_clip(cr);
-            cairo_rectangle(cr, f.x, f.y, f.width, Window::titleBarHeight);
+            cairo_rectangle(cr, f.x, f.y, f.width, chrome);
             cairo_set_source_rgba(cr, 0.92, 0.92, 0.92, 1);
+            cairo_fill(cr);
+            cairo_rectangle(cr, f.x, f.y + chrome - 0.5, f.width, 0.5);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
             cairo_fill(cr);
             cairo_restore(cr);
         }
+        drawToolbarItems(cr, cv, w);
         if (!w.standardButtonsHidden) {
             const double colors[3][3] = {{1, 0.37, 0.34}, {1, 0.74, 0.18}, {0.16, 0.79, 0.25}};
             for (int k = 0; k < 3; ++k) {

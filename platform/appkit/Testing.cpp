@@ -8,6 +8,7 @@
 #include "platform/appkit/Sound.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 
 namespace platform::appkit::testing {
 
@@ -181,6 +182,12 @@ Window* click(Point p, bool right) {
         if (!target->isNonactivatingPanel()) detail::reorderFront(target);
         target->makeKeyWindow();
     }
+    for (auto& [item, frame] : target->toolbarItemFrames())
+        if (pointInRect(p, frame)) {
+            CurrentEventScope scope(*monitored);
+            g_lastDelivered = target->toolbar()->clickItem(item->itemIdentifier());
+            return target;
+        }
     View* hit = target->contentView() ? target->contentView()->hitTest(e.locationInWindow) : nullptr;
     bool deliver = (wasActive && (wasKey || (panel && panel->becomesKeyOnlyIfNeeded))) ||
                    (hit && hit->acceptsFirstMouse(&e));
@@ -192,6 +199,12 @@ Window* click(Point p, bool right) {
 }
 
 bool lastClickDelivered() { return g_lastDelivered; }
+
+Window* clickToolbarItem(Window& window, const std::string& identifier) {
+    for (auto& [item, frame] : window.toolbarItemFrames())
+        if (item->itemIdentifier() == identifier) return click({frame.midX(), frame.midY()});
+    return nullptr;
+}
 
 void scroll(Point p, double dy) {
     detail::world().pointer = p;
@@ -214,6 +227,14 @@ void addApplication(const std::string& id, const std::string& name, int32_t pid)
 
 void activateApplication(const std::string& id) { Workspace::shared().activateApplication(id); }
 void activateOurApplication() { Application::shared().activate(true); }
+
+void switchToSpace(int space, bool fullScreen) {
+    auto& i = Application::shared().internal();
+    i.activeSpace = space;
+    i.fullScreenSpace = fullScreen;
+    Application::shared().updateKeyState();
+    observe::NotificationCenter::workspace().post(notifications::activeSpaceDidChange, nullptr);
+}
 
 void movePointer(Point p) {
     detail::world().pointer = p;

@@ -61,14 +61,18 @@ void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers = M
 // A click at a screen point: the front-most window there that takes mouse events gets it, as the system
 // would (activation, key status, first mouse). Answers the window, or none (another application's).
 Window* click(Point screenPoint, bool right = false);
-// Whether the last click reached a view's content.
+// Whether the last click reached a view's content (or a toolbar item's action ran).
 bool lastClickDelivered();
+// A click in the middle of a toolbar item of the window, as a person would; none when it has no such item.
+Window* clickToolbarItem(Window& window, const std::string& identifier);
 void scroll(Point screenPoint, double deltaY);
 
 // Applications.
 void addApplication(const std::string& bundleIdentifier, const std::string& name, int32_t pid);
 void activateApplication(const std::string& bundleIdentifier);   // ours resigns
 void activateOurApplication();
+// Spaces: moves to another desktop space (1 is the first), or to another application's full-screen space.
+void switchToSpace(int space, bool fullScreen = false);
 
 // Pointer and screens.
 void movePointer(Point screenPoint);

@@ -102,6 +102,12 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
 
 HostingView::~HostingView() { m_host->setInvalidationHandler({}); }
 
+void HostingView::setSceneBridgingToolbars(bool on) {
+    m_bridgesToolbars = on;
+    // Clear of the window's three buttons at the toolbar's leading edge.
+    m_host->environment(ui::env::toolbarLeadingInset, on ? 70.0 : 0.0);
+}
+
 void HostingView::setRootView(ui::View root) {
     Size before = m_lastFitting;
     m_host->setRoot(std::move(root));

@@ -49,6 +49,8 @@ public:
     virtual Size intrinsicContentSize() const { return {-1, -1}; }   // -1: none
     virtual void invalidateIntrinsicContentSize() {}
     virtual bool acceptsFirstMouse(const Event*) const { return false; }
+    // As a window's content: it reaches under the title bar and draws its own toolbar there.
+    virtual bool drawsToolbarUnderTitlebar() const { return false; }
     // Deepest visible view at a point of this view's superview coordinates.
     virtual View* hitTest(Point pointInSuperview);
     // A click delivered to this view at a point of its own coordinates (bottom left).
@@ -86,6 +88,12 @@ public:
     bool performKeyEquivalent(const Event& e) override;
     void draw(void* cairoContext) const override;
     std::string className() const override { return "NSHostingView"; }
+    // Scene bridging of toolbars: the root's toolbar content becomes the window's toolbar. The stand-in draws
+    // it as the top strip of the content, which then reaches under the title bar, with room for the window's
+    // buttons at its leading edge.
+    void setSceneBridgingToolbars(bool bridging);
+    bool sceneBridgingToolbars() const { return m_bridgesToolbars; }
+    bool drawsToolbarUnderTitlebar() const override { return m_bridgesToolbars; }
     // The editing commands (undo:, copy:, paste: ...) reach the content through this, when set.
     std::function<bool(const std::string& action)> editingHandler;
     bool respondsTo(const std::string& action) const override;
@@ -98,6 +106,7 @@ private:
     std::unique_ptr<ui::Host> m_host;
     mutable Size m_lastFitting{-1, -1};
     int m_invalidations = 0;
+    bool m_bridgesToolbars = false;
 };
 
 // A hosting view whose first click into an inactive window acts, and that reports size changes.

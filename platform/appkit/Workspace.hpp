@@ -31,6 +31,7 @@ inline constexpr const char* workspaceDidTerminateApplication = "NSWorkspaceDidT
 inline constexpr const char* workspaceWillSleep = "NSWorkspaceWillSleepNotification";
 inline constexpr const char* workspaceDidWake = "NSWorkspaceDidWakeNotification";
 inline constexpr const char* accessibilityDisplayOptionsDidChange = "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
+inline constexpr const char* activeSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
 }  // namespace notifications
 
 struct OpenConfiguration {

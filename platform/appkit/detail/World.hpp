@@ -22,6 +22,8 @@ struct Application::Internal {
     std::deque<std::function<void(Menu&)>> menuHandlers;
     std::vector<testing::MenuShot>* openedMenus = nullptr;   // owned by Testing.cpp
     std::function<void(Menu&)> onMenuOpened;                  // set by Testing.cpp
+    int activeSpace = 1;                     // the desktop space on screen
+    bool fullScreenSpace = false;            // it belongs to another application's full-screen window
 };
 
 namespace detail {
