@@ -98,6 +98,8 @@ inline const EnvKey<Font> font{"font", Font::body()};
 inline const EnvKey<ShapeStyle> foreground{"foregroundStyle", [] { return ShapeStyle(Color::primary()); }};
 inline const EnvKey<Color> tint{"tint", [] { return Color::accentColor(); }};
 inline const EnvKey<std::optional<int>> lineLimit{"lineLimit", std::optional<int>{}};
+// Room a toolbar leaves at its leading edge (a window's own buttons stand there when the toolbar is bridged).
+inline const EnvKey<double> toolbarLeadingInset{"toolbarLeadingInset", 0.0};
 }  // namespace env
 
 }  // namespace platform::ui

@@ -245,6 +245,13 @@ View View::contentShape(const Shape& s) const {
 View View::tint(const Color& c) const {
     return envChange(*this, "tint", c.name(), [c](const Environment& e) { return e.with(env::tint, c); });
 }
+View View::glassEffect(const Shape& in) const {
+    auto glass = in.fill(ShapeStyle(Color::dynamic(Color::white(1, 0.62), Color::white(0.16, 0.62))))
+                     .overlay(in.strokeBorder(ShapeStyle(Color::dynamic(Color::white(1, 0.85), Color::white(1, 0.18))), 1))
+                     .overlay(in.strokeBorder(ShapeStyle(Color::black().opacity(0.08)), 0.5));
+    return named(background(glass), "GlassEffect", {{"shape", in.shapeKind()}});
+}
+
 View View::preferredColorScheme(ColorScheme s) const {
     return envChange(*this, "colorScheme", s == ColorScheme::dark ? "dark" : "light",
                      [s](const Environment& e) { return e.with(env::colorScheme, s); });
@@ -364,6 +371,43 @@ View View::task(std::function<void(TaskHandle)> start) const {
 View View::task(const std::string& id, std::function<void(TaskHandle)> start) const {
     return attr(*this, "task", [&](Attrs& a) { a.task = std::move(start), a.taskId = id; });
 }
+namespace {
+// The toolbar's strip: placements in their places, the bar material under them, a hairline below.
+struct ToolbarStrip {
+    std::vector<ToolbarItem> items;
+    View body(Context& ctx) const {
+        std::vector<View> row;
+        if (double inset = ctx.env(env::toolbarLeadingInset); inset > 0) row.push_back(EmptyView().frame(Frame().width(inset)));
+        auto put = [&](std::initializer_list<ToolbarPlacement> ps) {
+            for (auto& i : items)
+                for (auto p : ps)
+                    if (i.placement == p) row.push_back(i.content);
+        };
+        put({ToolbarPlacement::navigation});
+        row.push_back(Spacer(8));
+        bool principal = false;
+        for (auto& i : items) principal |= i.placement == ToolbarPlacement::principal;
+        if (principal) {
+            put({ToolbarPlacement::principal});
+            row.push_back(Spacer(8));
+        }
+        put({ToolbarPlacement::primaryAction, ToolbarPlacement::automatic});
+        return HStack(VAlign::center, 10, std::move(row))
+            .padding(Edge::horizontal, 12)
+            .frame(Frame().height(52).maxWidth(infinity))
+            .background(ShapeStyle::material(Material::bar))
+            .overlay(Rectangle().fill(ShapeStyle(Color::separator())).frame(Frame().height(0.5)), Alignment::bottom());
+    }
+};
+}  // namespace
+
+View View::toolbar(std::vector<ToolbarItem> items) const {
+    // The toolbar stands at the top of the space; the content takes the rest of it, centred as in a window.
+    return named(VStack(HAlign::center, 0, {view(ToolbarStrip{std::move(items)}),
+                                            frame(Frame().maxWidth(infinity).maxHeight(infinity))}),
+                 "Toolbar");
+}
+
 View View::contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const {
     return attr(*this, "contextMenu", [&](Attrs& a) { a.contextMenu = std::move(items); });
 }

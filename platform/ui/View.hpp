@@ -54,6 +54,7 @@ class Context;
 class ButtonStyle;
 template <class T> class Binding;
 template <class T> struct LayoutValueKey;
+struct ToolbarItem;
 
 // Frames: ui::Frame().width(20).height(16), ui::Frame().minHeight(26).maxWidth(ui::infinity).alignment(...)
 struct Frame {
@@ -167,6 +168,9 @@ public:
     View contentShape(const Shape& s) const;
     View tint(const Color& c) const;
     View preferredColorScheme(ColorScheme s) const;
+    // The system's regular glass in a shape behind the view. Approximated: a bright translucent fill with a
+    // light rim; inspectable as kind "GlassEffect".
+    View glassEffect(const Shape& in) const;
     template <class T>
     View environment(const EnvKey<T>& key, T value) const;
 
@@ -222,6 +226,10 @@ public:
                             std::vector<std::pair<std::string, std::function<void()>>> actions,
                             const std::string& message = {}) const;
     View interactiveDismissDisabled(bool disabled = true) const;
+    // Toolbar content: a 52 pt strip above the view, navigation items at its leading edge, principal ones in
+    // the middle, primary actions (and automatic ones) at the trailing edge. In a window whose hosting view
+    // bridges toolbars the strip is the window's toolbar (env::toolbarLeadingInset leaves room for its buttons).
+    View toolbar(std::vector<ToolbarItem> items) const;
     // A secondary-click menu: (title, action) pairs; an empty title is a divider.
     View contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const;
 
@@ -247,6 +255,12 @@ public:
 
 protected:
     std::shared_ptr<const detail::Node> m_node;
+};
+
+enum class ToolbarPlacement { automatic, navigation, principal, primaryAction };
+struct ToolbarItem {
+    ToolbarPlacement placement = ToolbarPlacement::automatic;
+    View content;
 };
 
 // ---- Primitives ---------------------------------------------------------------------------------------
