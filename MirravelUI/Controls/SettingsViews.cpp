@@ -1,5 +1,6 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
 
+#include "MirravelUI/Controls/VondGlassGround.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "platform/ui/Preview.hpp"
@@ -40,24 +41,17 @@ ui::View ToneValue::body(ui::Context&) const {
     return ui::HStack(ui::VAlign::center, 5, row);
 }
 
-namespace {
-// The card ground: opaque under reduced transparency, else a material with a light rim.
-struct SurfaceGround {
-    double radius;
-    ui::View body(ui::Context& ctx) const {
-        auto shape = ui::RoundedRectangle(radius, true);
-        if (ctx.env(ui::env::reduceTransparency))
-            return shape.fill(MvColor::card()).overlay(shape.strokeBorder(MvColor::hair(), 0.5));
-        return shape.fill(ui::ShapeStyle::material(ui::Material::regular))
+ui::View Surface::operator()(const ui::View& content) const {
+    auto shape = ui::RoundedRectangle(radius, true);
+    // Before macOS 26: opaque under reduced transparency, else a material with a light rim.
+    auto before26 = [shape](const ui::View& c, bool reduce) {
+        if (reduce) return c.background(shape.fill(MvColor::card())).overlay(shape.strokeBorder(MvColor::hair(), 0.5));
+        return c.background(shape.fill(ui::ShapeStyle::material(ui::Material::regular)))
             .overlay(shape.strokeBorder(ui::Color::whiteColor().opacity(0.35), 0.75))
             .overlay(shape.strokeBorder(ui::Color::primary().opacity(0.06), 0.5));
-    }
-};
-}  // namespace
-
-ui::View Surface::operator()(const ui::View& content) const {
-    return content.background(ui::view(SurfaceGround{radius}))
-        .clipShape(ui::RoundedRectangle(radius, true))
+    };
+    return content.modifier(VondGlass{shape, MvColor::card(), before26})
+        .clipShape(shape)
         .shadow(ui::Color::black().opacity(0.16), 12, 0, 4);
 }
 
