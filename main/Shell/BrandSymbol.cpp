@@ -3,11 +3,39 @@
 #include <cmath>
 
 #include "MirravelUI/State/MirravelSymbol.hpp"
+#include "main/Shell/SVGPathParser.hpp"
 #include "platform/appkit/StatusBar.hpp"
+#include "platform/base/Bundle.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Regex.hpp"
 
 namespace mv::BrandSymbol {
 
 namespace ak = platform::appkit;
+namespace b = platform::base;
+
+const std::vector<platform::ui::Path>& paths() {
+    static const std::vector<platform::ui::Path> loaded = load();   // once, thread-safe
+    return loaded;
+}
+
+std::vector<platform::ui::Path> load() {
+    auto file = b::Bundle::main().pathForResource("symbol", "svg");
+    if (!file) return {};
+    auto text = b::readFile(*file);
+    if (!text) return {};
+    return pathsIn(*text);
+}
+
+std::vector<platform::ui::Path> pathsIn(std::string_view text) {
+    auto expression = b::Regex::make(R"re(<path[^>]*\sd="([^"]+)")re");
+    if (!expression) return {};
+    std::vector<platform::ui::Path> out;
+    for (auto& m : expression->searchAll(text))
+        if (auto d = m.group(1))
+            if (auto path = SVGPathParser::parse(*d)) out.push_back(std::move(*path));
+    return out;
+}
 
 std::shared_ptr<ak::Image> menuBarImage(bool alert) {
     const auto box = MirravelSymbol::box;
