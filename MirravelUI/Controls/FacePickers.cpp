@@ -39,8 +39,6 @@ ui::View MvFaceSetPicker::body(ui::Context& ctx) const {
     MvLanguage lang = ctx.env(mvLanguage);
     const bool reduce = ctx.env(ui::env::reduceMotion);
     auto& faces = MvFaces::shared();
-    auto changes = faces.setChanges();
-    ctx.observe(changes);
     std::vector<ui::View> cards;
     for (auto c : MvFaceSet::allCases) {
         MvFaceSet set(c);
@@ -64,8 +62,6 @@ ui::View MvSessionAvatarModePicker::body(ui::Context& ctx) const {
     MvLanguage lang = ctx.env(mvLanguage);
     const bool reduce = ctx.env(ui::env::reduceMotion);
     auto& faces = MvFaces::shared();
-    auto changes = faces.sessionModeChanges();
-    ctx.observe(changes);
     std::vector<ui::View> cards;
     for (auto c : MvSessionAvatarMode::allCases) {
         MvSessionAvatarMode mode(c);

@@ -63,16 +63,4 @@ void MvFaces::setSessionMode(MvSessionAvatarMode value) {
     platform::base::Defaults::standard().setString(sessionModeKey, std::string(value.rawValue()));
 }
 
-obs::Cancellable MvFaces::Changes::sink(std::function<void()> fn) const {
-    switch (which) {
-    case 0: return faces->m_set.onChange(std::move(fn));
-    case 1: return faces->m_mode.onChange(std::move(fn));
-    default: {
-        auto a = std::make_shared<obs::Cancellable>(faces->m_photo.onChange(fn));
-        auto b = std::make_shared<obs::Cancellable>(faces->m_letter.onChange(std::move(fn)));
-        return obs::Cancellable([a, b] { a->cancel(); b->cancel(); });
-    }
-    }
-}
-
 }  // namespace mv

@@ -50,6 +50,7 @@ struct MvPhoto {
     bool operator==(const MvPhoto&) const = default;
 };
 
+// Each property is observed on its own: a view that read it redraws when it changes, and only then.
 class MvFaces {
 public:
     static constexpr const char* storageKey = "mirravel.faceSet";
@@ -74,16 +75,6 @@ public:
     // What the stored strings mean (none = nothing stored).
     static MvFaceSet decodeSet(const std::optional<std::string>& stored);
     static MvSessionAvatarMode decodeMode(const std::optional<std::string>& stored);
-
-    // For views: ctx.observe(faces.setChanges()) redraws the view when that property changes.
-    struct Changes {
-        const MvFaces* faces;
-        int which;
-        platform::observe::Cancellable sink(std::function<void()> fn) const;
-    };
-    Changes setChanges() const { return {this, 0}; }
-    Changes sessionModeChanges() const { return {this, 1}; }
-    Changes personChanges() const { return {this, 2}; }
 
 private:
     platform::observe::Observed<MvFaceSet> m_set{MvFaceSet::characters};

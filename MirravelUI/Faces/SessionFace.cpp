@@ -32,8 +32,6 @@ ui::View SessionFace::body(ui::Context& ctx) const {
     if (auto forced = ctx.env(mvSessionAvatarMode)) {
         mode = *forced;
     } else {
-        auto changes = MvFaces::shared().sessionModeChanges();
-        ctx.observe(changes);
         mode = MvFaces::shared().sessionMode();
     }
     MvModelFamily family = MvModelFamily::fromModel(model).value_or(MvModelFamily::other);

@@ -51,8 +51,6 @@ ui::View avatarStateBadge(StateKind badge, double size) {
 
 MvFaceSet currentFaceSet(ui::Context& ctx) {
     if (auto forced = ctx.env(mvFaceSet)) return *forced;
-    auto changes = MvFaces::shared().setChanges();
-    ctx.observe(changes);
     return MvFaces::shared().set();
 }
 
@@ -68,8 +66,6 @@ ui::View WhoAvatar::body(ui::Context& ctx) const {
     ui::View face;
     if (who.isYou()) {
         auto& faces = MvFaces::shared();
-        auto changes = faces.personChanges();
-        ctx.observe(changes);
         face = PersonFace{s, photo ? photo : faces.personPhoto(), faces.personLetter()};
     } else {
         std::optional<std::string> art;

@@ -1,6 +1,7 @@
 #pragma once
-// Per-property observation: code run under track() learns which Observed properties it read, and
-// hears once when one of them changes. An equal assignment stays silent (unlike Published).
+// Per-property observation: code run under track() (or inside a ReadScope) learns which observable
+// properties it read, and hears once when one of them changes. Observed<T> stays silent on an equal
+// assignment; a Published<T> read is tracked as well (see Published.hpp).
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,67 @@ inline void noteRead(const std::shared_ptr<Subject<Void>>& s) {
     reads->push_back(s);
 }
 }  // namespace detail
+
+// Collects the reads made on this thread while it lives. Reads are not passed on to an enclosing scope:
+// each scope answers only for its own code (a view's body and the plain views under it, not the
+// components nested inside, which have scopes of their own).
+class ReadScope {
+public:
+    ReadScope() : m_saved(detail::currentReads()) { detail::currentReads() = &m_reads; }
+    ~ReadScope() { end(); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+    // Stops collecting and hands over what was read.
+    detail::ReadSet take() {
+        end();
+        return std::move(m_reads);
+    }
+    // Reads collected so far also count for the scope that was current when this one began.
+    void passOn() const {
+        if (!m_saved) return;
+        for (auto& r : m_reads) {
+            bool known = false;
+            for (auto& s : *m_saved) known = known || s == r;
+            if (!known) m_saved->push_back(r);
+        }
+    }
+
+private:
+    void end() {
+        if (m_ended) return;
+        m_ended = true;
+        detail::currentReads() = m_saved;
+    }
+    detail::ReadSet m_reads;
+    detail::ReadSet* m_saved;
+    bool m_ended = false;
+};
+
+// Calls onChange once, after the first change of any of `reads`. Cancel (or drop) the result to stop.
+inline Cancellable whenChanged(const detail::ReadSet& reads, std::function<void()> onChange) {
+    if (reads.empty()) return Cancellable();
+    struct State {
+        std::vector<std::shared_ptr<Cancellable>> subs;
+        std::function<void()> fn;
+        bool fired = false;
+    };
+    auto st = std::make_shared<State>();
+    st->fn = std::move(onChange);
+    std::weak_ptr<State> weak = st;
+    for (auto& r : reads)
+        st->subs.push_back(std::make_shared<Cancellable>(r->sink([weak](const Void&) {
+            auto s = weak.lock();
+            if (!s || s->fired) return;
+            s->fired = true;
+            auto fn = std::move(s->fn);
+            if (fn) fn();
+        })));
+    return Cancellable([st] {
+        st->fired = true;
+        for (auto& c : st->subs) c->cancel();
+    });
+}
 
 template <class T>
 class Observed {
@@ -59,36 +121,13 @@ private:
 };
 
 // Runs body, then calls onChange once when any property it read changes (after the change). Cancel the
-// result to stop listening; track again to follow the next round of reads.
+// result to stop listening; track again to follow the next round of reads. An enclosing tracker depends
+// on what a nested one read.
 inline Cancellable track(const std::function<void()>& body, std::function<void()> onChange) {
-    detail::ReadSet reads;
-    auto* saved = detail::currentReads();
-    detail::currentReads() = &reads;
+    ReadScope scope;
     body();
-    detail::currentReads() = saved;
-    if (saved)
-        for (auto& r : reads) detail::noteRead(r);   // an enclosing tracker read them too
-
-    struct State {
-        std::vector<std::shared_ptr<Cancellable>> subs;
-        std::function<void()> fn;
-        bool fired = false;
-    };
-    auto st = std::make_shared<State>();
-    st->fn = std::move(onChange);
-    std::weak_ptr<State> weak = st;
-    for (auto& r : reads)
-        st->subs.push_back(std::make_shared<Cancellable>(r->sink([weak](const Void&) {
-            auto s = weak.lock();
-            if (!s || s->fired) return;
-            s->fired = true;
-            auto fn = std::move(s->fn);
-            if (fn) fn();
-        })));
-    return Cancellable([st] {
-        st->fired = true;
-        for (auto& c : st->subs) c->cancel();
-    });
+    scope.passOn();
+    return whenChanged(scope.take(), std::move(onChange));
 }
 
 }  // namespace platform::observe

@@ -3,13 +3,17 @@
 // or not, synchronously before set() returns (an assignment from inside a subscriber waits for the
 // delivery in progress to finish). Inside an ObservableObject, the owner's objectWillChange
 // is announced before the value changes.
+// Reads through get(), * and -> are tracked (Observation.hpp): a view that read the value redraws when it
+// changes. For a value with ==, an equal assignment does not wake readers; subscribers still hear it.
 
+#include <concepts>
 #include <deque>
 #include <memory>
 #include <utility>
 
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Observation.hpp"
 #include "platform/observe/Publisher.hpp"
 
 namespace platform::observe {
@@ -23,14 +27,21 @@ public:
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
-    const T& get() const { return m->value; }
-    const T& operator*() const { return m->value; }
-    const T* operator->() const { return &m->value; }
+    const T& get() const {
+        detail::noteRead(m->changed);
+        return m->value;
+    }
+    const T& operator*() const { return get(); }
+    const T* operator->() const { return &get(); }
+    const T& peek() const { return m->value; }   // read without being tracked
 
     void set(T v) {
         if (m->owner) m->owner->objectWillChange.send();
+        bool changed = true;
+        if constexpr (std::equality_comparable<T>) changed = !(m->value == v);
         m->value = std::move(v);
         announce();
+        if (changed) m->changed->send(Void{});
     }
     Published& operator=(T v) {
         set(std::move(v));
@@ -48,6 +59,7 @@ public:
         if (m->owner) m->owner->objectWillChange.send();
         f(m->value);
         announce();
+        m->changed->send(Void{});
     }
 
     Cancellable sink(std::function<void(const T&)> fn) const { return publisher().sink(std::move(fn)); }
@@ -67,9 +79,12 @@ public:
 
 private:
     struct Core {
-        explicit Core(T v) : value(std::move(v)), subs(std::make_shared<detail::SubscriberList<T>>()) {}
+        explicit Core(T v)
+            : value(std::move(v)), subs(std::make_shared<detail::SubscriberList<T>>()),
+              changed(std::make_shared<Subject<Void>>()) {}
         T value;
         std::shared_ptr<detail::SubscriberList<T>> subs;
+        std::shared_ptr<Subject<Void>> changed;   // tracked readers
         ObservableObject* owner = nullptr;
         bool delivering = false;
         std::deque<T> queued;

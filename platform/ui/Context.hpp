@@ -1,5 +1,5 @@
 #pragma once
-// What a component's body sees: environment, view-local state, observation, the clock.
+// What a component's body sees: environment, view-local state, the clock. Models read in body are observed.
 #include <any>
 #include <deque>
 #include <functional>
@@ -94,8 +94,11 @@ public:
         return State<T>(slot);
     }
 
-    // Redraw when `publisher` announces (anything with sink(fn) returning a cancellable, such as Published<T>).
-    // The announcement of the current value that a new subscriber receives at once is not a change.
+    // Models need no call here: reading a Published or Observed property in body (or in a binding or
+    // timeline of the plain views it returns) redraws this view when the property changes.
+    // observe() is for a stream that is not a readable property (anything with sink(fn) returning a
+    // cancellable): redraw whenever it announces. The announcement of the current value that a new
+    // subscriber receives at once is not a change.
     template <class P>
     void observe(P& publisher) {
         auto core = m_core;

@@ -10,6 +10,7 @@
 
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Task.hpp"
+#include "platform/observe/Observation.hpp"
 #include "platform/ui/detail/Impl.hpp"
 
 namespace platform::ui {
@@ -59,7 +60,10 @@ void noteObservedChange(const std::weak_ptr<HostCore>& wcore, const std::string&
     auto core = wcore.lock();
     if (!core) return;
     core->dirtyPaths.insert(path);
-    if (auto anim = currentAnimation()) core->pendingAnimation = anim;
+    if (auto anim = currentAnimation()) {
+        core->pendingAnimation = anim;
+        core->motion.push_back({MotionRecord::Kind::modelChange, path, "", anim, std::nullopt});
+    }
     core->invalidate();
 }
 
@@ -147,24 +151,54 @@ using namespace detail;
 
 namespace detail {
 
+namespace {
+// Redraws the component when anything its body or the plain views under it read changes.
+void followReads(Element& e, const observe::detail::ReadSet& viewReads) {
+    observe::detail::ReadSet all = e.bodyReads;
+    for (auto& r : viewReads)
+        if (std::find(all.begin(), all.end(), r) == all.end()) all.push_back(r);
+    e.reads = std::make_shared<observe::Cancellable>(observe::whenChanged(all, e.ctx->invalidator()));
+}
+}  // namespace
+
 void ComponentBase::resolve(Resolver& r, Element& e) const {
     Element* old = r.previous(e.path);
     if (old && old->ctx && !old->children.empty()) {
         auto* oc = old->as<ComponentBase>();
-        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env) && !r.pathDirty(e.path)) {
-            e.ctx = std::move(old->ctx);
-            e.children = std::move(old->children);
-            for (auto& c : e.children) {
-                c->parent = &e;
-                markSeen(r, *c);
+        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env)) {
+            if (!r.pathDirty(e.path)) {   // nothing changed at or under it: keep the whole subtree
+                e.ctx = std::move(old->ctx);
+                e.reads = std::move(old->reads);
+                e.bodyReads = std::move(old->bodyReads);
+                e.lastBody = old->lastBody;
+                e.children = std::move(old->children);
+                for (auto& c : e.children) {
+                    c->parent = &e;
+                    markSeen(r, *c);
+                }
+                return;
             }
-            return;
+            if (!r.core.dirtyPaths.count(e.path)) {   // only something under it changed: keep the body
+                e.ctx = std::move(old->ctx);
+                e.bodyReads = std::move(old->bodyReads);
+                e.lastBody = old->lastBody;
+                observe::ReadScope viewReads;
+                e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
+                followReads(e, viewReads.take());
+                return;
+            }
         }
     }
     e.ctx = std::make_unique<Context>(r.core.weak_from_this(), e.path, e.env);
     ++r.core.bodyCount;
-    View b = body(*e.ctx);
-    e.children.push_back(r.make(&e, b, "body", e.env));
+    // What the body and the plain views under it read (a binding, a timeline's content) redraws this
+    // component when it changes; nested components answer for their own reads.
+    observe::ReadScope bodyReads;
+    e.lastBody = body(*e.ctx);
+    e.bodyReads = bodyReads.take();
+    observe::ReadScope viewReads;
+    e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
+    followReads(e, viewReads.take());
 }
 
 bool ComponentBase::isTransparent(const Element& e) const {
@@ -407,7 +441,19 @@ void resolveCore(HostCore& core) {
     core.dirty = false;
     core.invalidationPending = false;
     Resolver r(core, std::move(old));
+    observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
+    std::weak_ptr<HostCore> weak = core.weak_from_this();
+    core.rootReads = std::make_shared<observe::Cancellable>(observe::whenChanged(reads.take(), [weak] {
+        if (auto c = weak.lock()) {
+            c->everyPathDirty = true;
+            if (auto anim = currentAnimation()) {
+                c->pendingAnimation = anim;
+                c->motion.push_back({MotionRecord::Kind::modelChange, "", "", anim, std::nullopt});
+            }
+            c->invalidate();
+        }
+    }));
     for (auto& [path, e] : r.old) {
         if (r.seen.count(path)) continue;
         if (auto t = core.tasks.find(path); t != core.tasks.end()) {
@@ -479,9 +525,9 @@ unsigned nextGeneration() {
 Host::Host(View root) : m_core(std::make_shared<HostCore>()) { m_core->rootView = std::move(root); }
 Host::~Host() = default;
 
+// Components of the new root are compared with the old ones: equal ones keep their bodies.
 void Host::setRoot(View root) {
     m_core->rootView = std::move(root);
-    m_core->everyPathDirty = true;
     m_core->invalidate();
 }
 void Host::setEnvironment(Environment env) {

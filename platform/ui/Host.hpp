@@ -84,12 +84,12 @@ private:
     detail::Element* m_e = nullptr;
 };
 
-// One recorded motion: a state change inside withAnimation, an implicit animation whose value changed,
-// a view inserted or removed with a transition.
+// One recorded motion: a state change inside withAnimation, a model that a view read changed inside
+// withAnimation, an implicit animation whose value changed, a view inserted or removed with a transition.
 struct MotionRecord {
-    enum class Kind { stateChange, implicitAnimation, insertion, removal, feedback };
+    enum class Kind { stateChange, implicitAnimation, insertion, removal, feedback, modelChange };
     Kind kind;
-    std::string path;       // identity path of the view (state: the component's path)
+    std::string path;       // identity path of the view (state and models: the component's path)
     std::string name;       // the state's name, the view's identifier when it has one, the feedback kind
     std::optional<Animation> animation;
     std::optional<Transition> transition;

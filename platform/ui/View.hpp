@@ -16,7 +16,8 @@
 //   auto open = ctx.state<bool>("open", false);  open.get(), open.set(true), open.binding()
 //       state lives as long as the view's identity (its place in the tree, or .id(x) / ForEach ids);
 //       the Context stays alive while the resolved tree does, so closures may capture `&ctx`.
-//   ctx.observe(model.published)       redraw when a Published value (anything with sink()) announces
+//   model.status.get()                 reading a Published/Observed property redraws the view when it changes
+//                                      (no ctx.observe for models; a change inside withAnimation is recorded)
 //   ctx.now()                          the run loop's clock
 // A component with operator== is compared by value before its body runs again; equal = body skipped.
 //

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/observe/Observation.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/View.hpp"
@@ -25,6 +26,9 @@ struct Element {
     std::string path;
     Rect frame;
     std::unique_ptr<Context> ctx;
+    View lastBody;                              // a component's body of its last evaluation
+    observe::detail::ReadSet bodyReads;         // what that body read
+    std::shared_ptr<observe::Cancellable> reads;   // redraws the component when a read changes
     std::optional<Axis> stackAxis;   // the axis of the nearest enclosing stack (spacers and dividers)
     bool inactive = false;           // a ViewThatFits child not chosen
     int chosen = 0;
@@ -66,6 +70,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::vector<std::pair<std::string, UnitPoint>> scrollRequests;
     std::map<std::string, TaskHandle> tasks;      // running view tasks by path
     std::shared_ptr<void> timelineTimer;
+    std::shared_ptr<void> rootReads;              // models read outside any component
 
     void invalidate();
 };

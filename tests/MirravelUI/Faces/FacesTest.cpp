@@ -33,7 +33,7 @@ TEST(MvFaces, ReadsAndWritesTheDefaults) {
     EXPECT_EQ(faces.sessionMode(), MvSessionAvatarMode::modelFirst);
 
     int changes = 0;
-    auto sub = faces.setChanges().sink([&] { ++changes; });
+    auto sub = platform::observe::track([&] { (void)faces.set(); }, [&] { ++changes; });
     d.remove(MvFaces::storageKey);
     faces.setSet(MvFaceSet::marks);   // equal: silent, but written again
     EXPECT_EQ(changes, 0);

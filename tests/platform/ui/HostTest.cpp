@@ -104,33 +104,114 @@ TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
     EXPECT_EQ(h.bodyEvaluations(), 2);
     h.setRoot(make("two"));
     h.layout({100, 0});
-    EXPECT_EQ(h.bodyEvaluations(), 2);   // a new root re-evaluates everything once
-    h.setRoot(make("two"));
-    h.resolve();
-    h.setEnvironment(h.environmentValue());
-    h.resolve();
-    EXPECT_EQ(h.texts(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(h.bodyEvaluations(), 0);   // a new root of equal components: both skipped
+    h.setRoot(make("three"));
+    h.layout({100, 0});
+    EXPECT_EQ(h.bodyEvaluations(), 1);   // only the one whose value changed
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"one", "three"}));
+    h.setEnvironment(h.environmentValue().with(greeting, std::string("hi")));
+    h.layout({100, 0});
+    EXPECT_EQ(h.bodyEvaluations(), 2);   // another environment: every body again
 }
 
 struct Observing {
     platform::observe::Published<int>* value;
-    ui::View body(ui::Context& ctx) const {
-        ctx.observe(*value);
-        return ui::Text("v" + std::to_string(value->get()));
-    }
+    ui::View body(ui::Context&) const { return ui::Text("v" + std::to_string(value->get())); }
 };
 
-TEST(Host, PublishedChangesRedraw) {
+TEST(Host, APublishedValueReadInBodyRedrawsOnAChangeOnly) {
     platform::observe::Published<int> v{1};
     ui::Host h(ui::view(Observing{&v}));
     int calls = 0;
     h.setInvalidationHandler([&] { ++calls; });
     h.layout({100, 0});
     EXPECT_FALSE(h.needsUpdate());
+    v.set(1);   // equal: nothing to redraw
+    EXPECT_FALSE(h.needsUpdate());
     v.set(2);
     EXPECT_TRUE(h.needsUpdate());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(h.texts(), std::vector<std::string>{"v2"});
+    v.set(3);   // followed again after the redraw
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"v3"});
+}
+
+struct FlagModel {
+    platform::observe::Observed<bool> on{false};
+    platform::observe::Observed<std::string> title{"Sync"};
+    platform::observe::Observed<std::string> other{"unread"};
+};
+
+struct FlagRow {
+    FlagModel* model;
+    bool showTitle = true;
+    int* evaluations;
+    bool operator==(const FlagRow& o) const { return model == o.model && showTitle == o.showTitle; }
+    ui::View body(ui::Context&) const {
+        ++*evaluations;
+        FlagModel* m = model;
+        // The flag is read only by the toggle's binding, while the toggle resolves.
+        return ui::Toggle(showTitle ? m->title.get() : std::string("Off"),
+                          ui::Binding<bool>([m] { return m->on.get(); }, [m](bool v) { m->on = v; }))
+            .accessibilityIdentifier("flag");
+    }
+};
+
+struct FlagScreen {
+    FlagModel* model;
+    bool showTitle;
+    int* rows;
+    int* screens;
+    bool operator==(const FlagScreen& o) const { return model == o.model && showTitle == o.showTitle; }
+    ui::View body(ui::Context&) const {
+        ++*screens;
+        return ui::VStack({ui::Text("Settings"), ui::view(FlagRow{model, showTitle, rows})});
+    }
+};
+
+TEST(Host, EachComponentRedrawsForWhatItAndItsPlainViewsRead) {
+    FlagModel m;
+    int rows = 0, screens = 0;
+    ui::Host h(ui::view(FlagScreen{&m, true, &rows, &screens}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("flag")).value(), "0");
+    m.on = true;   // read by the binding only
+    EXPECT_TRUE(h.needsUpdate());
+    EXPECT_EQ(h.find(ui::byId("flag")).value(), "1");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(screens, 1);   // the row read it, not the screen around it
+    m.other = "changed";     // never read
+    EXPECT_FALSE(h.needsUpdate());
+    m.title = "Sync now";
+    EXPECT_TRUE(h.find(ui::byText("Sync now")));
+    // A row that no longer reads the title does not redraw for it.
+    h.setRoot(ui::view(FlagScreen{&m, false, &rows, &screens}));
+    h.layout({200, 0});
+    m.title = "Later";
+    EXPECT_FALSE(h.needsUpdate());
+}
+
+TEST(Host, PlainViewsOutsideAnyComponentAreObservedToo) {
+    FlagModel m;
+    ui::Host h(ui::Toggle("Cover", ui::Binding<bool>([&m] { return m.on.get(); }, [&m](bool v) { m.on = v; }))
+                   .accessibilityIdentifier("flag"));
+    h.layout({200, 0});
+    m.on = true;
+    EXPECT_EQ(h.find(ui::byId("flag")).value(), "1");
+}
+
+TEST(Host, AModelChangedInsideWithAnimationLeavesAMotionRecord) {
+    FlagModel m;
+    int rows = 0;
+    ui::Host h(ui::view(FlagRow{&m, true, &rows}));
+    h.layout({200, 0});
+    ui::withAnimation(ui::Animation::spring(0.5, 0.85, 0), [&] { m.on = true; });
+    m.title = "Plain";   // outside a transaction: no record
+    h.update();
+    ASSERT_EQ(h.motion().size(), 1u);
+    EXPECT_EQ(h.motion()[0].kind, ui::MotionRecord::Kind::modelChange);
+    EXPECT_EQ(h.motion()[0].animation->describe(), "spring(0.5,0.85,0)");
+    EXPECT_NE(h.motion()[0].path.find("FlagRow"), std::string::npos);
 }
 
 TEST(Host, InspectionReadsWhatAPersonSees) {
