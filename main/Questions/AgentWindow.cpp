@@ -1,0 +1,119 @@
+#include "main/Questions/AgentWindow.hpp"
+
+#include "platform/appkit/Screen.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Text.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Clock.hpp"
+
+namespace mv {
+
+namespace {
+
+const std::vector<std::string>& terminals() {
+    static const std::vector<std::string> t = {
+        "com.apple.Terminal",   "com.googlecode.iterm2", "com.mitchellh.ghostty",
+        "dev.warp.Warp-Stable", "net.kovidgoyal.kitty",  "io.alacritty",
+        "com.github.wez.wezterm", "com.todesktop.230313mzl4w4u92", "com.microsoft.VSCode"};
+    return t;
+}
+
+}  // namespace
+
+std::pair<std::vector<std::string>, bool> AgentWindow::apps(const std::string& agent,
+                                                            const std::optional<std::string>& surface) {
+    const std::string s = surface.value_or("");
+    if (agent == "claude") {
+        if (s == "cli") return {terminals(), true};
+        return {{"com.anthropic.claudefordesktop"}, false};
+    }
+    if (agent == "codex") {
+        if (s == "cli" || s == "exec") return {terminals(), true};
+        if (s == "vscode") return {{"com.todesktop.230313mzl4w4u92", "com.microsoft.VSCode"}, true};
+        return {{"com.openai.codex"}, false};
+    }
+    if (agent == "cursor") {
+        if (s == "cli") return {terminals(), true};
+        return {{"com.todesktop.230313mzl4w4u92"}, false};
+    }
+    return {{}, false};
+}
+
+std::map<std::string, AgentWindow::Memo>& AgentWindow::elsewhere() {
+    static std::map<std::string, Memo> memo;
+    return memo;
+}
+
+platform::appkit::Rect AgentWindow::cocoa(const platform::desktop::Rect& r) {
+    auto screens = platform::appkit::Screen::screens();
+    const double h = screens.empty() ? r.y + r.height : screens.front().frame.maxY();
+    return {r.x, h - (r.y + r.height), r.width, r.height};
+}
+
+std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Question& question) {
+    auto [bundles, match] = apps(question.agent, question.surface);
+    std::map<int32_t, std::string> bundleOf;
+    auto& desk = platform::desktop::Desktop::shared();
+    if (!bundles.empty()) {
+        auto running = desk.runningApps();
+        for (const auto& b : bundles)
+            for (const auto& app : running)
+                if (app.bundleId == b && !app.hidden) bundleOf.emplace(app.pid, b);
+    }
+    if (bundleOf.empty()) return std::nullopt;
+
+    platform::desktop::WindowListOptions onScreen;
+    onScreen.onScreenOnly = true;
+    onScreen.excludeDesktopElements = true;
+    if (auto found = search(question, bundleOf, match, onScreen)) {
+        elsewhere().erase(question.id);
+        return found;
+    }
+    const double now = platform::loop::Clock::current().continuous();
+    auto& memo = elsewhere();
+    if (auto it = memo.find(question.id); it != memo.end() && now - it->second.at < kMemoSeconds)
+        return it->second.found;
+    platform::desktop::WindowListOptions all;
+    all.onScreenOnly = false;
+    all.excludeDesktopElements = true;
+    auto found = search(question, bundleOf, match, all);
+    if (found) found->here = false;
+    if (memo.size() >= kMemoEntries) memo.clear();
+    memo[question.id] = Memo{now, found};
+    return found;
+}
+
+std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Question& question,
+                                                      const std::map<int32_t, std::string>& bundleOf, bool match,
+                                                      const platform::desktop::WindowListOptions& options) {
+    auto list = platform::desktop::Desktop::shared().windowList(options);
+    if (!list) return std::nullopt;
+    struct Candidate {
+        platform::desktop::Rect bounds;
+        std::string title;
+        std::string bundle;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& w : *list) {
+        auto owner = bundleOf.find(w.ownerPid);
+        if (owner == bundleOf.end()) continue;
+        if (!w.layer || *w.layer != 0) continue;
+        if (w.alpha && !(*w.alpha > 0)) continue;
+        if (!w.bounds || w.bounds->width < 320 || w.bounds->height < 240) continue;
+        candidates.push_back({*w.bounds, w.name.value_or(""), owner->second});
+    }
+    std::vector<std::string> hints;
+    using platform::base::Text;
+    if (question.cwd) {
+        std::string last = platform::base::baseName(*question.cwd);
+        if (Text::graphemeCount(last) > 1) hints.push_back(last);
+    }
+    if (question.title && Text::graphemeCount(*question.title) > 1) hints.push_back(*question.title);
+    for (const auto& c : candidates)
+        for (const auto& h : hints)
+            if (Text::containsIgnoringCase(c.title, h)) return Found{cocoa(c.bounds), c.bundle, true};
+    if (match || candidates.empty()) return std::nullopt;
+    return Found{cocoa(candidates.front().bounds), candidates.front().bundle, true};
+}
+
+}  // namespace mv

@@ -1,0 +1,53 @@
+#pragma once
+// Which applications may host an agent, and where the asking session's window is on screen. It reads the
+// running applications and the window server's list only; it never moves, raises or activates a window.
+// Main thread only.
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main/Questions/QuestionModel.hpp"
+#include "platform/appkit/Geometry.hpp"
+
+namespace platform::desktop {
+struct Rect;
+struct WindowListOptions;
+}  // namespace platform::desktop
+
+namespace mv {
+
+struct AgentWindow {
+    struct Found {
+        platform::appkit::Rect frame;   // bottom-left screen coordinates
+        std::string bundle;
+        bool here = false;              // found among the windows on screen now
+        bool operator==(const Found&) const = default;
+    };
+
+    // The applications that can host the agent on the surface, in order of preference, and whether a window
+    // is taken only when its title names the session.
+    static std::pair<std::vector<std::string>, bool> apps(const std::string& agent,
+                                                          const std::optional<std::string>& surface);
+    static std::optional<Found> find(const QuestionModel::Question& question);
+    // A window-server rectangle (top left, y down) in the application's screen coordinates.
+    static platform::appkit::Rect cocoa(const platform::desktop::Rect& rect);
+
+    // The last off-screen search per question id; emptied whole when it holds 33 entries and another comes.
+    struct Memo {
+        double at = 0;
+        std::optional<Found> found;
+    };
+    static std::map<std::string, Memo>& elsewhere();
+
+    static constexpr double kMemoSeconds = 2.0;
+    static constexpr size_t kMemoEntries = 33;
+
+private:
+    static std::optional<Found> search(const QuestionModel::Question& question,
+                                       const std::map<int32_t, std::string>& bundleOf, bool match,
+                                       const platform::desktop::WindowListOptions& options);
+};
+
+}  // namespace mv

@@ -1,0 +1,552 @@
+// The question store: reading the lists, put-off and morning marks, drafts, the answer hand-off and the
+// receipts that fold an answer through its delivery.
+#include "main/Questions/QuestionModel.hpp"
+
+#include <algorithm>
+
+#include "main/Questions/QuestionView.hpp"
+#include "main/Questions/VondAnswers.hpp"
+#include "main/Sync/ISO.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Text.hpp"
+#include "platform/base/Uuid.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
+
+namespace mv {
+
+namespace {
+
+using platform::base::Json;
+namespace files = platform::base;
+
+void storeLog(const std::string& text) { platform::base::Log::line("questions", text); }
+
+// The final record's value of a key when present (of any kind), else the report's; none when neither has it.
+const Json* receiptKey(const Json* final_, const Json* report, const char* key) {
+    if (final_)
+        if (const Json* v = files::nonNull(*final_, key)) return v;
+    if (report)
+        if (const Json* v = files::nonNull(*report, key)) return v;
+    return nullptr;
+}
+
+std::optional<double> receiptTime(const Json* v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    return ISO::parse(v->get_ref<const std::string&>());
+}
+
+std::vector<QuestionModel::Option> frontRecommended(std::vector<QuestionModel::Option> options) {
+    auto it = std::find_if(options.begin(), options.end(), [](const auto& o) { return o.isRecommended(); });
+    if (it != options.end() && it != options.begin()) std::rotate(options.begin(), it, it + 1);
+    return options;
+}
+
+}  // namespace
+
+QuestionModel& QuestionModel::shared() {
+    static QuestionModel* store = new QuestionModel();   // lives as long as the process
+    return *store;
+}
+
+QuestionModel::QuestionModel() {
+    m_modeSub = mode.sink([this](const std::optional<VondMode>& m) {
+        if (!m_modeSeen) {   // the current value a new subscriber hears is no assignment
+            m_modeSeen = true;
+            return;
+        }
+        modeChanged(m);
+    });
+}
+
+QuestionModel::~QuestionModel() { *m_alive = false; }
+
+double QuestionModel::now() { return platform::loop::Clock::current().now(); }
+
+std::string QuestionModel::questionsPath() { return files::joinPath(KernelPaths::runDir(), "questions.json"); }
+std::string QuestionModel::morningPath() { return files::joinPath(KernelPaths::runDir(), "question-morning.json"); }
+std::string QuestionModel::answersDir() { return files::joinPath(KernelPaths::runDir(), "answers"); }
+std::string QuestionModel::mirrorStatePath() {
+    return files::joinPath(files::joinPath(KernelPaths::supportDir(), "mirror"), "state.json");
+}
+
+std::string QuestionModel::handOffFailure() {
+    return UILanguage::pick("没能把回答交给 Mirravel，可以在手机上答。",
+                            "Could not hand the answer to Mirravel; you can answer on the phone.");
+}
+
+bool QuestionModel::isSleep(const std::optional<VondMode>& m) { return m && m->mode == "sleep"; }
+
+// ---- Reading
+
+void QuestionModel::poll() {
+    if (!loadedMorning) {
+        loadedMorning = true;
+        if (auto bytes = files::readFile(morningPath()))
+            if (auto json = files::parse(*bytes); json && json->is_object()) {
+                std::map<std::string, double> read;
+                bool ok = true;
+                for (auto it = json->begin(); it != json->end(); ++it) {
+                    auto t = files::number(it.value());
+                    if (!t) {
+                        ok = false;
+                        break;
+                    }
+                    read[it.key()] = *t;
+                }
+                if (ok) morning = std::move(read);
+            }
+    }
+
+    const double t = now();
+    const bool keepMorning = !mode.get() || isSleep(mode.get());
+    std::map<std::string, double> kept;
+    for (const auto& [id, until] : morning.get())
+        if (keepMorning && t < until) kept.emplace(id, until);
+    if (kept.size() != morning->size()) {
+        morning = std::move(kept);
+        saveMorning();
+    }
+
+    readList();
+}
+
+void QuestionModel::readList() {
+    const std::string path = questionsPath();
+    auto info = files::stat(path);
+    if (!info.exists || !info.isRegular) {
+        m_pending.reset();
+        m_cache.reset();
+        applyList(std::nullopt, "missing");
+        return;
+    }
+    Stamp stamp{info.device, info.inode, info.size, info.mtimeNs};
+    if (m_cache && m_cache->first == stamp) {
+        if (m_cache->second) applyList(m_cache->second, {});
+        else applyList(std::nullopt, {});
+        return;
+    }
+    if (info.size > kLargestBytes) {
+        m_pending.reset();
+        m_cache.emplace(stamp, std::nullopt);
+        applyList(std::nullopt, "larger than " + std::to_string(kLargestBytes >> 20) + " MB");
+        return;
+    }
+    auto decode = [path, stamp]() {
+        auto bytes = files::readFile(path);
+        if (!bytes) return std::optional<File>();
+        return File::fromBytes(*bytes);
+    };
+    auto record = [this, stamp](std::optional<File> file) {
+        if (file)
+            for (const auto& line : file->skipped) storeLog(line);
+        m_cache.emplace(stamp, file);
+        applyList(std::move(file), "not a readable list");
+    };
+    if (info.size <= kBackgroundBytes) {
+        m_pending.reset();
+        record(decode());
+        return;
+    }
+    // A large list is decoded off the main thread; the store keeps its state until the result comes back.
+    if (m_pending && m_pendingStamp == stamp) return;
+    const uint64_t generation = ++m_generation;
+    m_pending = generation;
+    m_pendingStamp = stamp;
+    std::weak_ptr<bool> alive = m_alive;
+    platform::loop::Queue::global(platform::loop::Qos::utility).async([=, this] {
+        auto file = decode();
+        platform::loop::Queue::main().async([=, this, file = std::move(file)]() mutable {
+            auto live = alive.lock();
+            if (!live || !*live || m_pending != generation) return;
+            m_pending.reset();
+            record(std::move(file));
+        });
+    });
+}
+
+void QuestionModel::applyList(std::optional<File> file, const std::string& why) {
+    if (!file) {
+        // An unreadable list settles nothing: undelivered answers, folds and marks wait for a readable one.
+        if (!why.empty() && m_readable) storeLog("question list unreadable (" + why + "); nothing is settled");
+        m_readable = false;
+        if (!open->empty()) open = std::vector<Question>();
+        return;
+    }
+    m_readable = true;
+    const std::set<std::string>& ids = file->listed;
+    const double t = now();
+    refreshReceipts();
+    settle(ids, t);
+
+    std::map<std::string, double> keptMorning;
+    for (const auto& [id, until] : morning.get())
+        if (ids.count(id)) keptMorning.emplace(id, until);
+    if (keptMorning.size() != morning->size()) {
+        morning = std::move(keptMorning);
+        saveMorning();
+    }
+    std::set<std::string> keptLater;
+    for (const auto& id : later.get())
+        if (ids.count(id)) keptLater.insert(id);
+    if (keptLater != later.get()) later = std::move(keptLater);
+    std::map<std::string, Draft> keptDrafts;
+    for (const auto& [id, d] : drafts.get())
+        if (ids.count(id)) keptDrafts.emplace(id, d);
+    if (keptDrafts.size() != drafts->size()) drafts = std::move(keptDrafts);
+
+    std::vector<Question> now_, later_;
+    for (auto q : file->questions) {
+        q.options = frontRecommended(std::move(q.options));
+        (q.needed == "later" ? later_ : now_).push_back(std::move(q));
+    }
+    now_.insert(now_.end(), std::make_move_iterator(later_.begin()), std::make_move_iterator(later_.end()));
+    if (now_ != open.get()) open = std::move(now_);
+}
+
+// ---- What is shown
+
+std::vector<QuestionModel::Question> QuestionModel::shown() const {
+    std::vector<Question> first, then;
+    for (const auto& q : open.get()) {
+        if (sent.count(q.id) || later->count(q.id) || morning->count(q.id)) continue;
+        (q.neededLater() ? then : first).push_back(q);
+    }
+    first.insert(first.end(), then.begin(), then.end());
+    if (!revealed.get()) return first;
+    auto hit = std::find_if(first.begin(), first.end(), [&](const auto& q) { return q.id == *revealed.get(); });
+    if (hit == first.end()) return first;
+    std::optional<std::string> group;
+    for (const auto& q : open.get())
+        if (q.id == *revealed.get()) {
+            if (q.group) group = q.group->id;
+            break;
+        }
+    std::vector<Question> front, rest;
+    for (auto& q : first) {
+        bool up = q.id == *revealed.get() || (group && q.group && q.group->id == *group);
+        (up ? front : rest).push_back(std::move(q));
+    }
+    front.insert(front.end(), rest.begin(), rest.end());
+    return front;
+}
+
+std::optional<QuestionModel::Aside> QuestionModel::aside(const std::string& id) const {
+    if (sent.count(id)) return std::nullopt;
+    bool isOpen = std::any_of(open->begin(), open->end(), [&](const auto& q) { return q.id == id; });
+    if (!isOpen) return std::nullopt;
+    if (morning->count(id)) return Aside::morning;
+    if (later->count(id)) return Aside::later;
+    return std::nullopt;
+}
+
+std::vector<QuestionModel::Question> QuestionModel::putAside() const {
+    std::vector<Question> out;
+    for (const auto& q : open.get())
+        if (aside(q.id)) out.push_back(q);
+    return out;
+}
+
+std::vector<QuestionModel::Fold> QuestionModel::folding() const {
+    const double t = now();
+    std::vector<Fold> out;
+    for (const auto& f : folds.get())
+        if (f.onShow(t)) out.push_back(f);
+    return out;
+}
+
+// ---- Put off and brought back
+
+void QuestionModel::tomorrow(const std::vector<Question>& questions) {
+    double wake = now() + 28800;
+    if (mode.get() && mode.get()->wakeAt)
+        if (auto t = ISO::parse(*mode.get()->wakeAt)) wake = *t;
+    auto next = morning.get();
+    for (const auto& q : questions) next[q.id] = wake;
+    morning = std::move(next);
+    saveMorning();
+}
+
+void QuestionModel::reveal(const std::string& id) {
+    std::vector<std::string> ids{id};
+    for (const auto& q : open.get())
+        if (q.id == id && q.group) {
+            for (const auto& o : open.get())
+                if (o.group && o.group->id == q.group->id) ids.push_back(o.id);
+            break;
+        }
+    auto nextLater = later.get();
+    auto nextMorning = morning.get();
+    for (const auto& i : ids) {
+        nextLater.erase(i);
+        nextMorning.erase(i);
+    }
+    if (nextLater != later.get()) later = std::move(nextLater);
+    if (nextMorning != morning.get()) morning = std::move(nextMorning);
+    revealed = id;
+    saveMorning();
+}
+
+void QuestionModel::modeChanged(const std::optional<VondMode>& m) {
+    if (m && m->mode != "sleep" && !morning->empty()) {
+        morning = std::map<std::string, double>();
+        saveMorning();
+    }
+}
+
+void QuestionModel::saveMorning() {
+    Json object = Json::object();
+    for (const auto& [id, until] : morning.get()) object[id] = until;
+    files::makeDirs(KernelPaths::runDir());
+    files::writeAtomic(morningPath(), files::dump(object), 0600);
+}
+
+// ---- Answers
+
+bool QuestionModel::answer(const Question& question, const std::string& value,
+                           const std::optional<std::string>& message) {
+    if (sent.count(question.id)) return false;
+    auto current = std::find_if(open->begin(), open->end(), [&](const auto& q) { return q.id == question.id; });
+    if (current == open->end()) return false;
+    const auto shownNow = shown();
+    const bool wasShown =
+        std::any_of(shownNow.begin(), shownNow.end(), [&](const auto& q) { return q.id == question.id; });
+
+    Json object = {{"id", question.id}, {"answer", value}};
+    if (message && !platform::base::Text::trim(*message).empty()) object["message"] = *message;
+    // Named by a UUID made here, never by the question's id: the id is another program's text.
+    const std::string dir = answersDir();
+    const std::string file = files::joinPath(dir, platform::base::Uuid::make() + ".json");
+    files::Error failure;
+    bool written = files::makeDirs(dir, 0700, true) && files::writeAtomic(file, files::dump(object), 0600, &failure);
+    if (!written) {
+        storeLog("answer not handed over: " + (failure.description.empty() ? std::string("no answers folder")
+                                                                          : failure.description));
+        error = handOffFailure();
+        return false;
+    }
+    // Only now that the new answer stands is an earlier undelivered one taken away.
+    if (auto old = undelivered->find(question.id); old != undelivered->end()) {
+        if (old->second.file) files::remove(*old->second.file);
+        auto next = undelivered.get();
+        next.erase(question.id);
+        undelivered = std::move(next);
+    }
+
+    sent.insert(question.id);
+    if (error.get()) error = std::nullopt;
+    const double t = now();
+    Said words = said(question, value, message);
+    if (wasShown) {
+        Fold fold;
+        fold.question = question;
+        fold.kind = words.kind;
+        fold.answer = words.answer;
+        fold.sentence = words.sentence;
+        fold.at = t;
+        fold.value = value;
+        fold.message = message;
+        fold.file = file;
+        std::vector<Fold> next{fold};
+        for (auto& f : folding())
+            if (f.question.id != question.id) next.push_back(std::move(f));
+        folds = std::move(next);
+    }
+    auto record = VondAnswers::shared().answered.get();
+    record[question.id] = VondAnswers::Answer{words.kind, words.answer, words.sentence, t};
+    VondAnswers::shared().answered = std::move(record);
+    objectWillChange.send();
+    return true;
+}
+
+void QuestionModel::sendSet(const std::vector<Question>& questions) {
+    for (const auto& q : questions) {
+        Draft d;
+        if (auto it = drafts->find(q.id); it != drafts->end()) d = it->second;
+        const std::string text = platform::base::Text::trim(d.written);
+        if (d.declined) {
+            answer(q, "decline");
+        } else if (!d.picked.empty()) {
+            std::string value;
+            for (const auto& o : q.options)
+                if (d.picked.count(o.id)) value += (value.empty() ? "" : "+") + o.id;
+            answer(q, value, text.empty() ? std::nullopt : std::optional<std::string>(text));
+        } else if (q.text && !text.empty()) {
+            answer(q, "text", text);
+        } else {
+            answer(q, "decline");
+        }
+    }
+    auto next = drafts.get();
+    for (const auto& q : questions) next.erase(q.id);
+    if (next != drafts.get()) drafts = std::move(next);
+}
+
+bool QuestionModel::resend(const std::string& id) {
+    auto entry = undelivered->find(id);
+    if (entry == undelivered->end()) return false;
+    auto q = std::find_if(open->begin(), open->end(), [&](const auto& o) { return o.id == id; });
+    if (q == open->end()) return false;
+    Fold fold = entry->second;
+    Question question = *q;
+    return answer(question, fold.value, fold.message);
+}
+
+bool QuestionModel::resend(const std::vector<std::string>& ids) {
+    bool all = true;
+    for (const auto& id : ids)
+        if (undelivered->count(id)) all = resend(id) && all;
+    return all;
+}
+
+void QuestionModel::withdraw(const std::string& id) {
+    auto entry = undelivered->find(id);
+    if (entry == undelivered->end()) return;
+    if (entry->second.file) files::remove(*entry->second.file);
+    auto next = undelivered.get();
+    next.erase(id);
+    undelivered = std::move(next);
+    auto record = VondAnswers::shared().answered.get();
+    if (record.erase(id)) VondAnswers::shared().answered = std::move(record);
+}
+
+void QuestionModel::dismissFolds(const std::set<std::string>& ids) {
+    auto next = folds.get();
+    next.erase(std::remove_if(next.begin(), next.end(), [&](const auto& f) { return ids.count(f.question.id) > 0; }),
+               next.end());
+    if (next != folds.get()) folds = std::move(next);
+}
+
+// ---- Receipts
+
+void QuestionModel::refreshReceipts() {
+    auto bytes = files::readFile(mirrorStatePath());
+    if (!bytes) return;
+    auto json = files::parse(*bytes);
+    if (!json || !json->is_object()) return;
+    applyReceipts(*json, now());
+}
+
+QuestionModel::Fold QuestionModel::mapReceipt(Fold f, const Json* final_, const Json* report, double t) const {
+    const Json* by = receiptKey(final_, report, "answer_by");
+    if (by && by->is_string()) {
+        const auto& who = by->get_ref<const std::string&>();
+        if (who != "mac") {
+            if (!f.ending) f.ending = Fold::Ending::elsewhere;
+        } else {
+            if (auto at = receiptTime(receiptKey(final_, report, "answered_at"))) f.handedOver = *at;
+            else if (!f.handedOver) f.handedOver = t;
+            if (final_)
+                if (auto at = receiptTime(files::nonNull(*final_, "delivered_at"))) f.deliveredAt = *at;
+        }
+    }
+    if (final_)
+        if (auto state = files::str(*final_, "state")) {
+            if (*state == "expired") f.ending = Fold::Ending::expired;
+            else if (*state == "withdrawn")
+                f.ending = (f.value == "native" && !f.handedOver) ? Fold::Ending::handedBack : Fold::Ending::withdrawn;
+            else if (*state == "failed" || *state == "cancelled") f.ending = Fold::Ending::failed;
+        }
+    if (f.ending && !f.endedAt) f.endedAt = t;
+    return f;
+}
+
+void QuestionModel::applyReceipts(const Json& receipts, double t) {
+    // Entries that are not objects are passed over one by one; the others still count.
+    const Json* finals = files::object(receipts, "requestFinals");
+    const Json* reports = files::object(receipts, "requestReports");
+    auto entryOf = [](const Json* table, const std::string& id) -> const Json* {
+        if (!table) return nullptr;
+        const Json* e = files::member(*table, id);
+        return e && e->is_object() ? e : nullptr;
+    };
+    auto reportOf = [&](const std::string& id) -> const Json* {
+        const Json* r = entryOf(reports, id);
+        return r ? files::object(*r, "answered") : nullptr;
+    };
+
+    std::vector<Fold> mapped;
+    mapped.reserve(folds->size());
+    for (const auto& f : folds.get())
+        mapped.push_back(mapReceipt(f, entryOf(finals, f.question.id), reportOf(f.question.id), t));
+
+    // An answer the service takes after it was declared undelivered folds as taken: no Resend for it.
+    std::map<std::string, Fold> stillUndelivered;
+    std::vector<Fold> taken;
+    for (const auto& [id, f] : undelivered.get()) {
+        Fold m = mapReceipt(f, entryOf(finals, id), reportOf(id), t);
+        if (m.handedOver || m.deliveredAt || m.ending) taken.push_back(std::move(m));
+        else stillUndelivered.emplace(id, f);
+    }
+    if (!taken.empty()) {
+        auto record = VondAnswers::shared().answered.get();
+        for (const auto& f : taken) {
+            if (f.ending == Fold::Ending::failed) continue;
+            if (f.handedOver || f.deliveredAt) {
+                sent.insert(f.question.id);
+                record[f.question.id] = VondAnswers::Answer{f.kind, f.answer, f.sentence, f.at};
+            }
+        }
+        if (record != VondAnswers::shared().answered.get()) VondAnswers::shared().answered = std::move(record);
+        mapped.insert(mapped.begin(), taken.begin(), taken.end());
+        undelivered = std::move(stillUndelivered);
+        objectWillChange.send();
+    }
+    if (mapped != folds.get()) folds = std::move(mapped);
+}
+
+void QuestionModel::settle(const std::set<std::string>& openIds, double t) {
+    auto next = folds.get();
+    for (auto& f : next) {
+        f.stillOpen = openIds.count(f.question.id) > 0;
+        if (f.value == "native" && !f.stillOpen && !f.ending && !f.handedOver) {
+            f.ending = Fold::Ending::handedBack;
+            f.endedAt = t;
+        }
+    }
+    std::map<std::string, Fold> candidate;
+    for (const auto& [id, f] : undelivered.get())
+        if (openIds.count(id)) candidate.emplace(id, f);
+    auto record = VondAnswers::shared().answered.get();
+    bool sentChanged = false;
+    for (const auto& f : next)
+        if (f.stillOpen && f.stage(t).kind == Fold::Stage::stuck) {
+            candidate[f.question.id] = f;
+            sentChanged |= sent.erase(f.question.id) > 0;
+            record.erase(f.question.id);
+        }
+    // A request whose fold ended failed, or that left the list, can be answered again when it comes back.
+    for (const auto& f : next)
+        if (f.ending == Fold::Ending::failed) sentChanged |= sent.erase(f.question.id) > 0;
+    for (auto it = sent.begin(); it != sent.end();) {
+        if (!openIds.count(*it)) {
+            it = sent.erase(it);
+            sentChanged = true;
+        } else {
+            ++it;
+        }
+    }
+    if (record != VondAnswers::shared().answered.get()) VondAnswers::shared().answered = std::move(record);
+
+    std::vector<Fold> kept;
+    std::vector<std::string> signature;
+    for (auto& f : next)
+        if (!candidate.count(f.question.id) && f.onShow(t)) {
+            signature.push_back(f.question.id + "/" + f.stage(t).name());
+            kept.push_back(std::move(f));
+        }
+    if (kept != folds.get()) folds = std::move(kept);
+    if (candidate != undelivered.get()) undelivered = std::move(candidate);
+    if (signature != lastStages) {
+        lastStages = std::move(signature);
+        objectWillChange.send();
+    } else if (sentChanged) {
+        objectWillChange.send();
+    }
+}
+
+}  // namespace mv

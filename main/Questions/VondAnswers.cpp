@@ -1,0 +1,35 @@
+#include "main/Questions/VondAnswers.hpp"
+
+namespace mv {
+
+VondAnswers& VondAnswers::shared() {
+    static VondAnswers* answers = new VondAnswers();   // lives as long as the process
+    return *answers;
+}
+
+VondAnswers::VondAnswers()
+    : send([](const QuestionModel::Question& q, const std::string& value) {
+          return QuestionModel::shared().answer(q, value);
+      }) {}
+
+void VondAnswers::keep(const std::set<std::string>& ids) {
+    std::map<std::string, Answer> kept;
+    for (const auto& [id, a] : answered.get())
+        if (ids.count(id)) kept.emplace(id, a);
+    if (kept.size() != answered->size()) answered = std::move(kept);
+}
+
+std::vector<std::string> NeedsYouChime::observe(const std::vector<std::string>& ids) {
+    std::set<std::string> now(ids.begin(), ids.end());
+    if (!m_seen) {
+        m_seen = std::move(now);
+        return {};
+    }
+    std::vector<std::string> fresh;
+    for (const auto& id : ids)
+        if (!m_seen->count(id)) fresh.push_back(id);
+    m_seen = std::move(now);
+    return fresh;
+}
+
+}  // namespace mv

@@ -1,0 +1,49 @@
+#pragma once
+// The answers given on this Mac, by question id, for the views outside the question panels that need to know
+// a request was already answered here and what was said; and the hand-off they answer through.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "MirravelUI/Question/RequestStatus.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Published.hpp"
+
+namespace mv {
+
+class VondAnswers final : public platform::observe::ObservableObject {
+public:
+    struct Answer {
+        RequestKind kind = RequestKind::question;
+        RequestAnswer answer;
+        std::string said;
+        double at = 0;
+        bool operator==(const Answer&) const = default;
+    };
+
+    // Created on first use; main thread only.
+    static VondAnswers& shared();
+    VondAnswers();
+
+    platform::observe::Published<std::map<std::string, Answer>> answered{this};
+    // Hands an answer to the question store with no message; true when it was handed over.
+    std::function<bool(const QuestionModel::Question&, const std::string& value)> send;
+
+    // Drops the entries of questions no longer open; publishes only when the number of entries changed.
+    void keep(const std::set<std::string>& ids);
+};
+
+// Tells, from one look at a list of question ids to the next, which ids are new, so the chime plays once per
+// new request. The first look is silent: what waits at launch makes no sound.
+class NeedsYouChime {
+public:
+    std::vector<std::string> observe(const std::vector<std::string>& ids);
+    const std::optional<std::set<std::string>>& seen() const { return m_seen; }
+
+private:
+    std::optional<std::set<std::string>> m_seen;
+};
+
+}  // namespace mv

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "main/Questions/AgentWindow.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "tests/main/Questions/QuestionTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+namespace ak = platform::appkit;
+namespace desk = platform::desktop;
+
+Json agentWindowBounds(double x, double y, double w, double h) { return {{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
+
+// Terminal (pid 1), Claude (2), Cursor (3, hidden unless shown), VS Code (4), and the windows given.
+Json agentWindowWorld(Json windows, bool cursorHidden = false) {
+    return Json{{"apps", Json::array({Json{{"pid", 1}, {"bundleId", "com.apple.Terminal"}},
+                                      Json{{"pid", 2}, {"bundleId", "com.anthropic.claudefordesktop"}},
+                                      Json{{"pid", 3}, {"bundleId", "com.todesktop.230313mzl4w4u92"}, {"hidden", cursorHidden}},
+                                      Json{{"pid", 4}, {"bundleId", "com.microsoft.VSCode"}}})},
+                {"windows", std::move(windows)}};
+}
+Json agentWindowWin(int pid, const char* title, Json bounds, bool onScreen = true) {
+    Json w = {{"number", pid * 100 + static_cast<int>(bounds["x"].get<double>())}, {"pid", pid}, {"layer", 0},
+              {"bounds", std::move(bounds)}, {"onScreen", onScreen}};
+    if (title) w["title"] = title;
+    return w;
+}
+
+struct AgentWindowTest : ::testing::Test {
+    ak::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    void SetUp() override {
+        ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900})});
+        AgentWindow::elsewhere().clear();
+    }
+    void TearDown() override {
+        desk::Desktop::setShared(nullptr);
+        AgentWindow::elsewhere().clear();
+    }
+    void world(Json w) { desk::Desktop::setShared(desk::localDesktop(w)); }
+    QuestionModel::Question ask(const char* agent, std::optional<const char*> surface, std::optional<const char*> cwd,
+                                std::optional<const char*> title = std::nullopt, const char* id = "q") {
+        Json j = with(question(id), "agent", agent);
+        if (surface) j["surface"] = *surface;
+        if (cwd) j["cwd"] = *cwd;
+        if (title) j["title"] = *title;
+        return decoded(j);
+    }
+};
+
+TEST_F(AgentWindowTest, ApplicationsByAgentAndSurface) {
+    auto [cli, cliMatch] = AgentWindow::apps("claude", std::string("cli"));
+    EXPECT_EQ(cli.size(), 9u);
+    EXPECT_EQ(cli.front(), "com.apple.Terminal");
+    EXPECT_TRUE(cliMatch);
+    EXPECT_EQ(AgentWindow::apps("claude", std::nullopt).first, std::vector<std::string>{"com.anthropic.claudefordesktop"});
+    EXPECT_TRUE(AgentWindow::apps("codex", std::string("exec")).second);
+    EXPECT_EQ(AgentWindow::apps("codex", std::string("vscode")).first,
+              (std::vector<std::string>{"com.todesktop.230313mzl4w4u92", "com.microsoft.VSCode"}));
+    EXPECT_EQ(AgentWindow::apps("codex", std::string("desktop")).first, std::vector<std::string>{"com.openai.codex"});
+    EXPECT_FALSE(AgentWindow::apps("cursor", std::nullopt).second);
+    EXPECT_TRUE(AgentWindow::apps("gemini", std::string("cli")).first.empty());
+}
+
+TEST_F(AgentWindowTest, TitleHintsPickTheWindow) {
+    world(agentWindowWorld({agentWindowWin(1, "zsh — other", agentWindowBounds(10, 40, 800, 500)),
+                            agentWindowWin(1, "~/Shop — claude", agentWindowBounds(100, 50, 800, 600)),
+                            agentWindowWin(2, "tiny", agentWindowBounds(0, 0, 319, 600)),
+                            agentWindowWin(2, "Claude", agentWindowBounds(200, 100, 900, 700)),
+                            agentWindowWin(4, "Fix login — shop", agentWindowBounds(300, 80, 700, 500))}));
+    auto found = AgentWindow::find(ask("claude", "cli", "/src/shop"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->frame, (ak::Rect{100, 250, 800, 600}));   // flipped against the 900 pt primary screen
+    EXPECT_EQ(found->bundle, "com.apple.Terminal");
+    EXPECT_TRUE(found->here);
+
+    EXPECT_FALSE(AgentWindow::find(ask("claude", "cli", "/src/nothing")));   // terminals need a title match
+    EXPECT_FALSE(AgentWindow::find(ask("claude", "cli", "/")));              // one-character hint: no hint at all
+    auto byTitle = AgentWindow::find(ask("codex", "vscode", std::nullopt, "fix LOGIN"));
+    ASSERT_TRUE(byTitle);
+    EXPECT_EQ(byTitle->bundle, "com.microsoft.VSCode");
+    auto desktop = AgentWindow::find(ask("claude", std::nullopt, "/src/elsewhere"));
+    ASSERT_TRUE(desktop);   // the desktop app's frontmost qualifying window: not the 319 pt one
+    EXPECT_EQ(desktop->frame.width, 900);
+    EXPECT_FALSE(AgentWindow::find(ask("gemini", "cli", "/src/shop")));
+}
+
+TEST_F(AgentWindowTest, WindowsThatNeverQualify) {
+    Json transparent = agentWindowWin(2, "Claude", agentWindowBounds(0, 0, 900, 700));
+    transparent["alpha"] = 0;
+    Json raised = agentWindowWin(2, "Claude", agentWindowBounds(50, 0, 900, 700));
+    raised["layer"] = 3;
+    Json nameless = agentWindowWin(2, nullptr, agentWindowBounds(60, 0, 900, 700));
+    world(agentWindowWorld({transparent, raised, nameless}));
+    auto found = AgentWindow::find(ask("claude", std::nullopt, std::nullopt, "Claude"));
+    ASSERT_TRUE(found);   // only the nameless one is left, taken as the frontmost
+    EXPECT_EQ(found->frame.x, 60);
+    world(agentWindowWorld({agentWindowWin(3, "mirravel", agentWindowBounds(0, 0, 900, 700))}, true));
+    EXPECT_FALSE(AgentWindow::find(ask("cursor", std::nullopt, "/x/mirravel")));   // hidden application
+}
+
+TEST_F(AgentWindowTest, OffScreenResultsAreRememberedForTwoSeconds) {
+    world(agentWindowWorld({agentWindowWin(2, "Claude", agentWindowBounds(100, 100, 900, 700), false)}));
+    auto q = ask("claude", std::nullopt, std::nullopt);
+    auto first = AgentWindow::find(q);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->here);
+    world(agentWindowWorld({agentWindowWin(2, "Claude", agentWindowBounds(300, 100, 900, 700), false)}));
+    clock.advance(1.9);
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 100);   // from the memo, no second search
+    clock.advance(0.2);
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 300);
+    world(agentWindowWorld({agentWindowWin(2, "Claude", agentWindowBounds(400, 100, 900, 700), true)}));
+    auto here = AgentWindow::find(q);
+    EXPECT_TRUE(here->here);
+    EXPECT_EQ(AgentWindow::elsewhere().count("q"), 0u);
+
+    world(agentWindowWorld(Json::array()));
+    for (int i = 0; i < 33; ++i) AgentWindow::find(ask("claude", std::nullopt, std::nullopt, std::nullopt, ("m" + std::to_string(i)).c_str()));
+    EXPECT_EQ(AgentWindow::elsewhere().size(), 33u);
+    AgentWindow::find(ask("claude", std::nullopt, std::nullopt, std::nullopt, "one-more"));
+    EXPECT_EQ(AgentWindow::elsewhere().size(), 1u);   // emptied whole, then the new entry
+}
+
+}  // namespace
+}  // namespace mv

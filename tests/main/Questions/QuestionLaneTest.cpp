@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "main/Questions/QuestionLane.hpp"
+#include "main/Questions/VondAnswers.hpp"
+#include "tests/main/Questions/QuestionTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+
+struct QuestionLaneTest : ::testing::Test {
+    platform::loop::ManualClock clock;
+    std::unique_ptr<QuestionModel> store;
+    void SetUp() override {
+        cleanSupport();
+        store = std::make_unique<QuestionModel>();
+    }
+    void TearDown() override { cleanSupport(); }
+};
+
+TEST_F(QuestionLaneTest, KeysAndMembership) {
+    EXPECT_EQ(QuestionLane::keyOf(decoded(question("a"))), "claude:s1");
+    EXPECT_EQ(QuestionLane::keyOf(decoded(with(question("a"), "session", ""))), "claude:");
+    EXPECT_EQ(QuestionLane::keyOf(decoded(without(question("a"), "session"))), "a");
+
+    auto g = [](const std::string& id, const char* group) {
+        return with(with(question(id), "session", "other"), "group", Json{{"id", group}, {"index", 1}, {"of", 2}});
+    };
+    writeQuestions(list({question("a"), question("b"), without(question("c"), "session"), g("d", "g"), g("e", "g"), g("f", "h")}));
+    store->poll();
+    QuestionLane session(*store, "claude:s1");
+    QuestionLane lone(*store, "c");
+    QuestionLane request(*store, "d", decoded(g("d", "g")));
+    QuestionLane all(*store, std::nullopt);
+    EXPECT_EQ(ids(session.shown()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ids(lone.shown()), std::vector<std::string>{"c"});
+    EXPECT_EQ(ids(request.shown()), (std::vector<std::string>{"d", "e"}));   // the rest of its group too
+    EXPECT_EQ(all.shown().size(), 6u);
+
+    int relayed = 0;
+    auto sub = session.objectWillChange.sink([&] { ++relayed; });
+    store->later.set({"zz"});
+    EXPECT_GT(relayed, 0);
+}
+
+TEST_F(QuestionLaneTest, DigitsPutOffAndBlocked) {
+    writeQuestions(list({question("a"), question("b"), with(question("x"), "session", "s2")}));
+    store->poll();
+    QuestionLane lane(*store, "claude:s1");
+    lane.pressDigit(3);
+    auto first = *lane.commandDigit.get();
+    lane.pressDigit(3);
+    EXPECT_NE(*lane.commandDigit.get(), first);
+    EXPECT_EQ(lane.commandDigit.get()->n, 3);
+    EXPECT_EQ(lane.commandDigit.get()->seq, first.seq + 1);
+    EXPECT_EQ(first.seq, 1);
+
+    EXPECT_FALSE(lane.blocked());
+    ASSERT_TRUE(store->answer(*openQuestion(*store, "a"), "a"));
+    EXPECT_TRUE(lane.blocked());     // handing
+    EXPECT_EQ(ids(lane.shown()), std::vector<std::string>{"b"});
+    clock.advance(6.5);
+    EXPECT_FALSE(lane.blocked());    // stuck
+    store->poll();
+    EXPECT_EQ(lane.undelivered({*openQuestion(*store, "a"), *openQuestion(*store, "b")}).size(), 1u);
+
+    lane.putOff();
+    EXPECT_EQ(store->later.get(), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(lane.shown().empty());
+    int changes = 0;
+    auto sub = store->later.sink([&](const auto&) { ++changes; });
+    lane.putOff();   // nothing shown: nothing changes
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(QuestionLaneTest, AnswerRecordAndChime) {
+    auto& answers = VondAnswers::shared();
+    answers.answered.set({{"a", {}}, {"b", {}}, {"c", {}}});
+    int published = 0;
+    auto sub = answers.answered.sink([&](const auto&) { ++published; });
+    answers.keep({"a", "b", "c", "d"});
+    EXPECT_EQ(published, 1);   // nothing dropped, nothing published
+    answers.keep({"a"});
+    EXPECT_EQ(answers.answered->size(), 1u);
+    answers.keep({});
+    EXPECT_TRUE(answers.answered->empty());
+
+    NeedsYouChime chime;
+    EXPECT_TRUE(chime.observe({"a", "b"}).empty());
+    EXPECT_EQ(chime.observe({"a", "b", "c"}), std::vector<std::string>{"c"});
+    EXPECT_TRUE(chime.observe({"c"}).empty());
+    EXPECT_EQ(chime.observe({"a", "c"}), std::vector<std::string>{"a"});
+    NeedsYouChime empty;
+    EXPECT_TRUE(empty.observe({}).empty());
+    EXPECT_EQ(empty.observe({"x", "y"}), (std::vector<std::string>{"x", "y"}));
+
+    // The default hand-off answers through the shared store.
+    writeQuestions(list({question("s")}));
+    QuestionModel::shared().poll();
+    EXPECT_TRUE(answers.send(*openQuestion(QuestionModel::shared(), "s"), "a"));
+    EXPECT_EQ(answerFiles().size(), 1u);
+    answers.send = [](const QuestionModel::Question&, const std::string&) { return false; };   // its owner has gone
+    EXPECT_FALSE(answers.send(*openQuestion(QuestionModel::shared(), "s"), "b"));
+    EXPECT_EQ(answerFiles().size(), 1u);
+    answers.send = [](const QuestionModel::Question& q, const std::string& v) { return QuestionModel::shared().answer(q, v); };
+}
+
+}  // namespace
+}  // namespace mv
