@@ -10,9 +10,12 @@
 //   ignoreTerm    true: SIGTERM is ignored; otherwise it removes the lock and exits with termExitCode (0)
 //   lockOnTerm    a text written to run/daemon.lock when SIGTERM arrives (the lock passed to another process)
 //   macConfig     [{afterMs, set}]: rewrite run/mac-config.json as another writer would (see writeMacConfig)
+//   questions     the question road: lists written, answers taken, receipts (see questions.mjs)
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
+
+import { runQuestions } from './questions.mjs';
 
 export function runDir() {
   const support = process.env.MIRRAVEL_SUPPORT_DIR
@@ -20,7 +23,7 @@ export function runDir() {
   return path.join(support, 'run');
 }
 
-function writeWhole(file, text, mode = 0o644) {
+export function writeWhole(file, text, mode = 0o644) {
   const tmp = path.join(path.dirname(file), `.${path.basename(file)}.ferrant.${crypto.randomUUID()}.tmp`);
   fs.writeFileSync(tmp, text, { mode });
   fs.chmodSync(tmp, mode);
@@ -84,6 +87,8 @@ export async function runDaemon(options = {}) {
     releaseLock();
     process.exit(options.termExitCode ?? 0);
   });
+
+  if (options.questions) runQuestions(options.questions);
 
   for (const change of options.macConfig ?? []) {
     setTimeout(() => writeMacConfig(change.set ?? {}), change.afterMs ?? 0);
