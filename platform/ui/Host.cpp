@@ -1081,6 +1081,13 @@ std::vector<std::string> Found::texts() const {
     if (m_e) collectTexts(m_e, out);
     return out;
 }
+bool Found::isTruncated() const {
+    if (!m_e) return false;
+    Element* b = chainBottom(m_e);
+    auto* t = b->as<TextNode>();
+    if (!t) return false;
+    return measureText(textSpecFor(t->runs, b->env), b->frame.width).truncated;
+}
 Rect Found::frame() const { return m_e ? m_e->frame : Rect{}; }
 std::string Found::identifier() const {
     if (!m_e) return "";

@@ -52,6 +52,7 @@ public:
     std::string kind() const;                 // "Text", "Button", "VStack", a component's type name ...
     std::string text() const;                 // all texts under it, joined by " " (a Text: its own string)
     std::vector<std::string> texts() const;   // each visible text under it, in order
+    bool isTruncated() const;                 // a text cut short (an ellipsis) at the frame it was laid out in
     Rect frame() const;                       // in the root's coordinates
     std::string identifier() const;
     std::string label() const;                // the accessibility label (explicit, else from texts)

@@ -28,7 +28,13 @@ bool registerPreview(const std::string& name, std::function<View()> make, const 
 }
 
 bool registerPreview(const std::string& name, Size size, std::function<View()> make, const char* file) {
-    Previews::all().push_back({name, size, std::move(make), file ? file : ""});
+    Previews::all().push_back({name, size, std::move(make), file ? file : "", {}});
+    return true;
+}
+
+bool registerPreview(const std::string& name, Size size, std::function<View()> make, std::function<void(Host&)> act,
+                     const char* file) {
+    Previews::all().push_back({name, size, std::move(make), file ? file : "", std::move(act)});
     return true;
 }
 
@@ -47,6 +53,11 @@ bool renderPreview(const Preview& p, Language language, const std::string& pngPa
     Host host(p.make());
     host.setEnvironment(host.environmentValue().with(env::language, std::optional<Language>(language)).with(env::colorScheme, scheme));
     host.layout(p.size);
+    if (p.act) {
+        p.act(host);
+        host.update();
+        host.layout(p.size);
+    }
     return host.drawPNG(pngPath, scale, Color::windowBackground());
 }
 

@@ -3,6 +3,8 @@
 //
 //   UI_PREVIEW("QuestionCard/two items", [] { return ui::view(QuestionCard{sample()}); });
 //   UI_PREVIEW("Chip/wide", ui::Size{420, 0}, [] { ... });      // width 420, height = the view's own
+//   UI_PREVIEW("Fold/opened", ui::Size{320, 0}, [] { ... },
+//              [](ui::Host& h) { h.tap(ui::byId("more")); });    // acted on as a person would, then drawn
 // Previews live in static libraries: a program that wants them all must keep every object file
 // (screens links with --whole-archive), or call a registration function of the library.
 #include <functional>
@@ -13,11 +15,14 @@
 
 namespace platform::ui {
 
+class Host;
+
 struct Preview {
     std::string name;
     Size size;                       // 0 height (or width) = the view's own size at the given width
     std::function<View()> make;
     std::string file;
+    std::function<void(Host&)> act;  // run on the laid-out host before drawing (taps, typing), if any
 };
 
 class Previews {
@@ -29,6 +34,8 @@ public:
 
 bool registerPreview(const std::string& name, std::function<View()> make, const char* file = "");
 bool registerPreview(const std::string& name, Size size, std::function<View()> make, const char* file = "");
+bool registerPreview(const std::string& name, Size size, std::function<View()> make, std::function<void(Host&)> act,
+                     const char* file = "");
 
 // The view layer's own previews (calling it keeps their file in a program that links the layer).
 int layerSampleCount();

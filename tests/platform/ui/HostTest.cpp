@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/loop/Clock.hpp"
 #include "platform/observe/Published.hpp"
@@ -367,6 +368,39 @@ TEST(Previews, EveryPreviewDrawsInBothLanguages) {
             EXPECT_TRUE(ui::renderPreview(p, lang, file.string())) << p.name;
             EXPECT_GT(std::filesystem::file_size(file), 100u) << p.name;
         }
+}
+
+// A preview that a person opens before it is drawn: the drawing shows the opened state.
+struct PreviewGrows {
+    ui::View body(ui::Context& ctx) const {
+        auto open = ctx.state<bool>("open", false);
+        return ui::VStack({ui::Button("More", [open] { open.set(true); }).accessibilityIdentifier("more"),
+                           ui::ColorView(ui::Color::gray()).frame(40, open.get() ? 120 : 10)});
+    }
+};
+const bool previewGrowsRegistered =
+    ui::registerPreview("Layer/acted on before drawing", ui::Size{100, 0}, [] { return ui::view(PreviewGrows{}); },
+                        [](ui::Host& h) { EXPECT_TRUE(h.tap(ui::byId("more"))); }, __FILE__);
+
+unsigned pngHeight(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[24] = {};
+    in.read(reinterpret_cast<char*>(b), 24);
+    return (unsigned(b[20]) << 24) | (unsigned(b[21]) << 16) | (unsigned(b[22]) << 8) | unsigned(b[23]);
+}
+
+TEST(Previews, AnActedPreviewIsDrawnAfterItsActions) {
+    ASSERT_TRUE(previewGrowsRegistered);
+    const ui::Preview* p = ui::Previews::find("Layer/acted on before drawing");
+    ASSERT_NE(p, nullptr);
+    auto file = std::filesystem::path(MV_BINARY_DIR) / "test-screens" / "acted.png";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(ui::renderPreview(*p, ui::Language::en, file.string(), 1));
+    const unsigned opened = pngHeight(file);
+    ui::Preview plain = *p;
+    plain.act = nullptr;
+    ASSERT_TRUE(ui::renderPreview(plain, ui::Language::en, file.string(), 1));
+    EXPECT_GT(opened, pngHeight(file) + 100);
 }
 
 }  // namespace

@@ -171,6 +171,21 @@ TEST(Layout, TextWrapsAtTheProposedWidthAndLineLimitTruncates) {
     EXPECT_LE(cut.width, 120);
 }
 
+TEST(Layout, ATextCutShortSaysSo) {
+    const std::string command = "npm run migrate -- --env=production --batch-size=1000 --verbose";
+    ui::Host cut(ui::Text(command).lineLimit(1).truncationMode(ui::TruncationMode::middle).accessibilityIdentifier("c"));
+    cut.layout({120, 0});
+    EXPECT_TRUE(cut.find(ui::byId("c")).isTruncated());
+    EXPECT_EQ(cut.find(ui::byId("c")).prop("truncationMode"), "middle");
+    EXPECT_EQ(cut.find(ui::byId("c")).text(), command);  // the text itself is whole; only the drawing is cut
+    ui::Host whole(ui::Text(command).lineLimit(1).truncationMode(ui::TruncationMode::middle).accessibilityIdentifier("c"));
+    whole.layout({900, 0});
+    EXPECT_FALSE(whole.find(ui::byId("c")).isTruncated());
+    ui::Host wraps(ui::Text(command).accessibilityIdentifier("c"));
+    wraps.layout({120, 0});
+    EXPECT_FALSE(wraps.find(ui::byId("c")).isTruncated());  // wrapped, not cut
+}
+
 TEST(Layout, AStackPlacedAtItsOwnSizeNeverSqueezesItsTexts) {
     // The children are offered what they were offered when the stack chose its size.
     ui::Host h(ui::HStack(8, {ui::Text("OK"), ui::Text("Cancel").padding(10), ui::Text("Delete everything"), ui::Text("x")}));
