@@ -95,9 +95,16 @@ struct QuestionItem {
     struct Kind {
         enum Case : unsigned char { choice, approval };
         Case kind = choice;
-        std::string command;  // approval: what the request is about
+        std::string command;  // approval: what is to be run or changed, in full (the request's content)
+        // approval: the agent's own description of the request, shown above the command; never in its place.
+        std::optional<std::string> summary;
         Kind(Case c = choice) : kind(c) {}
-        static Kind makeApproval(std::string command) { Kind k(approval); k.command = std::move(command); return k; }
+        static Kind makeApproval(std::string command, std::optional<std::string> summary = std::nullopt) {
+            Kind k(approval);
+            k.command = std::move(command);
+            k.summary = std::move(summary);
+            return k;
+        }
         bool operator==(const Kind&) const = default;
     };
 
@@ -203,7 +210,7 @@ struct std::hash<mv::QuestionTrouble> {
 template <>
 struct std::hash<mv::QuestionItem::Kind> {
     std::size_t operator()(const mv::QuestionItem::Kind& k) const {
-        return mv::detail::hashAll(static_cast<int>(k.kind), k.command);
+        return mv::detail::hashAll(static_cast<int>(k.kind), k.command, k.summary);
     }
 };
 template <>
