@@ -1,0 +1,230 @@
+#include "MirravelUI/Question/QuestionApprovalV4.hpp"
+
+#include <algorithm>
+
+#include "MirravelUI/Controls/Keycap.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/Question/AnswerRow.hpp"
+#include "MirravelUI/Question/ApprovalWords.hpp"
+#include "MirravelUI/Question/BiometricApprove.hpp"
+#include "MirravelUI/Question/FaceReuseLine.hpp"
+#include "MirravelUI/Question/HeldAccessibility.hpp"
+#include "MirravelUI/Question/MacHover.hpp"
+#include "MirravelUI/Question/QuestionCountdown.hpp"
+#include "MirravelUI/Question/QuestionDisclosure.hpp"
+#include "MirravelUI/Question/QuestionEnvironment.hpp"
+#include "MirravelUI/Question/QuestionHead.hpp"
+#include "MirravelUI/Question/QuestionOrder.hpp"
+#include "MirravelUI/Question/QuestionPhase.hpp"
+#include "MirravelUI/Question/QuestionPress.hpp"
+#include "MirravelUI/Question/QuestionSendGuard.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+ApprovalControl QuestionApprovalV4::control(const ApproveStyle& style, const BiometricCheck& check) {
+    if (style.kind == ApproveStyle::click) return ApprovalControl::makeTap();
+    // Asked afresh on every draw, so a biometric set up or removed meanwhile changes the control.
+    const auto availability = check.availability ? check.availability() : BiometricCheck::Availability::makeNone();
+    return ApprovalControl::choose(style.mode, style.biometric.has_value(), availability);
+}
+
+std::string QuestionApprovalV4::approveWord(const ApproveStyle& style, const ApprovalControl& control, bool mac,
+                                            MvLanguage lang) {
+    if (mac || style.kind == ApproveStyle::click) return lang.pick("允许", "Allow");
+    if (control.kind == ApprovalControl::biometric) return ApprovalWords::biometricName(control.name, lang);
+    return lang.pick("批准", "Approve");
+}
+
+std::optional<std::string> QuestionApprovalV4::approveIcon(const ApproveStyle& style, const ApprovalControl& control,
+                                                           bool mac) {
+    if (mac || style.kind == ApproveStyle::click || control.kind != ApprovalControl::biometric) return std::nullopt;
+    return BiometricApprove::symbol(control.name);
+}
+
+namespace {
+
+struct ApprovalDraw {
+    const QuestionApprovalV4& v;
+    MvLanguage lang;
+    std::optional<QuestionMac> mac;
+    BiometricCheck check;
+    ApprovalControl control;
+    double now;
+    QuestionPhase phase;
+    QuestionSendGuard guard;
+
+    const QuestionItem& item() const { return v.item; }
+    const QuestionPhase::Holding* holding() const { return std::get_if<QuestionPhase::Holding>(&phase.value); }
+    bool frozen() const { return std::holds_alternative<QuestionPhase::Frozen>(phase.value); }
+
+    ui::View commandBox() const {
+        auto text = ui::Text(item().kind.command)
+                        .font(ui::Font::footnote().design(ui::Design::monospaced))
+                        .foregroundColor(MvColor::ink())
+                        .fixedSize(false, true)
+                        .textSelection(true)
+                        .padding(ui::EdgeInsets{10, 12, 10, 12})
+                        .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()));
+        // On the Mac a long command scrolls inside the box; elsewhere the box grows with it.
+        ui::View box = mac ? ui::ScrollView(text).frame(ui::Frame().maxHeight(180)).fixedSize(false, true) : text;
+        return box.background(ArtFill(), ui::RoundedRectangle(10)).accessibilityIdentifier("approval-command");
+    }
+
+    // The answer a block sends and the words on it.
+    ui::View block(const std::string& answer) const {
+        const bool approve = answer == "allow";
+        std::optional<QuestionChoice> choice;
+        if (holding()) choice = holding()->choice;
+        else if (frozen()) choice = phase.choice();
+        bool picked = false;
+        if (choice) {
+            const auto& o = choice->options;
+            auto has = [&](const char* id) { return std::find(o.begin(), o.end(), id) != o.end(); };
+            picked = approve ? has("allow") || has("allow_always") : has("deny");
+        }
+        const bool held = holding() && picked;
+        const bool frozenPick = !holding() && picked;
+        const bool dimmed = (holding() && !held) || (frozen() && !picked);
+        const bool disabled = v.busy || (holding() && !held) || frozen();
+
+        const std::string word = approve ? QuestionApprovalV4::approveWord(v.style, control, mac.has_value(), lang)
+                                         : ApprovalWords::rejection(v.style, lang);
+        std::vector<ui::View> row;
+        if (approve)
+            if (auto icon = QuestionApprovalV4::approveIcon(v.style, control, mac.has_value()))
+                row.push_back(ui::Image::system(*icon).accessibilityHidden());
+        row.push_back(ui::Text(word));
+        if (approve && mac && mac->keyed == item().id) row.push_back(Keycap("⌘↩", frozenPick));
+
+        auto shape = ui::RoundedRectangle(14);
+        ui::View label = ui::HStack(ui::VAlign::center, 8, row)
+                             .lineLimit(1)
+                             .opacity(held ? 0 : 1)
+                             .font(ui::Font::body().weight(ui::Weight::semibold))
+                             .foregroundColor(frozenPick ? MvColor::onInk() : MvColor::ink())
+                             .padding(ui::Edge::horizontal, 14)
+                             .frame(ui::Frame().maxWidth(ui::infinity).minHeight(48));
+        if (held) label = label.overlay(QuestionCountdown{holding()->until, v.actions.holdTotal(), shape, 6});
+        label = label.modifier(MacHover{shape, frozenPick})
+                    .background(frozenPick ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
+                    .contentShape(shape)
+                    .opacity(dimmed ? 0.45 : 1);
+
+        auto acts = v.actions;
+        auto id = item().id;
+        auto g = guard;
+        auto check = this->check;
+        auto control = this->control;
+        const bool confirms = approve && v.style.kind == ApproveStyle::hold && v.style.biometric &&
+                              (control.kind == ApprovalControl::biometric || control.kind == ApprovalControl::passcode);
+        const std::string reason = ApprovalWords::faceReason(lang);
+        auto action = [held, acts, id, g, answer, confirms, check, control, reason] {
+            if (held) {
+                if (acts.cancelHold) acts.cancelHold(id);
+                return;
+            }
+            if (!g.take()) return;
+            if (!confirms) {
+                if (acts.answer) acts.answer(id, {answer}, std::nullopt);
+                return;
+            }
+            control.finish(check, reason, [acts, id, g](ApprovalResult result) {
+                if (result.kind == ApprovalResult::approved) {
+                    if (acts.verified) acts.verified(id, result.context);
+                    if (acts.answer) acts.answer(id, {"allow"}, std::nullopt);
+                } else {
+                    // Nothing was sent: the person may try again.
+                    g.release();
+                    if (acts.approvalFailed) acts.approvalFailed(id, result.failure);
+                }
+            });
+        };
+        return ui::Button(label, action)
+            .buttonStyle(QuestionPress::style())
+            .disabled(disabled)
+            .accessibilityLabel(word)
+            .modifier(HeldAccessibility{held, held ? std::optional<QuestionDate>(holding()->until) : std::nullopt,
+                                        [acts, id] {
+                                            if (acts.cancelHold) acts.cancelHold(id);
+                                        }})
+            .accessibilityIdentifier(held ? "question-hold" : approve ? "approve" : "reject");
+    }
+
+    ui::View controls() const {
+        if (control.kind == ApprovalControl::needsMac)
+            return ui::VStack(ui::HAlign::leading, 12,
+                              {block("deny"), ui::Text(ApprovalWords::noFaceID(lang))
+                                                  .modifier(mvFont(MvTextStyle::body))
+                                                  .foregroundStyle(ArtInk(2))
+                                                  .fixedSize(false, true)
+                                                  .accessibilityIdentifier("approve-needs-mac")});
+        std::vector<ui::View> blocks;
+        for (auto b : QuestionOrder::approval)
+            blocks.push_back(block(b == QuestionOrder::ApprovalBlock::approve ? "allow" : "deny"));
+        // The row is this request's own: a countdown or a pressed block never carries over to another one.
+        std::vector<ui::View> parts{AnswerRow(8)(blocks)
+                                        .accessibilityElement(ui::AccessibilityChildren::contain)
+                                        .accessibilityIdentifier(frozen() ? "approval-frozen" : "approval-answers")
+                                        .id(item().id)};
+        if (std::holds_alternative<QuestionPhase::Open>(phase.value)) {
+            if (item().faceVerifiedUntil && *item().faceVerifiedUntil > now)
+                parts.push_back(FaceReuseLine{*item().faceVerifiedUntil, true});
+            else
+                parts.push_back(ui::Text(lang.pick("不批，" + v.agent + " 就一直停在这一步",
+                                                   "Until you answer, " + v.agent + " stays on this step"))
+                                    .font(ui::Font::caption())
+                                    .foregroundStyle(ArtInk(3))
+                                    .fixedSize(false, true)
+                                    .accessibilityIdentifier("approval-unanswered"));
+        }
+        return ui::VStack(ui::HAlign::leading, 12, parts);
+    }
+
+    ui::View body() const {
+        std::vector<ui::View> inner;
+        if (item().kind.summary && !item().kind.summary->empty())
+            inner.push_back(ui::Text(*item().kind.summary)
+                                .modifier(mvFont(MvTextStyle::body))
+                                .foregroundStyle(ArtInk(2))
+                                .fixedSize(false, true)
+                                .accessibilityIdentifier("approval-summary"));
+        if (!item().kind.command.empty()) inner.push_back(commandBox());
+        if (v.actions.fullRequest)
+            if (auto full = v.actions.fullRequest(item().id)) {
+                auto content = *full;
+                inner.push_back(QuestionDisclosure(lang.pick("完整请求", "Full request"), item().opensFullRequest, [content] {
+                    return content.frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                        .accessibilityElement(ui::AccessibilityChildren::contain)
+                        .accessibilityIdentifier("approval-full-request");
+                }));
+            }
+        inner.push_back(controls());
+        return ui::VStack(ui::HAlign::leading, 0,
+                          {QuestionHead{item(), v.actions},
+                           ui::VStack(ui::HAlign::leading, 12, inner).padding(ui::Edge::top, 12)})
+            .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+            .accessibilityElement(ui::AccessibilityChildren::contain)
+            .accessibilityIdentifier("question-" + item().id);
+    }
+};
+
+}  // namespace
+
+ui::View QuestionApprovalV4::body(ui::Context& ctx) const {
+    const BiometricCheck check = ctx.env(biometricCheck);
+    ApprovalDraw d{*this,
+                   ctx.env(mvLanguage),
+                   ctx.env(questionMac),
+                   check,
+                   control(style, check),
+                   ctx.now(),
+                   QuestionPhase(item.state),
+                   QuestionSendGuard::in(ctx, item, busy)};
+    return d.guard.watch(d.body());
+}
+
+}  // namespace mv
