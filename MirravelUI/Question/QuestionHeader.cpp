@@ -76,7 +76,7 @@ UI_PREVIEW("QuestionHeader/classic and newer, chip, urgent", ui::Size{380, 0}, [
         auto urgent = plain;
         urgent.urgent = true;
         urgent.urgency = lang.pick("等了 12 分钟", "Waiting 12 min");
-        urgent.macChip = MacChipModel("Mac mini", "macmini", 2, true);
+        urgent.macChip = MacChipModel("Mac mini", "laptopcomputer", 2, true);
         auto untitled = plain;
         untitled.taskTitle.clear();
         untitled.machine.reset();
