@@ -243,8 +243,7 @@ struct QuestionCardRebuilds {
     QuestionCardModel model;
     platform::observe::Published<int>* generation;
     std::set<std::string>* busy;
-    ui::View body(ui::Context& ctx) const {
-        ctx.observe(*generation);
+    ui::View body(ui::Context&) const {
         const int g = generation->get();
         QuestionCardActions actions([g](const std::string&, const std::vector<std::string>&, const std::optional<std::string>&) { (void)g; },
                                     [](const std::string&) {}, std::function<void()>());
