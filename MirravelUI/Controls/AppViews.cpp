@@ -7,7 +7,9 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"
+#include "platform/base/Url.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -71,9 +73,23 @@ ui::View VondErrorLine::body(ui::Context& ctx) const {
 
 std::string AppShellHooks::ownBundlePath() { return platform::base::Bundle::main().bundlePath(); }
 
+std::optional<std::string> AppShellHooks::bundleIcon(const std::string& bundleId) {
+    auto path = platform::appkit::Workspace::shared().urlForApplication(bundleId);
+    if (!path) return std::nullopt;
+    auto bundle = platform::base::Bundle::atPath(*path);
+    if (!bundle) return std::nullopt;
+    std::string name = "AppIcon";
+    if (auto v = bundle->infoValue("CFBundleIconFile"); v && v->is_string() && !v->get<std::string>().empty())
+        name = v->get<std::string>();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+    return bundle->pathForResource(name, "png");
+}
+
+std::string AppShellHooks::fileURL(const std::string& path) { return "file://" + platform::base::percentEncode(path, "/"); }
+
 ui::View AppIcon::body(ui::Context&) const {
-    if (!bundleId || !AppShellHooks::appIcon) return ui::EmptyView();
-    auto file = AppShellHooks::appIcon(*bundleId);
+    if (!bundleId) return ui::EmptyView();
+    auto file = AppShellHooks::appIcon ? AppShellHooks::appIcon(*bundleId) : AppShellHooks::bundleIcon(*bundleId);
     if (!file) return ui::EmptyView();
     return ui::Image::fromFile(*file).resizable().frame(16, 16).accessibilityHidden();
 }
@@ -118,7 +134,7 @@ bool DragView::mouseDragged(ui::Point inWindow, ui::Point inView) {
     downAt.reset();   // one drag per press
     ++sessionsStarted;
     const std::string bundle = AppShellHooks::ownBundlePath();
-    AppShellHooks::DragRequest r{"file://" + bundle, bundle, {inView.x - 20, inView.y - 20, 40, 40}};
+    AppShellHooks::DragRequest r{AppShellHooks::fileURL(bundle), bundle, {inView.x - 20, inView.y - 20, 40, 40}};
     return AppShellHooks::beginDrag ? AppShellHooks::beginDrag(r) : false;
 }
 

@@ -29,8 +29,12 @@ struct DragRequest {
     std::string iconPath;        // whose file-manager icon is shown
     platform::ui::Rect imageFrame;   // in the view's coordinates
 };
-// An image file showing the icon of the application with this bundle identifier.
+// An image file showing the icon of the application with this bundle identifier; none set: bundleIcon.
 inline std::function<std::optional<std::string>(const std::string& bundleId)> appIcon;
+// The installed application's own icon (its CFBundleIconFile, else AppIcon, as a PNG in its resources).
+std::optional<std::string> bundleIcon(const std::string& bundleId);
+// A file URL of a path, escaped ("file:///Applications/Mirravel%20Vond.app").
+std::string fileURL(const std::string& path);
 inline std::function<void(Cursor)> setCursor;
 // Starts a dragging session with one item; false when none could start.
 inline std::function<bool(const DragRequest&)> beginDrag;
@@ -45,11 +49,11 @@ struct AppIcon {
     bool operator==(const AppIcon&) const = default;
 };
 
+// Asks the file system on every draw, so it has no == (an equal path must not keep an old answer).
 struct RevealInFinderButton {
     std::string path;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
-    bool operator==(const RevealInFinderButton&) const = default;
 };
 
 // The window-layer view under AppBundleDragSource: hover and press tracking, and one drag per press.

@@ -14,25 +14,25 @@ namespace mv {
 namespace ui = platform::ui;
 
 std::optional<MvAvatarSize> MvAvatarSize::fromRawValue(double points) {
-    for (Value v : allCases)
-        if (MvAvatarSize(v).points() == points) return MvAvatarSize(v);
+    for (MvAvatarSize size : allCases)
+        if (size.points() == points) return size;
     return std::nullopt;
 }
 
 double MvAvatarSize::points() const {
     switch (m_value) {
-    case xs: return 14;
-    case s: return 18;
-    case m: return 22;
-    case l: return 28;
-    case xl: return 40;
+    case Value::xs: return 14;
+    case Value::s: return 18;
+    case Value::m: return 22;
+    case Value::l: return 28;
+    case Value::xl: return 40;
     }
     return 30;
 }
 
 const char* MvAvatarSize::name() const {
     static const char* names[] = {"xs", "s", "m", "l", "xl"};
-    return names[m_value];
+    return names[static_cast<int>(m_value)];
 }
 
 AvatarBadgeGeometry AvatarBadgeGeometry::of(double s, StateKind badge) {

@@ -2,6 +2,7 @@
 // The avatar of an agent or the person in every row and card, its standard sizes, and the maker badge.
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "MirravelUI/Faces/MvFaces.hpp"
 #include "MirravelUI/State/StateKind.hpp"
@@ -10,12 +11,16 @@
 
 namespace mv {
 
+// The five standard avatar sides. A class of its own, so that no number is taken for a size nor a
+// size for a number: `LiveAvatar(who, badge, MvAvatarSize::l)` is 28 points, `LiveAvatar(who, badge, 28)` too.
 class MvAvatarSize {
 public:
-    enum Value : unsigned char { xs, s, m, l, xl };
-    constexpr MvAvatarSize(Value v) : m_value(v) {}
-    constexpr operator Value() const { return m_value; }
-    static constexpr std::array<Value, 5> allCases{xs, s, m, l, xl};
+    enum class Value : unsigned char { xs, s, m, l, xl };
+    constexpr explicit MvAvatarSize(Value v) : m_value(v) {}
+    static const MvAvatarSize xs, s, m, l, xl;
+    static const std::array<MvAvatarSize, 5> allCases;
+    constexpr Value value() const { return m_value; }
+    bool operator==(const MvAvatarSize&) const = default;
     // Only the five sizes themselves.
     static std::optional<MvAvatarSize> fromRawValue(double points);
     double points() const;
@@ -24,6 +29,14 @@ public:
 private:
     Value m_value;
 };
+inline constexpr MvAvatarSize MvAvatarSize::xs{MvAvatarSize::Value::xs};
+inline constexpr MvAvatarSize MvAvatarSize::s{MvAvatarSize::Value::s};
+inline constexpr MvAvatarSize MvAvatarSize::m{MvAvatarSize::Value::m};
+inline constexpr MvAvatarSize MvAvatarSize::l{MvAvatarSize::Value::l};
+inline constexpr MvAvatarSize MvAvatarSize::xl{MvAvatarSize::Value::xl};
+inline constexpr std::array<MvAvatarSize, 5> MvAvatarSize::allCases{MvAvatarSize::xs, MvAvatarSize::s, MvAvatarSize::m,
+                                                                    MvAvatarSize::l, MvAvatarSize::xl};
+static_assert(!std::is_convertible_v<MvAvatarSize, double> && !std::is_convertible_v<double, MvAvatarSize>);
 
 // Where a state badge sits on a face of side s: its side and its shift right and down from the corner.
 struct AvatarBadgeGeometry {

@@ -13,11 +13,14 @@ const std::array<QuestionHold::Fit, 3>& QuestionHold::allFits() {
 int QuestionHold::remaining(double left) {
     const double up = std::ceil(left);
     if (!(up >= 1)) return 1;
+    if (up >= double(maxShown)) return maxShown;
     return static_cast<int>(up);
 }
 
 std::vector<QuestionDate> QuestionHold::ticks(QuestionDate until, double total) {
+    if (!std::isfinite(until) || std::isinf(total)) return {};   // no schedule ends at an endless window
     if (!(total > 0)) return {until};
+    total = std::min(total, maxTickWindow);   // the display changes each second of the last minute only
     std::vector<QuestionDate> out{until - total};
     const int n = static_cast<int>(std::ceil(total));
     for (int k = n - 1; k >= 0; --k) out.push_back(until - k);

@@ -16,8 +16,12 @@ struct QuestionHold {
     enum class Fit { full, short_, bare };
     static const std::array<Fit, 3>& allFits();
 
-    // The ceiling of the seconds left, never below 1.
+    static constexpr int maxShown = 86400;          // a day: more is not a window a person waits out
+    static constexpr double maxTickWindow = 60;
+
+    // The ceiling of the seconds left, never below 1 nor above maxShown.
     static int remaining(double left);
+    // One date a second over the window's last minute at most; none for an endless window or end.
     static std::vector<QuestionDate> ticks(QuestionDate until, double total);
     static double outline(double left, double total, bool reduceMotion);
     static std::string words(int seconds, Fit fit, MvLanguage lang);

@@ -1185,8 +1185,12 @@ std::string Found::foregroundToken() const {
 Font Found::font() const {
     if (!m_e) return Font();
     Element* b = chainBottom(m_e);
-    if (auto* t = b->as<TextNode>(); t && !t->runs.empty() && t->runs[0].font) return *t->runs[0].font;
-    return b->env.get(env::font);
+    Font f = fontIn(b->env);
+    if (auto* t = b->as<TextNode>(); t && !t->runs.empty()) {   // as the first run is drawn
+        if (t->runs[0].font) f = *t->runs[0].font;
+        if (t->runs[0].weight) f = f.weight(*t->runs[0].weight);
+    }
+    return f;
 }
 std::vector<std::string> Found::actionNames() const {
     std::vector<std::string> out;

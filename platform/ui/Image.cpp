@@ -117,7 +117,7 @@ std::shared_ptr<const ImageData> loadNamed(const std::string& name) {
 
 Size ImageNode::size(Element& e, const Proposal& p, Layouter&) const {
     if (symbol) {
-        double pt = pointSizeOf(e.env.get(env::font), e.env.get(env::dynamicTypeSize));
+        double pt = pointSizeOf(fontIn(e.env), e.env.get(env::dynamicTypeSize));
         Size natural{std::round(pt * 1.15 * 4) / 4, std::round(pt * 1.05 * 4) / 4};
         return resizable ? p.replacingUnspecified(natural) : natural;
     }
@@ -137,7 +137,7 @@ void ImageNode::draw(const Element& e, Painter& p) const {
         Rgba color = resolveStyle(e.env.get(env::foreground), e.env);
         double side = std::min(f.width, f.height);
         Rect box{f.midX() - side / 2, f.midY() - side / 2, side, side};
-        if (!drawSymbol(cr, name, box, color, e.env.get(env::font).fontWeight)) noteUnknownSymbol(name);
+        if (!drawSymbol(cr, name, box, color, fontIn(e.env).fontWeight)) noteUnknownSymbol(name);
         return;
     }
     if (!data || !data->surface || f.width <= 0 || f.height <= 0) return;

@@ -178,10 +178,30 @@ std::vector<Size> StackNode::distribute(std::vector<Element*>& items, const Prop
         double reservedForLower = 0;
         for (size_t k = j; k < n; ++k) reservedForLower += minAlong[order[k]];
         double groupSpace = remaining - reservedForLower;
+        // Views first, least flexible first, each offered an equal share of what is left after the spacers'
+        // minimums: a text takes what it needs up to that offer. The spacers then share the rest.
+        auto isSpacer = [&](size_t idx) { return items[idx]->as<SpacerNode>() != nullptr; };
+        double spacersLeft = 0;
+        size_t viewsLeft = 0;
+        for (size_t k = i; k < j; ++k) {
+            if (isSpacer(order[k])) spacersLeft += minAlong[order[k]];
+            else ++viewsLeft;
+        }
         double used = 0;
         for (size_t k = i; k < j; ++k) {
             size_t idx = order[k];
-            double offer = std::max(0.0, (groupSpace - used) / double(j - k));
+            if (isSpacer(idx)) continue;
+            double offer = std::max(0.0, (groupSpace - spacersLeft - used) / double(viewsLeft));
+            sizes[idx] = l.size(*items[idx], make(axis, offer, ac));
+            used += along(axis, sizes[idx]);
+            --viewsLeft;
+        }
+        size_t spacers = 0;
+        for (size_t k = i; k < j; ++k) spacers += isSpacer(order[k]);
+        for (size_t k = i; k < j; ++k) {
+            size_t idx = order[k];
+            if (!isSpacer(idx)) continue;
+            double offer = std::max(0.0, (groupSpace - used) / double(spacers--));
             sizes[idx] = l.size(*items[idx], make(axis, offer, ac));
             used += along(axis, sizes[idx]);
         }

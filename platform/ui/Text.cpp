@@ -125,7 +125,7 @@ TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env)
     s.runs = runs;
     if (env.get(strikeKey))
         for (auto& r : s.runs) r.strike = true;
-    s.font = env.get(env::font);
+    s.font = fontIn(env);
     s.lineLimit = env.get(env::lineLimit);
     s.truncation = env.get(truncationKey);
     s.alignment = env.get(textAlignmentKey);

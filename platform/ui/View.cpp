@@ -39,6 +39,15 @@ const EnvKey<ButtonStyle> buttonStyleKey{"buttonStyle", ButtonStyle("automatic")
 const EnvKey<TruncationMode> truncationKey{"truncationMode", TruncationMode::tail};
 const EnvKey<TextAlignment> textAlignmentKey{"multilineTextAlignment", TextAlignment::leading};
 const EnvKey<bool> strikeKey{"strikethrough", false};
+const EnvKey<std::optional<Weight>> fontWeightKey{"fontWeight", std::optional<Weight>{}};
+const EnvKey<bool> monoDigitsKey{"monospacedDigit", false};
+
+Font fontIn(const Environment& e) {
+    Font f = e.get(env::font);
+    if (auto w = e.get(fontWeightKey)) f = f.weight(*w);
+    if (e.get(monoDigitsKey)) f = f.monospacedDigit();
+    return f;
+}
 const EnvKey<bool> labelsHiddenKey{"labelsHidden", false};
 const EnvKey<std::string> toggleStyleKey{"toggleStyle", std::string("switch")};
 const EnvKey<bool> dismissDisabledKey{"interactiveDismissDisabled", false};
@@ -262,13 +271,14 @@ View View::preferredColorScheme(ColorScheme s) const {
 View View::font(const Font& f) const {
     return envChange(*this, "font", f.describe(), [f](const Environment& e) { return e.with(env::font, f); });
 }
+// Weight and digit width are values of their own, so that they hold over a font set further in (the
+// way a text style is applied inside a component).
 View View::fontWeight(Weight w) const {
     return envChange(*this, "fontWeight", Font().weight(w).describe(),
-                     [w](const Environment& e) { return e.with(env::font, e.get(env::font).weight(w)); });
+                     [w](const Environment& e) { return e.with(fontWeightKey, std::optional<Weight>(w)); });
 }
 View View::monospacedDigit() const {
-    return envChange(*this, "monospacedDigit", "true",
-                     [](const Environment& e) { return e.with(env::font, e.get(env::font).monospacedDigit()); });
+    return envChange(*this, "monospacedDigit", "true", [](const Environment& e) { return e.with(monoDigitsKey, true); });
 }
 View View::lineLimit(std::optional<int> lines) const {
     return envChange(*this, "lineLimit", lines ? std::to_string(*lines) : "none",

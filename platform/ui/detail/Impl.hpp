@@ -548,6 +548,10 @@ extern const EnvKey<ButtonStyle> buttonStyleKey;
 extern const EnvKey<TruncationMode> truncationKey;
 extern const EnvKey<TextAlignment> textAlignmentKey;
 extern const EnvKey<bool> strikeKey;
+extern const EnvKey<std::optional<Weight>> fontWeightKey;   // fontWeight(), over whatever font is set inside
+extern const EnvKey<bool> monoDigitsKey;
+// The font text and symbols are drawn with: the font, then the weight and digit width set around it.
+Font fontIn(const Environment& e);
 extern const EnvKey<bool> labelsHiddenKey;
 extern const EnvKey<std::string> toggleStyleKey;
 extern const EnvKey<std::string> textFieldStyleKey;

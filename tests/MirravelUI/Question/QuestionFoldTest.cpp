@@ -123,9 +123,22 @@ TEST(QuestionPress, ShrinksWhilePressedUnlessMotionIsReduced) {
     EXPECT_EQ(QuestionPress::scale(true, false), 0.97);
     EXPECT_EQ(QuestionPress::scale(true, true), 1);
     EXPECT_EQ(QuestionPress::scale(false, false), 1);
-    ui::Host host(ui::Button("Yes", [] {}).buttonStyle(QuestionPress::style()).accessibilityIdentifier("yes"));
-    host.layout({200, 0});
-    EXPECT_TRUE(host.setPressed(ui::byId("yes"), true));
+    for (bool reduce : {false, true}) {
+        ui::Host host(ui::Button("Yes", [] {}).buttonStyle(QuestionPress::style()).accessibilityIdentifier("yes"));
+        host.environment(ui::env::reduceMotion, reduce);
+        host.layout({200, 0});
+        EXPECT_EQ(host.find(ui::byText("Yes")).prop("scale"), "1,1");
+        ASSERT_TRUE(host.setPressed(ui::byId("yes"), true));
+        // The label as drawn while the pointer holds it down, and the spring it moves with.
+        EXPECT_EQ(host.find(ui::byText("Yes")).prop("scale"), reduce ? "1,1" : "0.97,0.97") << reduce;
+        bool sprang = false;
+        for (const auto& m : host.motion())
+            sprang = sprang || (m.kind == ui::MotionRecord::Kind::implicitAnimation && m.animation &&
+                                m.animation->describe() == "spring(0.15,0.85,0)");
+        EXPECT_EQ(sprang, !reduce);
+        ASSERT_TRUE(host.setPressed(ui::byId("yes"), false));
+        EXPECT_EQ(host.find(ui::byText("Yes")).prop("scale"), "1,1");
+    }
 }
 
 TEST(PreferenceOffer, EachButtonCallsOneClosure) {

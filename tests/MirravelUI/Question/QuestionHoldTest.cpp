@@ -10,7 +10,10 @@ using Fit = QuestionHold::Fit;
 
 TEST(QuestionHold, WholeSecondsShownNeverBelowOne) {
     struct Case { double left; int shown; };
-    const Case cases[] = {{3.5, 4}, {3.0, 3}, {2.01, 3}, {1.0, 1}, {0.2, 1}, {0, 1}, {-4, 1}};
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{3.5, 4}, {3.0, 3}, {2.01, 3}, {1.0, 1}, {0.2, 1}, {0, 1}, {-4, 1},
+                          {1e12, QuestionHold::maxShown}, {inf, QuestionHold::maxShown}, {-inf, 1},
+                          {std::numeric_limits<double>::quiet_NaN(), 1}};
     for (const auto& c : cases) EXPECT_EQ(QuestionHold::remaining(c.left), c.shown) << c.left;
     EXPECT_EQ(QuestionHold::seconds, 3.5);
 }
@@ -22,6 +25,13 @@ TEST(QuestionHold, ReducedMotionTicks) {
     EXPECT_EQ(QuestionHold::ticks(u, 0), (std::vector<double>{u}));
     EXPECT_EQ(QuestionHold::ticks(u, -1), (std::vector<double>{u}));
     EXPECT_EQ(QuestionHold::ticks(u, 0.5), (std::vector<double>{u - 0.5, u}));
+    // A long window ticks over its last minute only; an endless one has no schedule.
+    auto longWindow = QuestionHold::ticks(0, 1e6);
+    ASSERT_EQ(longWindow.size(), 61u);
+    EXPECT_EQ(longWindow.front(), -60);
+    EXPECT_EQ(longWindow.back(), 0);
+    EXPECT_TRUE(QuestionHold::ticks(u, std::numeric_limits<double>::infinity()).empty());
+    EXPECT_TRUE(QuestionHold::ticks(std::numeric_limits<double>::infinity(), 3.5).empty());
 }
 
 TEST(QuestionHold, OutlineFraction) {

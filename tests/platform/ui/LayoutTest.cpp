@@ -186,6 +186,28 @@ TEST(Layout, ATextCutShortSaysSo) {
     EXPECT_FALSE(wraps.find(ui::byId("c")).isTruncated());  // wrapped, not cut
 }
 
+TEST(Layout, WrappingTextTakesWhatItNeedsBeforeASpacer) {
+    const std::string detail = "Turn on the sync service to keep this Mac's questions and tasks in step with your phone.";
+    ui::Host h(ui::HStack(ui::VAlign::top, 8, {ui::Text(detail).accessibilityIdentifier("detail"), ui::Spacer(),
+                                                  ui::ColorView(ui::Color::red()).frame(20, 20)}));
+    h.layout({360, 0});
+    ui::Rect text = frameOf(h, "detail");
+    // Wrapped as it is at the whole row but the gaps, the spacer's 8 and the box, not at half of it.
+    ui::Size whole = ui::sizeThatFits(ui::Text(detail), ui::Proposal{360 - 8 - 8 - 8 - 20, std::nullopt});
+    EXPECT_EQ(text.size(), whole) << h.dump();
+    EXPECT_GT(text.width, 250);
+    // A short text leaves the rest to the spacer, which pushes the box to the edge.
+    ui::Host shortRow(ui::HStack({ui::Text("On").accessibilityIdentifier("on"), ui::Spacer(), box("end", 20, 20)}));
+    shortRow.layout({360, 0});
+    EXPECT_LT(frameOf(shortRow, "on").width, 30);
+    EXPECT_DOUBLE_EQ(frameOf(shortRow, "end").maxX(), 360);
+    // Two wrapping texts still share the row equally.
+    ui::Host two(ui::HStack(ui::VAlign::top, 0, {ui::Text(detail).accessibilityIdentifier("a"), ui::Text(detail).accessibilityIdentifier("b")}));
+    two.layout({300, 0});
+    EXPECT_NEAR(frameOf(two, "a").width, frameOf(two, "b").width, 1);
+    EXPECT_LE(frameOf(two, "a").width, 150);
+}
+
 TEST(Layout, AStackPlacedAtItsOwnSizeNeverSqueezesItsTexts) {
     // The children are offered what they were offered when the stack chose its size.
     ui::Host h(ui::HStack(8, {ui::Text("OK"), ui::Text("Cancel").padding(10), ui::Text("Delete everything"), ui::Text("x")}));
