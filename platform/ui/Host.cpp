@@ -413,7 +413,8 @@ void walk(Element* e, const std::function<bool(Element*)>& fn) {
 }
 bool continuesChain(const Element& e) { return e.n().isModifier() || e.as<ComponentBase>() != nullptr; }
 Element* chainTop(Element* e) {
-    while (e->parent && continuesChain(*e->parent)) e = e->parent;
+    // A wrapper's chain runs through its first child only: an overlay or background is a view of its own.
+    while (e->parent && continuesChain(*e->parent) && e->parent->children[0].get() == e) e = e->parent;
     return e;
 }
 std::vector<Element*> chainBelow(Element* e) {   // e and the wrappers' children below it

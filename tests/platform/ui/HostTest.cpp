@@ -357,6 +357,18 @@ TEST(Drawing, UnknownSymbolDrawsAPlaceholderAndLogsOnce) {
     EXPECT_TRUE(ui::Image::hasSystemSymbol("chevron.down"));
 }
 
+TEST(Inspection, ABackgroundIsAViewOfItsOwn) {
+    ui::Host h(ui::Text("Label")
+                   .matchedGeometryEffect("mark", "ns")
+                   .padding(8)
+                   .background(ui::Capsule().fill(ui::Color::gray()).matchedGeometryEffect("other", "ns")));
+    h.layout({0, 0});
+    auto capsule = h.find(ui::byKind("Capsule"));
+    ASSERT_TRUE(capsule);
+    EXPECT_EQ(capsule.prop("matchedGeometryEffect"), "other@ns");
+    EXPECT_EQ(h.find(ui::byText("Label")).prop("matchedGeometryEffect"), "mark@ns");
+}
+
 TEST(Previews, EveryPreviewDrawsInBothLanguages) {
     auto dir = std::filesystem::path(MV_BINARY_DIR) / "test-screens";
     std::filesystem::create_directories(dir);
