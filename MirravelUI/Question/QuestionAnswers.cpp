@@ -135,8 +135,7 @@ struct AnswersDraw {
             label = label.overlay(QuestionCountdown{holding()->until, v.actions.holdTotal(), shape, 6});
         label = label.modifier(MacHover{shape, strong})
                     .background(strong ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
-                    .contentShape(shape)
-                    .opacity(faded ? 0.45 : 1);
+                    .contentShape(shape);
 
         auto acts = v.actions;
         auto id = item().id;
@@ -160,7 +159,8 @@ struct AnswersDraw {
                                                           [acts, id] {
                                                               if (acts.cancelHold) acts.cancelHold(id);
                                                           }})
-                              .accessibilityIdentifier(held ? "question-hold" : "option-" + o.id);
+                              .accessibilityIdentifier(held ? "question-hold" : "option-" + o.id)
+                              .opacity(faded ? 0.45 : 1);
         if (defaultLine)
             button = button
                          .overlay(ui::Text(*defaultLine)

@@ -111,8 +111,7 @@ struct ApprovalDraw {
         if (held) label = label.overlay(QuestionCountdown{holding()->until, v.actions.holdTotal(), shape, 6});
         label = label.modifier(MacHover{shape, frozenPick})
                     .background(frozenPick ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
-                    .contentShape(shape)
-                    .opacity(dimmed ? 0.45 : 1);
+                    .contentShape(shape);
 
         auto acts = v.actions;
         auto id = item().id;
@@ -151,7 +150,8 @@ struct ApprovalDraw {
                                         [acts, id] {
                                             if (acts.cancelHold) acts.cancelHold(id);
                                         }})
-            .accessibilityIdentifier(held ? "question-hold" : approve ? "approve" : "reject");
+            .accessibilityIdentifier(held ? "question-hold" : approve ? "approve" : "reject")
+            .opacity(dimmed ? 0.45 : 1);
     }
 
     ui::View controls() const {

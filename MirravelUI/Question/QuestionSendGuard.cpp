@@ -5,7 +5,7 @@ namespace mv {
 namespace ui = platform::ui;
 
 QuestionSendGuard QuestionSendGuard::in(ui::Context& ctx, const QuestionItem& item, bool busy) {
-    return QuestionSendGuard(ctx.state<bool>("sendGuard", false), Look{item.state, busy});
+    return QuestionSendGuard(ctx.state<bool>("sendGuard", false), Look{item.id, item.state, busy});
 }
 
 bool QuestionSendGuard::take() const {

@@ -2,7 +2,9 @@
 // One answer per look of an item. A control's action runs with the values of the draw it was made in, so two
 // presses before the owner has redrawn the item (or a key and a click in one turn) would both send. The guard is
 // view state, read at the moment of the press: the first send spends it, and it is given back only when the item's
-// state or busy flag moves on (or a check failed and the person may try again).
+// state or busy flag moves on, another item takes its place, or a check failed and the person may try again.
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "MirravelUI/Question/QuestionItem.hpp"
@@ -12,7 +14,8 @@ namespace mv {
 
 class QuestionSendGuard {
 public:
-    using Look = std::pair<QuestionItem::State, bool>;
+    // The item's id, its state and its busy flag: another request in the same place starts afresh.
+    using Look = std::tuple<std::string, QuestionItem::State, bool>;
 
     static QuestionSendGuard in(platform::ui::Context& ctx, const QuestionItem& item, bool busy);
 

@@ -8,6 +8,7 @@
 #include "MirravelUI/Question/QuestionCard.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"
 #include "platform/ui/Host.hpp"
+#include "platform/ui/TextView.hpp"
 
 namespace mv::testkit {
 
@@ -103,6 +104,17 @@ inline void showCard(platform::ui::Host& host, const QuestionCardModel& model, c
                      .environment(platform::ui::env::reduceMotion, s.reduceMotion)
                      .environment(platform::ui::env::dynamicTypeSize, s.typeSize));
     host.layout({s.width, 0});
+}
+
+// Clicks into an answer field (a hosted text view) and types as a person would; false when it took no focus.
+inline bool typeInField(platform::ui::Host& host, const std::shared_ptr<platform::ui::ResponderWindow>& window,
+                        const std::string& id, const std::string& text) {
+    host.tap(platform::ui::byId(id));
+    auto* editor = window->firstResponder();
+    if (!editor) return false;
+    editor->insertText(text);
+    host.update();
+    return true;
 }
 
 }  // namespace mv::testkit
