@@ -42,6 +42,7 @@ struct AnswersDraw {
     MvLanguage lang;
     bool reduceMotion;
     bool large;
+    ui::DynamicTypeSize typeSize;
     std::optional<QuestionMac> mac;
     ui::State<bool> writing;
     ui::State<std::string> ownText;
@@ -161,6 +162,8 @@ struct AnswersDraw {
                                                           }})
                               .accessibilityIdentifier(held ? "question-hold" : "option-" + o.id)
                               .opacity(faded ? 0.45 : 1);
+        // The line hangs under the button by its own height, which grows with the text size.
+        const double hang = ui::scaledMetric(14, typeSize, ui::TextStyle::caption2);
         if (defaultLine)
             button = button
                          .overlay(ui::Text(*defaultLine)
@@ -170,9 +173,9 @@ struct AnswersDraw {
                                       .fixedSize()
                                       .accessibilityHidden()
                                       .accessibilityIdentifier("question-default")
-                                      .offset(14, 14),
+                                      .offset(14, hang),
                                   ui::Alignment::bottomLeading())
-                         .padding(ui::Edge::bottom, 14);
+                         .padding(ui::Edge::bottom, hang);
         return button.id(o.id);
     }
 
@@ -371,6 +374,7 @@ ui::View QuestionAnswers::body(ui::Context& ctx) const {
                   ctx.env(mvLanguage),
                   ctx.env(ui::env::reduceMotion),
                   ui::isAccessibilitySize(ctx.env(ui::env::dynamicTypeSize)),
+                  ctx.env(ui::env::dynamicTypeSize),
                   ctx.env(questionMac),
                   ctx.state<bool>("writing", false),
                   ctx.state<std::string>("ownText"),

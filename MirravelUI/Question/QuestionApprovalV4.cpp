@@ -196,11 +196,11 @@ struct ApprovalDraw {
         if (v.actions.fullRequest)
             if (auto full = v.actions.fullRequest(item().id)) {
                 auto content = *full;
-                inner.push_back(QuestionDisclosure(lang.pick("完整请求", "Full request"), item().opensFullRequest, [content] {
+                inner.push_back(ui::View(QuestionDisclosure(lang.pick("完整请求", "Full request"), item().opensFullRequest, [content] {
                     return content.frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
                         .accessibilityElement(ui::AccessibilityChildren::contain)
                         .accessibilityIdentifier("approval-full-request");
-                }));
+                })).id("full-request-" + item().id));
             }
         inner.push_back(controls());
         return ui::VStack(ui::HAlign::leading, 0,

@@ -239,7 +239,8 @@ UI_PREVIEW("QuestionCard/classic, inline replies", ui::Size{400, 0}, [] {
     return samples::inLanguage([](MvLanguage lang) {
         auto model = samples::card(lang, {samples::choice(lang)});
         model.impact = lang.pick("迁移停在第三步。", "The migration stops at step three.");
-        return previewCard(model, QuestionLayout::inline_, kClick);
+        // An inline card has no inset of its own: the content around it gives it room.
+        return previewSurface(ui::View(QuestionCard(model, QuestionLayout::inline_, kClick)).padding(16));
     });
 });
 

@@ -1,6 +1,7 @@
 #include "MirravelUI/Question/QuestionDisclosure.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "platform/ui/Preview.hpp"
@@ -21,14 +22,14 @@ ui::View QuestionDisclosure::body(ui::Context& ctx) const {
                      .foregroundColor(MvColor::ink2())
                      .frame(ui::Frame().minHeight(30))
                      .contentShape(ui::Rectangle());
-    const MvLanguage process = MvLanguage::current();
+    const MvLanguage lang = ctx.env(mvLanguage);
     auto button = ui::Button(label,
                              [isOpen] {
                                  ui::withAnimation(ui::Animation::spring(0.2, 0.85, 0),
                                                    [&] { isOpen.set(!isOpen.get()); });
                              })
                       .buttonStyle(ui::ButtonStyle::plain)
-                      .accessibilityValue(shown ? process.pick("已展开", "Expanded") : process.pick("已收起", "Collapsed"));
+                      .accessibilityValue(shown ? lang.pick("已展开", "Expanded") : lang.pick("已收起", "Collapsed"));
     std::vector<ui::View> rows{button};
     if (shown && content) rows.push_back(content().transition(ui::Transition::opacity()));
     return ui::VStack(ui::HAlign::leading, 8, rows);

@@ -159,6 +159,16 @@ TEST_F(NewerAnswers, TheLinkOpensTheWrittenAnswerInItsPlaceAndSendsOnce) {
     EXPECT_TRUE(host.find(ui::byId("question-other-link")));
 }
 
+TEST_F(NewerAnswers, UnderReduceMotionTheWrittenAnswerOpensAndClosesAtOnce) {
+    reduceMotion = true;
+    show();
+    host.clearMotion();
+    host.tap(ui::byId("question-other-link"));
+    host.tap(ui::byId("question-other-close"));
+    for (const auto& m : host.motion()) EXPECT_FALSE(m.animation) << m.name;
+    EXPECT_TRUE(host.find(ui::byId("question-other-link")));
+}
+
 TEST_F(NewerAnswers, ReturnInTheFieldSends) {
     item = openQuestion("q1", {}, true);
     show();

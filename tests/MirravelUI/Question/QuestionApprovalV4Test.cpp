@@ -241,11 +241,20 @@ TEST_F(ApprovalV4, TheFullRequestIsADisclosureOnlyWhenTheOwnerHasOne) {
     host.tap(ui::byText("Full request"));
     EXPECT_EQ(host.find(ui::byId("approval-full-request")).text(), "body of p1");
 
-    ui::Host opened;
     item.opensFullRequest = true;
     item.id = "p2";
     show();
     EXPECT_TRUE(host.find(ui::byId("approval-full-request")));
+
+    // The disclosure speaks the card's language, not the process's.
+    lang = MvLanguage::zh;
+    item.id = "p3";
+    item.opensFullRequest = false;
+    show();
+    auto title = host.find(ui::byText("完整请求"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(host.find(ui::byPredicate([](const ui::Found& f) { return f.kind() == "Button" && f.text() == "完整请求"; })).value(),
+              "已收起");
 }
 
 TEST_F(ApprovalV4, PressedTwiceItAnswersOnce) {
