@@ -371,3 +371,26 @@ TEST_F(ClassicItem, ASentAnswerCannotBeSentAgain) {
     EXPECT_TRUE(host.find(ui::byId("question-resend")).isEnabled());
     EXPECT_FALSE(host.find(ui::byId("option-b")).isEnabled());
 }
+
+TEST_F(ClassicItem, TheNewerLookShowsAHeldChoiceInItsRowsWithAnUndoBar) {
+    v4 = true;
+    item = openQuestion("q1", {"a", "b", "c"});
+    item.multiple = true;
+    item.state = QuestionItem::Holding{QuestionChoice{{"a", "c"}, std::nullopt}, clock.now() + 3};
+    show();
+    EXPECT_FALSE(host.find(ui::byId("question-send-picked")));
+    auto bar = host.find(ui::byId("question-hold"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar.label(), "About to send. Tap to undo");
+    EXPECT_TRUE(host.find(ui::byId("option-a")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_FALSE(host.find(ui::byId("option-b")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_DOUBLE_EQ(host.find(ui::byId("option-b")).find(ui::byKind("HStack")).opacity(), 0.45);
+    host.tap(ui::byId("question-hold"));
+    EXPECT_EQ(rec.cancels, std::vector<std::string>{"q1"});
+
+    // Without the newer look the rows show the view's own picks.
+    v4 = false;
+    show();
+    EXPECT_FALSE(host.find(ui::byId("option-a")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_TRUE(host.find(ui::byId("question-send-picked")));
+}
