@@ -31,6 +31,14 @@ bool QuestionAnswers::maySend(const QuestionPhase& phase, bool busy) {
     return !busy && std::holds_alternative<QuestionPhase::Open>(phase.value);
 }
 
+ui::View QuestionAnswers::blockFace(ui::View label, bool dark, std::optional<QuestionDate> heldUntil, double holdTotal) {
+    auto shape = ui::RoundedRectangle(14);
+    if (heldUntil) label = label.overlay(QuestionCountdown{*heldUntil, holdTotal, shape, 6});
+    return label.modifier(MacHover{shape, dark})
+        .background(dark ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
+        .contentShape(shape);
+}
+
 namespace {
 
 bool answersContain(const std::vector<std::string>& ids, const std::string& id) {
@@ -124,7 +132,6 @@ struct AnswersDraw {
         row.push_back(words);
         if (!single) row.push_back(ui::Spacer(0));
 
-        auto shape = ui::RoundedRectangle(14);
         ui::View label = ui::HStack(ui::VAlign::center, 8, row)
                              .opacity(held ? 0 : 1)
                              .font(ui::Font::body().weight(ui::Weight::semibold))
@@ -132,11 +139,8 @@ struct AnswersDraw {
                              .padding(ui::EdgeInsets{13, 14, 13, 14})
                              .frame(ui::Frame().maxWidth(ui::infinity).minHeight(48).alignment(
                                  single ? ui::Alignment::center() : ui::Alignment::leading()));
-        if (held)
-            label = label.overlay(QuestionCountdown{holding()->until, v.actions.holdTotal(), shape, 6});
-        label = label.modifier(MacHover{shape, strong})
-                    .background(strong ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
-                    .contentShape(shape);
+        label = QuestionAnswers::blockFace(label, strong, held ? std::optional<QuestionDate>(holding()->until) : std::nullopt,
+                                           v.actions.holdTotal());
 
         auto acts = v.actions;
         auto id = item().id;

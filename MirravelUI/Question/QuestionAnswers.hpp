@@ -22,6 +22,12 @@ struct QuestionAnswers {
     // A written answer being sent may go: not while held, busy or already on its way.
     static bool maySend(const QuestionPhase& phase, bool busy);
 
+    // The face of one answer block of the newer design (an option, approve, reject): dark when it is the answer,
+    // else the light fill; the countdown over the label while its answer is held; the Mac hover; one rounded
+    // rectangle of radius 14 for all of it.
+    static platform::ui::View blockFace(platform::ui::View label, bool dark, std::optional<QuestionDate> heldUntil,
+                                        double holdTotal);
+
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

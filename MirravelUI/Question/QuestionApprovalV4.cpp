@@ -7,12 +7,11 @@
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/Question/AnswerRow.hpp"
+#include "MirravelUI/Question/QuestionAnswers.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/BiometricApprove.hpp"
 #include "MirravelUI/Question/FaceReuseLine.hpp"
 #include "MirravelUI/Question/HeldAccessibility.hpp"
-#include "MirravelUI/Question/MacHover.hpp"
-#include "MirravelUI/Question/QuestionCountdown.hpp"
 #include "MirravelUI/Question/QuestionDisclosure.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"
 #include "MirravelUI/Question/QuestionHead.hpp"
@@ -100,7 +99,6 @@ struct ApprovalDraw {
         row.push_back(ui::Text(word));
         if (approve && mac && mac->keyed == item().id) row.push_back(Keycap("⌘↩", frozenPick));
 
-        auto shape = ui::RoundedRectangle(14);
         ui::View label = ui::HStack(ui::VAlign::center, 8, row)
                              .lineLimit(1)
                              .opacity(held ? 0 : 1)
@@ -108,10 +106,9 @@ struct ApprovalDraw {
                              .foregroundColor(frozenPick ? MvColor::onInk() : MvColor::ink())
                              .padding(ui::Edge::horizontal, 14)
                              .frame(ui::Frame().maxWidth(ui::infinity).minHeight(48));
-        if (held) label = label.overlay(QuestionCountdown{holding()->until, v.actions.holdTotal(), shape, 6});
-        label = label.modifier(MacHover{shape, frozenPick})
-                    .background(frozenPick ? ui::ShapeStyle(MvColor::ink()) : ArtFill(), shape)
-                    .contentShape(shape);
+        label = QuestionAnswers::blockFace(label, frozenPick,
+                                           held ? std::optional<QuestionDate>(holding()->until) : std::nullopt,
+                                           v.actions.holdTotal());
 
         auto acts = v.actions;
         auto id = item().id;
