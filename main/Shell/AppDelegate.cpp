@@ -5,6 +5,7 @@
 
 #include "main/Sync/AppNames.hpp"
 #include "main/Shell/BrandSymbol.hpp"
+#include "main/Shell/HelpView.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Screen.hpp"
@@ -532,8 +533,7 @@ void AppDelegate::menuShowHelp() {
         helpWindow->title = pickText("使用说明", "Help");
         helpWindow->titlebarAppearsTransparent = true;
         helpWindow->isReleasedWhenClosed = false;
-        auto view = std::make_shared<ak::HostingView>(
-            ui::VStack({ui::Text(pickText("使用说明", "Help")).font(ui::Font::title()), ui::Spacer()}).padding(24));
+        auto view = std::make_shared<ak::HostingView>(HelpView{[this] { menuExportDiagnostics(); }, false});
         Size fit = view->fittingSize();
         helpWindow->setContentView(view);
         if (fit.width > 1 && fit.height > 1) helpWindow->setContentSize(fit);

@@ -1,26 +1,120 @@
 #include "main/Shell/GlanceExport.hpp"
 
+#include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/services/WidgetCenter.hpp"
 
 namespace mv::GlanceExport {
+
+namespace b = platform::base;
+namespace loop = platform::loop;
+
 namespace {
 
-std::function<void(const SyncSnapshot&)>& observer() {
-    static std::function<void(const SyncSnapshot&)> fn;
-    return fn;
+constexpr double kRewriteAfter = 300, kReloadAfter = 900;
+
+struct GlanceState {
+    std::optional<VondGlance> last;
+    std::optional<double> inFlightSince;
+    std::optional<loop::Queue> queue, testQueue;
+    std::function<void(const SyncSnapshot&)> observer;
+    bool failureLogged = false;   // one line per run of failures
+};
+
+GlanceState& glanceState() {
+    static auto* s = new GlanceState();
+    return *s;
 }
+
+const loop::Queue& glanceQueue() {
+    auto& s = glanceState();
+    if (s.testQueue) return *s.testQueue;
+    if (!s.queue) s.queue = loop::Queue::serial("app.mirravel.mac.glance", loop::Qos::utility);
+    return *s.queue;
+}
+
+Board boardNow();
 
 }  // namespace
 
+std::optional<double>& inFlightSince() { return glanceState().inFlightSince; }
+const std::optional<VondGlance>& last() { return glanceState().last; }
+
+void setObserverForTesting(std::function<void(const SyncSnapshot&)> fn) { glanceState().observer = std::move(fn); }
+void setQueueForTesting(std::optional<loop::Queue> q) { glanceState().testQueue = std::move(q); }
+void resetForTesting() {
+    auto& s = glanceState();
+    s.last.reset();
+    s.inFlightSince.reset();
+    s.failureLogged = false;
+}
+
+std::string stateWord(bool daemonRunning) {
+    if (!daemonRunning) return "off";
+    auto text = b::readFile(KernelPaths::supportDir() + "/run/vond.json");
+    if (!text) return "present";
+    auto j = b::parse(*text);
+    if (!j) return "present";
+    return b::str(*j, "state").value_or("present");
+}
+
 void write(const SyncSnapshot& snapshot) {
-    if (observer()) observer()(snapshot);
+    auto& s = glanceState();
+    if (s.observer) {
+        s.observer(snapshot);
+        return;
+    }
+    write(snapshot, boardNow());
 }
 
-std::optional<double>& inFlightSince() {
-    static std::optional<double> since;
-    return since;
+void write(const SyncSnapshot& snapshot, const Board& board) {
+    auto& s = glanceState();
+    // A process with its own support folder (a developer's or a test's) leaves the person's widget alone.
+    if (b::Env::get("MIRRAVEL_SUPPORT_DIR")) return;
+    double now = loop::Clock::current().now();
+    VondGlance glance{stateWord(snapshot.daemonRunning), board.waiting, now, board.counts, board.firstTitle};
+
+    bool reload = true;
+    if (s.last) {
+        VondGlance a = glance, before = *s.last;
+        a.at = before.at = 0;
+        if (a == before) {
+            double age = now - s.last->at;
+            reload = age >= kReloadAfter;
+            if (age < kRewriteAfter) return;
+        }
+    }
+    if (s.inFlightSince) return;
+    std::string bytes = glance.encode();
+    s.inFlightSince = now;
+    glanceQueue().async([glance, bytes = std::move(bytes), reload] {
+        bool ok = false;
+        if (auto url = VondGlance::url()) {
+            b::makeDirs(url->substr(0, url->rfind('/')), 0700);
+            ok = b::writeAtomic(*url, bytes, 0600);
+        }
+        loop::Queue::main().async([glance, reload, ok] {
+            auto& st = glanceState();
+            st.inFlightSince.reset();
+            if (!ok) {
+                if (!st.failureLogged) b::Log::line("GlanceExport", "the glance file could not be written; the previous one stays");
+                st.failureLogged = true;
+                return;
+            }
+            st.failureLogged = false;
+            st.last = glance;
+            if (reload) platform::services::WidgetCenter::shared().reloadAllTimelines();
+        });
+    });
 }
 
-void setObserverForTesting(std::function<void(const SyncSnapshot&)> fn) { observer() = std::move(fn); }
+namespace {
+Board boardNow() { return Board{}; }
+}  // namespace
 
 }  // namespace mv::GlanceExport

@@ -48,8 +48,9 @@ std::string hoverLine(int runningCount, std::optional<int> waiting, const std::o
     } else {
         parts.push_back(std::to_string(*waiting) + (zh ? " 件需要你" : " need you"));
     }
+    // An empty text adds nothing, so the line never shows an empty part between two separators.
     for (auto* p : {&beat, &operation, &pending, &problem})
-        if (*p) parts.push_back(**p);
+        if (*p && !(*p)->empty()) parts.push_back(**p);
     std::string line;
     for (auto& p : parts) line += (line.empty() ? "" : " · ") + p;
     return line;
