@@ -63,7 +63,8 @@ ui::View HelpView::header(const std::string& title) {
 }
 
 ui::View HelpView::line(const std::optional<std::string>& key, const std::string& text) {
-    ui::View cap = key ? ui::View(AppKeycap{*key}) : ui::ColorView(ui::Color::clear()).frame(1, 1);
+    // A key wider than the column keeps to one line and reaches into the margin.
+    ui::View cap = key ? ui::View(AppKeycap{*key}).fixedSize() : ui::ColorView(ui::Color::clear()).frame(1, 1);
     return ui::HStack(ui::VAlign::firstTextBaseline, 10,
                       {cap.frame(ui::Frame().width(64).alignment(ui::Alignment::trailing())),
                        ui::Text(text).font(ui::Font::system(12)).foregroundColor(MvColor::ink2()).fixedSize(false, true)})
@@ -194,7 +195,7 @@ ui::View HelpView::body(ui::Context& ctx) const {
     return page.background(ui::ColorView(MvColor::paper()).ignoresSafeArea()).environment(mvLanguage, shellLanguage(ctx));
 }
 
-UI_PREVIEW("HelpView/whole page", [] { return ui::view(HelpView{[] {}, true}); });
-UI_PREVIEW("HelpView/window", [] { return ui::view(HelpView{[] {}, false}); });
+UI_PREVIEW("HelpView/whole page", ui::Size{480, 0}, [] { return ui::view(HelpView{[] {}, true}); });
+UI_PREVIEW("HelpView/window", ui::Size{480, 560}, [] { return ui::view(HelpView{[] {}, false}); });
 
 }  // namespace mv
