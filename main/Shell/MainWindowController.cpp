@@ -19,8 +19,12 @@ void MainWindowController::build() {
     w.titleVisibility = ak::TitleVisibility::hidden;
     w.toolbarStyle = ak::ToolbarStyle::unified;
     w.isReleasedWhenClosed = false;
+    // The view's toolbar content becomes the window's toolbar (scene bridging of toolbars only).
+    auto host = std::make_shared<ak::HostingView>(m_makeView ? m_makeView(nav) : platform::ui::View());
+    host->setSceneBridgingToolbars(true);
+    w.setContentView(host);
     w.contentMinSize = ak::Size{720, 480};
-    w.setContentView(std::make_shared<ak::HostingView>(m_makeView ? m_makeView(nav) : platform::ui::View()));
+    w.setContentSize({900, 680});
     w.delegate = this;
     if (!w.setFrameUsingName("MirravelVondMain")) w.center();
     w.setFrameAutosaveName("MirravelVondMain");

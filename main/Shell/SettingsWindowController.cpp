@@ -3,19 +3,37 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/View.hpp"
+#include "platform/loop/RunLoop.hpp"
 
 namespace mv {
 
 namespace ak = platform::appkit;
 
+namespace {
+constexpr SetupPage kSettingsPages[] = {SetupPage::overview, SetupPage::agents, SetupPage::privacy, SetupPage::zuli};
+}
+
 SettingsWindowController::SettingsWindowController(SetupNavigator& n, std::function<platform::ui::View()> makeView)
     : nav(n), m_makeView(std::move(makeView)) {
+    setAction("choose:", [this](const void* sender) {
+        if (sender) choose(static_cast<const ak::ToolbarItem*>(sender)->itemIdentifier());
+    });
     std::optional<SetupPage> last;
     nav.page.sink([this, last](const SetupPage& p) mutable {
         if (last && *last == p) return;   // repeats dropped
         last = p;
-        select(p);
+        // Delivered on the main run loop, as a later turn.
+        std::weak_ptr<bool> alive = m_alive;
+        platform::loop::RunLoop::main().perform([this, alive, p] {
+            if (alive.lock()) select(p);
+        });
     }).store(m_bag);
+}
+
+std::optional<SetupPage> SettingsWindowController::page(const std::string& id) {
+    for (auto p : kSettingsPages)
+        if (identifier(p) == id) return p;
+    return std::nullopt;
 }
 
 std::string SettingsWindowController::identifier(SetupPage p) {
@@ -39,16 +57,57 @@ std::string SettingsWindowController::label(SetupPage p) {
     return {};
 }
 
+std::string SettingsWindowController::symbol(SetupPage p) {
+    switch (p) {
+        case SetupPage::overview: return "macbook.and.iphone";
+        case SetupPage::agents: return "puzzlepiece.extension";
+        case SetupPage::privacy: return "lock.shield";
+        case SetupPage::zuli: return "face.smiling";
+    }
+    return {};
+}
+
+std::vector<std::string> SettingsWindowController::toolbarAllowedItemIdentifiers(ak::Toolbar&) {
+    std::vector<std::string> ids;
+    for (auto p : kSettingsPages) ids.push_back(identifier(p));
+    return ids;
+}
+std::vector<std::string> SettingsWindowController::toolbarDefaultItemIdentifiers(ak::Toolbar& t) {
+    return toolbarAllowedItemIdentifiers(t);
+}
+std::vector<std::string> SettingsWindowController::toolbarSelectableItemIdentifiers(ak::Toolbar& t) {
+    return toolbarAllowedItemIdentifiers(t);
+}
+
+std::shared_ptr<ak::ToolbarItem> SettingsWindowController::toolbarItemForItemIdentifier(ak::Toolbar&, const std::string& id,
+                                                                                      bool) {
+    auto p = page(id);
+    if (!p) return nullptr;
+    auto item = std::make_shared<ak::ToolbarItem>(id);
+    item->label = label(*p);
+    item->symbolName = symbol(*p);
+    item->accessibilityDescription = item->label;
+    item->target = this;
+    item->action = "choose:";
+    return item;
+}
+
 void SettingsWindowController::build() {
     m_window = std::make_unique<ak::Window>(ak::Rect{0, 0, 640, 640},
                                             ak::styleMask::titled | ak::styleMask::closable | ak::styleMask::resizable);
     auto& w = *m_window;
     w.toolbarStyle = ak::ToolbarStyle::preference;
+    m_toolbar = std::make_shared<ak::Toolbar>("MirravelVondSettings");
+    m_toolbar->displayMode = ak::ToolbarDisplayMode::iconAndLabel;
+    m_toolbar->allowsUserCustomization = false;
+    m_toolbar->setDelegate(this);
+    w.setToolbar(m_toolbar);
     w.isReleasedWhenClosed = false;
     w.collectionBehavior = ak::collectionBehavior::fullScreenNone;
+    w.setContentView(std::make_shared<ak::HostingView>(m_makeView ? m_makeView() : platform::ui::View()));
     w.contentMinSize = ak::Size{640, 420};
     w.contentMaxSize = ak::Size{640, 4000};
-    w.setContentView(std::make_shared<ak::HostingView>(m_makeView ? m_makeView() : platform::ui::View()));
+    w.setContentSize({640, 640});
     w.delegate = this;
     if (!w.setFrameUsingName("MirravelVondSettings")) w.center();
     w.setFrameAutosaveName("MirravelVondSettings");
@@ -57,8 +116,12 @@ void SettingsWindowController::build() {
 
 void SettingsWindowController::select(SetupPage p) {
     if (!m_window) return;
-    m_selected = identifier(p);
+    m_toolbar->setSelectedItemIdentifier(identifier(p));
     m_window->title = label(p);
+}
+
+std::string SettingsWindowController::selectedIdentifier() const {
+    return m_toolbar ? m_toolbar->selectedItemIdentifier().value_or("") : "";
 }
 
 void SettingsWindowController::show(bool activate) {
@@ -73,8 +136,7 @@ void SettingsWindowController::show(bool activate) {
 }
 
 void SettingsWindowController::choose(const std::string& id) {
-    for (auto p : {SetupPage::overview, SetupPage::agents, SetupPage::privacy, SetupPage::zuli})
-        if (identifier(p) == id) nav.page.set(p);
+    if (auto p = page(id)) nav.page.set(*p);
 }
 
 }  // namespace mv

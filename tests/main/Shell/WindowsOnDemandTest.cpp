@@ -6,6 +6,7 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/loop/RunLoop.hpp"
 
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
@@ -73,5 +74,6 @@ TEST(WindowsOnDemand, ShowSetupPagesAndTheGuidedWalk) {
     d.showSetup(mv::SetupPage::overview, true, false);
     EXPECT_EQ(d.setupNav.walked.size(), 1u) << "still guided: kept";
     d.settingsWindow().choose("zuli");
+    platform::loop::RunLoop::main().drain();   // the page reaches the window on the run loop's next turn
     EXPECT_EQ(d.settingsWindow().window()->title, "Zuli");
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The float's window: a floating, non-activating panel under the menu-bar mark, on every space (and over
+// full-screen applications), that takes the keyboard but never becomes the main window.
+#include "platform/appkit/View.hpp"
+#include "platform/appkit/Window.hpp"
+
+namespace mv {
+
+class FloatWindow final : public platform::appkit::Panel {
+public:
+    FloatWindow();
+    bool canBecomeKeyWindow() const override { return true; }
+    bool canBecomeMainWindow() const override { return false; }
+    std::string className() const override { return "FloatWindow"; }
+};
+
+// The hosting view of the float's content: the first click into the inactive float acts, and the float panel
+// hears of every change of the content's size to resize the window.
+class FloatHostingView final : public platform::appkit::FirstMouseHostingView {
+public:
+    using FirstMouseHostingView::FirstMouseHostingView;
+    std::string className() const override { return "FloatHostingView"; }
+};
+
+}  // namespace mv
