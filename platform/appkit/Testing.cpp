@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Animation.hpp"
 #include "platform/appkit/EventMonitor.hpp"
 #include "platform/appkit/HotKey.hpp"
 #include "platform/appkit/Sound.hpp"
@@ -54,6 +55,7 @@ void resetAll() {
     Workspace::shared().reset();
     Alert::reset();
     Sound::clearPlayed();
+    AnimationContext::log().clear();
     auto& w = detail::world();
     w.screens = Screen::defaults();
     w.pointer = {720, 450};
