@@ -9,13 +9,66 @@
 #include <string>
 #include <vector>
 
+#include "main/Questions/QuestionLane.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/QuestionWindow.hpp"
 #include "platform/appkit/Geometry.hpp"
 #include "platform/appkit/Screen.hpp"
+#include "platform/appkit/View.hpp"
+#include "platform/loop/Timer.hpp"
+#include "platform/observe/Cancellable.hpp"
 
 namespace mv {
 
+// One lane with its window, whose content is the panel root; it sizes, places, moves and shows the window.
+class LanePanel {
+public:
+    explicit LanePanel(std::unique_ptr<QuestionLane> lane);
+    ~LanePanel();
+    LanePanel(const LanePanel&) = delete;
+    LanePanel& operator=(const LanePanel&) = delete;
+
+    std::unique_ptr<QuestionLane> lane;
+    std::unique_ptr<QuestionWindow> window;
+    std::shared_ptr<platform::appkit::HostingView> host;
+    platform::observe::CancellableBag bag;
+    bool moving = false;
+    std::optional<std::string> pinned;
+    std::optional<std::string> lastQuestion;
+
+    // Places and shows the panel clear of the frames of panels placed before it in this pass; the new frame,
+    // or none when the lane has nothing to show.
+    std::optional<platform::appkit::Rect> update(const std::vector<platform::appkit::Rect>& avoiding);
+
+private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 class QuestionPanel {
 public:
+    // The store must outlive the panel set.
+    explicit QuestionPanel(QuestionModel& model);
+    ~QuestionPanel();
+    QuestionPanel(const QuestionPanel&) = delete;
+    QuestionPanel& operator=(const QuestionPanel&) = delete;
+
+    QuestionModel& model;
+    std::map<std::string, std::unique_ptr<LanePanel>> panels;
+    std::optional<platform::loop::Timer> timer;
+    platform::observe::CancellableBag bag;
+    // Every panel is closed while either holds (the screen covered or locked; Sleep and no input for a while).
+    std::function<bool()> suppressed = [] { return false; };
+    std::function<bool()> quiet = [] { return false; };
+
+    // Polls the store once, then every fourth tick of a 0.25 s timer; every tick and every store change
+    // re-places the panels.
+    void start();
+    // The lane keys in placing order: lanes of folds on show first, then those of the shown questions.
+    std::vector<std::string> laneKeys() const;
+    // One update pass (normally run by the timer and the store's changes).
+    void update();
+
+    static constexpr double kTick = 0.25;
     // ---- Placement, in screen coordinates (bottom left, y up)
     static constexpr double kWidth = 370, kMinHeight = 80;
     static constexpr double kGap = 10, kMargin = 8, kTopDrop = 36, kInsideRight = 16, kInsideTop = 52;
@@ -30,6 +83,10 @@ public:
     static platform::appkit::Rect beside(const platform::appkit::Rect& window, const platform::appkit::Size& size);
     // The frame moved off the frames of panels placed before it on the same screen.
     static platform::appkit::Rect clear(platform::appkit::Rect frame, const std::vector<platform::appkit::Rect>& others);
+
+private:
+    int m_ticks = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace mv

@@ -19,17 +19,4 @@ void VondAnswers::keep(const std::set<std::string>& ids) {
     if (kept.size() != answered->size()) answered = std::move(kept);
 }
 
-std::vector<std::string> NeedsYouChime::observe(const std::vector<std::string>& ids) {
-    std::set<std::string> now(ids.begin(), ids.end());
-    if (!m_seen) {
-        m_seen = std::move(now);
-        return {};
-    }
-    std::vector<std::string> fresh;
-    for (const auto& id : ids)
-        if (!m_seen->count(id)) fresh.push_back(id);
-    m_seen = std::move(now);
-    return fresh;
-}
-
 }  // namespace mv

@@ -35,15 +35,4 @@ public:
     void keep(const std::set<std::string>& ids);
 };
 
-// Tells, from one look at a list of question ids to the next, which ids are new, so the chime plays once per
-// new request. The first look is silent: what waits at launch makes no sound.
-class NeedsYouChime {
-public:
-    std::vector<std::string> observe(const std::vector<std::string>& ids);
-    const std::optional<std::set<std::string>>& seen() const { return m_seen; }
-
-private:
-    std::optional<std::set<std::string>> m_seen;
-};
-
 }  // namespace mv

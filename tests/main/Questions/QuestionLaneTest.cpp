@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/Questions/NeedsYouChime.hpp"
 #include "main/Questions/QuestionLane.hpp"
 #include "main/Questions/VondAnswers.hpp"
 #include "tests/main/Questions/QuestionTestKit.hpp"

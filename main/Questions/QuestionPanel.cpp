@@ -1,0 +1,181 @@
+// The panel set and its lane panels: which lanes exist, their windows, and one update pass that places every
+// panel beside its agent's window and keeps it clear of the panels placed before it.
+#include "main/Questions/QuestionPanel.hpp"
+
+#include <algorithm>
+
+#include "main/Questions/AgentWindow.hpp"
+#include "main/Questions/QuestionCard.hpp"
+#include "platform/appkit/Animation.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+
+namespace mv {
+
+namespace ak = platform::appkit;
+
+// ---- One lane's panel
+
+LanePanel::LanePanel(std::unique_ptr<QuestionLane> l) : lane(std::move(l)), window(std::make_unique<QuestionWindow>()) {
+    host = std::make_shared<ak::HostingView>(
+        platform::ui::view(app::QuestionCard{lane.get(), QuestionPanel::kWidth, true}));
+    window->setContentView(host);
+    QuestionLane* laneRef = lane.get();
+    std::weak_ptr<bool> alive = m_alive;
+    window->onCommandReturn = [laneRef, alive] {
+        if (alive.lock()) laneRef->commandReturn = laneRef->commandReturn.get() + 1;
+    };
+    window->onCommandDigit = [laneRef, alive](int n) {
+        if (alive.lock()) laneRef->pressDigit(n);
+    };
+    window->onHide = [laneRef, alive] {
+        if (alive.lock()) laneRef->putOff();
+    };
+    // The window posts its moves while the frame changes, on the main thread; moves made while `moving` is
+    // set are the panel's own, any other is the person's drag.
+    bag.add(platform::observe::NotificationCenter::defaultCenter().addObserver(
+        ak::notifications::windowDidMove,
+        [this, alive](const platform::observe::Notification&) {
+            if (!alive.lock() || moving) return;
+            auto shown = lane->shown();
+            pinned = shown.empty() ? std::nullopt : std::optional<std::string>(shown.front().id);
+        },
+        window.get()));
+}
+
+LanePanel::~LanePanel() {
+    *m_alive = false;
+    bag.clear();
+    if (window && window->isVisible()) window->orderOut();
+}
+
+std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding) {
+    auto folding = lane->folding();
+    std::optional<QuestionModel::Question> anchor;
+    if (!folding.empty()) anchor = folding.back().question;
+    else if (auto shown = lane->shown(); !shown.empty()) anchor = shown.front();
+    if (!anchor) {
+        if (window->isVisible()) window->orderOut();
+        lastQuestion.reset();
+        return std::nullopt;
+    }
+    const bool isNew = lastQuestion != anchor->id;
+    if (isNew && pinned != anchor->id) pinned.reset();
+    lastQuestion = anchor->id;
+
+    const bool wasVisible = window->isVisible();
+    const bool animate = isNew && wasVisible && !ak::Workspace::shared().accessibilityDisplayShouldReduceMotion();
+    ak::Rect target = window->frame();
+    if (host) {
+        const double height = std::max(host->fittingSize().height, QuestionPanel::kMinHeight);
+        const ak::Size size{QuestionPanel::kWidth, height};
+        const ak::Rect now = window->frame();
+        if (pinned == anchor->id) {
+            target = {now.x, now.y + now.height - height, QuestionPanel::kWidth, height};
+        } else {
+            auto found = AgentWindow::find(*anchor);
+            std::optional<std::string> bundle = found ? std::optional<std::string>(found->bundle) : std::nullopt;
+            if (lane->dockedApp.get() != bundle) lane->dockedApp = bundle;
+            if (found && found->here) target = QuestionPanel::beside(found->frame, size);
+            else if (found) target = QuestionPanel::corner(size, found->frame);
+            else target = QuestionPanel::corner(size);
+            target = QuestionPanel::clear(target, avoiding);
+        }
+    }
+
+    if (!(ak::integral(target) == ak::integral(window->frame()))) {
+        moving = true;
+        if (animate) {
+            std::weak_ptr<bool> alive = m_alive;
+            ak::AnimationContext::runAnimationGroup(
+                [&](ak::AnimationContext& ctx) {
+                    ctx.duration = 0.22;
+                    ctx.timingFunction = ak::TimingFunction::easeInEaseOut;
+                    ak::animator(*window).setFrame(target, true);
+                },
+                [this, alive] {
+                    if (alive.lock()) moving = false;
+                });
+        } else {
+            window->setFrame(target, true);
+            moving = false;
+        }
+    }
+    if (!wasVisible) {
+        window->alphaValue = 0;
+        window->orderFrontRegardless();
+        ak::AnimationContext::runAnimationGroup([&](ak::AnimationContext& ctx) {
+            ctx.duration = 0.18;
+            ak::animator(*window).setAlphaValue(1);
+        });
+    }
+    return target;
+}
+
+// ---- The panel set
+
+QuestionPanel::QuestionPanel(QuestionModel& m) : model(m) {}
+
+QuestionPanel::~QuestionPanel() {
+    *m_alive = false;
+    bag.clear();
+    timer.reset();
+    panels.clear();
+}
+
+void QuestionPanel::start() {
+    std::weak_ptr<bool> alive = m_alive;
+    // A change is announced before it is made: the pass runs on the next turn, after it. One pass is enough
+    // for any number of changes announced meanwhile.
+    auto queued = std::make_shared<bool>(false);
+    bag.add(model.objectWillChange.sink([this, alive, queued] {
+        if (*queued) return;
+        *queued = true;
+        platform::loop::Queue::main().async([this, alive, queued] {
+            *queued = false;
+            if (alive.lock()) update();
+        });
+    }));
+    m_ticks = 0;
+    timer = platform::loop::Timer::repeating(kTick, platform::loop::TimerModes::common, [this, alive] {
+        if (!alive.lock()) return;
+        ++m_ticks;
+        if (m_ticks % 4 == 0) model.poll();
+        update();
+    });
+    model.poll();
+}
+
+std::vector<std::string> QuestionPanel::laneKeys() const {
+    std::vector<std::string> keys;
+    auto add = [&](const QuestionModel::Question& q) {
+        auto k = QuestionLane::keyOf(q);
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(std::move(k));
+    };
+    for (const auto& f : model.folding()) add(f.question);
+    for (const auto& q : model.shown()) add(q);
+    return keys;
+}
+
+void QuestionPanel::update() {
+    std::vector<std::string> keys;
+    if (!suppressed() && !quiet()) keys = laneKeys();
+    for (auto it = panels.begin(); it != panels.end();) {
+        if (std::find(keys.begin(), keys.end(), it->first) != keys.end()) {
+            ++it;
+            continue;
+        }
+        if (it->second->window->isVisible()) it->second->window->orderOut();
+        it->second->bag.clear();
+        it = panels.erase(it);
+    }
+    std::vector<ak::Rect> placed;
+    for (const auto& key : keys) {
+        auto& panel = panels[key];
+        if (!panel) panel = std::make_unique<LanePanel>(std::make_unique<QuestionLane>(model, key));
+        if (auto frame = panel->update(placed)) placed.push_back(*frame);
+    }
+}
+
+}  // namespace mv

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "main/Questions/AgentWindow.hpp"
+#include "main/Questions/QuestionPanel.hpp"
+#include "platform/appkit/Animation.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "tests/main/Questions/QuestionTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+namespace ak = platform::appkit;
+namespace desk = platform::desktop;
+
+// Claude's desktop app (pid 7) with one window at 100, 100 (top left) 600 x 500: on a 900 pt high screen its
+// frame is 100, 300, 600 x 500.
+Json questionPanelWorld(bool onScreen = true) {
+    return Json{{"apps", Json::array({Json{{"pid", 7}, {"bundleId", "com.anthropic.claudefordesktop"}}})},
+                {"windows", Json::array({Json{{"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+                                              {"bounds", {{"x", 100}, {"y", 100}, {"width", 600}, {"height", 500}}},
+                                              {"onScreen", onScreen}}})}};
+}
+Json desktopQuestion(const std::string& id, std::optional<std::string> session = std::string("s1")) {
+    Json q = with(question(id), "surface", nullptr);
+    if (session) q["session"] = *session;
+    else q.erase("session");
+    return q;
+}
+
+struct QuestionPanelTest : ::testing::Test {
+    ak::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    std::unique_ptr<QuestionModel> store;
+    std::unique_ptr<QuestionPanel> panels;
+    void SetUp() override {
+        cleanSupport();
+        ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900})});
+        desk::Desktop::setShared(desk::localDesktop(questionPanelWorld()));
+        AgentWindow::elsewhere().clear();
+        store = std::make_unique<QuestionModel>();
+        panels = std::make_unique<QuestionPanel>(*store);
+    }
+    void TearDown() override {
+        panels.reset();
+        store.reset();
+        desk::Desktop::setShared(nullptr);
+        cleanSupport();
+    }
+    LanePanel& lane(const std::string& key) { return *panels->panels.at(key); }
+    ak::Rect frame(const std::string& key) { return lane(key).window->frame(); }
+};
+
+TEST_F(QuestionPanelTest, OnePanelPerSessionBesideTheAgentsWindow) {
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b"), desktopQuestion("c", std::nullopt)}));
+    panels->start();   // polls at once
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 2u);
+    ASSERT_TRUE(panels->panels.count("claude:s1"));
+    ASSERT_TRUE(panels->panels.count("c"));
+    auto first = frame("claude:s1");
+    EXPECT_EQ(first.x, 710);          // 10 pt right of the window
+    EXPECT_EQ(first.maxY(), 764);     // 36 pt below its top
+    EXPECT_EQ(first.width, 370);
+    EXPECT_GE(first.height, 80);
+    auto second = frame("c");
+    EXPECT_EQ(second.x, 710);
+    EXPECT_EQ(second.maxY(), first.minY() - 10);   // moved below the first, clear of it
+    EXPECT_TRUE(lane("c").window->isVisible());
+    EXPECT_EQ(lane("c").window->alphaValue, 1);
+    EXPECT_EQ(lane("claude:s1").lane->dockedApp.get(), std::optional<std::string>("com.anthropic.claudefordesktop"));
+    bool faded = false;
+    for (const auto& r : ak::AnimationContext::log()) faded = faded || r.duration == 0.18;
+    EXPECT_TRUE(faded);
+    EXPECT_FALSE(ak::Application::shared().isActive());   // shown without taking focus
+}
+
+TEST_F(QuestionPanelTest, TheTimerPollsOnceASecondAndPlacesFourTimes) {
+    panels->start();
+    EXPECT_TRUE(panels->panels.empty());
+    writeQuestions(list({desktopQuestion("a")}));
+    clock.advance(0.75);
+    EXPECT_TRUE(panels->panels.empty());   // three ticks: placed, not yet read
+    clock.advance(0.25);
+    EXPECT_EQ(panels->panels.size(), 1u);  // the fourth reads the list and places the new panel
+    // The window moves: the next tick follows it.
+    desk::Desktop::setShared(desk::localDesktop(with(questionPanelWorld(), "windows",
+        Json::array({Json{{"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+                          {"bounds", {{"x", 200}, {"y", 100}, {"width", 600}, {"height", 500}}}}}))));
+    clock.advance(0.25);
+    EXPECT_EQ(frame("claude:s1").x, 810);
+}
+
+TEST_F(QuestionPanelTest, SuppressedOrQuietClosesEveryPanel) {
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b", "s2")}));
+    panels->start();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 2u);
+    bool covered = true;
+    panels->suppressed = [&] { return covered; };
+    panels->update();
+    EXPECT_TRUE(panels->panels.empty());
+    covered = false;
+    panels->quiet = [] { return true; };
+    panels->update();
+    EXPECT_TRUE(panels->panels.empty());
+    panels->quiet = [] { return false; };
+    panels->update();
+    EXPECT_EQ(panels->panels.size(), 2u);   // made afresh
+}
+
+TEST_F(QuestionPanelTest, FoldsKeepTheirLaneAndComeFirst) {
+    writeQuestions(list({desktopQuestion("x", "s2"), desktopQuestion("a")}));
+    panels->start();
+    ASSERT_TRUE(store->answer(*openQuestion(*store, "a"), "a"));
+    EXPECT_EQ(panels->laneKeys(), (std::vector<std::string>{"claude:s1", "claude:s2"}));
+    panels->update();
+    EXPECT_EQ(lane("claude:s1").lastQuestion, std::optional<std::string>("a"));   // anchored on the fold
+    // Delivered: the fold stays 1.6 s, then the lane and its panel go.
+    writeMirror(Json{{"requestFinals", {{"a", {{"answer_by", "mac"}, {"answered_at", "2026-12-15T00:00:00Z"},
+                                               {"delivered_at", "2026-12-15T00:00:00.5Z"}}}}}});
+    writeQuestions(list({desktopQuestion("x", "s2")}));
+    store->poll();
+    panels->update();
+    EXPECT_EQ(panels->panels.count("claude:s1"), 1u);
+    clock.advance(2.2);
+    panels->update();
+    EXPECT_EQ(panels->panels.count("claude:s1"), 0u);
+    EXPECT_EQ(panels->panels.count("claude:s2"), 1u);
+}
+
+TEST_F(QuestionPanelTest, ADraggedPanelStaysUntilItShowsAnotherQuestion) {
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b")}));
+    panels->start();
+    panels->update();
+    auto& p = lane("claude:s1");
+    int changes = p.window->frameChanges();
+    panels->update();
+    EXPECT_EQ(p.window->frameChanges(), changes);   // the same whole-point frame: nothing moves
+    p.window->setFrame({50, 400, 370, p.window->frame().height});   // the person drags it
+    EXPECT_EQ(p.pinned, std::optional<std::string>("a"));
+    panels->update();
+    EXPECT_EQ(p.window->frame().x, 50);
+    EXPECT_EQ(p.window->frame().maxY(), 400 + p.window->frame().height);
+    store->later.set({"a"});   // the next question takes the panel: it follows the agent's window again
+    panels->update();
+    EXPECT_FALSE(p.pinned);
+    EXPECT_EQ(p.window->frame().x, 710);
+}
+
+TEST_F(QuestionPanelTest, CornersWhenTheWindowIsNotHere) {
+    ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1440, 0, 1000, 900}, 0, "right")});
+    ak::testing::movePointer({2000, 400});
+    desk::Desktop::setShared(desk::localDesktop(Json{{"apps", Json::array()}}));
+    writeQuestions(list({desktopQuestion("a")}));
+    panels->start();
+    panels->update();
+    auto f = frame("claude:s1");
+    EXPECT_EQ(f.maxX(), 2440 - 16);   // the pointer's screen, top right
+    EXPECT_EQ(f.maxY(), 900 - 16);
+    EXPECT_FALSE(lane("claude:s1").lane->dockedApp.get());
+    desk::Desktop::setShared(desk::localDesktop(questionPanelWorld(false)));   // on another space
+    panels->update();
+    f = frame("claude:s1");
+    EXPECT_EQ(f.maxX(), 1440 - 16);   // the corner of the window's own screen
+}
+
+TEST_F(QuestionPanelTest, MovesAnimateUnlessReduceMotion) {
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b")}));
+    panels->start();
+    panels->update();
+    auto& p = lane("claude:s1");
+    desk::Desktop::setShared(desk::localDesktop(with(questionPanelWorld(), "windows",
+        Json::array({Json{{"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+                          {"bounds", {{"x", 300}, {"y", 100}, {"width", 600}, {"height", 500}}}}}))));
+    ak::AnimationContext::log().clear();
+    store->later.set({"a"});   // a new anchor on a visible panel: the move is animated
+    panels->update();
+    ASSERT_EQ(ak::AnimationContext::log().size(), 1u);
+    EXPECT_EQ(ak::AnimationContext::log()[0].duration, 0.22);
+    EXPECT_EQ(ak::AnimationContext::log()[0].timing, ak::TimingFunction::easeInEaseOut);
+    EXPECT_TRUE(p.moving);
+    clock.advance(0.25);
+    EXPECT_FALSE(p.moving);
+    EXPECT_FALSE(p.pinned);   // its own move pinned nothing
+
+    ak::Workspace::shared().setAccessibility(true, false, false, false);
+    ak::AnimationContext::log().clear();
+    desk::Desktop::setShared(desk::localDesktop(questionPanelWorld()));
+    store->later.set({"a", "b"});
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b"), desktopQuestion("c")}));
+    store->poll();
+    panels->update();
+    EXPECT_TRUE(ak::AnimationContext::log().empty());   // moved at once
+    EXPECT_FALSE(p.moving);
+    EXPECT_EQ(p.window->frame().x, 710);
+}
+
+}  // namespace
+}  // namespace mv

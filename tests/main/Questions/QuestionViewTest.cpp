@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Questions/QuestionLane.hpp"
+#include "main/Questions/QuestionView.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/ui/Host.hpp"
+#include "tests/main/Questions/QuestionTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+namespace ui = platform::ui;
+using M = ui::EventModifiers;
+
+struct QuestionViewTest : ::testing::Test {
+    platform::appkit::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    UILanguage::Override english{false};
+    std::unique_ptr<QuestionModel> store;
+    std::unique_ptr<QuestionLane> lane;
+    std::unique_ptr<ui::Host> host;
+    void SetUp() override {
+        cleanSupport();
+        store = std::make_unique<QuestionModel>();
+        lane = std::make_unique<QuestionLane>(*store, "claude:s1");
+    }
+    void TearDown() override {
+        host.reset();
+        lane.reset();
+        store.reset();
+        cleanSupport();
+    }
+    void show(std::vector<Json> questions, bool inPanel = true) {
+        writeQuestions(list(std::move(questions)));
+        store->poll();
+        host = std::make_unique<ui::Host>(ui::view(QuestionView{lane.get(), 370.0, inPanel}));
+        host->layout({370, 0});
+        clock.advance(0);   // the turn after appearing
+        host->update();
+    }
+    // Lets the turns after a change run, and the view redraw until it settles.
+    void refresh() {
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(0);
+            if (!host->needsUpdate()) break;
+            host->update();
+        }
+    }
+    std::vector<Json> answers() {
+        std::vector<Json> out;
+        for (auto& n : answerFiles()) out.push_back(answerFile(n));
+        return out;
+    }
+    bool has(const std::string& id) { return bool(host->find(ui::byId(id))); }
+    std::string text(const std::string& id) { return host->find(ui::byId(id)).text(); }
+    bool key(const char* name, M mods = M::none) {
+        bool handled = host->pressKey(ui::KeyEquivalent{name}, mods);
+        refresh();
+        return handled;
+    }
+};
+
+TEST_F(QuestionViewTest, OneQuestionWithItsAskerCardAndFooter) {
+    show({with(with(question("a"), "title", "## Task: tidy the logs"), "ask_title", "Logs"), question("b")});
+    EXPECT_EQ(host->find(ui::byId("question-asker")).texts(),
+              (std::vector<std::string>{"Logs · Claude Code", "Asked in “tidy the logs”", "Needed now"}));
+    EXPECT_TRUE(has("option-a"));
+    EXPECT_EQ(text("question-more"), "1 more");
+    EXPECT_FALSE(has("question-hint"));   // a question has no key hint
+    EXPECT_TRUE(has("question-skip"));    // it may be declined, and no set is showing
+    EXPECT_TRUE(has("question-later"));
+    host->tap(ui::byId("question-later"));
+    refresh();
+    EXPECT_EQ(store->later.get(), (std::set<std::string>{"a", "b"}));
+    EXPECT_FALSE(has("question-asker"));
+}
+
+TEST_F(QuestionViewTest, HintsForApprovals) {
+    show({approval("p")});
+    EXPECT_EQ(text("question-hint"), "⌘⏎ allow");
+    EXPECT_TRUE(has("question-always-allow"));
+    EXPECT_EQ(text("question-hand-back"), "Answer in Claude Code");
+    EXPECT_FALSE(has("question-skip"));
+    host = std::make_unique<ui::Host>(ui::view(QuestionView{lane.get(), std::nullopt, false}));
+    host->layout({420, 0});
+    EXPECT_EQ(text("question-hint"), "Click this card, then ⌘⏎ allows");
+    host->tap(ui::byId("question-view"));
+    refresh();
+    EXPECT_EQ(text("question-hint"), "⌘⏎ allow");   // the tap gave the view the keyboard
+}
+
+TEST_F(QuestionViewTest, CardActionsAndDrafts) {
+    show({approval("p")});
+    host->tap(ui::byId("reject"));   // the card's reject, with no pick: deny
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0], (Json{{"id", "p"}, {"answer", "deny"}}));
+    cleanSupport();
+    host.reset();
+    lane.reset();
+    store = std::make_unique<QuestionModel>();
+    lane = std::make_unique<QuestionLane>(*store, "claude:s1");
+    show({with(question("a"), "text", false)});
+    store->drafts.set({{"a", {{}, "stale words", false}}});
+    host->tap(ui::byId("option-b"));
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0], (Json{{"id", "a"}, {"answer", "b"}}));   // a pick on a question without text drops the words
+}
+
+TEST_F(QuestionViewTest, KeysActOnTheCurrentQuestion) {
+    show({with(question("a"), "options", Json::array({Json{{"id", "x"}, {"label", "X"}}, Json{{"id", "y"}, {"label", "Y"}},
+                                                       Json{{"id", "z"}, {"label", "Z"}}}))});
+    EXPECT_FALSE(key("0"));
+    EXPECT_FALSE(key("return"));          // no set: plain Return is not this view's
+    EXPECT_TRUE(key("return", M::command));   // an empty draft outside a set: handled, nothing sent
+    EXPECT_TRUE(answers().empty());
+    EXPECT_FALSE(key("q"));
+    EXPECT_FALSE(key("3", M::option));
+    EXPECT_TRUE(key("4"));                // one past the options: the own-words field opens
+    EXPECT_TRUE(answers().empty());
+    EXPECT_TRUE(key("escape"));           // first Escape closes it
+    EXPECT_TRUE(store->later->empty());
+    EXPECT_TRUE(key("3", M::command));
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0]["answer"], "z");
+}
+
+TEST_F(QuestionViewTest, EscapePutsTheLaneOff) {
+    show({question("a")});
+    EXPECT_TRUE(key("escape"));
+    EXPECT_EQ(store->later.get(), std::set<std::string>{"a"});
+}
+
+TEST_F(QuestionViewTest, CommandReturnApprovesOnlyAfterTheCardWasSeenForASecond) {
+    show({approval("p")});
+    lane->commandReturn = lane->commandReturn.get() + 1;   // a reflexive press as the card comes up
+    refresh();
+    EXPECT_TRUE(answers().empty());
+    EXPECT_TRUE(key("return", M::command));
+    EXPECT_TRUE(answers().empty());
+    clock.advance(1.0);
+    host->update();
+    lane->commandReturn = lane->commandReturn.get() + 1;
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0]["answer"], "allow");
+    EXPECT_FALSE(has("approve"));   // handed over: blocked, only the fold shows
+    EXPECT_FALSE(has("question-footer"));   // handed over: blocked, only the fold shows
+    EXPECT_TRUE(has("question-fold"));
+}
+
+TEST_F(QuestionViewTest, DigitsFromTheLaneAndTheBlockedLane) {
+    show({question("a"), question("b")});
+    lane->pressDigit(2);
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0], (Json{{"id", "a"}, {"answer", "b"}}));
+    // While a's answer is handed over, the lane ignores keys and digits.
+    lane->pressDigit(1);
+    refresh();
+    EXPECT_FALSE(key("1"));
+    EXPECT_EQ(answers().size(), 1u);
+    EXPECT_FALSE(has("option-a"));
+    clock.advance(6.5);   // stuck: no longer blocked
+    host->update();
+    EXPECT_TRUE(has("option-a"));
+}
+
+TEST_F(QuestionViewTest, ASetAnsweredInTurn) {
+    auto g = [](const std::string& id, int index) {
+        return with(with(question(id), "text", false), "group", Json{{"id", "g"}, {"index", index}, {"of", 3}});
+    };
+    show({g("q2", 2), g("q1", 1), approval("p")});
+    EXPECT_EQ(text("question-set").find("1/3 answered") != std::string::npos, true);
+    EXPECT_EQ(text("question-hint"), "↩ send this one");
+    EXPECT_FALSE(has("question-skip"));   // never inside a set
+    EXPECT_TRUE(key("return"));           // no draft: moves on to the next question
+    EXPECT_TRUE(key("1"));                // the second question (index 2) takes option a
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0]["id"], "q2");
+}
+
+TEST_F(QuestionViewTest, SleepOffersTheMorning) {
+    VondMode sleep{"sleep"};
+    sleep.wakeAt = "2026-12-15T07:00:00Z";
+    store->mode = sleep;
+    show({question("a")});
+    EXPECT_TRUE(has("question-sleep"));
+    EXPECT_FALSE(has("option-a"));
+    EXPECT_EQ(text("question-hint"), "↩ in the morning");
+    EXPECT_FALSE(key("1"));   // digits do nothing
+    host->tap(ui::byId("question-review-now"));
+    refresh();
+    EXPECT_TRUE(has("option-a"));
+    EXPECT_FALSE(has("question-sleep"));
+    store->mode = VondMode{"build"};
+    refresh();
+    store->mode = sleep;   // Sleep begins again: the choice comes back
+    refresh();
+    EXPECT_TRUE(key("return"));
+    EXPECT_EQ(store->aside("a"), QuestionModel::Aside::morning);
+}
+
+TEST_F(QuestionViewTest, TheUndeliveredNoticeResendsOrEditsAgain) {
+    show({question("a")});
+    store->drafts.set({{"a", {{}, "my words", false}}});
+    store->sendSet({*openQuestion(*store, "a")});
+    clock.advance(7);
+    store->poll();
+    refresh();
+    ASSERT_TRUE(has("question-undelivered"));
+    EXPECT_NE(text("question-undelivered").find("Not delivered"), std::string::npos);
+    host->tap(ui::byId("question-edit-again"));
+    refresh();
+    EXPECT_TRUE(answerFiles().empty());   // withdrawn
+    EXPECT_EQ(store->drafts->at("a").written, "my words");
+    EXPECT_FALSE(has("question-undelivered"));
+    store->sendSet({*openQuestion(*store, "a")});
+    clock.advance(7);
+    store->poll();
+    refresh();
+    auto before = answerFiles();
+    host->tap(ui::byId("question-resend"));
+    refresh();
+    ASSERT_EQ(answerFiles().size(), 1u);
+    EXPECT_NE(answerFiles(), before);
+}
+
+TEST_F(QuestionViewTest, TheQuestionMenu) {
+    std::vector<std::string> opened;
+    VondAsksModel::shared().openSession = [&](const std::string& key) { opened.push_back(key); };
+    show({question("a"), approval("p")});
+    auto items = host->contextMenuItems(ui::byId("option-a"));
+    EXPECT_EQ(items, (std::vector<std::string>{"Open session", "Later", "Skip", "No longer needed"}));
+    EXPECT_TRUE(host->chooseContextMenuItem(ui::byId("option-a"), "Open session"));
+    EXPECT_EQ(opened, std::vector<std::string>{"claude:s1"});
+    EXPECT_FALSE(host->chooseContextMenuItem(ui::byId("option-a"), "No longer needed"));   // no waiting record
+    EXPECT_TRUE(host->chooseContextMenuItem(ui::byId("option-a"), "Skip"));
+    refresh();
+    EXPECT_EQ(answers().at(0)["answer"], "decline");
+    VondAsksModel::shared().openSession = [](const std::string&) {};
+}
+
+TEST_F(QuestionViewTest, ApprovalDetails) {
+    QuestionModel::Approval a;
+    EXPECT_FALSE(QuestionView::approvalMore(a));
+    a.content = "rm -rf build";
+    EXPECT_FALSE(QuestionView::approvalMore(a));   // no summary: the card shows the command already
+    a.summary = "Clean the build";
+    a.reason = " Clean the build ";
+    auto more = QuestionView::approvalMore(a);
+    ASSERT_TRUE(more);
+    ui::Host h(*more);
+    h.layout({360, 0});
+    EXPECT_TRUE(h.find(ui::byId("approval-command-full")));
+    EXPECT_FALSE(h.find(ui::byId("approval-reason")));   // the same as the summary
+    a.edits = std::vector<QuestionModel::Edit>{{"old line", "new line"}};
+    ui::Host h2(*QuestionView::approvalMore(a));
+    h2.layout({360, 0});
+    EXPECT_EQ(h2.find(ui::byId("approval-edits")).texts(), (std::vector<std::string>{"old line", "new line"}));
+}
+
+TEST_F(QuestionViewTest, CardModelOfAnApproval) {
+    auto q = decoded(approval("p"));
+    auto card = QuestionView::card(q);
+    ASSERT_EQ(card.items.size(), 1u);
+    EXPECT_EQ(card.items[0].title, "wants to run a command");
+    EXPECT_EQ(card.items[0].kind.command, "npm test");   // the command itself, not its summary
+    EXPECT_EQ(card.items[0].kind.summary, std::optional<std::string>("Run the tests"));
+    q.approval->content = std::nullopt;
+    EXPECT_EQ(QuestionView::card(q).items[0].kind.command, "Run the tests");
+    q.approval->summary = " ";
+    EXPECT_EQ(QuestionView::card(q).items[0].kind.command, "Bash");
+    auto choice = decoded(with(with(question("c"), "context", "  "), "details", "the details"));
+    EXPECT_FALSE(QuestionView::card(choice).items[0].context);
+    EXPECT_EQ(QuestionView::card(choice, 3).items[0].title, "3. Which one, c?");
+    EXPECT_EQ(QuestionView::card(decoded(with(question("c"), "needed", "Later"))).items[0].needed, QuestionNeed::now);
+}
+
+TEST_F(QuestionViewTest, DraftsFromFoldsAndTheHandoverStatus) {
+    QuestionModel::Fold f;
+    f.question = decoded(question("a"));
+    f.value = "a+zz+b";
+    f.message = "note";
+    EXPECT_EQ(QuestionView::draft(f), (QuestionView::Draft{{"a", "b"}, "note", false}));
+    f.value = "decline";
+    EXPECT_TRUE(QuestionView::draft(f).declined);
+    f.value = "allow";
+    EXPECT_EQ(QuestionView::draft(f), QuestionView::Draft{});
+    using S = QuestionModel::Fold::Stage;
+    EXPECT_EQ(QuestionView::handover({}, "Codex").stage.kind, RequestStatus::Stage::handing);
+    auto stuck = QuestionView::handover({{RequestKind::question, S{S::stuck}}}, "Codex");
+    EXPECT_EQ(stuck.stage.text, "Delivery is unconfirmed. Open the session to check");
+    auto back = QuestionView::handover({{RequestKind::question, S::makeEnded(QuestionModel::Fold::Ending::handedBack)}}, "Codex");
+    EXPECT_EQ(back.stage.text, "Handed back to Codex");
+}
+
+}  // namespace
+}  // namespace mv
