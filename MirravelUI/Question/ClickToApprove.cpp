@@ -47,6 +47,11 @@ ui::View ClickToApprove::body(ui::Context& ctx) const {
         slot.set(run);
     }
     std::shared_ptr<ApprovalCountdownRun> run = *slot;
+    auto owner = ctx.stateObject<std::shared_ptr<std::string>>("countdownFor", [&] { return std::make_shared<std::string>(requestId); });
+    if (**owner != requestId) {
+        **owner = requestId;
+        run->cancel();
+    }
     const MvTextStyle style = compact ? MvTextStyle::body : MvTextStyle::row;
 
     ui::View content;

@@ -15,6 +15,9 @@ struct ClickToApprove {
     bool compact = false;
     std::optional<double> radius;  // none: a capsule
     std::function<void()> approve;
+    // The request the control approves: a countdown started for one request is cancelled when the control
+    // is drawn for another (a card reused for the next request never approves it with the last one's click).
+    std::string requestId;
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT

@@ -30,8 +30,17 @@ ui::View QuestionOtherField::body(ui::Context& ctx) const {
     auto send = this->send;
     auto binding = text;
 
-    auto submit = [binding, sends, busy, send] {
-        if (auto s = QuestionOtherField::submitted(binding.get(), sends, busy); s && send) send(*s);
+    // What this view last drew may be older than the owner's state: a send marks the field until the next
+    // draw (which shows the owner's `busy`), so a second Return or click in between sends nothing.
+    auto inFlight = ctx.stateObject<std::shared_ptr<bool>>("sentSinceDraw", [] { return std::make_shared<bool>(false); });
+    std::shared_ptr<bool> latch = *inFlight;
+    *latch = false;
+    auto submit = [binding, sends, busy, send, latch] {
+        if (*latch) return;
+        if (auto s = QuestionOtherField::submitted(binding.get(), sends, busy); s && send) {
+            *latch = true;
+            send(*s);
+        }
     };
     const std::string placeholder = alone ? lang.pick("写下你的回答", "Write your answer") : lang.pick("其他…", "Something else…");
     auto field = ui::View(AnswerField{text, focused.binding(), focusRequest, 0, placeholder, submit})
@@ -47,8 +56,12 @@ ui::View QuestionOtherField::body(ui::Context& ctx) const {
                                      .foregroundColor(MvColor::onInk())
                                      .frame(30, 30)
                                      .background(ui::ShapeStyle(MvColor::ink()), ui::Circle()),
-                                 [binding, send] {
-                                     if (auto s = QuestionOtherField::sendable(binding.get()); s && send) send(*s);
+                                 [binding, send, latch] {
+                                     if (*latch) return;
+                                     if (auto s = QuestionOtherField::sendable(binding.get()); s && send) {
+                                         *latch = true;
+                                         send(*s);
+                                     }
                                  })
                           .buttonStyle(ui::ButtonStyle::plain)
                           .padding(ui::Edge::bottom, 8)

@@ -5,6 +5,7 @@
 #include "MirravelUI/Question/AnswerField.hpp"
 #include "MirravelUI/Question/QuestionOtherField.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/observe/Published.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/TextView.hpp"
 
@@ -306,3 +307,52 @@ TEST_P(OtherFieldTest, AutofocusReportsFocusAtOnceAndClicksReportLater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, OtherFieldTest, ::testing::Values(MvLanguage::en, MvLanguage::zh));
+
+namespace {
+
+// A card that draws the field from its model: sending makes the model busy, as the card's owner does.
+struct OtherFieldCardModel {
+    platform::observe::Published<bool> busy{false};
+    platform::observe::Published<int> focusRequest{0};
+    std::string text = "answer";
+    std::vector<std::string> sent;
+};
+struct OtherFieldCard {
+    OtherFieldCardModel* model;
+    ui::View body(ui::Context&) const {
+        OtherFieldCardModel* m = model;
+        return QuestionOtherField{ui::Binding<std::string>([m] { return m->text; }, [m](std::string t) { m->text = t; }),
+                                  true, false, m->busy.get(), true, m->focusRequest.get(), {},
+                                  [m](const std::string& s) {
+                                      m->sent.push_back(s);
+                                      m->busy = true;
+                                  }};
+    }
+};
+
+}  // namespace
+
+TEST(OtherFieldSending, TwoReturnsBeforeARedrawSendOnce) {
+    ManualClock clock;
+    auto window = ui::ResponderWindow::make();
+    OtherFieldCardModel model;
+    ui::Host host(ui::view(OtherFieldCard{&model}).environment(ui::env::responderWindow, window));
+    host.layout({340, 0});
+    model.focusRequest = 1;
+    host.update();
+    clock.advance(0);
+    host.update();
+    ui::TextView* field = window->firstResponder();
+    ASSERT_NE(field, nullptr);
+    field->keyDown(ui::KeyEvent::returnKey());   // two key-downs in one turn
+    field->keyDown(ui::KeyEvent::returnKey());
+    EXPECT_EQ(model.sent.size(), 1u);
+    host.update();   // drawn busy: Return still sends nothing
+    host.pressKey(ui::KeyEquivalent::returnKey());
+    EXPECT_EQ(model.sent.size(), 1u);
+    // The owner is done and the person writes again: the next Return sends.
+    model.busy = false;
+    host.update();
+    host.pressKey(ui::KeyEquivalent::returnKey());
+    EXPECT_EQ(model.sent.size(), 2u);
+}

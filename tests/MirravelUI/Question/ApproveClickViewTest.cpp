@@ -26,8 +26,8 @@ protected:
     }
     std::string cancelWord() const { return lang().pick("取消批准", "Cancel approval"); }
 
-    void show(bool compact = false) {
-        host.setRoot(ui::View(ClickToApprove{"Allow ⌘⏎", compact, 13, [this] { ++approvals; }})
+    void show(bool compact = false, std::string request = "req-1") {
+        host.setRoot(ui::View(ClickToApprove{"Allow ⌘⏎", compact, 13, [this] { ++approvals; }, std::move(request)})
                          .accessibilityIdentifier("approve")
                          .environment(mvLanguage, lang()));
         host.layout({320, 0});
@@ -57,6 +57,20 @@ TEST_P(ClickToApproveView, ClickCountsDownAndApprovesOnce) {
     EXPECT_EQ(approvals, 1);
     EXPECT_TRUE(showsText("Allow ⌘⏎"));
     advance(10);
+    EXPECT_EQ(approvals, 1);
+}
+
+TEST_P(ClickToApproveView, ACountdownBelongsToItsRequest) {
+    show(false, "req-1");
+    host.tap(ui::byText("Allow ⌘⏎"));
+    advance(1);
+    show(false, "req-2");   // the same control, now drawn for the next request
+    EXPECT_TRUE(showsText("Allow ⌘⏎"));
+    EXPECT_FALSE(showsText(cancelWord()));
+    advance(5);
+    EXPECT_EQ(approvals, 0);
+    host.tap(ui::byText("Allow ⌘⏎"));   // a click for the new request counts down afresh
+    advance(3);
     EXPECT_EQ(approvals, 1);
 }
 
