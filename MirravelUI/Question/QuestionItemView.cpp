@@ -228,7 +228,7 @@ struct ItemDraw {
         auto send = sender();
         if (v.style.kind == ApproveStyle::click)
             return ui::View(ClickToApprove{lang.pick("允许 ⌘⏎", "Allow ⌘⏎"), false, radius(),
-                                           [send] { send({"allow"}, std::nullopt, "allow"); }})
+                                           [send] { send({"allow"}, std::nullopt, "allow"); }, item().id})
                 .id(item().id)
                 .accessibilityIdentifier("approve");
         auto acts = v.actions;
