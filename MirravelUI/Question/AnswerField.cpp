@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/ui/Layout.hpp"
 #include "platform/ui/Preview.hpp"
@@ -198,11 +199,12 @@ ui::View AnswerField::body(ui::Context& ctx) const {
 
 namespace {
 struct FieldSample {
-    std::string initial;
+    std::string zh, en;
     ui::View body(ui::Context& ctx) const {
-        auto text = ctx.state<std::string>("text", initial);
+        const MvLanguage lang = ctx.env(mvLanguage);
+        auto text = ctx.state<std::string>("text", lang.pick(zh, en));
         auto focused = ctx.state<bool>("focused", false);
-        return ui::View(AnswerField{text.binding(), focused.binding(), 0, 0, "Something else…", [] {}})
+        return ui::View(AnswerField{text.binding(), focused.binding(), 0, 0, lang.pick("其他…", "Something else…"), [] {}})
             .padding(8)
             .background(ui::Color::white(0.96));
     }
@@ -210,8 +212,8 @@ struct FieldSample {
 }  // namespace
 
 UI_PREVIEW("AnswerField/empty and filled", ui::Size{320, 0}, [] {
-    return ui::VStack(10, {ui::view(FieldSample{""}), ui::view(FieldSample{"Use the staging database"}),
-                           ui::view(FieldSample{"One\nTwo\nThree\nFour\nFive\nSix\nSeven\nEight"})})
+    return ui::VStack(10, {ui::view(FieldSample{"", ""}), ui::view(FieldSample{"用预发布的数据库", "Use the staging database"}),
+                           ui::view(FieldSample{"一\n二\n三\n四\n五\n六\n七\n八", "One\nTwo\nThree\nFour\nFive\nSix\nSeven\nEight"})})
         .padding(12);
 });
 

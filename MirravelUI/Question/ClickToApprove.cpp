@@ -52,6 +52,8 @@ ui::View ClickToApprove::body(ui::Context& ctx) const {
         **owner = requestId;
         run->cancel();
     }
+    // A hidden panel keeps its tree: a countdown nobody can see or cancel must not approve.
+    if (!ctx.env(ui::env::windowOnScreen) && run->running()) run->cancel();
     const MvTextStyle style = compact ? MvTextStyle::body : MvTextStyle::row;
 
     ui::View content;
@@ -89,11 +91,19 @@ struct CountingSample {
 
 }  // namespace
 
-UI_PREVIEW("ClickToApprove/idle", ui::Size{320, 0}, [] {
-    return ui::VStack(ui::HAlign::leading, 10,
-                      {ClickToApprove{"Allow ⌘⏎", false, 13, [] {}}, ClickToApprove{"Allow", true, std::nullopt, [] {}}})
-        .padding(12);
-});
+namespace {
+// The idle control in the picture's language, with the titles the cards give it.
+struct IdleSample {
+    ui::View body(ui::Context& ctx) const {
+        const MvLanguage lang = ctx.env(mvLanguage);
+        return ui::VStack(ui::HAlign::leading, 10,
+                          {ClickToApprove{lang.pick("允许 ⌘⏎", "Allow ⌘⏎"), false, 13, [] {}},
+                           ClickToApprove{lang.pick("允许", "Allow"), true, std::nullopt, [] {}}});
+    }
+};
+}  // namespace
+
+UI_PREVIEW("ClickToApprove/idle", ui::Size{320, 0}, [] { return ui::view(IdleSample{}).padding(12); });
 
 UI_PREVIEW("ClickToApprove/counting 3 2 1", ui::Size{420, 0}, [] {
     return ui::VStack(ui::HAlign::leading, 10,

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/Pasteboard.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 
 namespace platform::appkit {
 
@@ -47,7 +50,12 @@ void View::addSubview(std::shared_ptr<View> view) {
     if (!view) return;
     view->removeFromSuperview();
     view->m_superview = this;
-    m_subviews.push_back(std::move(view));
+    m_subviews.push_back(view);
+    if (window()) view->windowStateChanged();
+}
+
+void View::windowStateChanged() {
+    for (auto& s : m_subviews) s->windowStateChanged();
 }
 
 void View::removeFromSuperview() {
@@ -97,10 +105,24 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
         m_host->update();
         m_lastFitting = m_host->fittingSize();
         if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
+        takeFocusFromTree();
     });
 }
 
 HostingView::~HostingView() { m_host->setInvalidationHandler({}); }
+
+void HostingView::windowStateChanged() {
+    View::windowStateChanged();
+    Window* w = window();
+    if (!w) return;
+    if (!m_screens.isActive())
+        m_screens = observe::NotificationCenter::defaultCenter().addObserver(notifications::screenParametersChanged,
+                                                                             [this](const auto&) { windowStateChanged(); });
+    const bool onScreen = w->isVisible() && !w->isMiniaturized() && w->screen().has_value();
+    if (m_host->environmentValue().get(ui::env::windowOnScreen) == onScreen) return;
+    m_host->environment(ui::env::windowOnScreen, onScreen);
+    m_host->update();   // now, before any timer of the hidden tree can fire
+}
 
 void HostingView::setSceneBridgingToolbars(bool on) {
     m_bridgesToolbars = on;
@@ -139,7 +161,9 @@ void HostingView::layoutHost() const {
 bool HostingView::mouseDown(const Event&, Point p) {
     layoutHost();
     // The declarative tree has y downwards.
-    return m_host->tapAt({p.x, frame().height - p.y});
+    bool done = m_host->tapAt({p.x, frame().height - p.y});
+    takeFocusFromTree();
+    return done;
 }
 
 namespace {
@@ -187,12 +211,30 @@ bool isEditingAction(const std::string& a) {
 }  // namespace
 
 bool HostingView::respondsTo(const std::string& action) const {
-    return (editingHandler && isEditingAction(action)) || View::respondsTo(action);
+    if (isEditingAction(action) && (editingHandler || m_host->focusedTextField())) return true;
+    return View::respondsTo(action);
 }
 
 bool HostingView::perform(const std::string& action, const void* sender) {
-    if (editingHandler && isEditingAction(action)) return editingHandler(action);
+    if (isEditingAction(action)) {
+        if (editingHandler) return editingHandler(action);
+        layoutHost();
+        auto& board = Pasteboard::general();
+        return m_host->performEdit(
+            action, [&board] { return board.string().value_or(""); },
+            [&board](const std::string& text) {
+                board.clearContents();
+                board.setString(text);
+            });
+    }
     return View::perform(action, sender);
+}
+
+void HostingView::takeFocusFromTree() {
+    // The view layer's focused field and the window's first responder are one: a focused field makes this
+    // view the first responder, so the Edit menu's commands reach it.
+    Window* w = window();
+    if (w && w->firstResponder() != this && m_host->focusedTextField()) w->makeFirstResponder(this);
 }
 
 }  // namespace platform::appkit

@@ -10,6 +10,7 @@
 #include "platform/appkit/Event.hpp"
 #include "platform/appkit/Geometry.hpp"
 #include "platform/appkit/Responder.hpp"
+#include "platform/observe/Cancellable.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Keys.hpp"
 
@@ -60,6 +61,8 @@ public:
     // Draws itself (not the subviews) into a cairo context whose user space is this view's bounds with y down.
     virtual void draw(void* cairoContext) const { (void)cairoContext; }
     virtual std::string className() const { return "NSView"; }
+    // The window's visibility, screen or frame may have changed: told to every view of the window.
+    virtual void windowStateChanged();
 
 private:
     friend class Window;
@@ -100,13 +103,16 @@ public:
     bool perform(const std::string& action, const void* sender) override;
 
     int invalidations() const { return m_invalidations; }
+    void windowStateChanged() override;
 
 private:
     void layoutHost() const;
+    void takeFocusFromTree();
     std::unique_ptr<ui::Host> m_host;
     mutable Size m_lastFitting{-1, -1};
     int m_invalidations = 0;
     bool m_bridgesToolbars = false;
+    platform::observe::Cancellable m_screens;
 };
 
 // A hosting view whose first click into an inactive window acts, and that reports size changes.

@@ -155,6 +155,7 @@ void Window::setFrame(Rect f, bool, bool) {
         base::Defaults::standard().setString("NSWindow Frame " + m_autosave, s.str());
     }
     if (dx != 0 || dy != 0) {
+        if (m_content) m_content->windowStateChanged();
         if (delegate) delegate->windowDidMove(*this);
         nc().post(notifications::windowDidMove, this);
     }
@@ -248,6 +249,7 @@ void Window::setContentView(std::shared_ptr<View> view) {
     m_content->removeFromSuperview();
     m_content->m_window = this;
     m_content->setFrame({0, 0, contentSize().width, contentSize().height});
+    m_content->windowStateChanged();
 }
 
 bool Window::makeFirstResponder(View* view) {
@@ -303,6 +305,7 @@ void Window::orderFront() {
     m_visible = true;
     m_miniaturized = false;
     detail::reorderFront(this);
+    if (!was && m_content) m_content->windowStateChanged();
     if (!was) {
         m_occlusionVisible = true;
         nc().post(notifications::windowDidChangeOcclusionState, this);
@@ -316,6 +319,7 @@ void Window::orderBack() {
     takeSpace();
     m_visible = true;
     detail::reorderBack(this);
+    if (m_content) m_content->windowStateChanged();
     Application::shared().updateKeyState();
 }
 
@@ -324,6 +328,7 @@ void Window::orderOut() {
     if (!m_visible) return;
     m_visible = false;
     m_occlusionVisible = false;
+    if (m_content) m_content->windowStateChanged();
     nc().post(notifications::windowDidChangeOcclusionState, this);
     auto& i = in();
     if (i.key == this) i.key = nullptr;
@@ -342,6 +347,7 @@ void Window::orderWindow(OrderingMode mode, Window* relativeTo) {
         list.insert(mode == OrderingMode::above ? list.end() : list.begin(), this);
     else
         list.insert(mode == OrderingMode::above ? it + 1 : it, this);
+    if (m_content) m_content->windowStateChanged();
     Application::shared().updateKeyState();
 }
 

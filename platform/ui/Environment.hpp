@@ -100,6 +100,9 @@ inline const EnvKey<Color> tint{"tint", [] { return Color::accentColor(); }};
 inline const EnvKey<std::optional<int>> lineLimit{"lineLimit", std::optional<int>{}};
 // Room a toolbar leaves at its leading edge (a window's own buttons stand there when the toolbar is bridged).
 inline const EnvKey<double> toolbarLeadingInset{"toolbarLeadingInset", 0.0};
+// Whether the window that hosts the tree shows on some screen: false once it is ordered out, miniaturised or
+// moved off every screen (a hidden panel keeps its tree, so nothing disappears).
+inline const EnvKey<bool> windowOnScreen{"windowOnScreen", true};
 }  // namespace env
 
 }  // namespace platform::ui

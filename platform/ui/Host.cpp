@@ -740,8 +740,15 @@ std::vector<std::string> Host::texts() {
 std::string Host::dump() { return root().dump(); }
 
 Found Host::hitTest(Point p) {
+    // A presented sheet or popover is over everything else: only the innermost layer takes clicks, and a click
+    // beside it reaches nothing underneath.
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) {
+        top = layers.back().element();
+        if (!top->frame.contains(p)) return Found();
+    }
     Element* best = nullptr;
-    walk(rootElement(), [&](Element* e) {
+    walk(top, [&](Element* e) {
         if (e->inactive) return false;
         if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
         if (!e->frame.contains(p)) return true;
@@ -853,7 +860,37 @@ Size sizeThatFits(const View& v, const Proposal& p, const Environment& env) {
     Layouter l(nextGeneration());
     return l.size(*h.root().element(), p);
 }
-bool Host::tapAt(Point p) { return act(hitTest(p).element(), tapElement); }
+namespace {
+bool hostFocusElement(Element* root, Element* target);
+}  // namespace
+
+bool Host::tapAt(Point p) {
+    // A click beside a popover closes it, as a transient popover does; beside a sheet it does nothing.
+    if (auto layers = presentations(); !layers.empty() && !layers.back().element()->frame.contains(p)) {
+        auto* node = layers.back().element()->parent->as<PresentationNode>();
+        return node && node->style == "popover" && dismiss();
+    }
+    Element* hit = hitTest(p).element();
+    // A click into a text field puts the keyboard focus there (the Edit menu then works on it).
+    if (hit && hit->as<TextFieldNode>()) {
+        m_core->editField = hit->path;
+        bool bound = false;
+        for (Element* x = hit; x && !bound; x = x->parent)
+            if (const Attrs* a = attrsOf(*x); a && a->focused) bound = hostFocusElement(rootElement(), x);
+        if (!bound) {   // a field without a focus binding: every other focused view loses the focus
+            std::vector<Binding<bool>> on;
+            walk(rootElement(), [&](Element* x) {
+                if (const Attrs* a = attrsOf(*x); a && a->focused && a->focused.get()) on.push_back(a->focused);
+                return true;
+            });
+            for (auto& b : on) b.set(false);
+        }
+        m_core->dirty = true;
+        update();
+        return true;
+    }
+    return act(hit, tapElement);
+}
 
 bool Host::hover(const By& by, bool inside) {
     return act(find(by).element(), [&](Element* e) {
@@ -866,20 +903,93 @@ bool Host::hover(const By& by, bool inside) {
     });
 }
 
+namespace {
+// One undoable change of a field's text: the old text goes on its undo stack and the redo stack is dropped.
+void hostEditText(HostCore& core, const std::string& path, const TextFieldNode& f, const std::string& text) {
+    core.selectedAll.erase(path);
+    const std::string old = f.text.get();
+    if (old == text) return;
+    auto& undo = core.undoTexts[path];
+    undo.push_back(old);
+    if (undo.size() > 100) undo.erase(undo.begin());
+    core.redoTexts.erase(path);
+    core.selectedAll.erase(path);
+    f.text.set(text);
+}
+}  // namespace
+
 bool Host::typeText(const By& by, const std::string& text) {
     return act(find(by).element(), [&](Element* e) {
-        auto* f = firstBelow<TextFieldNode>(e);
+        Element* where = nullptr;
+        auto* f = firstBelow<TextFieldNode>(e, &where);
         if (!f || !chainBottom(e)->env.get(env::isEnabled)) return false;
-        f->text.set(f->text.get() + text);
+        m_core->editField = where->path;
+        // Typing over a selection replaces it.
+        const bool replace = m_core->selectedAll.count(where->path) > 0;
+        hostEditText(*m_core, where->path, *f, (replace ? std::string() : f->text.get()) + text);
         return true;
     });
 }
 bool Host::setText(const By& by, const std::string& text) {
     return act(find(by).element(), [&](Element* e) {
-        auto* f = firstBelow<TextFieldNode>(e);
+        Element* where = nullptr;
+        auto* f = firstBelow<TextFieldNode>(e, &where);
         if (!f) return false;
-        f->text.set(text);
+        hostEditText(*m_core, where->path, *f, text);
         return true;
+    });
+}
+
+Found Host::focusedTextField() {
+    Element* root = rootElement();
+    Element* found = nullptr;
+    walk(root, [&](Element* x) {
+        if (found || x->inactive) return false;
+        if (const Attrs* a = attrsOf(*x); a && a->focused && a->focused.get()) firstBelow<TextFieldNode>(x, &found);
+        return !found;
+    });
+    if (!found && !m_core->editField.empty())
+        walk(root, [&](Element* x) {
+            if (found || x->inactive) return false;
+            if (x->path == m_core->editField && x->as<TextFieldNode>()) found = x;
+            return !found;
+        });
+    return found ? Found(this, found) : Found();
+}
+
+bool Host::performEdit(const std::string& action, const std::function<std::string()>& read,
+                       const std::function<void(const std::string&)>& write) {
+    Element* e = focusedTextField().element();
+    if (!e) return false;
+    auto* f = e->as<TextFieldNode>();
+    const std::string path = e->path;
+    const bool enabled = chainBottom(e)->env.get(env::isEnabled);
+    const bool selected = m_core->selectedAll.count(path) > 0 && !f->text.get().empty();
+    return act(e, [&](Element*) {
+        if (action == "selectAll:") return !f->text.get().empty() && m_core->selectedAll.insert(path).second;
+        if (action == "copy:" || action == "cut:") {
+            if (!selected || (action == "cut:" && !enabled)) return false;
+            if (write) write(f->text.get());
+            if (action == "cut:") hostEditText(*m_core, path, *f, "");
+            return true;
+        }
+        if (action == "paste:") {
+            const std::string text = read ? read() : std::string();
+            if (!enabled || text.empty()) return false;
+            hostEditText(*m_core, path, *f, (selected ? std::string() : f->text.get()) + text);
+            return true;
+        }
+        if (action == "undo:" || action == "redo:") {
+            auto& from = (action == "undo:" ? m_core->undoTexts : m_core->redoTexts)[path];
+            auto& to = (action == "undo:" ? m_core->redoTexts : m_core->undoTexts)[path];
+            if (from.empty() || !enabled) return false;
+            to.push_back(f->text.get());
+            f->text.set(from.back());
+            from.pop_back();
+            m_core->selectedAll.erase(path);
+            return true;
+        }
+        return false;
     });
 }
 bool Host::submit(const By& by) {
@@ -1012,8 +1122,9 @@ bool Host::scrollTo(const By& by) {
     });
 }
 
-bool Host::focus(const By& by) {
-    Element* target = find(by).element();
+namespace {
+// Turns on the focused binding that governs `target` (on its chain, else the first below it) and every other off.
+bool hostFocusElement(Element* root, Element* target) {
     if (!target) return false;
     std::vector<const Attrs*> all;
     const Attrs* mine = nullptr;
@@ -1025,13 +1136,22 @@ bool Host::focus(const By& by) {
             return !mine;
         });
     if (!mine) return false;
-    walk(rootElement(), [&](Element* x) {
+    walk(root, [&](Element* x) {
         if (const Attrs* a = attrsOf(*x); a && a->focused && a != mine) all.push_back(a);
         return true;
     });
     auto focusBinding = mine->focused;
     for (auto* a : all) a->focused.set(false);
     focusBinding.set(true);
+    return true;
+}
+}  // namespace
+
+bool Host::focus(const By& by) {
+    Element* target = find(by).element();
+    if (!target) return false;
+    if (Element* where = nullptr; firstBelow<TextFieldNode>(target, &where)) m_core->editField = where->path;
+    if (!hostFocusElement(rootElement(), target)) return false;
     m_core->dirty = true;
     update();
     return true;
@@ -1090,6 +1210,10 @@ bool Found::isTruncated() const {
     return measureText(textSpecFor(t->runs, b->env), b->frame.width).truncated;
 }
 Rect Found::frame() const { return m_e ? m_e->frame : Rect{}; }
+std::optional<double> Found::baseline(bool last) const {
+    if (!m_e) return std::nullopt;
+    return last ? m_e->n().lastBaseline(*m_e) : m_e->n().baseline(*m_e);
+}
 std::string Found::identifier() const {
     if (!m_e) return "";
     for (Element* x : chainOf(m_e))

@@ -54,6 +54,7 @@ public:
     std::vector<std::string> texts() const;   // each visible text under it, in order
     bool isTruncated() const;                 // a text cut short (an ellipsis) at the frame it was laid out in
     Rect frame() const;                       // in the root's coordinates
+    std::optional<double> baseline(bool last = false) const;   // its first (or last) text baseline, as a y
     std::string identifier() const;
     std::string label() const;                // the accessibility label (explicit, else from texts)
     std::string value() const;                // the accessibility value
@@ -162,6 +163,14 @@ public:
     bool dismiss();
     // Gives focus to the view (its focused binding turns true, every other one false).
     bool focus(const By& by);
+    // The text field that has the keyboard focus: the one under an active focused binding, else the one last
+    // clicked, focused or typed into.
+    Found focusedTextField();
+    // The Edit menu's commands on the focused text field: "undo:", "redo:", "cut:", "copy:", "paste:",
+    // "selectAll:". A field's selection is all of it or nothing (the caret at the end). Cut and copy hand the
+    // selected text to `write`, paste inserts what `read` gives; false when there is nothing to do.
+    bool performEdit(const std::string& action, const std::function<std::string()>& read,
+                     const std::function<void(const std::string&)>& write);
     // The titles of a view's context menu; choosing one runs its action.
     std::vector<std::string> contextMenuItems(const By& by);
     bool chooseContextMenuItem(const By& by, const std::string& title);

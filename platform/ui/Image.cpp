@@ -129,6 +129,7 @@ std::optional<double> ImageNode::baseline(const Element& e) const {
     if (!symbol) return std::nullopt;
     return e.frame.y + e.frame.height * 0.86;   // a glyph sits on the text baseline like a letter
 }
+std::optional<double> ImageNode::lastBaseline(const Element& e) const { return baseline(e); }
 
 void ImageNode::draw(const Element& e, Painter& p) const {
     cairo_t* cr = p.cr;

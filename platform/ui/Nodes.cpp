@@ -67,7 +67,7 @@ Size Layouter::size(Element& e, const Proposal& p) {
 
 void Layouter::place(Element& e, const Rect& r) { e.n().place(e, r, *this); }
 
-std::optional<double> Layouter::baseline(const Element& e) { return e.n().baseline(e); }
+std::optional<double> Layouter::baseline(const Element& e, bool last) { return last ? e.n().lastBaseline(e) : e.n().baseline(e); }
 
 // ---- Defaults
 
@@ -92,12 +92,23 @@ std::optional<double> Node::baseline(const Element& e) const {
     return std::nullopt;
 }
 
+std::optional<double> Node::lastBaseline(const Element& e) const {
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+        if (!(*it)->inactive)
+            if (auto b = (*it)->n().lastBaseline(**it)) return b;
+    return std::nullopt;
+}
+
 bool ModifierNode::isTransparent(const Element& e) const {
     return !e.children.empty() && e.children[0]->n().isTransparent(*e.children[0]);
 }
 std::optional<double> ModifierNode::baseline(const Element& e) const {
     if (e.children.empty()) return std::nullopt;
     return e.children[0]->n().baseline(*e.children[0]);
+}
+std::optional<double> ModifierNode::lastBaseline(const Element& e) const {
+    if (e.children.empty()) return std::nullopt;
+    return e.children[0]->n().lastBaseline(*e.children[0]);
 }
 
 // ---- Group: a VStack of its items when not inside a stack
@@ -213,9 +224,9 @@ std::vector<Size> StackNode::distribute(std::vector<Element*>& items, const Prop
 
 namespace {
 // A child's baseline offset from its top: a trial placement at the origin.
-double baselineOffset(Element& c, Size s, Layouter& l) {
+double baselineOffset(Element& c, Size s, Layouter& l, bool last) {
     l.place(c, {0, 0, s.width, s.height});
-    auto b = l.baseline(c);
+    auto b = l.baseline(c, last);
     return b ? *b - c.frame.y : s.height;
 }
 }  // namespace
@@ -230,7 +241,7 @@ Size StackNode::size(Element& e, const Proposal& p, Layouter& l) const {
     if (axis == Axis::horizontal && (v == VAlign::firstTextBaseline || v == VAlign::lastTextBaseline)) {
         double above = 0, below = 0;
         for (size_t i = 0; i < items.size(); ++i) {
-            double b = baselineOffset(*items[i], sizes[i], l);
+            double b = baselineOffset(*items[i], sizes[i], l, v == VAlign::lastTextBaseline);
             above = std::max(above, b);
             below = std::max(below, sizes[i].height - b);
         }
@@ -255,7 +266,7 @@ void StackNode::place(Element& e, const Rect& r, Layouter& l) const {
     double above = 0, below = 0;
     if (baselineAligned) {
         for (size_t i = 0; i < items.size(); ++i) {
-            offs[i] = baselineOffset(*items[i], sizes[i], l);
+            offs[i] = baselineOffset(*items[i], sizes[i], l, v == VAlign::lastTextBaseline);
             above = std::max(above, offs[i]);
             below = std::max(below, sizes[i].height - offs[i]);
         }
@@ -281,6 +292,16 @@ std::optional<double> StackNode::baseline(const Element& e) const {
     layoutItems(const_cast<Element&>(e), items);
     for (Element* c : items)
         if (auto b = c->n().baseline(*c)) return b;
+    return std::nullopt;
+}
+
+std::optional<double> StackNode::lastBaseline(const Element& e) const {
+    std::vector<Element*> items;
+    layoutItems(const_cast<Element&>(e), items);
+    // A column's last baseline is its last line's; a row's is its first item's last one.
+    if (axis == Axis::vertical) std::reverse(items.begin(), items.end());
+    for (Element* c : items)
+        if (auto b = c->n().lastBaseline(*c)) return b;
     return std::nullopt;
 }
 
@@ -467,8 +488,12 @@ void AspectNode::describe(PropList& out) const {
 }
 
 std::optional<double> AlignGuideNode::baseline(const Element& e) const {
-    if (vguide == VAlign::firstTextBaseline || vguide == VAlign::lastTextBaseline) return e.frame.y + value(e.frame.size());
+    if (vguide == VAlign::firstTextBaseline) return e.frame.y + value(e.frame.size());
     return ModifierNode::baseline(e);
+}
+std::optional<double> AlignGuideNode::lastBaseline(const Element& e) const {
+    if (vguide == VAlign::lastTextBaseline) return e.frame.y + value(e.frame.size());
+    return ModifierNode::lastBaseline(e);
 }
 
 // ---- Effects and decorations
@@ -597,6 +622,11 @@ std::optional<double> FitsNode::baseline(const Element& e) const {
     if (e.children.empty()) return std::nullopt;
     const Element& c = *e.children[size_t(e.chosen)];
     return c.n().baseline(c);
+}
+std::optional<double> FitsNode::lastBaseline(const Element& e) const {
+    if (e.children.empty()) return std::nullopt;
+    const Element& c = *e.children[size_t(e.chosen)];
+    return c.n().lastBaseline(c);
 }
 
 namespace {

@@ -9,13 +9,37 @@ namespace platform::ui::detail {
 
 namespace {
 
-// Noto Sans CJK carries Latin and Chinese, so neither ever falls back to missing-glyph boxes.
-const char* familyFor(Design d) {
+// Noto Sans CJK carries Latin and Chinese, so neither ever falls back to missing-glyph boxes. Its Chinese
+// faces draw the punctuation Latin and Chinese share (the middle dot, dashes, curly quotes) full-width, so a
+// text without Chinese takes the Japanese face first, whose Latin is the same and whose punctuation is
+// proportional.
+const char* familyFor(Design d, bool latin) {
     switch (d) {
-    case Design::monospaced: return "Noto Sans Mono CJK SC, DejaVu Sans Mono, monospace";
-    case Design::serif: return "Noto Serif CJK SC, DejaVu Serif, serif";
-    default: return "Noto Sans CJK SC, DejaVu Sans, sans-serif";
+    case Design::monospaced:
+        return latin ? "Noto Sans Mono CJK JP, Noto Sans Mono CJK SC, DejaVu Sans Mono, monospace"
+                     : "Noto Sans Mono CJK SC, DejaVu Sans Mono, monospace";
+    case Design::serif:
+        return latin ? "Noto Serif CJK JP, Noto Serif CJK SC, DejaVu Serif, serif" : "Noto Serif CJK SC, DejaVu Serif, serif";
+    default: return latin ? "Noto Sans CJK JP, Noto Sans CJK SC, DejaVu Sans, sans-serif" : "Noto Sans CJK SC, DejaVu Sans, sans-serif";
     }
+}
+
+// Whether a text holds no East Asian script (ideographs, kana, hangul, their punctuation or full-width forms).
+bool textIsLatin(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0) cp = c & 0x07, n = 4;
+        else if (c >= 0xE0) cp = c & 0x0F, n = 3;
+        else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+        for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+            (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF))
+            return false;
+    }
+    return true;
 }
 
 PangoWeight pangoWeight(Weight w) {
@@ -52,8 +76,8 @@ PangoContext* measuringContext() {
     return ctx;
 }
 
-PangoFontDescription* describe(const Font& f, DynamicTypeSize ts) {
-    PangoFontDescription* d = pango_font_description_from_string(familyFor(f.fontDesign));
+PangoFontDescription* describe(const Font& f, DynamicTypeSize ts, bool latin) {
+    PangoFontDescription* d = pango_font_description_from_string(familyFor(f.fontDesign, latin));
     pango_font_description_set_absolute_size(d, pointSizeOf(f, ts) * PANGO_SCALE);
     pango_font_description_set_weight(d, pangoWeight(f.fontWeight));
     if (f.isItalic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
@@ -62,6 +86,9 @@ PangoFontDescription* describe(const Font& f, DynamicTypeSize ts) {
 
 void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<double> width, bool withColors,
                      ColorScheme scheme) {
+    std::string all;
+    for (const auto& run : desc.runs) all += run.text;
+    const bool latin = textIsLatin(all);
     std::string text;
     PangoAttrList* attrs = pango_attr_list_new();
     if (desc.font.monoDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
@@ -75,7 +102,7 @@ void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<do
             pango_attr_list_insert(attrs, a);
         };
         if (run.font) {
-            PangoFontDescription* d = describe(*run.font, desc.typeSize);
+            PangoFontDescription* d = describe(*run.font, desc.typeSize, latin);
             if (run.weight) pango_font_description_set_weight(d, pangoWeight(*run.weight));
             add(pango_attr_font_desc_new(d));
             pango_font_description_free(d);
@@ -96,7 +123,7 @@ void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<do
     pango_layout_set_text(layout, text.c_str(), int(text.size()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
-    PangoFontDescription* d = describe(desc.font, desc.typeSize);
+    PangoFontDescription* d = describe(desc.font, desc.typeSize, latin);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
     pango_layout_set_alignment(layout, desc.alignment == TextAlignment::center     ? PANGO_ALIGN_CENTER
@@ -143,6 +170,11 @@ TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
     m.size.height = std::ceil(double(logical.height) / PANGO_SCALE * 64) / 64;
     if (width && !std::isinf(*width)) m.size.width = std::min(m.size.width, std::max(*width, 0.0));
     m.baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    m.lastBaseline = m.baseline;
+    if (PangoLayoutIter* it = pango_layout_get_iter(layout)) {
+        while (pango_layout_iter_next_line(it)) m.lastBaseline = double(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+        pango_layout_iter_free(it);
+    }
     m.lines = pango_layout_get_line_count(layout);
     m.truncated = pango_layout_is_ellipsized(layout);
     g_object_unref(layout);
@@ -186,6 +218,10 @@ void TextNode::place(Element& e, const Rect& r, Layouter&) const { e.frame = r; 
 
 std::optional<double> TextNode::baseline(const Element& e) const {
     return e.frame.y + measureText(textSpecFor(runs, e.env), e.frame.width).baseline;
+}
+
+std::optional<double> TextNode::lastBaseline(const Element& e) const {
+    return e.frame.y + measureText(textSpecFor(runs, e.env), e.frame.width).lastBaseline;
 }
 
 void TextNode::describe(PropList& out) const { out.push_back({"text", string()}); }

@@ -71,6 +71,10 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, TaskHandle> tasks;      // running view tasks by path
     std::shared_ptr<void> timelineTimer;
     std::shared_ptr<void> rootReads;              // models read outside any component
+    // Text editing: the field last clicked, focused or typed into; whose whole text is selected; undo stacks.
+    std::string editField;
+    std::set<std::string> selectedAll;
+    std::map<std::string, std::vector<std::string>> undoTexts, redoTexts;
 
     void invalidate();
 };
@@ -99,7 +103,7 @@ public:
     unsigned generation;
     Size size(Element& e, const Proposal& p);
     void place(Element& e, const Rect& r);
-    std::optional<double> baseline(const Element& e);
+    std::optional<double> baseline(const Element& e, bool last = false);
 };
 
 class Painter {
@@ -140,6 +144,7 @@ struct StackNode final : Node {
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
     void describe(PropList& out) const override;
     std::vector<Size> distribute(std::vector<Element*>& items, const Proposal& p, Layouter& l) const;
     double gap() const { return spacing.value_or(8); }
@@ -201,6 +206,7 @@ struct TextNode final : Node {
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
     void describe(PropList& out) const override;
 };
 
@@ -217,6 +223,7 @@ struct ImageNode final : Node {
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
     void describe(PropList& out) const override;
 };
 
@@ -225,6 +232,7 @@ struct ModifierNode : Node {
     bool isModifier() const override { return true; }
     bool isTransparent(const Element& e) const override;
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
 };
 
 struct PaddingNode final : ModifierNode {
@@ -280,6 +288,7 @@ struct AlignGuideNode final : ModifierNode {
     std::function<double(Size)> value;
     std::string kind() const override { return "alignmentGuide"; }
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
 };
 
 struct EnvNode final : ModifierNode {
@@ -477,6 +486,7 @@ struct FitsNode final : Node {
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     std::optional<double> baseline(const Element& e) const override;
+    std::optional<double> lastBaseline(const Element& e) const override;
 };
 
 struct CustomLayoutNode final : Node {
@@ -525,6 +535,7 @@ struct TextSpec {
 struct TextMetrics {
     Size size;
     double baseline = 0;     // first line, from the top
+    double lastBaseline = 0; // last line, from the top
     int lines = 0;
     bool truncated = false;
 };

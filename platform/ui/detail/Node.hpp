@@ -41,6 +41,8 @@ struct Node {
     virtual void draw(const Element& e, Painter& p) const;
     // The first text baseline, as an absolute y, after placement.
     virtual std::optional<double> baseline(const Element& e) const;
+    // The last text baseline (default: the last child's that has one).
+    virtual std::optional<double> lastBaseline(const Element& e) const;
     // A wrapper of exactly one child that adds behaviour (chains of these form one "view" for inspection).
     virtual bool isModifier() const { return false; }
     // Group-like: a stack lays out the node's children in its place.

@@ -119,4 +119,22 @@ TEST_P(ClickToApproveView, AControlThatLeavesTheScreenApprovesNothing) {
     EXPECT_EQ(approvals, 0);
 }
 
+TEST_P(ClickToApproveView, ACountdownStopsWhenItsWindowLeavesTheScreen) {
+    show();
+    host.tap(ui::byText("Allow ⌘⏎"));
+    advance(1);
+    host.environment(ui::env::windowOnScreen, false);   // the panel was ordered out, its tree kept
+    host.update();
+    advance(5);
+    EXPECT_EQ(approvals, 0);
+    host.environment(ui::env::windowOnScreen, true);
+    host.update();
+    EXPECT_TRUE(showsText("Allow ⌘⏎"));   // back on screen: idle, the earlier click spent
+    advance(5);
+    EXPECT_EQ(approvals, 0);
+    host.tap(ui::byText("Allow ⌘⏎"));
+    advance(3);
+    EXPECT_EQ(approvals, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ClickToApproveView, ::testing::Values(MvLanguage::en, MvLanguage::zh));

@@ -2,7 +2,10 @@
 
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Pasteboard.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/appkit/View.hpp"
+#include "platform/appkit/Window.hpp"
 
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
@@ -15,20 +18,24 @@ struct Expected {
     const char* zh;
     const char* key;  // the display form, "" for none
     const char* action;
+    // Where the item sends its action: the responder chain (no target), the application delegate, or the
+    // updater. A standard command aimed at the delegate would never reach a focused field.
+    enum class To { chain, delegate, updater } to = To::chain;
 };
+using To = Expected::To;
 // The whole menu, in order: top-level titles, item titles in both languages and key equivalents.
 const Expected kMenu[] = {
     {"Mirravel Vond", "Mirravel Vond", "About Mirravel Vond", "关于 Mirravel Vond", "", "orderFrontStandardAboutPanel:"},
-    {"Mirravel Vond", "Mirravel Vond", "Check for Updates…", "检查更新…", "", "checkForUpdates:"},
+    {"Mirravel Vond", "Mirravel Vond", "Check for Updates…", "检查更新…", "", "checkForUpdates:", To::updater},
     {"Mirravel Vond", "Mirravel Vond", nullptr, nullptr, "", ""},
-    {"Mirravel Vond", "Mirravel Vond", "Settings…", "设置…", "⌘,", "menuOpenOverview"},
+    {"Mirravel Vond", "Mirravel Vond", "Settings…", "设置…", "⌘,", "menuOpenOverview", To::delegate},
     {"Mirravel Vond", "Mirravel Vond", nullptr, nullptr, "", ""},
     {"Mirravel Vond", "Mirravel Vond", "Hide Mirravel Vond", "隐藏 Mirravel Vond", "⌘H", "hide:"},
     {"Mirravel Vond", "Mirravel Vond", "Hide Others", "隐藏其他", "⌥⌘H", "hideOtherApplications:"},
     {"Mirravel Vond", "Mirravel Vond", "Show All", "全部显示", "", "unhideAllApplications:"},
     {"Mirravel Vond", "Mirravel Vond", nullptr, nullptr, "", ""},
     {"Mirravel Vond", "Mirravel Vond", "Quit Mirravel Vond", "退出 Mirravel Vond", "⌘Q", "terminate:"},
-    {"File", "文件", "Add Phone…", "添加手机…", "⌘N", "menuPairPhone"},
+    {"File", "文件", "Add Phone…", "添加手机…", "⌘N", "menuPairPhone", To::delegate},
     {"File", "文件", nullptr, nullptr, "", ""},
     {"File", "文件", "Close Window", "关闭窗口", "⌘W", "performClose:"},
     {"Edit", "编辑", "Undo", "撤销", "⌘Z", "undo:"},
@@ -38,14 +45,14 @@ const Expected kMenu[] = {
     {"Edit", "编辑", "Copy", "拷贝", "⌘C", "copy:"},
     {"Edit", "编辑", "Paste", "粘贴", "⌘V", "paste:"},
     {"Edit", "编辑", "Select All", "全选", "⌘A", "selectAll:"},
-    {"View", "显示", "Open Mirravel Vond", "打开 Mirravel Vond", "⌘0", "menuOpenMain"},
-    {"View", "显示", "Show / Hide Float", "显示／收起浮窗", "⌃⌥⌘F", "menuFrontier"},
-    {"View", "显示", "Show / Hide Zuli", "显示／收起 Zuli", "", "menuTogglePanel"},
-    {"View", "显示", "Cover the screen", "遮住屏幕", "⌃⌥⌘L", "menuCoverNow"},
+    {"View", "显示", "Open Mirravel Vond", "打开 Mirravel Vond", "⌘0", "menuOpenMain", To::delegate},
+    {"View", "显示", "Show / Hide Float", "显示／收起浮窗", "⌃⌥⌘F", "menuFrontier", To::delegate},
+    {"View", "显示", "Show / Hide Zuli", "显示／收起 Zuli", "", "menuTogglePanel", To::delegate},
+    {"View", "显示", "Cover the screen", "遮住屏幕", "⌃⌥⌘L", "menuCoverNow", To::delegate},
     {"Window", "窗口", "Minimize", "最小化", "⌘M", "performMiniaturize:"},
     {"Window", "窗口", "Zoom", "缩放", "", "performZoom:"},
-    {"Help", "帮助", "Mirravel Vond Help", "Mirravel Vond 使用说明", "⌘?", "menuShowHelp"},
-    {"Help", "帮助", "Export Diagnostics…", "导出诊断包…", "", "menuExportDiagnostics"},
+    {"Help", "帮助", "Mirravel Vond Help", "Mirravel Vond 使用说明", "⌘?", "menuShowHelp", To::delegate},
+    {"Help", "帮助", "Export Diagnostics…", "导出诊断包…", "", "menuExportDiagnostics", To::delegate},
 };
 }  // namespace
 
@@ -78,6 +85,10 @@ TEST(AppMenu, TitlesAndKeysInBothLanguages) {
                 EXPECT_EQ(item->title, zh ? e.zh : e.en);
                 EXPECT_EQ(item->keyEquivalentDisplay(), e.key) << e.en;
                 EXPECT_EQ(item->action, e.action) << e.en;
+                const ak::Responder* want = e.to == To::delegate  ? static_cast<const ak::Responder*>(&delegate)
+                                            : e.to == To::updater ? delegate.updaterTarget
+                                                                  : nullptr;
+                EXPECT_EQ(item->target, want) << e.en;
             }
         }
         EXPECT_EQ(row, std::size(kMenu));
@@ -122,4 +133,28 @@ TEST(AppMenu, QuitKeyReachesTheApplicationThroughTheChain) {
     ak::Application::shared().activate();
     t::pressKey("q", ak::ModifierFlags::command);
     EXPECT_TRUE(ak::Application::shared().hasTerminated());
+}
+
+TEST(AppMenu, EditKeysReachTheFieldClickedInAHostedView) {
+    t::Stage stage;
+    mv::AppDelegate delegate;
+    delegate.installAppMenu();
+    auto& app = ak::Application::shared();
+    app.activate();
+    std::string text;
+    platform::ui::Binding<std::string> b([&] { return text; }, [&](std::string v) { text = std::move(v); });
+    ak::Window window({100, 100, 300, 80}, ak::styleMask::titled);
+    window.setContentView(std::make_shared<ak::HostingView>(platform::ui::TextField("Answer", b).frame(300, 80)));
+    window.makeKeyAndOrderFront();
+    const ak::Rect area = window.contentRectForFrame(window.frame());
+    t::click({area.x + 150, area.y + 40});
+    ak::Pasteboard::general().clearContents();
+    ak::Pasteboard::general().setString("keep the old table");
+    t::pressKey("v", ak::ModifierFlags::command);
+    EXPECT_EQ(text, "keep the old table");
+    t::pressKey("a", ak::ModifierFlags::command);
+    t::pressKey("x", ak::ModifierFlags::command);
+    EXPECT_EQ(text, "");
+    t::pressKey("z", ak::ModifierFlags::command);
+    EXPECT_EQ(text, "keep the old table");
 }

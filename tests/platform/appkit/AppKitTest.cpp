@@ -6,6 +6,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/EventMonitor.hpp"
 #include "platform/appkit/HotKey.hpp"
+#include "platform/appkit/Pasteboard.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Testing.hpp"
@@ -128,6 +129,81 @@ TEST(AppKitWindow, FirstClickIntoAnInactivePanelActsOnlyWithFirstMouse) {
         EXPECT_EQ(taps, firstMouse ? 1 : 0) << firstMouse;
         EXPECT_FALSE(ak::Application::shared().isActive());
     }
+}
+
+TEST(AppKitWindow, AClickBesideAPresentedSheetDoesNotReachTheViewUnderIt) {
+    t::Stage stage;
+    int under = 0;
+    bool shown = false;
+    namespace pui = platform::ui;
+    pui::Binding<bool> b([&] { return shown; }, [&](bool v) { shown = v; });
+    auto content = pui::Rectangle()
+                       .frame(pui::Frame().width(300).height(200))
+                       .onTapGesture([&] { ++under; })
+                       .sheet(b, [] { return pui::Text("Pairing").padding(20); });
+    ak::Window window({100, 100, 300, 200}, ak::styleMask::titled);
+    auto hosting = std::make_shared<ak::HostingView>(content);
+    window.setContentView(hosting);
+    ak::Application::shared().activate();
+    window.makeKeyAndOrderFront();
+    const ak::Rect area = window.contentRectForFrame(window.frame());
+    t::click({area.x + 5, area.y + 5});
+    EXPECT_EQ(under, 1);
+    shown = true;
+    hosting->setRootView(content);
+    ASSERT_EQ(hosting->host().presentations().size(), 1u);
+    t::click({area.x + 5, area.y + 5});                              // beside the sheet
+    t::click({area.x + area.width / 2, area.y + area.height / 2});   // on the sheet's text
+    EXPECT_EQ(under, 1);
+}
+
+TEST(AppKitWindow, AHostedTreeKnowsWhetherItsWindowIsOnAScreen) {
+    t::Stage stage;
+    ak::Panel panel({100, 100, 200, 100}, ak::styleMask::nonactivatingPanel | ak::styleMask::miniaturizable);
+    auto hosting = std::make_shared<ak::HostingView>(platform::ui::Text("Allow"));
+    panel.setContentView(hosting);
+    auto onScreen = [&] { return hosting->host().environmentValue().get(platform::ui::env::windowOnScreen); };
+    EXPECT_FALSE(onScreen());   // not shown yet
+    panel.orderFrontRegardless();
+    EXPECT_TRUE(onScreen());
+    panel.orderOut();           // hidden, the tree kept
+    EXPECT_FALSE(onScreen());
+    panel.orderFrontRegardless();
+    panel.setFrameOrigin({5000, 5000});
+    EXPECT_FALSE(onScreen());   // off every screen
+    panel.setFrameOrigin({100, 100});
+    EXPECT_TRUE(onScreen());
+    t::setScreens({ak::Screen::make({2000, 0, 800, 600})});   // its screen went away
+    EXPECT_FALSE(onScreen());
+    t::setScreens(ak::Screen::defaults());
+    EXPECT_TRUE(onScreen());
+    panel.miniaturize();
+    EXPECT_FALSE(onScreen());
+}
+
+TEST(AppKitWindow, TheEditMenuReachesTheFieldAClickFocused) {
+    t::Stage stage;
+    namespace pui = platform::ui;
+    std::string text = "draft";
+    pui::Binding<std::string> b([&] { return text; }, [&](std::string v) { text = std::move(v); });
+    ak::Window window({100, 100, 300, 100}, ak::styleMask::titled);
+    window.setContentView(std::make_shared<ak::HostingView>(pui::TextField("Answer", b).frame(300, 100)));
+    auto& app = ak::Application::shared();
+    app.activate();
+    window.makeKeyAndOrderFront();
+    EXPECT_FALSE(app.sendAction("selectAll:", nullptr, nullptr));   // no field has the focus yet
+    const ak::Rect area = window.contentRectForFrame(window.frame());
+    t::click({area.x + 150, area.y + 50});
+    EXPECT_EQ(window.firstResponder(), window.contentView());
+    EXPECT_TRUE(app.sendAction("selectAll:", nullptr, nullptr));
+    EXPECT_TRUE(app.sendAction("copy:", nullptr, nullptr));
+    EXPECT_EQ(ak::Pasteboard::general().string().value_or(""), "draft");
+    EXPECT_TRUE(app.sendAction("paste:", nullptr, nullptr));
+    EXPECT_EQ(text, "draft");   // pasted over the selection
+    EXPECT_TRUE(app.sendAction("paste:", nullptr, nullptr));
+    EXPECT_EQ(text, "draftdraft");
+    EXPECT_TRUE(app.sendAction("undo:", nullptr, nullptr));
+    EXPECT_EQ(text, "draft");
 }
 
 TEST(AppKitWindow, ClicksPassThroughAWindowThatIgnoresTheMouse) {

@@ -260,6 +260,45 @@ TEST(Presentations, InteractiveDismissCanBeDisabled) {
     EXPECT_EQ(h.presentations().size(), 1u);
 }
 
+// A window-filling button with a sheet or popover over it, as a click at a point meets them.
+ui::View controlsLayeredOver(int& under, int& inside, ui::Binding<bool> shown, bool popover) {
+    auto base = ui::Button(ui::Text("Under").frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity)), [&under] { ++under; })
+                    .accessibilityIdentifier("under");
+    auto layer = [&inside] {
+        return ui::VStack({ui::Text("Pairing code 4821"), ui::Button("Done", [&inside] { ++inside; }).accessibilityIdentifier("done")})
+            .padding(20);
+    };
+    return popover ? base.popover(shown, layer) : base.sheet(shown, layer);
+}
+
+TEST(Presentations, ClicksReachOnlyTheInnermostLayer) {
+    for (bool popover : {false, true}) {
+        int under = 0, inside = 0;
+        bool shown = true;
+        ui::Binding<bool> b([&] { return shown; }, [&](bool v) { shown = v; });
+        ui::Host h(controlsLayeredOver(under, inside, b, popover));
+        h.layout({400, 300});
+        ASSERT_EQ(h.presentations().size(), 1u);
+        const ui::Rect layer = h.presentations()[0].frame();
+        const ui::Rect done = h.find(ui::byId("done")).frame();
+        // On the layer but off its button: its text, which takes no taps, must not pass the click down.
+        const ui::Rect text = h.find(ui::byText("Pairing code 4821")).frame();
+        EXPECT_FALSE(h.hitTest({text.midX(), text.midY()})) << popover;
+        EXPECT_FALSE(h.tapAt({text.midX(), text.midY()}));
+        EXPECT_TRUE(h.tapAt({done.midX(), done.midY()}));
+        EXPECT_EQ(inside, 1);
+        // Beside the layer: a sheet keeps the click from the window; a popover closes.
+        ui::Point beside{layer.x > 4 ? 2 : layer.maxX() + 2, 298};
+        EXPECT_FALSE(h.hitTest(beside));
+        EXPECT_EQ(h.tapAt(beside), popover);
+        EXPECT_EQ(under, 0) << popover;
+        EXPECT_EQ(shown, !popover);
+        if (!popover) continue;
+        EXPECT_TRUE(h.tapAt(beside));   // closed: the window takes clicks again
+        EXPECT_EQ(under, 1);
+    }
+}
+
 TEST(Presentations, ConfirmationDialogRunsTheChosenAction) {
     bool shown = true, removed = false;
     ui::Binding<bool> b([&] { return shown; }, [&](bool v) { shown = v; });
@@ -380,6 +419,68 @@ TEST(Controls, TheFocusedViewHearsKeysFirst) {
     h.focus(ui::byId("b"));
     h.pressKey(ui::KeyEquivalent::downArrow());
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Two fields, one governed by a focused binding, as the Edit menu reaches them.
+struct ControlsEditFields {
+    ui::View body(ui::Context& ctx) const {
+        auto name = ctx.state<std::string>("name", "");
+        auto note = ctx.state<std::string>("note", "");
+        auto noteFocus = ctx.state<bool>("noteFocus", false);
+        return ui::VStack(8, {ui::TextField("Name", name.binding()).frame(200, 24).accessibilityIdentifier("name"),
+                              ui::TextField("Note", note.binding())
+                                  .frame(200, 24)
+                                  .focused(noteFocus.binding())
+                                  .accessibilityIdentifier("note"),
+                              ui::Text(noteFocus.get() ? "note focused" : "note not focused")});
+    }
+};
+
+TEST(Controls, EditCommandsWorkOnTheFocusedField) {
+    ui::Host h(ui::view(ControlsEditFields{}));
+    h.layout({300, 0});
+    std::string board = "pasted";
+    auto read = [&] { return board; };
+    auto write = [&](const std::string& s) { board = s; };
+    EXPECT_FALSE(h.focusedTextField());
+    EXPECT_FALSE(h.performEdit("paste:", read, write));   // no field has the focus
+
+    // A click into the field focuses it, its binding included.
+    const ui::Rect note = h.find(ui::byId("note")).frame();
+    EXPECT_TRUE(h.tapAt({note.midX(), note.midY()}));
+    EXPECT_TRUE(h.find(ui::byText("note focused")));
+    EXPECT_EQ(h.focusedTextField().identifier(), "note");
+    EXPECT_TRUE(h.performEdit("paste:", read, write));
+    EXPECT_TRUE(h.typeText(ui::byId("note"), " twice"));
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "pasted twice");
+
+    EXPECT_FALSE(h.performEdit("copy:", read, write));   // nothing selected
+    EXPECT_TRUE(h.performEdit("selectAll:", read, write));
+    EXPECT_TRUE(h.performEdit("copy:", read, write));
+    EXPECT_EQ(board, "pasted twice");
+    EXPECT_TRUE(h.performEdit("cut:", read, write));
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "");
+    EXPECT_TRUE(h.performEdit("undo:", read, write));
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "pasted twice");
+    EXPECT_TRUE(h.performEdit("undo:", read, write));
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "pasted");
+    EXPECT_TRUE(h.performEdit("redo:", read, write));
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "pasted twice");
+    EXPECT_TRUE(h.performEdit("selectAll:", read, write));
+    EXPECT_TRUE(h.typeText(ui::byId("note"), "over"));   // typing replaces the selection
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "over");
+
+    // The other field, once clicked, takes the commands; the first keeps its text.
+    const ui::Rect name = h.find(ui::byId("name")).frame();
+    EXPECT_TRUE(h.tapAt({name.midX(), name.midY()}));
+    EXPECT_TRUE(h.find(ui::byText("note not focused")));
+    EXPECT_TRUE(h.performEdit("paste:", read, write));
+    EXPECT_EQ(h.find(ui::byId("name")).value(), "pasted twice");
+    EXPECT_EQ(h.find(ui::byId("note")).value(), "over");
 }
 
 }  // namespace

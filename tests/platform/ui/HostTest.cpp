@@ -92,27 +92,37 @@ TEST(Host, ExplicitIdResetsState) {
 struct Item {
     std::string title;
     std::function<void()> onTap;   // closures are left out of the comparison
+    int* runs = nullptr;           // counted by the body itself, so a skip the host only claims is seen
     bool operator==(const Item& o) const { return title == o.title; }
-    ui::View body(ui::Context&) const { return ui::Text(title); }
+    ui::View body(ui::Context&) const {
+        if (runs) ++*runs;
+        return ui::Text(title);
+    }
 };
 
 TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
-    auto make = [](std::string second) {
-        return ui::VStack({ui::view(Item{"one", [] {}}), ui::view(Item{std::move(second), [] {}})});
+    int runs = 0;
+    auto make = [&runs](std::string second) {
+        return ui::VStack({ui::view(Item{"one", [] {}, &runs}), ui::view(Item{std::move(second), [] {}, &runs})});
     };
     ui::Host h(make("two"));
     h.layout({100, 0});
+    EXPECT_EQ(runs, 2);
     EXPECT_EQ(h.bodyEvaluations(), 2);
     h.setRoot(make("two"));
     h.layout({100, 0});
-    EXPECT_EQ(h.bodyEvaluations(), 0);   // a new root of equal components: both skipped
+    EXPECT_EQ(runs, 2);   // a new root of equal components: both skipped
+    EXPECT_EQ(h.bodyEvaluations(), 0);
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"one", "two"}));   // and their last bodies still shown
     h.setRoot(make("three"));
     h.layout({100, 0});
-    EXPECT_EQ(h.bodyEvaluations(), 1);   // only the one whose value changed
+    EXPECT_EQ(runs, 3);   // only the one whose value changed
+    EXPECT_EQ(h.bodyEvaluations(), 1);
     EXPECT_EQ(h.texts(), (std::vector<std::string>{"one", "three"}));
     h.setEnvironment(h.environmentValue().with(greeting, std::string("hi")));
     h.layout({100, 0});
-    EXPECT_EQ(h.bodyEvaluations(), 2);   // another environment: every body again
+    EXPECT_EQ(runs, 5);   // another environment: every body again
+    EXPECT_EQ(h.bodyEvaluations(), 2);
 }
 
 struct Observing {

@@ -1,0 +1,68 @@
+// Text as it is set: which face a script gets, where a strikethrough is drawn, which baseline a row aligns on.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include "platform/ui/Host.hpp"
+
+namespace {
+
+ui::Size textLinesSize(const std::string& text) {
+    ui::Host h(ui::Text(text).font(ui::Font::system(20)));
+    return h.layout({0, 0});
+}
+
+TEST(TextLines, SharedPunctuationInLatinTextIsProportional) {
+    // A full-width middle dot or quote is one em (20 pt) wide; a Latin one well under that.
+    for (const char* mark : {"·", "“"}) {
+        const double extra = textLinesSize(std::string("ab") + mark + "cd").width - textLinesSize("abcd").width;
+        EXPECT_LT(extra, 14) << mark;
+    }
+    // Chinese text keeps the Chinese face, where the dot sits full-width between ideographs.
+    EXPECT_GT(textLinesSize("等待·回答").width - textLinesSize("等待回答").width, 18);
+}
+
+TEST(TextLines, AStrikethroughCrossesTheMiddleOfTheLetters) {
+    ui::Host h(ui::Text("xxxxxxxx").font(ui::Font::system(40)).strikethrough().foregroundColor(ui::Color::black()));
+    const ui::Size size = h.layout({0, 0});
+    const double baseline = *h.find(ui::byText("xxxxxxxx")).baseline();
+    const int w = int(size.width), ht = int(size.height);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, ht);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    h.drawInto(cr);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    std::vector<int> struck;   // rows dark across most of the text
+    for (int y = 0; y < ht; ++y) {
+        int dark = 0;
+        for (int x = 0; x < w; ++x) dark += data[y * stride + x * 4 + 1] < 100;
+        if (dark > w * 0.8) struck.push_back(y);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    ASSERT_FALSE(struck.empty());
+    // The x-height of this face is about half the size: the line lies in its middle, well clear of the baseline.
+    for (int y : struck) {
+        EXPECT_LT(y, baseline - 40 * 0.15) << "baseline " << baseline;
+        EXPECT_GT(y, baseline - 40 * 0.45) << "baseline " << baseline;
+    }
+}
+
+TEST(TextLines, ARowAlignsOnTheLastBaselineWhenAskedTo) {
+    auto row = [](ui::VAlign v) {
+        return ui::HStack(v, 8, {ui::Text("one\ntwo\nthree").accessibilityIdentifier("lines"),
+                                 ui::Text("x").accessibilityIdentifier("x")});
+    };
+    ui::Host first(row(ui::VAlign::firstTextBaseline));
+    first.layout({200, 0});
+    ui::Host last(row(ui::VAlign::lastTextBaseline));
+    last.layout({200, 0});
+    const double lineHeight = last.find(ui::byId("lines")).frame().height / 3;
+    EXPECT_NEAR(*last.find(ui::byId("x")).baseline(), *first.find(ui::byId("x")).baseline() + 2 * lineHeight, 1.5);
+    EXPECT_NEAR(last.find(ui::byId("x")).frame().maxY(), last.find(ui::byId("lines")).frame().maxY(), 1.5);
+}
+
+}  // namespace
