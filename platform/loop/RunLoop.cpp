@@ -2,6 +2,7 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,7 +65,7 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-RunLoop::RunLoop() : m(std::make_unique<Impl>()), m_thread(std::this_thread::get_id()) {
+RunLoop::RunLoop() : m(std::make_unique<Impl>()) {
     std::signal(SIGPIPE, SIG_IGN);   // a closed reader is an EPIPE error, never a death
     m->epfd = epoll_create1(EPOLL_CLOEXEC);
     m->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -72,6 +73,12 @@ RunLoop::RunLoop() : m(std::make_unique<Impl>()), m_thread(std::this_thread::get
     ev.events = EPOLLIN;
     ev.data.u64 = 0;
     epoll_ctl(m->epfd, EPOLL_CTL_ADD, m->wakefd, &ev);
+}
+
+bool RunLoop::isMainThread() const {
+    // The thread that started the process has the process's own id, whoever touched the loop first.
+    thread_local const bool isMain = pid_t(syscall(SYS_gettid)) == getpid();
+    return isMain;
 }
 
 RunLoop::~RunLoop() {

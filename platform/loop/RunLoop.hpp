@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace platform::loop {
 
@@ -65,7 +64,8 @@ public:
     size_t pendingScheduled() const;
     size_t pendingPosted() const;
 
-    bool isMainThread() const { return std::this_thread::get_id() == m_thread; }
+    // The process's main thread, whichever thread first asked for the loop.
+    bool isMainThread() const;
 
     // Runs posted work until none is left (bounded, so a block that reposts itself cannot hang a test).
     void drain();
@@ -85,7 +85,6 @@ private:
     RunLoop();
     struct Impl;
     std::unique_ptr<Impl> m;
-    std::thread::id m_thread;
     friend class FdWatch;
 };
 

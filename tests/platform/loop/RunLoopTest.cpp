@@ -4,10 +4,14 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/loop/Timer.hpp"
@@ -176,4 +180,30 @@ TEST(Timer, OneShotsEndAfterFiringAndDestructionCancels) {
     clock.advance(1);
     EXPECT_EQ(n, 21);
     EXPECT_EQ(loop::RunLoop::main().pendingScheduled(), 1u);
+}
+
+// The probe runs in a fresh copy of this program, where nothing has touched the run loop yet.
+TEST(RunLoopThread, TheMainLoopBelongsToTheProcesssMainThreadWhoeverTouchesItFirst) {
+    if (std::getenv("MV_RUNLOOP_PROBE")) {
+        bool workerSawMain = true;
+        std::thread worker([&] {
+            loop::Queue::main().async([] {});   // the first touch, from a worker
+            workerSawMain = loop::RunLoop::main().isMainThread() || loop::Queue::main().isCurrent();
+        });
+        worker.join();
+        EXPECT_FALSE(workerSawMain);
+        EXPECT_TRUE(loop::RunLoop::main().isMainThread());
+        EXPECT_TRUE(loop::Queue::main().isCurrent());
+        bool ran = false;
+        loop::Queue::main().sync([&] { ran = true; });   // inline: the main thread never waits for itself
+        EXPECT_TRUE(ran);
+        return;
+    }
+    loop::ProcessOptions o;
+    o.executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    o.args = {"--gtest_filter=RunLoopThread.TheMainLoopBelongsToTheProcesssMainThreadWhoeverTouchesItFirst"};
+    o.env = {{"MV_RUNLOOP_PROBE", "1"}, {"TMPDIR", std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"}};
+    o.timeLimit = 60;
+    auto r = loop::Process::run(o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
