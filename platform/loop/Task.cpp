@@ -66,9 +66,12 @@ Task Task::sleep(double seconds, std::function<void(bool)> done) {
         if (auto fn = std::move(*doneShared)) fn(true);
     });
     t.m_scheduled = id;
-    t.m_token->onCancel([shared, doneShared, id] {
+    // Weak: the state owns the token, so a strong hold here would keep a detached sleep alive for ever.
+    std::weak_ptr<Shared> weak = shared;
+    t.m_token->onCancel([weak, doneShared, id] {
+        auto shared = weak.lock();   // before the scheduled block, which may hold the last reference, goes
         RunLoop::main().cancelScheduled(id);
-        if (shared->finished.exchange(true)) return;
+        if (!shared || shared->finished.exchange(true)) return;
         // The wake-up comes on the next turn, as an awaiting continuation would.
         Queue::main().async([doneShared] {
             if (auto fn = std::move(*doneShared)) fn(false);

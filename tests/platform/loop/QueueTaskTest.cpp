@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -160,4 +161,29 @@ TEST(Task, BackgroundResultsResumeOnMainUnlessCancelled) {
     ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return c.isFinished(); }, 5));
     EXPECT_TRUE(workDone.load());
     EXPECT_FALSE(delivered);
+}
+
+TEST(Task, ADetachedSleepLeavesNothingBehind) {
+    loop::ManualClock clock;
+    std::weak_ptr<loop::CancelToken> finished, cancelled;
+    std::vector<bool> woke;
+    {
+        auto t = loop::Task::sleep(1, [&](bool f) { woke.push_back(f); });
+        finished = t.token();
+        t.detach();
+    }
+    std::shared_ptr<loop::CancelToken> held;
+    {
+        auto t = loop::Task::sleep(5, [&](bool f) { woke.push_back(f); });
+        cancelled = t.token();
+        held = t.token();
+        t.detach();
+    }
+    clock.advance(1);
+    EXPECT_TRUE(finished.expired()) << "a finished detached sleep is still alive";
+    held->cancel();   // through the token alone: the sleeper still hears it
+    held.reset();
+    clock.advance(0);
+    EXPECT_EQ(woke, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(cancelled.expired()) << "a cancelled detached sleep is still alive";
 }
