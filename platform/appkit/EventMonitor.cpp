@@ -68,4 +68,9 @@ void EventMonitor::runGlobal(const Event& ev) {
 
 size_t EventMonitor::count() { return entries().size(); }
 
+void EventMonitor::removeAllForTesting() {
+    auto gone = std::move(entries());   // destroyed outside the registry: a handler may own a monitor
+    entries().clear();
+}
+
 }  // namespace platform::appkit

@@ -29,6 +29,8 @@ public:
     static std::optional<Event> runLocal(const Event& e);
     static void runGlobal(const Event& e);
     static size_t count();
+    // The test driver's reset: every registration is forgotten (handles of them no longer remove anything).
+    static void removeAllForTesting();
 
 private:
     explicit EventMonitor(uint64_t id) : m_id(id) {}

@@ -59,4 +59,9 @@ int32_t HotKey::press(uint32_t keyCode, uint32_t modifiers) {
 
 size_t HotKey::count() { return hotKeys().size(); }
 
+void HotKey::removeAllForTesting() {
+    auto gone = std::move(hotKeys());   // destroyed outside the registry: a handler may own a hot key
+    hotKeys().clear();
+}
+
 }  // namespace platform::appkit

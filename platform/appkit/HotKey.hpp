@@ -39,6 +39,8 @@ public:
     // The platform's dispatch of a pressed combination: the handler's answer, or eventNotHandledErr.
     static int32_t press(uint32_t keyCode, uint32_t modifiers);
     static size_t count();
+    // The test driver's reset: every registration is forgotten (handles of them no longer remove anything).
+    static void removeAllForTesting();
 
 private:
     explicit HotKey(uint64_t reg) : m_reg(reg) {}

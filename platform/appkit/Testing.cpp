@@ -56,6 +56,10 @@ void resetAll() {
     Alert::reset();
     Sound::clearPlayed();
     AnimationContext::log().clear();
+    EventMonitor::removeAllForTesting();
+    HotKey::removeAllForTesting();
+    observe::NotificationCenter::defaultCenter().removeAllObservers();
+    observe::NotificationCenter::workspace().removeAllObservers();
     auto& w = detail::world();
     w.screens = Screen::defaults();
     w.pointer = {720, 450};

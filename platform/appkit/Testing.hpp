@@ -23,7 +23,8 @@ public:
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 };
-// Puts every part of the stand-in back to its defaults.
+// Puts every part of the stand-in back to its defaults, and forgets every window, menu and workspace
+// observer, event monitor and hot key registered so far.
 void resetAll();
 
 // What an open menu showed, item by item.

@@ -90,6 +90,16 @@ public:
         for (auto& e : m->observers) n += e.name == name;
         return n;
     }
+    // Test drivers: forgets every observer (their cancellables become no-ops) and what was posted.
+    void removeAllObservers() {
+        std::vector<Entry> gone;
+        {
+            std::lock_guard lock(m->mu);
+            gone.swap(m->observers);
+            m->posted.clear();
+        }
+        for (auto& e : gone) e.obs->active = false;
+    }
     // Every name posted so far, in order (tests read it).
     std::vector<std::string> postedNames() const {
         std::lock_guard lock(m->mu);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
@@ -324,4 +325,44 @@ TEST(AppKitSnapshot, DrawsEveryScreenIntoOnePicture) {
     };
     EXPECT_EQ(be32(16), 1200u);
     EXPECT_EQ(be32(20), 500u);
+}
+
+TEST(AppKitStage, AResetForgetsTheObserversMonitorsAndHotKeysOfTheTestBefore) {
+    int heard = 0;
+    {
+        t::Stage earlier;
+        // Registered for the process's life, as the application's own wiring does.
+        platform::observe::NotificationCenter::defaultCenter()
+            .addObserver(ak::notifications::windowDidBecomeKey, [&](const platform::observe::Notification&) { ++heard; })
+            .forget();
+        platform::observe::NotificationCenter::workspace()
+            .addObserver(ak::notifications::workspaceDidActivateApplication, [&](const platform::observe::Notification&) { ++heard; })
+            .forget();
+        static std::optional<ak::EventMonitor> lifelong;
+        lifelong = ak::EventMonitor::addLocal(ak::eventMask::keyDown, [&](const ak::Event& e) -> std::optional<ak::Event> {
+            ++heard;
+            return e;
+        });
+        static std::optional<ak::HotKey> hotKey;
+        hotKey = ak::HotKey::registerHotKey(37, 0x1900, {ak::HotKeyID::fourCC("MVCL"), 1}, [&](ak::HotKeyID) {
+            ++heard;
+            return 0;
+        });
+        ASSERT_TRUE(hotKey);
+    }
+    t::Stage stage;
+    EXPECT_EQ(ak::EventMonitor::count(), 0u);
+    EXPECT_EQ(ak::HotKey::count(), 0u);
+    ak::Window w({100, 100, 300, 200}, ak::styleMask::titled);
+    ak::Application::shared().activate(true);
+    w.makeKeyAndOrderFront();
+    t::addApplication("com.example.Editor", "Editor", 4242);
+    t::activateApplication("com.example.Editor");
+    t::pressKey("a");
+    EXPECT_EQ(ak::HotKey::press(37, 0x1900), ak::eventNotHandledErr);
+    int32_t status = -1;
+    auto again = ak::HotKey::registerHotKey(37, 0x1900, {ak::HotKeyID::fourCC("MVCL"), 2}, nullptr, &status);
+    EXPECT_TRUE(again);
+    EXPECT_EQ(status, 0) << "the combination is still taken";
+    EXPECT_EQ(heard, 0);
 }
