@@ -1,6 +1,7 @@
 #pragma once
 // Turns a child's output into JSON objects, one a line, delivered on the main thread in arrival order.
 // Everything else on the pipe (broken JSON, arrays, numbers, empty lines, invalid UTF-8) is dropped.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -8,10 +9,7 @@
 #include <string_view>
 
 #include "platform/base/JsonFwd.hpp"
-
-namespace platform::loop {
-class Process;
-}
+#include "platform/loop/Process.hpp"
 
 namespace mv {
 
@@ -22,28 +20,29 @@ public:
     // A line longer than this is dropped whole, with one log line, instead of growing the buffer.
     static constexpr size_t kMaxLine = size_t{16} << 20;
 
-    // Reads the child's standard output from now on; create it before starting the child. The reader keeps
-    // itself alive while the child's output is open.
+    // Reads the child's standard output from now on, on a background thread of its own; create it before
+    // starting the child. The reader keeps itself alive until the output ends, whether or not the owner
+    // keeps the reader or the child's handle.
     static std::shared_ptr<JSONLines> attach(platform::loop::Process& child, Deliver deliver);
     // A reader fed by hand (chunks through read()).
     static std::shared_ptr<JSONLines> make(Deliver deliver, size_t maxLine = kMaxLine);
 
-    // One chunk as it arrived; an empty chunk is the end of the stream. After the end nothing more is read:
-    // the last line, if it had no closing line feed, is delivered then.
+    // One chunk as it arrived, on the reading thread; an empty chunk is the end of the stream. After the end
+    // nothing more is read: the last line, if it had no closing line feed, is delivered then.
     void read(std::string_view chunk);
     bool ended() const { return m_ended; }
-    size_t pendingBytes() const { return m_buffer.size(); }
+    size_t pendingBytes() const { return m_lines.pending().size(); }   // the reading thread's view
 
     explicit JSONLines(Deliver deliver, size_t maxLine = kMaxLine);
 
 private:
     void cut(std::string_view line);
+    void noteDropped();
 
     Deliver m_deliver;
-    size_t m_max;
-    std::string m_buffer;
-    bool m_skipping = false;  // inside an over-long line, until its line feed
-    bool m_ended = false;
+    platform::loop::LineSplitter m_lines;
+    size_t m_dropped = 0;
+    std::atomic<bool> m_ended{false};
 };
 
 }  // namespace mv

@@ -4,17 +4,20 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/pidfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/loop/RunLoop.hpp"
 #include "platform/loop/Timer.hpp"
@@ -64,6 +67,8 @@ struct Spawned {
     int err = -1;
     std::string error;
 };
+
+std::atomic<bool> withoutPidfd{false};
 
 Spawned spawnChild(const ProcessOptions& o) {
     static std::once_flag sigpipeOnce;
@@ -141,7 +146,7 @@ Spawned spawnChild(const ProcessOptions& o) {
         return fail(o.executable);
     }
     s.pid = pid;
-    s.pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    s.pidfd = withoutPidfd ? -1 : int(syscall(SYS_pidfd_open, pid, 0));
     if (s.pidfd >= 0) {
         s.pidfd = lift(s.pidfd);
         fcntl(s.pidfd, F_SETFD, FD_CLOEXEC);
@@ -162,6 +167,91 @@ int sendTo(int pidfd, pid_t pid, int sig) {
 
 }  // namespace
 
+// Standard output read on a thread of its own, so a busy main thread never stops the pipe draining. It
+// owns the descriptor and the handler until the end of the stream, whatever becomes of the Process.
+class BackgroundReader : public std::enable_shared_from_this<BackgroundReader> {
+public:
+    BackgroundReader(int fd, std::function<void(std::string_view)> fn) : m_fd(fd), m_fn(std::move(fn)) {
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake >= 0) m_wake = lift(m_wake);
+        setNonBlocking(m_fd);
+    }
+    ~BackgroundReader() {
+        closeFd(m_fd);
+        closeFd(m_wake);
+    }
+    void start() {
+        std::thread([self = shared_from_this()] { self->loop(); }).detach();
+    }
+    // Main thread: `then` runs on the main queue after every line that is readable now has been handed on
+    // (at once when the stream has already ended).
+    void afterReadable(std::function<void()> then) {
+        {
+            std::lock_guard lock(m_mu);
+            if (!m_ended) {
+                m_after.push_back(std::move(then));
+                uint64_t one = 1;
+                ssize_t r = ::write(m_wake, &one, sizeof one);
+                (void)r;
+                return;
+            }
+        }
+        RunLoop::main().post(std::move(then));
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            pollfd pf[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            int r = ::poll(pf, m_wake >= 0 ? 2 : 1, -1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) break;
+            const bool asked = m_wake >= 0 && pf[1].revents;
+            if (asked) {
+                uint64_t v;
+                while (::read(m_wake, &v, sizeof v) > 0) {}
+            }
+            if ((pf[0].revents || asked) && !readAvailable()) break;
+            if (asked) flushAfter();
+        }
+        if (auto fn = std::move(m_fn)) fn(std::string_view());   // the end, then nothing more
+        m_fn = nullptr;
+        {
+            std::lock_guard lock(m_mu);
+            m_ended = true;
+        }
+        flushAfter();
+    }
+    // False at the end of the stream.
+    bool readAvailable() {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0) {
+                if (m_fn) m_fn(std::string_view(buf, size_t(n)));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 && errno == EAGAIN;
+        }
+    }
+    void flushAfter() {
+        std::vector<std::function<void()>> after;
+        {
+            std::lock_guard lock(m_mu);
+            after.swap(m_after);
+        }
+        for (auto& fn : after) RunLoop::main().post(std::move(fn));
+    }
+
+    int m_fd;
+    int m_wake = -1;
+    std::function<void(std::string_view)> m_fn;
+    std::mutex m_mu;
+    std::vector<std::function<void()>> m_after;
+    bool m_ended = false;
+};
+
 struct Process::State : std::enable_shared_from_this<Process::State> {
     Spawned sp;
     bool started = false;
@@ -170,10 +260,13 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
     std::string launchError;
     std::function<void(std::string_view)> onOut, onErr;
     std::function<void(Termination)> onExit;
+    std::function<void(std::string_view)> onOutBackground;
+    std::shared_ptr<BackgroundReader> outReader;
     FdWatch outWatch, errWatch, inWatch, exitWatch;
     std::string inBuf;
     bool closeInWhenDrained = false;
     Timer limit;
+    Timer exitPoll;
     bool orphaned = false;
 
     void readPipe(int& fd, FdWatch& watch, std::function<void(std::string_view)>& fn) {
@@ -237,12 +330,22 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
         exitWatch.cancel();
         closeFd(sp.pidfd);
         limit.invalidate();
+        exitPoll.invalidate();
         running = false;
         term = r == sp.pid ? fromStatus(status) : Termination{false, 255};
         auto keep = shared_from_this();
         // What the child wrote before it ended comes first.
         readPipe(sp.out, outWatch, onOut);
         readPipe(sp.err, errWatch, onErr);
+        if (outReader) {
+            auto reader = std::move(outReader);
+            reader->afterReadable([keep] { keep->reportExit(); });
+            return;
+        }
+        reportExit();
+    }
+
+    void reportExit() {
         if (auto fn = std::move(onExit)) {
             onExit = nullptr;
             fn(*term);
@@ -265,6 +368,12 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
 
     void watchAll() {
         auto weak = weak_from_this();
+        if (sp.out >= 0 && onOutBackground) {
+            outReader = std::make_shared<BackgroundReader>(sp.out, std::move(onOutBackground));
+            onOutBackground = nullptr;
+            sp.out = -1;   // the reader's now
+            outReader->start();
+        }
         if (sp.out >= 0) {
             setNonBlocking(sp.out);
             outWatch = RunLoop::main().watchFd(sp.out, EPOLLIN, [weak](uint32_t) {
@@ -302,6 +411,10 @@ Process::~Process() {
 }
 
 void Process::onStdout(std::function<void(std::string_view)> fn) { m->onOut = std::move(fn); }
+void Process::onStdoutInBackground(std::function<void(std::string_view)> fn) {
+    m->onOutBackground = std::move(fn);
+    m->onOut = nullptr;
+}
 void Process::onStderr(std::function<void(std::string_view)> fn) { m->onErr = std::move(fn); }
 void Process::onExit(std::function<void(Termination)> fn) { m->onExit = std::move(fn); }
 
@@ -333,9 +446,9 @@ bool Process::start(const ProcessOptions& o) {
         });
     }
     if (m->sp.pidfd < 0) {
-        // No pidfd (old kernel): poll for the end on the clock.
+        // No pidfd (old kernel): poll for the end on the clock, beside the time limit.
         std::weak_ptr<State> weak = m;
-        m->limit = Timer::schedule(0.05, true, TimerModes::common, [weak] {
+        m->exitPoll = Timer::schedule(0.05, true, TimerModes::common, [weak] {
             if (auto s = weak.lock()) s->exited();
         });
     }
@@ -461,28 +574,26 @@ ProcessResult Process::run(const ProcessOptions& o) {
 void LineSplitter::feed(std::string_view chunk) {
     while (!chunk.empty()) {
         size_t lf = chunk.find('\n');
-        if (lf == std::string_view::npos) {
-            if (m_skipping) return;
-            if (m_buf.size() + chunk.size() > m_max) {
-                // An endless line would grow without bound: skip it up to its LF.
-                m_buf.clear();
-                m_skipping = true;
-                ++m_dropped;
-                return;
-            }
-            m_buf.append(chunk);
-            return;
-        }
+        std::string_view head = chunk.substr(0, lf);
         if (m_skipping) {
-            m_skipping = false;
+            if (lf != std::string_view::npos) m_skipping = false;
+        } else if (m_buf.size() + head.size() > m_max) {
+            // Too long, whether or not its end is in this chunk: skipped whole, up to its LF.
+            m_buf.clear();
+            m_buf.shrink_to_fit();
+            ++m_dropped;
+            m_skipping = lf == std::string_view::npos;
+        } else if (lf == std::string_view::npos) {
+            m_buf.append(head);
         } else if (m_buf.empty()) {
-            m_onLine(chunk.substr(0, lf));
+            m_onLine(head);
         } else {
-            m_buf.append(chunk.substr(0, lf));
+            m_buf.append(head);
             std::string line = std::move(m_buf);
             m_buf.clear();
             m_onLine(line);
         }
+        if (lf == std::string_view::npos) return;
         chunk.remove_prefix(lf + 1);
     }
 }
@@ -493,5 +604,10 @@ std::string LineSplitter::finish() {
     m_skipping = false;
     return rest;
 }
+
+namespace testing {
+WithoutPidfd::WithoutPidfd() { withoutPidfd = true; }
+WithoutPidfd::~WithoutPidfd() { withoutPidfd = false; }
+}  // namespace testing
 
 }  // namespace platform::loop

@@ -73,6 +73,11 @@ public:
     void onStdout(std::function<void(std::string_view chunk)> fn);
     void onStderr(std::function<void(std::string_view chunk)> fn);
     void onExit(std::function<void(Termination)> fn);
+    // Before start(), in place of onStdout: the output is read on a thread of its own, so a busy main
+    // thread never stops the pipe draining; fn runs on that thread, chunk by chunk, an empty chunk at the
+    // end. It keeps reading until the pipe ends, whether or not this handle is kept. onExit still comes
+    // after the output that was readable when the child ended has been through fn.
+    void onStdoutInBackground(std::function<void(std::string_view chunk)> fn);
 
     bool start(const ProcessOptions& options);   // main thread; false = could not launch (launchError())
     const std::string& launchError() const;
@@ -103,6 +108,7 @@ private:
 };
 
 // Cuts a byte stream at LF. Lines come out without the LF; a CR before it is kept (the caller decides).
+// A line longer than maxLine is skipped whole (counted in droppedLines), however the chunks fall.
 class LineSplitter {
 public:
     explicit LineSplitter(std::function<void(std::string_view line)> onLine, size_t maxLine = 64u << 20)
@@ -112,6 +118,7 @@ public:
     std::string finish();
     const std::string& pending() const { return m_buf; }
     size_t droppedLines() const { return m_dropped; }   // lines longer than maxLine, skipped whole
+    size_t maxLine() const { return m_max; }
 
 private:
     std::function<void(std::string_view)> m_onLine;
@@ -121,5 +128,15 @@ private:
     bool m_skipping = false;
 };
 using JsonLinesReader = LineSplitter;
+
+namespace testing {
+// While one exists, children start as on a kernel without pidfd: their end is found by polling.
+struct WithoutPidfd {
+    WithoutPidfd();
+    ~WithoutPidfd();
+    WithoutPidfd(const WithoutPidfd&) = delete;
+    WithoutPidfd& operator=(const WithoutPidfd&) = delete;
+};
+}  // namespace testing
 
 }  // namespace platform::loop

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "main/Sync/JSONLines.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/loop/Process.hpp"
@@ -96,6 +101,55 @@ TEST(JSONLines, ReadsAChildToItsEnd) {
     ASSERT_TRUE(loop.runUntil([&] { return exited && reader->ended(); }, 30));
     loop.drain();
     EXPECT_EQ(got, (std::vector<Json>{Json{{"step", 1}}, Json{{"step", 2}}}));
+}
+
+platform::loop::ProcessOptions shellLines(const std::string& script) {
+    platform::loop::ProcessOptions o;
+    o.executable = "/bin/sh";
+    o.args = {"-c", script};
+    o.env = {{"PATH", "/usr/bin:/bin"}};
+    o.stderrMode = platform::loop::OutputMode::null;
+    return o;
+}
+
+TEST(JSONLines, KeepsDeliveringAfterTheOwnerDropsTheChild) {
+    testkit::PeerWorld world;
+    const std::string go = world.path("go");
+    std::vector<Json> got;
+    {
+        platform::loop::Process child;
+        JSONLines::attach(child, [&](const Json& o) { got.push_back(o); });
+        ASSERT_TRUE(child.start(shellLines("echo '{\"n\":1}'; while [ ! -e '" + go + "' ]; do sleep 0.02; done; "
+                                           "echo '{\"n\":2}'")));
+        ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return got.size() == 1; }, 30));
+    }   // the handle and the reader are gone; the child still runs
+    world.writeFile("go", "");
+    EXPECT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return got.size() == 2; }, 30));
+    EXPECT_EQ(got, (std::vector<Json>{obj(1), obj(2)}));
+}
+
+TEST(JSONLines, ABusyMainThreadDoesNotStopThePipeDraining) {
+    testkit::PeerWorld world;
+    const std::string done = world.path("done");
+    std::vector<Json> got;
+    bool exitedAfterLines = false;
+    platform::loop::Process child;
+    auto reader = JSONLines::attach(child, [&](const Json& o) { got.push_back(o); });
+    child.onExit([&](platform::loop::Termination) { exitedAfterLines = got.size() == 5000; });
+    // Several times what a pipe holds, then a mark once all of it was taken.
+    ASSERT_TRUE(child.start(shellLines(
+        "awk 'BEGIN { for (i = 0; i < 5000; i++) printf \"{\\\"n\\\":%d,\\\"pad\\\":\\\"%060d\\\"}\\n\", i, 0 }'; "
+        "touch '" + done + "'")));
+    // The main thread is busy and serves nothing meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!platform::base::exists(done) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(platform::base::exists(done)) << "the child stalled on a full pipe";
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !child.isRunning() && reader->ended(); }, 30));
+    platform::loop::RunLoop::main().drain();
+    ASSERT_EQ(got.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(got[size_t(i)]["n"], i);
+    EXPECT_TRUE(exitedAfterLines) << "the exit came before the lines";
 }
 
 }  // namespace

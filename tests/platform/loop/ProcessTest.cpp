@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,18 +312,27 @@ TEST(Process, OutputReadableAtTheEndComesBeforeTheExit) {
 }
 
 TEST(Process, ATimeLimitKillsOnTheClock) {
-    loop::ManualClock clock;
-    auto o = sh("exec sleep 30");
-    o.timeLimit = 5;
-    loop::Process p;
-    Collected c;
-    c.attach(p);
-    ASSERT_TRUE(p.start(o));
-    clock.advance(4.9);
-    EXPECT_FALSE(loop::RunLoop::main().runUntil([&] { return bool(c.term); }, 0.05));
-    clock.advance(0.1);
-    ASSERT_TRUE(c.waitAll());
-    EXPECT_EQ(c.term->status(), -9);
+    for (bool pidfd : {true, false}) {
+        SCOPED_TRACE(pidfd ? "pidfd" : "no pidfd: the end is polled for");
+        std::optional<loop::testing::WithoutPidfd> oldKernel;
+        if (!pidfd) oldKernel.emplace();
+        loop::ManualClock clock;
+        auto o = sh("exec sleep 30");
+        o.timeLimit = 5;
+        loop::Process p;
+        Collected c;
+        c.attach(p);
+        ASSERT_TRUE(p.start(o));
+        clock.advance(4.9);
+        EXPECT_FALSE(loop::RunLoop::main().runUntil([&] { return bool(c.term); }, 0.05));
+        clock.advance(0.1);
+        // Without a pidfd the end shows at the next poll, on the clock.
+        ASSERT_TRUE(loop::RunLoop::main().runUntil([&] {
+            if (!c.term) clock.advance(0.05);
+            return c.term && c.outEof && c.errEof;
+        }, 20));
+        EXPECT_EQ(c.term->status(), -9);
+    }
 }
 
 TEST(Process, ASynchronousRunWithATimeLimitGivesUp) {
@@ -381,4 +391,15 @@ TEST(LineSplitter, AnOverlongLineIsSkippedWholeWithoutGrowingWithoutBound) {
     s.feed("ghij\nnext\n");
     EXPECT_EQ(lines, (std::vector<std::string>{"short", "next"}));
     EXPECT_EQ(s.droppedLines(), 1u);
+
+    // The limit holds however the chunks fall: a long line and its LF in one chunk, or a short start
+    // completed past the limit by the chunk that ends it.
+    lines.clear();
+    s.feed("0123456789abc\nok\n");
+    s.feed("0123");
+    s.feed("456789\nlast\n");
+    s.feed("12345678\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "last", "12345678"}));
+    EXPECT_EQ(s.droppedLines(), 3u);
+    EXPECT_EQ(s.finish(), "");
 }
