@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -37,7 +38,8 @@ std::string cmdline(int64_t pid) {
 }
 
 // A world with the real stand-in, a manual clock that starts at the real time (the stand-in stamps its
-// heartbeat with real times) and the sync service's daemons killed at the end.
+// heartbeat with real times), on a whole second so that file ages set from it are exact, and the sync
+// service's daemons killed at the end.
 struct World {
     explicit World(PeerWorld::Options options = {}) : peers(std::move(options)) {}
     ~World() {
@@ -67,7 +69,7 @@ struct World {
     std::string run(const std::string& name) const { return peers.runDir() + "/" + name; }
 
     PeerWorld peers;
-    loop::ManualClock clock{loop::SystemClock::shared().now()};
+    loop::ManualClock clock{std::floor(loop::SystemClock::shared().now())};
 };
 
 void startAndLookUp(DaemonKeeper& keeper) {
