@@ -1,12 +1,17 @@
 #include "handrel/CommandTable.hpp"
 
 #include <functional>
+#include <thread>
 
+#include "handrel/ActionCommands.hpp"
 #include "handrel/Emit.hpp"
 #include "handrel/HandrelState.hpp"
 #include "handrel/InputContext.hpp"
+#include "handrel/MenusAndModals.hpp"
 #include "handrel/QueryCommands.hpp"
+#include "handrel/TextInsertion.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
 
 namespace mv {
 
@@ -48,26 +53,26 @@ const std::vector<Entry>& table() {
         {{"windows"}, 1, false, "usage: windows <bundleId|name>", windowsCommand},
         {{"ax-find-text"}, 2, false, "usage: ax-find-text <app> <text> [text...]", axFindTextCommand},
         {{"ax-texts-at"}, 3, false, "usage: ax-texts-at <app> <x> <y>", axTextsAtCommand},
-        {{"ax-press-child"}, 3, false, "usage: ax-press-child <app> <row label text> <child text|last> [row role]", notAvailable},
+        {{"ax-press-child"}, 3, false, "usage: ax-press-child <app> <row label text> <child text|last> [row role]", axPressChildCommand},
         {{"ax-at"}, 3, false, "usage: ax-at <app> <x> <y>", axAtCommand},
-        {{"ax-press"}, 3, false, "usage: ax-press <app> <x> <y>", notAvailable},
-        {{"ax-press-in-document"}, 3, false, "usage: ax-press-in-document <app> <document> <button>", notAvailable},
-        {{"ax-press-exact"}, 2, false, "usage: ax-press-exact <app> <label> [only|last] [container label]", notAvailable},
-        {{"ax-match", "ax-press-match"}, 4, false, "", notAvailable},
+        {{"ax-press"}, 3, false, "usage: ax-press <app> <x> <y>", axPressCommand},
+        {{"ax-press-in-document"}, 3, false, "usage: ax-press-in-document <app> <document> <button>", axPressInDocumentCommand},
+        {{"ax-press-exact"}, 2, false, "usage: ax-press-exact <app> <label> [only|last] [container label]", axPressExactCommand},
+        {{"ax-match", "ax-press-match"}, 4, false, "", axMatchCommand},
         {{"ax-popup-items"}, 1, false, "usage: ax-popup-items <app>", axPopupItemsCommand},
-        {{"ax-slider"}, 2, false, "usage: ax-slider <app> <label> [<number>|increment|decrement]", notAvailable},
+        {{"ax-slider"}, 2, false, "usage: ax-slider <app> <label> [<number>|increment|decrement]", axSliderCommand},
         {{"ax-insert"}, 6, false,
-         "usage: ax-insert <app> <label> <x> <y> <replace|message|end|new_line|caret> <text> [ownedPriorJSON]", notAvailable},
-        {{"ax-focus"}, 4, false, "usage: ax-focus <app> <label> <x> <y>", notAvailable},
-        {{"reveal"}, 1, false, "usage: reveal <app>", notAvailable},
-        {{"ax-menu"}, 2, false, "usage: ax-menu <app> <title>...", notAvailable},
+         "usage: ax-insert <app> <label> <x> <y> <replace|message|end|new_line|caret> <text> [ownedPriorJSON]", axInsertCommand},
+        {{"ax-focus"}, 4, false, "usage: ax-focus <app> <label> <x> <y>", axFocusCommand},
+        {{"reveal"}, 1, false, "usage: reveal <app>", revealCommand},
+        {{"ax-menu"}, 2, false, "usage: ax-menu <app> <title>...", axMenuCommand},
         {{"ax-menubar"}, 1, false, "usage: ax-menubar <app>", axMenubarCommand},
         {{"ax-list"}, 1, false, "usage: ax-list <app>", axListCommand},
         {{"ax-dump"}, 1, false, "usage: ax-dump <app>", axDumpCommand},
         {{"ax-modal"}, 1, false, "usage: ax-modal <app>", axModalCommand},
-        {{"ax-modal-press"}, 3, false, "usage: ax-modal-press <app> <text> <button>", notAvailable},
+        {{"ax-modal-press"}, 3, false, "usage: ax-modal-press <app> <text> <button>", axModalPressCommand},
         {{"ax-focused"}, 1, false, "usage: ax-focused <app>", axFocusedCommand},
-        {{"ax-set-value"}, 4, false, "usage: ax-set-value <app> <x> <y> <text>", notAvailable},
+        {{"ax-set-value"}, 4, false, "usage: ax-set-value <app> <x> <y> <text>", axSetValueCommand},
     };
     return t;
 }
@@ -98,7 +103,17 @@ void dispatch(const Args& args) {
     requireCaptureAlive();
     checkInputContext(args);
     if (captureCommands().count(command)) {
-        captureCommand(args);
+        // The capture commands work on a thread of their own while this one waits; their failures end the
+        // process from there.
+        std::thread worker([&args] {
+            try {
+                captureCommand(args);
+                endRun(0);
+            } catch (const platform::desktop::DesktopUnavailable& e) {
+                fail(std::string("the desktop cannot be reached: ") + e.what());
+            }
+        });
+        worker.join();
         return;
     }
     for (const auto& e : table()) {
@@ -116,8 +131,13 @@ void dispatch(const Args& args) {
 
 int runHandrel(const Args& args) {
     try {
-        setUpHandrelState(args);
-        dispatch(args);
+        try {
+            setUpHandrelState(args);
+            dispatch(args);
+        } catch (const platform::desktop::DesktopUnavailable& e) {
+            // A desktop that cannot be reached answers nothing: no check passes and no command reads it as empty.
+            fail(std::string("the desktop cannot be reached: ") + e.what());
+        }
     } catch (const HandrelExit& e) {
         return e.code;
     }

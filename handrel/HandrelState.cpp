@@ -71,6 +71,7 @@ void setUpHandrelState(const std::vector<std::string>& args) {
     st = HandrelState{};
     st.sleeper = std::move(sleeper);
     st.outputFd = fd;
+    st.frameThread = std::this_thread::get_id();
 
     if (auto scope = b::Env::nonEmpty("TK_WINDOW")) st.windowScope = lowercased(*scope);
     st.ownEventTag = kOwnEventTag;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mv {
@@ -32,6 +33,8 @@ struct HandrelState {
     bool guardExiting = false;
     std::vector<std::string> args;
     int outputFd = 1;
+    // The thread that runs the frame; a failure on any other thread ends the process from there.
+    std::thread::id frameThread;
     // The fixed pauses of the commands (milliseconds); tests replace it.
     std::function<void(int)> sleeper;
 };

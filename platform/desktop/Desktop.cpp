@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -207,16 +208,16 @@ Json eventJson(const InputEvent& e) {
     return j;
 }
 
-using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(const std::vector<std::string>&,
-                                                                         std::function<void(const Json&)>)>;
+using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(
+    const std::vector<std::string>&, std::function<void(const Json&)>, std::function<void()>)>;
 
 class RequestDesktop final : public Desktop {
 public:
     RequestDesktop(Transport t, SubscribeFn s) : m_send(std::move(t)), m_subscribe(std::move(s)) {}
 
-    std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
-                                            std::function<void(const Json&)> onEntry) override {
-        return m_subscribe ? m_subscribe(kinds, std::move(onEntry)) : nullptr;
+    std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
+                                            std::function<void()> onLost) override {
+        return m_subscribe ? m_subscribe(kinds, std::move(onEntry), std::move(onLost)) : nullptr;
     }
 
     std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) override {
@@ -490,15 +491,19 @@ bool sendLine(int fd, const std::string& line) {
 // A connection of its own that carries only log entries, read on its own thread.
 class SocketSubscription final : public Desktop::Subscription {
 public:
-    SocketSubscription(int fd, std::function<void(const Json&)> onEntry) : m_fd(fd) {
-        m_thread = std::thread([this, onEntry = std::move(onEntry)] {
+    SocketSubscription(int fd, std::function<void(const Json&)> onEntry, std::function<void()> onLost) : m_fd(fd) {
+        m_thread = std::thread([this, onEntry = std::move(onEntry), onLost = std::move(onLost)] {
             std::string buffer;
             bool confirmed = false;
             char buf[65536];
             for (;;) {
                 ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
                 if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return;
+                if (n <= 0) {
+                    // Our own shutdown ends the reader quietly; anything else means the desktop went away.
+                    if (!m_closing.load() && onLost) onLost();
+                    return;
+                }
                 buffer.append(buf, static_cast<size_t>(n));
                 size_t nl;
                 while ((nl = buffer.find('\n')) != std::string::npos) {
@@ -514,6 +519,7 @@ public:
         });
     }
     ~SocketSubscription() override {
+        m_closing = true;
         ::shutdown(m_fd, SHUT_RDWR);
         if (m_thread.joinable()) m_thread.join();
         ::close(m_fd);
@@ -521,10 +527,12 @@ public:
 
 private:
     int m_fd;
+    std::atomic<bool> m_closing{false};
     std::thread m_thread;
 };
 
-// One connection to desktopd: JSON lines, one request answered before the next is sent.
+// One connection to desktopd: JSON lines, one request answered before the next is sent. A connection that
+// cannot be made, breaks or answers something unreadable throws DesktopUnavailable, then and at every later call.
 class SocketChannel {
 public:
     explicit SocketChannel(std::string path) : m_path(std::move(path)) {}
@@ -533,70 +541,49 @@ public:
     }
     Json send(const Json& request) {
         std::lock_guard lock(m_mutex);
-        if (m_fd < 0 && !connect()) return Json{{"ok", false}, {"error", "cannot reach the desktop at " + m_path}};
-        Json r = exchange(request);
-        return r;
+        if (!m_lost.empty()) throw DesktopUnavailable(m_lost);
+        if (m_fd < 0) connect();
+        return exchange(request);
     }
 
 private:
-    bool connect() {
-        if (m_failed) return false;
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (fd < 0 || m_path.size() >= sizeof(addr.sun_path)) {
-            if (fd >= 0) ::close(fd);
-            m_failed = true;
-            return false;
-        }
-        std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            ::close(fd);
-            m_failed = true;
-            return false;
-        }
+    [[noreturn]] void lose(const std::string& why) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        m_buffer.clear();
+        m_lost = why;
+        throw DesktopUnavailable(why);
+    }
+    void connect() {
+        int fd = connectSocket(m_path);
+        if (fd < 0) lose("cannot reach the desktop at " + m_path + ": " + std::strerror(errno));
         m_fd = fd;
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         exchange(hello);
-        return m_fd >= 0;
     }
     Json exchange(const Json& request) {
-        std::string line = b::dump(request) + "\n";
-        size_t off = 0;
-        while (off < line.size()) {
-            ssize_t n = ::send(m_fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return broken();
-            off += static_cast<size_t>(n);
-        }
+        if (!sendLine(m_fd, b::dump(request) + "\n")) lose("the desktop at " + m_path + " closed the connection");
         for (;;) {
             auto nl = m_buffer.find('\n');
             if (nl != std::string::npos) {
                 std::string answer = m_buffer.substr(0, nl);
                 m_buffer.erase(0, nl + 1);
                 auto parsed = b::parse(answer);
-                if (!parsed) return Json{{"ok", false}, {"error", "unreadable answer from the desktop"}};
+                if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
                 return *parsed;
             }
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return broken();
+            if (n <= 0) lose("the desktop at " + m_path + " closed the connection");
             m_buffer.append(buf, static_cast<size_t>(n));
         }
-    }
-    Json broken() {
-        ::close(m_fd);
-        m_fd = -1;
-        m_failed = true;
-        m_buffer.clear();
-        return Json{{"ok", false}, {"error", "the desktop closed the connection"}};
     }
 
     std::string m_path;
     std::mutex m_mutex;
     int m_fd = -1;
-    bool m_failed = false;
+    std::string m_lost;  // why the desktop is gone, once it is
     std::string m_buffer;
 };
 
@@ -607,25 +594,23 @@ std::unique_ptr<Desktop> g_shared;
 
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
     auto channel = std::make_shared<SocketChannel>(socketPath);
-    SubscribeFn subscribe = [socketPath](const std::vector<std::string>& kinds,
-                                         std::function<void(const Json&)> onEntry) -> std::unique_ptr<Desktop::Subscription> {
+    SubscribeFn subscribe = [socketPath](const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
+                                         std::function<void()> onLost) -> std::unique_ptr<Desktop::Subscription> {
         int fd = connectSocket(socketPath);
-        if (fd < 0) return nullptr;
+        if (fd < 0) throw DesktopUnavailable("cannot reach the desktop at " + socketPath + ": " + std::strerror(errno));
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         // The hello's answer comes back first; the reader skips exactly one answer, so send only the subscription
         // after the hello has been answered.
-        if (!sendLine(fd, b::dump(hello) + "\n")) {
-            ::close(fd);
-            return nullptr;
-        }
         char c;
         std::string answer;
-        while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
-        if (!sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
+        bool sent = sendLine(fd, b::dump(hello) + "\n");
+        while (sent && ::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
+        if (!sent || answer.empty() ||
+            !sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
             ::close(fd);
-            return nullptr;
+            throw DesktopUnavailable("the desktop at " + socketPath + " closed the connection");
         }
-        return std::make_unique<SocketSubscription>(fd, std::move(onEntry));
+        return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
     return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
 }
@@ -661,8 +646,8 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
         }
     });
     SubscribeFn subscribe = [weak = std::weak_ptr<Local>(local)](const std::vector<std::string>& kinds,
-                                                                 std::function<void(const Json&)> onEntry)
-        -> std::unique_ptr<Desktop::Subscription> {
+                                                                 std::function<void(const Json&)> onEntry,
+                                                                 std::function<void()>) -> std::unique_ptr<Desktop::Subscription> {
         auto l = weak.lock();
         if (!l) return nullptr;
         std::lock_guard lock(l->mutex);

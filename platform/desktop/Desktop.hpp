@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,6 +220,14 @@ struct PowerAssertion {
 
 // ---- The desktop --------------------------------------------------------------------------------------------
 
+// Every call of a desktop that cannot be reached (desktopd gone, its socket refused, its answer unreadable)
+// throws this: a lost desktop is never read as an empty, unlocked one. A real backend throws it when its
+// display connection is lost. What the desktop itself refuses is not this: it is each call's own failure.
+class DesktopUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -284,13 +293,15 @@ public:
     virtual PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) = 0;
 
     // Log entries of the named kinds ("input", "personInput", "lock", ...; empty = every kind) as they happen,
-    // delivered on a reader thread of their own (hand them to the main queue). Ends when the handle goes.
+    // delivered on a reader thread of their own (hand them to the main queue). Ends when the handle goes;
+    // onLost runs on that thread when the desktop goes away first.
     class Subscription {
     public:
         virtual ~Subscription() = default;
     };
     virtual std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
-                                                    std::function<void(const Json& entry)> onEntry) = 0;
+                                                    std::function<void(const Json& entry)> onEntry,
+                                                    std::function<void()> onLost = {}) = 0;
 
     // Anything else by operation name (test drivers, later additions). Answers the result, or none on error.
     virtual std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) = 0;

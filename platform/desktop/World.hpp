@@ -39,7 +39,8 @@ using platform::base::Json;
 
 struct Caller {
     int32_t pid = 0;
-    std::string program;  // base name of the caller's executable
+    std::string program;      // base name of the caller's executable
+    uint64_t connection = 0;  // the connection it came on; what it made ends with it
 };
 
 class World {
@@ -53,6 +54,10 @@ public:
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
+    // Messages for one connection only (tap events, a stream that stopped).
+    void onPush(std::function<void(uint64_t connection, const Json&)> push) { m_push = std::move(push); }
+    // A connection ended: what its process made (windows, assertions, taps, streams) goes with it.
+    void disconnected(const Caller& caller);
     const std::vector<Json>& log() const { return m_log; }
     // Seconds for log stamps and idle times; replaceable so unit tests stay deterministic.
     void setClock(std::function<double()> now) { m_now = std::move(now); }
@@ -82,10 +87,12 @@ private:
         std::map<std::string, Json> attributes;  // of the application element
         std::map<std::string, int> errors;
         uint64_t psn = 0;
+        std::vector<std::string> links;  // children given as {"ref": id}
         std::optional<uint32_t> backgroundFocusWindow;
         int nextId = 0;
     };
 
+    Json handleChecked(const Json& request, const Caller& caller);
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);
     App* app(int32_t pid);
@@ -107,6 +114,7 @@ private:
     std::map<std::string, double> m_lastInput;       // event type -> time of last input
     std::vector<Json> m_log;
     std::function<void(const Json&)> m_sink;
+    std::function<void(uint64_t, const Json&)> m_push;
     std::function<double()> m_now;
     uint32_t m_nextAssertion = 1;
 };
