@@ -4,12 +4,16 @@
 #include <thread>
 
 #include "handrel/ActionCommands.hpp"
+#include "handrel/Capture.hpp"
+#include "handrel/CaptureService.hpp"
 #include "handrel/Emit.hpp"
 #include "handrel/HandrelState.hpp"
 #include "handrel/InputContext.hpp"
+#include "handrel/Keyboard.hpp"
 #include "handrel/MenusAndModals.hpp"
 #include "handrel/QueryCommands.hpp"
 #include "handrel/TextInsertion.hpp"
+#include "handrel/Watchers.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Desktop.hpp"
 
@@ -29,26 +33,24 @@ struct Entry {
     std::function<void(const Args&)> run;
 };
 
-// Commands whose work is not part of this build answer one failure line rather than nothing.
-void notAvailable(const Args& args) { fail("command not available in this build: " + args[1]); }
 
 const std::vector<Entry>& table() {
     static const std::vector<Entry> t = {
         {{"focus-release"}, 0, false, "", [](const Args& a) { focusReleaseCommand(a); }},
-        {{"bg-key"}, 2, true, "usage: bg-key <app> <combo>", notAvailable},
-        {{"bg-type"}, 2, true, "usage: bg-type <app> <text>", notAvailable},
-        {{"bg-paste-files"}, 2, false, "usage: bg-paste-files <app> <path>...", notAvailable},
-        {{"watch-input"}, 0, false, "", notAvailable},
+        {{"bg-key"}, 2, true, "usage: bg-key <app> <combo>", bgKeyCommand},
+        {{"bg-type"}, 2, true, "usage: bg-type <app> <text>", bgTypeCommand},
+        {{"bg-paste-files"}, 2, false, "usage: bg-paste-files <app> <path>...", bgPasteFilesCommand},
+        {{"watch-input"}, 0, false, "", watchInputCommand},
         {{"permissions"}, 0, false, "", [](const Args&) { permissionsCommand(); }},
         {{"scene"}, 0, false, "", [](const Args&) { sceneCommand(); }},
-        {{"lock-now"}, 0, false, "", notAvailable},
+        {{"lock-now"}, 0, false, "", [](const Args&) { lockNowCommand(); }},
         {{"lock-serve", "lock-arm", "lock-disarm", "lock-status", "lock-query", "lock-unlock"}, 0, false, "",
          [](const Args&) {
              fail("locked-use unlock was removed: SecurityAgent-plugin unlock is blocked by macOS Library Validation. "
                   "Use lock-guard / keep-awake instead.");
          }},
-        {{"lock-guard"}, 0, false, "", notAvailable},
-        {{"keep-awake"}, 0, false, "", notAvailable},
+        {{"lock-guard"}, 0, false, "", [](const Args&) { lockGuardCommand(); }},
+        {{"keep-awake"}, 0, false, "", [](const Args&) { keepAwakeCommand(); }},
         {{"session"}, 0, false, "", [](const Args&) { sessionCommand(); }},
         {{"windows"}, 1, false, "usage: windows <bundleId|name>", windowsCommand},
         {{"ax-find-text"}, 2, false, "usage: ax-find-text <app> <text> [text...]", axFindTextCommand},
@@ -77,28 +79,12 @@ const std::vector<Entry>& table() {
     return t;
 }
 
-// The capture group, recognised before the table.
-void captureCommand(const Args& args) {
-    const std::string& cmd = args[1];
-    size_t n = args.size() - 2;
-    if (cmd == "capture" && n < 2) fail("usage: capture <app> <out.png>");
-    if (cmd == "bg-click" && n < 3) fail("usage: bg-click <app> <x> <y> [left|right] [count]");
-    if ((cmd == "bg-move" && n < 3) || ((cmd == "bg-scroll" || cmd == "bg-drag") && n < 5))
-        fail("usage: " + cmd + " <app> <x> <y> [dx|x2] [dy|y2]");
-    if (cmd == "bg-focus-hold") {
-        // Held focus lives only inside the capture service; a run of its own has none to hold.
-        emit(Json{{"ok", false}, {"error", "input focus must be held by a capture session"}});
-        return;
-    }
-    notAvailable(args);
-}
-
 void dispatch(const Args& args) {
     if (args.size() < 2) fail("usage: driver <command> ...");
     const std::string& command = args[1];
     if (command == "capture-service") {
-        if (args.size() != 3) fail("usage: capture-service <private lock path>");
-        notAvailable(args);
+        captureServiceCommand(args);
+        return;
     }
     requireCaptureAlive();
     checkInputContext(args);
@@ -107,7 +93,7 @@ void dispatch(const Args& args) {
         // process from there.
         std::thread worker([&args] {
             try {
-                captureCommand(args);
+                emit(captureCommand(args));
                 endRun(0);
             } catch (const platform::desktop::DesktopUnavailable& e) {
                 fail(std::string("the desktop cannot be reached: ") + e.what());

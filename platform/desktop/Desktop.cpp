@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "platform/base/Base64.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/desktop/World.hpp"
 
@@ -421,6 +424,134 @@ public:
         }
         return call("pasteboard.write", Json{{"items", list}}).value_or(false) == true;
     }
+    std::optional<ShareableContent> shareableContent(bool excludeDesktopWindows, bool onScreenOnly, std::string* error) override {
+        auto r = call("capture.content", Json{{"excludeDesktop", excludeDesktopWindows}, {"onScreenOnly", onScreenOnly}}, error);
+        if (!r || !r->is_object()) return std::nullopt;
+        ShareableContent c;
+        if (const Json* ws = b::array(*r, "windows")) {
+            for (const auto& w : *ws) {
+                ShareableWindow one;
+                one.id = static_cast<uint32_t>(b::strictInt(w, "id").value_or(0));
+                one.frame = rectOf(b::object(w, "frame")).value_or(Rect{});
+                one.title = b::str(w, "title");
+                one.layer = b::strictInt(w, "layer").value_or(0);
+                one.pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+                one.appName = b::str(w, "appName").value_or("");
+                one.bundleId = b::str(w, "bundleId").value_or("");
+                one.onScreen = b::boolean(w, "onScreen").value_or(true);
+                c.windows.push_back(std::move(one));
+            }
+        }
+        if (const Json* ds = b::array(*r, "displays")) {
+            for (const auto& dj : *ds) {
+                Display one;
+                one.id = static_cast<uint32_t>(b::strictInt(dj, "id").value_or(0));
+                one.frame = rectOf(b::object(dj, "frame")).value_or(Rect{});
+                one.pixelWidth = b::number(dj, "pixelWidth");
+                c.displays.push_back(one);
+            }
+        }
+        return c;
+    }
+    std::optional<Image> screenshot(const CaptureRequest& req, std::string* error) override {
+        auto r = call("capture.screenshot", requestJson(req), error);
+        if (!r || !r->is_object()) return std::nullopt;
+        Image img;
+        img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
+        img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
+        auto bytes = b::base64Decode(b::str(*r, "rgba").value_or(""));
+        if (!bytes || bytes->size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+            if (error) *error = "the desktop sent a broken picture";
+            return std::nullopt;
+        }
+        img.rgba = std::move(*bytes);
+        return img;
+    }
+    std::optional<uint64_t> startStream(const CaptureRequest& req, std::string_view name,
+                                        std::function<void(const std::string&)> onStopped, std::string* error) override {
+        // The stream's end is a log entry; listen before the stream exists, so no end can be missed.
+        ensureStreamWatch();
+        Json args = requestJson(req);
+        args["name"] = std::string(name);
+        auto r = call("capture.streamStart", args, error);
+        auto id = r ? b::strictInt(*r, "stream") : std::nullopt;
+        if (!id) return std::nullopt;
+        std::lock_guard lock(m_streamMutex);
+        m_streams[static_cast<uint64_t>(*id)] = std::move(onStopped);
+        return static_cast<uint64_t>(*id);
+    }
+    bool updateStream(uint64_t stream, const CaptureRequest& req, std::string* error) override {
+        Json args = requestJson(req);
+        args["stream"] = stream;
+        return call("capture.streamUpdate", args, error).has_value();
+    }
+    void stopStream(uint64_t stream) override {
+        {
+            std::lock_guard lock(m_streamMutex);
+            m_streams.erase(stream);
+        }
+        call("capture.streamStop", Json{{"stream", stream}});
+    }
+
+    std::optional<uint32_t> createWindow(const Json& spec, Json* info) override {
+        auto r = call("windows.create", spec.is_object() ? spec : Json::object());
+        auto number = r ? b::strictInt(*r, "number") : std::nullopt;
+        if (!number) return std::nullopt;
+        if (info) *info = *r;
+        return static_cast<uint32_t>(*number);
+    }
+    bool updateWindow(uint32_t number, const Json& content) override {
+        return call("windows.update", Json{{"number", number}, {"content", content}}).has_value();
+    }
+    void closeWindow(uint32_t number) override { call("windows.close", Json{{"number", number}}); }
+
+    DesktopTime time() override {
+        auto r = call("clock.get", Json::object());
+        DesktopTime t;
+        if (r && b::boolean(*r, "manual") == true) {
+            t.manual = true;
+            t.now = b::number(*r, "now").value_or(0);
+            t.uptime = b::number(*r, "uptime").value_or(0);
+            return t;
+        }
+        using namespace std::chrono;
+        t.now = duration<double>(system_clock::now().time_since_epoch()).count();
+        t.uptime = duration<double>(steady_clock::now().time_since_epoch()).count();
+        return t;
+    }
+    void pause(double seconds) override {
+        if (!(seconds > 0)) return;
+        if (!m_clockKnown) {
+            m_manual = time().manual;
+            m_clockKnown = true;
+        }
+        if (m_manual) {
+            call("clock.pause", Json{{"seconds", seconds}});
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+    std::unique_ptr<Subscription> createEventTap(const std::vector<int>& types, bool active,
+                                                 std::function<void(const Json&)> onEvent, std::function<void()> onLost,
+                                                 std::string* error) override {
+        // Listening first, then the tap, so nothing between the two is missed.
+        std::set<int> wanted(types.begin(), types.end());
+        auto sub = subscribe({"input", "personInput", "clock", "tapDisabled"},
+                             [wanted, onEvent = std::move(onEvent)](const Json& entry) {
+                                 std::string kind = b::str(entry, "kind").value_or("");
+                                 if (kind == "input" || kind == "personInput") {
+                                     const Json* event = b::object(entry, "event");
+                                     auto type = event ? b::strictInt(*event, "type") : std::nullopt;
+                                     if (!type || !wanted.count(static_cast<int>(*type))) return;
+                                 }
+                                 onEvent(entry);
+                             },
+                             std::move(onLost));
+        if (!call("tap.create", Json{{"types", types}, {"active", active}}, error)) return nullptr;
+        return sub;
+    }
+
     PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) override {
         auto r = call("power.assert", Json{{"type", std::string(type)}, {"name", std::string(name)}, {"level", level}});
         if (!r) return PowerAssertion{-1, 0};
@@ -429,6 +560,38 @@ public:
     }
 
 private:
+    static Json requestJson(const CaptureRequest& req) {
+        Json j = Json::object();
+        if (req.window) j["window"] = *req.window;
+        if (req.display) j["display"] = *req.display;
+        j["include"] = req.includeWindows;
+        j["allWindows"] = req.allWindows;
+        if (req.sourceRect)
+            j["sourceRect"] = Json{{"x", req.sourceRect->x}, {"y", req.sourceRect->y}, {"width", req.sourceRect->width},
+                                   {"height", req.sourceRect->height}};
+        j["width"] = req.width;
+        j["height"] = req.height;
+        j["showsCursor"] = req.showsCursor;
+        j["background"] = req.backgroundGrey;
+        return j;
+    }
+    void ensureStreamWatch() {
+        std::lock_guard lock(m_streamMutex);
+        if (m_streamWatch) return;
+        m_streamWatch = subscribe({"streamStopped"}, [this](const Json& entry) {
+            auto id = b::strictInt(entry, "stream");
+            if (!id) return;
+            std::function<void(const std::string&)> fn;
+            {
+                std::lock_guard lock(m_streamMutex);
+                auto it = m_streams.find(static_cast<uint64_t>(*id));
+                if (it == m_streams.end()) return;
+                fn = std::move(it->second);
+                m_streams.erase(it);
+            }
+            if (fn) fn(b::str(entry, "error").value_or("the stream stopped"));
+        });
+    }
     static RunningApp appOf(const Json& a) {
         RunningApp r;
         r.pid = static_cast<int32_t>(b::strictInt(a, "pid").value_or(0));
@@ -461,6 +624,11 @@ private:
 
     Transport m_send;
     SubscribeFn m_subscribe;
+    bool m_clockKnown = false;
+    bool m_manual = false;
+    std::mutex m_streamMutex;
+    std::map<uint64_t, std::function<void(const std::string&)>> m_streams;
+    std::unique_ptr<Subscription> m_streamWatch;
 };
 
 int connectSocket(const std::string& path) {

@@ -101,12 +101,6 @@ struct Server::Impl {
             c.out.erase(0, static_cast<size_t>(n));
         }
     }
-    Client* byConnection(uint64_t connection) {
-        for (auto& [fd, c] : clients) {
-            if (c.caller.connection == connection) return &c;
-        }
-        return nullptr;
-    }
 };
 
 Server::Server(World world, std::string socketPath, std::string logPath) : m(new Impl) {
@@ -156,9 +150,6 @@ bool Server::start(std::string* error) {
         for (auto& [fd, c] : impl->clients) {
             if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed);
         }
-    });
-    m->world.onPush([impl](uint64_t connection, const Json& message) {
-        if (Impl::Client* c = impl->byConnection(connection)) impl->queue(*c, b::dump(message) + "\n");
     });
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -286,8 +277,7 @@ int Server::run() {
                 } else {
                     answer = m->world.handle(*request, client.caller);
                 }
-                // A request that wants no answer (a tap's verdict) gets none.
-                if (!answer.is_null()) m->queue(client, b::dump(answer) + "\n");
+                m->queue(client, b::dump(answer) + "\n");
             }
             if (client.in.size() > kMaxLine) client.dropping = true;
         }

@@ -2,6 +2,10 @@
 
 #include "platform/desktop/WorldCheck.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -162,8 +166,31 @@ World::World() {
     m_world = Json::object();
 }
 
+World::~World() {
+    for (const auto& [pid, kind] : m_children) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void World::endChildrenOn(const std::string& kind) {
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if (!it->second.empty() && it->second == kind) {
+            ::kill(it->first, SIGKILL);
+            int status = 0;
+            ::waitpid(it->first, &status, 0);
+            it = m_children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 double World::now() const {
     if (m_now) return m_now();
+    if (const Json* clock = b::object(m_world, "clock"); clock && b::boolean(*clock, "manual") == true)
+        return b::number(*clock, "now").value_or(0);
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -383,6 +410,7 @@ void World::record(const Caller& c, const std::string& kind, Json details) {
     for (auto it = details.begin(); it != details.end(); ++it) entry[it.key()] = it.value();
     m_log.push_back(entry);
     if (m_sink) m_sink(m_log.back());
+    endChildrenOn(kind);
 }
 
 Json World::windowRecord(const Json& w, const Caller& c) const {
@@ -633,6 +661,40 @@ std::optional<std::string> World::hitTest(App& a, double x, double y) {
     return std::nullopt;
 }
 
+// What a key press does to the focused field: its text is typed, shift-Return breaks the line, command-V pastes.
+void World::deliverKey(App& a, const Json& event, const Caller& c) {
+    std::string unicode = b::str(event, "unicode").value_or("");
+    int64_t code = b::strictInt(event, "keyCode").value_or(-1);
+    int64_t flags = b::strictInt(event, "flags").value_or(0);
+    if (!unicode.empty()) {
+        deliverText(a, unicode);
+    } else if (code == 36 && (flags & 0x20000)) {
+        deliverText(a, "\n");
+    } else if (code == 9 && (flags & 0x100000)) {
+        std::string text;
+        if (const Json* pb = b::object(m_world, "clipboard")) {
+            if (const Json* items = b::array(*pb, "items")) {
+                for (const auto& item : *items) {
+                    auto piece = b::str(item, "public.utf8-plain-text");
+                    if (!piece) piece = b::str(item, "public.file-url");
+                    if (!piece) continue;
+                    if (!text.empty()) text += "\n";
+                    text += *piece;
+                }
+            }
+        }
+        record(c, "paste", Json{{"pid", a.pid}, {"text", text}});
+        deliverText(a, text);
+        // Test driver: the person copies something right after this paste.
+        if (auto copied = b::str(m_world, "copyAfterPaste")) {
+            Json& pb = m_world["clipboard"];
+            pb["items"] = Json::array({Json{{"public.utf8-plain-text", *copied}}});
+            pb["changeCount"] = b::strictInt(pb, "changeCount").value_or(0) + 1;
+            record(c, "personCopy", Json{{"text", *copied}});
+        }
+    }
+}
+
 void World::deliverText(App& a, const std::string& text) {
     if (text.empty() || a.focusedElement.empty() || !a.elements.count(a.focusedElement)) return;
     Element& el = a.elements[a.focusedElement];
@@ -669,6 +731,7 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         r["active"] = b::strictInt(m_world, "front").value_or(0) == a.pid;
         return r;
     };
+    if (auto r = handleScreens(o, args, c)) return *r;
     auto pidArg = [&]() -> int32_t {
         auto pid = b::strictInt(args, "pid");
         return pid && *pid > 0 && *pid <= INT32_MAX ? static_cast<int32_t>(*pid) : 0;
@@ -917,6 +980,13 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         } else {
             details["window"] = window;
             record(c, "eventRecord", details);
+            // The second key-window record makes that window the application's key window.
+            if (at(8) == 0x02) {
+                for (auto& [id, el] : a->elements) {
+                    if (el.window == window && std::find(a->windows.begin(), a->windows.end(), id) != a->windows.end())
+                        a->focusedWindow = id;
+                }
+            }
         }
         return ok(Json{{"status", b::strictInt(m_world, "recordStatus").value_or(0)}});
     }
@@ -941,12 +1011,29 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         bool keyDown = b::boolean(event, "keyDown").value_or(true);
         if (route == "private" && !has("SLEventPostToPid")) return ok(false);
         record(c, "input", Json{{"route", route}, {"pid", route == "hid" ? 0 : pid}, {"event", event}});
+        // Test driver: the screen locks by itself after this many posted events.
+        if (auto after = b::strictInt(m_world, "lockAfterInputs"); after && ++m_inputs == *after) {
+            if (!m_world.contains("session") || !m_world["session"].is_object()) m_world["session"] = Json::object();
+            m_world["session"]["CGSSessionScreenIsLocked"] = true;
+            record(c, "lock", Json{{"status", 0}, {"bound", true}, {"by", "lockAfterInputs"}});
+        }
+        App* target = nullptr;
         if (route == "hid") {
             m_lastInput[std::to_string(*type)] = now();
-            if (App* f = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0))); f && keyDown)
-                deliverText(*f, b::str(event, "unicode").value_or(""));
-        } else if (App* a = app(pid)) {
-            if (keyDown) deliverText(*a, b::str(event, "unicode").value_or(""));
+            target = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)));
+        } else {
+            target = app(pid);
+        }
+        if (target && keyDown && *type == 10) deliverKey(*target, event, c);
+        // A click into a text field gives it the keyboard focus.
+        if (target && *type == 1) {
+            if (const Json* loc = b::object(event, "location")) {
+                if (auto hit = hitTest(*target, b::number(*loc, "x").value_or(-1), b::number(*loc, "y").value_or(-1))) {
+                    Element& el = target->elements[*hit];
+                    std::string role = b::str(el.attributes, "AXRole").value_or("");
+                    if (isTextRole(role) || b::boolean(el.attributes, "AXEditable") == true) target->focusedElement = *hit;
+                }
+            }
         }
         return ok(true);
     }
@@ -1013,6 +1100,7 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         int result = 0;
         if (const Json* p = b::object(m_world, "power")) result = static_cast<int>(b::strictInt(*p, "assertionResult").value_or(0));
         uint32_t id = result == 0 ? m_nextAssertion++ : 0;
+        if (id) m_assertions.push_back(Assertion{id, c.connection, b::str(args, "type").value_or(""), b::str(args, "name").value_or("")});
         record(c, "powerAssertion",
                Json{{"type", b::str(args, "type").value_or("")}, {"name", b::str(args, "name").value_or("")},
                     {"level", b::strictInt(args, "level").value_or(0)},
@@ -1065,8 +1153,26 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         auto type = b::strictInt(event, "type");
         if (!type) return err("test.input: event.type must be an integer");
         m_lastInput[std::to_string(*type)] = now();
-        record(c, "personInput", Json{{"event", event}});
+        Json details = Json{{"event", event}};
+        // An active tap (the lock guard's cover) keeps the person's input from the applications.
+        bool swallowed = personInputSwallowed(*type);
+        if (swallowed) details["swallowed"] = true;
+        record(c, "personInput", details);
+        if (!swallowed && *type == 10) {
+            if (App* f = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)))) deliverKey(*f, event, c);
+        }
         return ok(true);
+    }
+    if (o == "test.spawn") {
+        // A process of the desktop's own (standing in for the capture service), ended on an entry of a kind.
+        pid_t pid = ::fork();
+        if (pid < 0) return err("test.spawn: cannot fork");
+        if (pid == 0) {
+            ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        m_children[pid] = b::str(args, "endOn").value_or("");
+        return ok(Json{{"pid", pid}});
     }
     if (o == "test.value") {
         // Reads one attribute in raw world form, whatever the caller's permissions (test assertions).

@@ -192,6 +192,8 @@ const std::vector<std::pair<std::string, std::function<Problem(const Json&, cons
         {"lockStatus", isInt},
         {"recordStatus", isInt},
         {"windowListReadable", isBool},
+        {"lockAfterInputs", isInt},
+        {"copyAfterPaste", isString},
         {"clock",
          [](const Json& v, const std::string& p) {
              return members(v, p, {{"manual", isBool}, {"now", isNumber}, {"uptime", isNumber}});

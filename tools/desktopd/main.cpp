@@ -12,6 +12,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Server.hpp"
+#include "tools/desktopd/Render.hpp"
 
 namespace b = platform::base;
 namespace d = platform::desktop;
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "desktopd: %s: %s\n", worldPath.c_str(), why.c_str());
         return 1;
     }
+    world->setRenderer(desktopd::cairoRenderer());
     d::Server server(std::move(*world), socketPath, logPath);
     server.setMaxPending(maxUnread);
     if (!server.start(&why)) {
