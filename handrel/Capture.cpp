@@ -1,6 +1,7 @@
 #include "handrel/Capture.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 

@@ -590,7 +590,7 @@ private:
                 m_streams.erase(it);
             }
             if (fn) fn(b::str(entry, "error").value_or("the stream stopped"));
-        });
+        }, {});
     }
     static RunningApp appOf(const Json& a) {
         RunningApp r;

@@ -30,10 +30,6 @@ void onSignal(int) {
     }
 }
 
-bool setNonBlocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
 
 // Whether something answers at the socket path: a live desktop, not a stale file.
 bool socketAnswers(const sockaddr_un& addr) {
@@ -68,8 +64,9 @@ struct Server::Impl {
     uint64_t nextConnection = 0;
     bool stopping = false;
 
-    // Queues bytes for a client without ever blocking the loop; one that lets too much pile up is dropped.
-    void queue(Client& c, const std::string& bytes) {
+    // Queues bytes for a client without ever blocking the loop. Pushes (log entries) a client lets pile up past
+    // the bound get it dropped; an answer to its own request it asked for, however large.
+    void queue(Client& c, const std::string& bytes, bool push = false) {
         if (c.dropping) return;
         if (c.out.empty()) {
             ssize_t n = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -82,7 +79,7 @@ struct Server::Impl {
         } else {
             c.out += bytes;
         }
-        if (c.out.size() > maxPending) {
+        if (push && c.out.size() > maxPending) {
             std::fprintf(stderr, "desktopd: dropped client pid %d (%s): more than %zu bytes left unread\n",
                          static_cast<int>(c.caller.pid), c.caller.program.c_str(), maxPending);
             std::fflush(stderr);
@@ -148,7 +145,7 @@ bool Server::start(std::string* error) {
         std::string kind = b::str(entry, "kind").value_or("");
         std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
         for (auto& [fd, c] : impl->clients) {
-            if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed);
+            if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed, true);
         }
     });
     sockaddr_un addr{};

@@ -704,8 +704,6 @@ void World::deliverText(App& a, const std::string& text) {
     writeAttribute(a, el.id, "AXSelectedText", Json{{"string", text}});
 }
 
-void World::disconnected(const Caller&) {}
-
 Json World::handle(const Json& request, const Caller& c) {
     // Every member is read with checked access; this only keeps a reading that was missed from ending the
     // desktop of every process.

@@ -109,7 +109,7 @@ TEST(ActionCommands, SlidersDialogsAndDocuments) {
     // A dialog count other than one lists the open dialogs, the modal window and the sheet.
     auto none = world.handrel({"ax-modal-press", "Chat", "nothing reads this", "OK"});
     ASSERT_EQ(none.json["modals"].size(), 2u);
-    EXPECT_EQ(none.json["modals"][0]["text"], approved + " Allow Deny");
+    EXPECT_EQ(none.json["modals"][0]["text"], approved);  // its static texts; the buttons are listed apart
     EXPECT_EQ(none.json["modals"][0]["buttons"], Json::array({"Allow", "Deny"}));
     EXPECT_EQ(none.json["modals"][1]["role"], "AXSheet");
     EXPECT_EQ(pressedIds(world), (std::vector<std::string>{"speed:AXIncrement", "speed:AXDecrement", "ask-allow:AXPress",

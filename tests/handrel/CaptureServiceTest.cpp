@@ -63,7 +63,7 @@ TEST_F(CaptureServiceTest, SessionsCommandsAndHeldFocus) {
     EXPECT_EQ(focusRecords().size(), recordsAfterHold);
     std::string out = world->dir() + "/in-session.png";
     auto shot = ask(*s, Json{{"op", "command"}, {"session", "s1"}, {"args", Json::array({"capture", "Chat", out})}});
-    EXPECT_EQ(shot["reply"]["anchor"]["id"], 20);
+    EXPECT_EQ(shot["reply"]["anchor"]["id"], 20) << platform::base::dump(shot);
     // A second session on the same application holds too; closing one keeps the focus.
     ask(*s, Json{{"op", "open"}, {"session", "s2"}, {"app", "com.example.chat"}, {"window", ""}});
     ask(*s, Json{{"op", "command"}, {"session", "s2"}, {"args", Json::array({"bg-focus-hold", "com.example.chat"})}});

@@ -14,6 +14,11 @@ using testing_desktop::readWorld;
 namespace {
 
 Json box(double x, double y, double w, double h) { return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
+// A rectangle of a reply, whatever order and number kinds its members came in.
+Json rectOf(const Json& r) {
+    if (!r.is_object()) return r;
+    return box(r.value("x", -1.0), r.value("y", -1.0), r.value("width", -1.0), r.value("height", -1.0));
+}
 
 Json window(int number, int pid, const std::string& title, Json bounds, int layer = 0, const std::string& fill = "#3366cc") {
     Json w = Json{{"number", number}, {"pid", pid}, {"layer", layer}, {"bounds", bounds}, {"content", Json{{"fill", fill}}}};
@@ -66,7 +71,7 @@ TEST(Capture, TheDocumentWindowAtTheDisplaysDensity) {
     EXPECT_EQ(r.json["running"], true);
     EXPECT_EQ(r.json["name"], "Editor");
     EXPECT_EQ(r.json["anchor"]["id"], 11);
-    EXPECT_EQ(r.json["rect"], box(40, 40, 660, 400));  // the editor's windows and the helper over them
+    EXPECT_EQ(rectOf(r.json["rect"]), box(40, 40, 660, 400));  // the editor's windows and the helper over them
     std::vector<std::string> titles;
     for (const auto& w : r.json["windows"]) titles.push_back(w["title"]);
     EXPECT_EQ(titles, (std::vector<std::string>{"Palette", "main.ts — Project", ""}));
@@ -104,7 +109,7 @@ TEST(Capture, ScopeSpanningDisplaysAndDensity) {
     auto r = world.handrel({"capture", "Editor", out}, {{"TK_WINDOW", "notes"}});
     EXPECT_EQ(r.json["anchor"]["id"], 10);
     EXPECT_EQ(r.json["windows"].size(), 2u);
-    EXPECT_EQ(r.json["rect"], box(1000, 100, 700, 400));  // cut at the edge of the display with the larger share
+    EXPECT_EQ(rectOf(r.json["rect"]), box(1000, 100, 700, 400));  // cut at the edge of the display with the larger share
     EXPECT_EQ(readPng(out).width, 700u);                   // that display has one pixel a point
     // A display whose mode cannot be read is taken at two pixels a point.
     Json unreadable = screens;

@@ -171,7 +171,7 @@ TEST(OwnEventTag, ComesFromTheEnvironmentOnly) {
     auto r = world.handrel({"bg-key", "Chat", "x"}, {{"MIRRAVEL_EVENT_TAG", "9876543210123"}});
     EXPECT_EQ(r.out.find("9876543210123"), std::string::npos);
     for (const auto& e : world.log("input")) EXPECT_EQ(e["event"]["fields"], Json::array({Json::array({42, 9876543210123})}));
-    for (const std::string& bad : {"", "0", "abc", "-5", "99999999999999999999999", "1e5"}) {
+    for (const char* bad : {"", "0", "abc", "-5", "99999999999999999999999", "1e5"}) {
         DesktopWorld plain(readWorld("chat.json"));
         plain.handrel({"bg-key", "Chat", "x"}, {{"MIRRAVEL_EVENT_TAG", bad}});
         for (const auto& e : plain.log("input")) EXPECT_FALSE(e["event"].contains("fields")) << bad;

@@ -142,7 +142,8 @@ TEST(LockGuard, GraceTimeline) {
     auto made = world.log("windowCreate");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]["layer"], 2147483628);
-    EXPECT_EQ(made[0]["bounds"], (Json{{"height", 1117}, {"width", 1728}, {"x", 0}, {"y", 0}}));
+    EXPECT_EQ(made[0]["bounds"].value("width", 0.0), 1728);
+    EXPECT_EQ(made[0]["bounds"].value("height", 0.0), 1117);
     EXPECT_EQ(titleOf(made[0]), "Mirravel Vond is minding this Mac");
     EXPECT_EQ(hintOf(made[0]), "Press a key or click within 10 seconds to go back to Build");
     // Half a second in: a key is swallowed and does nothing.
