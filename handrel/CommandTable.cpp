@@ -1,12 +1,21 @@
 #include "handrel/CommandTable.hpp"
 
 #include <functional>
+#include <thread>
 
+#include "handrel/ActionCommands.hpp"
+#include "handrel/Capture.hpp"
+#include "handrel/CaptureService.hpp"
 #include "handrel/Emit.hpp"
 #include "handrel/HandrelState.hpp"
 #include "handrel/InputContext.hpp"
+#include "handrel/Keyboard.hpp"
+#include "handrel/MenusAndModals.hpp"
 #include "handrel/QueryCommands.hpp"
+#include "handrel/TextInsertion.hpp"
+#include "handrel/Watchers.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
 
 namespace mv {
 
@@ -24,81 +33,73 @@ struct Entry {
     std::function<void(const Args&)> run;
 };
 
-// Commands whose work is not part of this build answer one failure line rather than nothing.
-void notAvailable(const Args& args) { fail("command not available in this build: " + args[1]); }
 
 const std::vector<Entry>& table() {
     static const std::vector<Entry> t = {
         {{"focus-release"}, 0, false, "", [](const Args& a) { focusReleaseCommand(a); }},
-        {{"bg-key"}, 2, true, "usage: bg-key <app> <combo>", notAvailable},
-        {{"bg-type"}, 2, true, "usage: bg-type <app> <text>", notAvailable},
-        {{"bg-paste-files"}, 2, false, "usage: bg-paste-files <app> <path>...", notAvailable},
-        {{"watch-input"}, 0, false, "", notAvailable},
+        {{"bg-key"}, 2, true, "usage: bg-key <app> <combo>", bgKeyCommand},
+        {{"bg-type"}, 2, true, "usage: bg-type <app> <text>", bgTypeCommand},
+        {{"bg-paste-files"}, 2, false, "usage: bg-paste-files <app> <path>...", bgPasteFilesCommand},
+        {{"watch-input"}, 0, false, "", watchInputCommand},
         {{"permissions"}, 0, false, "", [](const Args&) { permissionsCommand(); }},
         {{"scene"}, 0, false, "", [](const Args&) { sceneCommand(); }},
-        {{"lock-now"}, 0, false, "", notAvailable},
+        {{"lock-now"}, 0, false, "", [](const Args&) { lockNowCommand(); }},
         {{"lock-serve", "lock-arm", "lock-disarm", "lock-status", "lock-query", "lock-unlock"}, 0, false, "",
          [](const Args&) {
              fail("locked-use unlock was removed: SecurityAgent-plugin unlock is blocked by macOS Library Validation. "
                   "Use lock-guard / keep-awake instead.");
          }},
-        {{"lock-guard"}, 0, false, "", notAvailable},
-        {{"keep-awake"}, 0, false, "", notAvailable},
+        {{"lock-guard"}, 0, false, "", [](const Args&) { lockGuardCommand(); }},
+        {{"keep-awake"}, 0, false, "", [](const Args&) { keepAwakeCommand(); }},
         {{"session"}, 0, false, "", [](const Args&) { sessionCommand(); }},
         {{"windows"}, 1, false, "usage: windows <bundleId|name>", windowsCommand},
         {{"ax-find-text"}, 2, false, "usage: ax-find-text <app> <text> [text...]", axFindTextCommand},
         {{"ax-texts-at"}, 3, false, "usage: ax-texts-at <app> <x> <y>", axTextsAtCommand},
-        {{"ax-press-child"}, 3, false, "usage: ax-press-child <app> <row label text> <child text|last> [row role]", notAvailable},
+        {{"ax-press-child"}, 3, false, "usage: ax-press-child <app> <row label text> <child text|last> [row role]", axPressChildCommand},
         {{"ax-at"}, 3, false, "usage: ax-at <app> <x> <y>", axAtCommand},
-        {{"ax-press"}, 3, false, "usage: ax-press <app> <x> <y>", notAvailable},
-        {{"ax-press-in-document"}, 3, false, "usage: ax-press-in-document <app> <document> <button>", notAvailable},
-        {{"ax-press-exact"}, 2, false, "usage: ax-press-exact <app> <label> [only|last] [container label]", notAvailable},
-        {{"ax-match", "ax-press-match"}, 4, false, "", notAvailable},
+        {{"ax-press"}, 3, false, "usage: ax-press <app> <x> <y>", axPressCommand},
+        {{"ax-press-in-document"}, 3, false, "usage: ax-press-in-document <app> <document> <button>", axPressInDocumentCommand},
+        {{"ax-press-exact"}, 2, false, "usage: ax-press-exact <app> <label> [only|last] [container label]", axPressExactCommand},
+        {{"ax-match", "ax-press-match"}, 4, false, "", axMatchCommand},
         {{"ax-popup-items"}, 1, false, "usage: ax-popup-items <app>", axPopupItemsCommand},
-        {{"ax-slider"}, 2, false, "usage: ax-slider <app> <label> [<number>|increment|decrement]", notAvailable},
+        {{"ax-slider"}, 2, false, "usage: ax-slider <app> <label> [<number>|increment|decrement]", axSliderCommand},
         {{"ax-insert"}, 6, false,
-         "usage: ax-insert <app> <label> <x> <y> <replace|message|end|new_line|caret> <text> [ownedPriorJSON]", notAvailable},
-        {{"ax-focus"}, 4, false, "usage: ax-focus <app> <label> <x> <y>", notAvailable},
-        {{"reveal"}, 1, false, "usage: reveal <app>", notAvailable},
-        {{"ax-menu"}, 2, false, "usage: ax-menu <app> <title>...", notAvailable},
+         "usage: ax-insert <app> <label> <x> <y> <replace|message|end|new_line|caret> <text> [ownedPriorJSON]", axInsertCommand},
+        {{"ax-focus"}, 4, false, "usage: ax-focus <app> <label> <x> <y>", axFocusCommand},
+        {{"reveal"}, 1, false, "usage: reveal <app>", revealCommand},
+        {{"ax-menu"}, 2, false, "usage: ax-menu <app> <title>...", axMenuCommand},
         {{"ax-menubar"}, 1, false, "usage: ax-menubar <app>", axMenubarCommand},
         {{"ax-list"}, 1, false, "usage: ax-list <app>", axListCommand},
         {{"ax-dump"}, 1, false, "usage: ax-dump <app>", axDumpCommand},
         {{"ax-modal"}, 1, false, "usage: ax-modal <app>", axModalCommand},
-        {{"ax-modal-press"}, 3, false, "usage: ax-modal-press <app> <text> <button>", notAvailable},
+        {{"ax-modal-press"}, 3, false, "usage: ax-modal-press <app> <text> <button>", axModalPressCommand},
         {{"ax-focused"}, 1, false, "usage: ax-focused <app>", axFocusedCommand},
-        {{"ax-set-value"}, 4, false, "usage: ax-set-value <app> <x> <y> <text>", notAvailable},
+        {{"ax-set-value"}, 4, false, "usage: ax-set-value <app> <x> <y> <text>", axSetValueCommand},
     };
     return t;
-}
-
-// The capture group, recognised before the table.
-void captureCommand(const Args& args) {
-    const std::string& cmd = args[1];
-    size_t n = args.size() - 2;
-    if (cmd == "capture" && n < 2) fail("usage: capture <app> <out.png>");
-    if (cmd == "bg-click" && n < 3) fail("usage: bg-click <app> <x> <y> [left|right] [count]");
-    if ((cmd == "bg-move" && n < 3) || ((cmd == "bg-scroll" || cmd == "bg-drag") && n < 5))
-        fail("usage: " + cmd + " <app> <x> <y> [dx|x2] [dy|y2]");
-    if (cmd == "bg-focus-hold") {
-        // Held focus lives only inside the capture service; a run of its own has none to hold.
-        emit(Json{{"ok", false}, {"error", "input focus must be held by a capture session"}});
-        return;
-    }
-    notAvailable(args);
 }
 
 void dispatch(const Args& args) {
     if (args.size() < 2) fail("usage: driver <command> ...");
     const std::string& command = args[1];
     if (command == "capture-service") {
-        if (args.size() != 3) fail("usage: capture-service <private lock path>");
-        notAvailable(args);
+        captureServiceCommand(args);
+        return;
     }
     requireCaptureAlive();
     checkInputContext(args);
     if (captureCommands().count(command)) {
-        captureCommand(args);
+        // The capture commands work on a thread of their own while this one waits; their failures end the
+        // process from there.
+        std::thread worker([&args] {
+            try {
+                emit(captureCommand(args));
+                endRun(0);
+            } catch (const platform::desktop::DesktopUnavailable& e) {
+                fail(std::string("the desktop cannot be reached: ") + e.what());
+            }
+        });
+        worker.join();
         return;
     }
     for (const auto& e : table()) {
@@ -116,8 +117,13 @@ void dispatch(const Args& args) {
 
 int runHandrel(const Args& args) {
     try {
-        setUpHandrelState(args);
-        dispatch(args);
+        try {
+            setUpHandrelState(args);
+            dispatch(args);
+        } catch (const platform::desktop::DesktopUnavailable& e) {
+            // A desktop that cannot be reached answers nothing: no check passes and no command reads it as empty.
+            fail(std::string("the desktop cannot be reached: ") + e.what());
+        }
     } catch (const HandrelExit& e) {
         return e.code;
     }

@@ -321,4 +321,9 @@ ComposerText axComposerText(const AXElement& element) {
 
 std::string menuTitle(const AXElement& element) { return axString(element, "AXTitle").value_or(""); }
 
+int axPerform(const AXElement& element, const std::string& action) { return Desktop::shared().performAction(element, action); }
+int axSet(const AXElement& element, const std::string& attribute, const AXValue& value) {
+    return Desktop::shared().setAttribute(element, attribute, value);
+}
+
 }  // namespace mv

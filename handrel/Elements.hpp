@@ -75,4 +75,37 @@ std::string menuTitle(const AXElement& element);
 
 platform::base::Json frameJson(const Rect& r);
 
+// The element walk: a stack of (element, depth) that starts with the given elements at depth 0 (pushed in their
+// order, so the last is examined first). Plain walks push children in their order (the last child comes next);
+// ordered walks push them reversed (document order). visit answers false to end the walk; visitLimit 0 = none.
+template <class Visit>
+void walkElements(const std::vector<AXElement>& start, bool ordered, int depthLimit, size_t visitLimit, Visit visit) {
+    std::vector<std::pair<AXElement, int>> stack;
+    for (const auto& w : start) stack.emplace_back(w, 0);
+    size_t visits = 0;
+    while (!stack.empty()) {
+        if (visitLimit && visits >= visitLimit) break;
+        auto [e, depth] = stack.back();
+        stack.pop_back();
+        ++visits;
+        if (!visit(e, depth)) break;
+        if (depth < depthLimit) {
+            auto kids = axChildren(e);
+            if (ordered)
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, depth + 1);
+            else
+                for (const auto& k : kids) stack.emplace_back(k, depth + 1);
+        }
+    }
+}
+// The same from the application's windows in scope.
+template <class Visit>
+void walk(const AXElement& app, bool ordered, int depthLimit, size_t visitLimit, Visit visit) {
+    walkElements(axWindows(app), ordered, depthLimit, visitLimit, visit);
+}
+
+// Performs the accessibility action, answering its status.
+int axPerform(const AXElement& element, const std::string& action);
+int axSet(const AXElement& element, const std::string& attribute, const AXValue& value);
+
 }  // namespace mv

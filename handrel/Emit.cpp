@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "handrel/HandrelState.hpp"
 #include "handrel/ReplyJson.hpp"
@@ -14,7 +17,69 @@ namespace mv {
 using platform::base::Json;
 
 namespace {
+
 std::mutex g_outputMutex;
+
+struct Cleanups {
+    std::mutex mutex;
+    uint64_t next = 0;
+    std::vector<std::pair<uint64_t, std::function<void()>>> owed;
+};
+Cleanups& cleanups() {
+    static Cleanups* c = new Cleanups;  // never destroyed: an exit on another thread may still use it
+    return *c;
+}
+std::mutex& exitMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+// Runs every owed cleanup, the latest first; a desktop gone by now cannot fail the exit.
+void runAllCleanups() {
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(cleanups().mutex);
+            if (cleanups().owed.empty()) return;
+            fn = std::move(cleanups().owed.back().second);
+            cleanups().owed.pop_back();
+        }
+        try {
+            fn();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+uint64_t addExitCleanup(std::function<void()> fn) {
+    std::lock_guard lock(cleanups().mutex);
+    uint64_t id = ++cleanups().next;
+    cleanups().owed.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void runExitCleanup(uint64_t id) {
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(cleanups().mutex);
+        auto& owed = cleanups().owed;
+        for (auto it = owed.begin(); it != owed.end(); ++it) {
+            if (it->first == id) {
+                fn = std::move(it->second);
+                owed.erase(it);
+                break;
+            }
+        }
+    }
+    if (fn) fn();
+}
+
+void dropExitCleanup(uint64_t id) {
+    std::lock_guard lock(cleanups().mutex);
+    auto& owed = cleanups().owed;
+    owed.erase(std::remove_if(owed.begin(), owed.end(), [&](const auto& e) { return e.first == id; }), owed.end());
 }
 
 void emit(const Json& value) {
@@ -50,6 +115,13 @@ void fail(std::string_view message) {
     endRun(1);
 }
 
-void endRun(int code) { throw HandrelExit{code}; }
+void endRun(int code) {
+    runAllCleanups();
+    auto frame = handrelState().frameThread;
+    if (frame == std::thread::id() || std::this_thread::get_id() == frame) throw HandrelExit{code};
+    // Another thread ends the process itself, once: a second thread that gets here waits for the end.
+    exitMutex().lock();
+    ::_exit(code);
+}
 
 }  // namespace mv

@@ -1,5 +1,7 @@
 #pragma once
 // Writing replies and ending the run. Every reply of every command goes through emit().
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,31 @@ struct HandrelExit {
     int code = 0;
 };
 
+// Work that must happen before the process ends on any path (the clipboard and focus restores, focus held by
+// the capture service): registered while it is owed, run once by whichever exit comes first.
+uint64_t addExitCleanup(std::function<void()> fn);
+// Runs the cleanup now (when it is still owed) and forgets it.
+void runExitCleanup(uint64_t id);
+// Forgets it without running it.
+void dropExitCleanup(uint64_t id);
+
+// Owes fn until the scope ends; the scope's end or an earlier exit runs it, never both.
+class ExitCleanup {
+public:
+    explicit ExitCleanup(std::function<void()> fn) : m_id(addExitCleanup(std::move(fn))) {}
+    ~ExitCleanup() { runExitCleanup(m_id); }
+    ExitCleanup(const ExitCleanup&) = delete;
+    ExitCleanup& operator=(const ExitCleanup&) = delete;
+
+private:
+    uint64_t m_id;
+};
+
 // Writes the value as one line in a single write; no two writers interleave. An ok reply after input was
 // withheld from the lock screen is replaced by the withheld-input failure and ends the run with 1.
 void emit(const platform::base::Json& value);
-// Writes {"error": message, "ok": false} and ends the run with exit code 1.
+// Writes {"error": message, "ok": false} and ends the run with exit code 1. Safe from any thread: the frame's
+// own thread unwinds to the frame; any other thread runs the owed cleanups and ends the process itself.
 [[noreturn]] void fail(std::string_view message);
 [[noreturn]] void endRun(int code);
 

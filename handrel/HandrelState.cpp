@@ -19,6 +19,11 @@ HandrelState& handrelState() {
     return s;
 }
 
+std::recursive_mutex& focusMutex() {
+    static std::recursive_mutex* m = new std::recursive_mutex;  // the exit on another thread may still use it
+    return *m;
+}
+
 void pauseMs(int ms) {
     auto& st = handrelState();
     if (st.sleeper) {
@@ -71,12 +76,21 @@ void setUpHandrelState(const std::vector<std::string>& args) {
     st = HandrelState{};
     st.sleeper = std::move(sleeper);
     st.outputFd = fd;
+    st.frameThread = std::this_thread::get_id();
 
     if (auto scope = b::Env::nonEmpty("TK_WINDOW")) st.windowScope = lowercased(*scope);
-    st.ownEventTag = kOwnEventTag;
+    if (auto tag = b::Env::nonEmpty("MIRRAVEL_EVENT_TAG")) {
+        auto parsed = parseDouble(*tag);
+        uint64_t value = 0;
+        bool digits = !tag->empty() && tag->size() <= 20 && tag->find_first_not_of("0123456789") == std::string::npos;
+        if (digits && parsed && *parsed < 1.8446744073709552e19) value = std::stoull(*tag);
+        if (value != 0) st.ownEventTag = value;
+    }
 
     // A text that does not convert, an undefined number or a negative one gives no grace.
-    if (auto g = parseDouble(b::Env::get("MIRRAVEL_COVER_GRACE", "")); g && std::isfinite(*g) && *g >= 0) st.guardGrace = *g;
+    // Bounded, so a huge grace never schedules a countdown without end.
+    if (auto g = parseDouble(b::Env::get("MIRRAVEL_COVER_GRACE", "")); g && std::isfinite(*g) && *g >= 0)
+        st.guardGrace = std::min(*g, kMaxCoverGrace);
     st.guardOperating = b::Env::get("MIRRAVEL_COVER_OPERATING", "") == "1";
     if (auto face = b::Env::nonEmpty("MIRRAVEL_COVER_FACE"); face && b::isRegular(*face)) st.guardZuliFacePath = *face;
     if (auto name = b::Env::nonEmpty("MIRRAVEL_COVER_NAME")) {

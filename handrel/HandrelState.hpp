@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mv {
@@ -17,9 +19,11 @@ struct HeldFocus {
 
 struct HandrelState {
     std::optional<std::string> windowScope;  // TK_WINDOW lower-cased; absent when missing or empty
-    uint64_t ownEventTag = 0;
+    // The tag of this system's own posted input, handed over in MIRRAVEL_EVENT_TAG (a random number per cover);
+    // without one no input counts as handrel's own. Never written to any output.
+    std::optional<uint64_t> ownEventTag;
     bool droppedWhileLocked = false;
-    std::map<int32_t, HeldFocus> heldInputFocus;
+    std::map<int32_t, HeldFocus> heldInputFocus;  // under focusMutex(): the exit may come from another thread
     double lastInputReport = 0;
     std::optional<int32_t> watchedInputPID;
     bool guardRelocking = false;
@@ -32,11 +36,14 @@ struct HandrelState {
     bool guardExiting = false;
     std::vector<std::string> args;
     int outputFd = 1;
+    // The thread that runs the frame; a failure on any other thread ends the process from there.
+    std::thread::id frameThread;
     // The fixed pauses of the commands (milliseconds); tests replace it.
     std::function<void(int)> sleeper;
 };
 
 HandrelState& handrelState();
+std::recursive_mutex& focusMutex();
 // Builds the state from the environment and the arguments, in the order the frame creates it.
 void setUpHandrelState(const std::vector<std::string>& args);
 // Pauses for ms milliseconds through the state's sleeper.
@@ -49,7 +56,7 @@ const std::set<std::string>& modalRoles();
 const std::set<std::string>& modalSubroles();
 const std::set<std::string>& captureCommands();
 
-// The own-event tag written into field 42 of every posted event: the four-character code 'hndl'.
-constexpr uint64_t kOwnEventTag = 0x686E646C;
+// The longest grace the cover counts down (seconds).
+constexpr double kMaxCoverGrace = 600;
 
 }  // namespace mv

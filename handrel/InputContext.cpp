@@ -65,11 +65,15 @@ std::optional<int32_t> foregroundPID() {
 }
 
 bool inputFocusHeld(int32_t pid) {
-    if (handrelState().heldInputFocus.count(pid)) return true;
+    {
+        std::lock_guard lock(focusMutex());
+        if (handrelState().heldInputFocus.count(pid)) return true;
+    }
     return b::Env::get("TK_FOCUS_PID") == std::to_string(pid);
 }
 
 void releaseInputFocus(int32_t pid, bool all) {
+    std::lock_guard lock(focusMutex());
     auto& held = handrelState().heldInputFocus;
     auto it = held.find(pid);
     if (it == held.end()) return;
@@ -84,6 +88,7 @@ void releaseInputFocus(int32_t pid, bool all) {
 }
 
 void releaseAllInputFocus() {
+    std::lock_guard lock(focusMutex());
     auto held = handrelState().heldInputFocus;
     for (const auto& [pid, h] : held) releaseInputFocus(pid, true);
 }
@@ -171,7 +176,7 @@ bool postInputEvent(d::InputEvent event, d::PostRoute route, int32_t pid) {
         handrelState().droppedWhileLocked = true;
         return false;
     }
-    event.fields.emplace_back(42, static_cast<int64_t>(handrelState().ownEventTag));
+    if (auto tag = handrelState().ownEventTag) event.fields.emplace_back(42, static_cast<int64_t>(*tag));
     bool posted = Desktop::shared().postEvent(event, route, pid);
     pauseMs(12);
     return posted;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "handrel/Emit.hpp"
 #include "handrel/HandrelState.hpp"
+#include "handrel/InputContext.hpp"
+#include "handrel/TextRoutines.hpp"
 #include "handrel/Matching.hpp"
 #include "platform/base/Json.hpp"
 
@@ -92,6 +95,86 @@ Json axModals(const std::string& appName) {
         out.push_back(rec);
     }
     return out;
+}
+
+Json reveal(const std::string& appName) {
+    auto app = runningApp(appName);
+    if (!app) return Json{{"ok", false}, {"error", "app not running"}};
+    Json did = Json::array();
+    if (app->hidden) {
+        platform::desktop::Desktop::shared().unhide(app->pid);
+        did.push_back("unhid");
+    }
+    auto windows = axWindows(axApp(appName));
+    bool allMinimized = !windows.empty();
+    for (const auto& w : windows) allMinimized = allMinimized && axBool(w, "AXMinimized") == true;
+    if (allMinimized) {
+        axSet(windows.front(), "AXMinimized", AXValue::ofBool(false));
+        did.push_back("unminimized \"" + axString(windows.front(), "AXTitle").value_or("") + "\"");
+    }
+    return Json{{"ok", true}, {"did", did}, {"windows", static_cast<int64_t>(windows.size())}};
+}
+
+std::string menuKey(const std::string& title) {
+    std::string t = title;
+    for (const std::string& cut : {std::string("\xE2\x80\xA6"), std::string("...")}) {
+        for (size_t at; (at = t.find(cut)) != std::string::npos;) t.erase(at, cut.size());
+    }
+    return normalizedLabel(t);
+}
+
+Json axMenu(const std::string& appName, const std::vector<std::string>& path) {
+    if (path.empty()) return Json{{"ok", false}, {"error", "empty menu path"}};
+    std::vector<AXElement> level = axMenuBarItems(appName);
+    std::vector<std::string> walked;
+    auto joined = [&] {
+        std::string s;
+        for (size_t i = 0; i < walked.size(); ++i) s += (i ? " > " : "") + walked[i];
+        return s;
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+        std::string want = menuKey(path[i]);
+        std::vector<std::string> keys;
+        for (const auto& e : level) keys.push_back(menuKey(menuTitle(e)));
+        std::optional<size_t> found;
+        for (size_t k = 0; k < keys.size() && !found; ++k) {
+            if (keys[k] == want) found = k;
+        }
+        for (size_t k = 0; k < keys.size() && !found; ++k) {
+            if (!keys[k].empty() && keys[k].rfind(want, 0) == 0) found = k;
+        }
+        if (!found) {
+            std::string available;
+            for (const auto& k : keys) {
+                if (k.empty()) continue;
+                if (!available.empty()) available += " | ";
+                available += k;
+            }
+            return Json{{"ok", false},
+                        {"error", "no menu item \"" + path[i] + "\" under " + (walked.empty() ? "the menu bar" : joined()) +
+                                      "; available: " + available}};
+        }
+        AXElement item = level[*found];
+        walked.push_back(menuTitle(item));
+        if (i + 1 == path.size()) {
+            if (axBool(item, "AXEnabled") == false)
+                return Json{{"ok", false}, {"error", "menu item " + joined() + " is disabled"}};
+            int status = axPerform(item, "AXPress");
+            return Json{{"ok", status == 0}, {"pressed", joined()}, {"axError", status}};
+        }
+        std::vector<AXElement> next;
+        for (const auto& menu : axChildren(item)) {
+            for (const auto& entry : axChildren(menu)) next.push_back(entry);
+        }
+        level = std::move(next);
+    }
+    return Json{{"ok", false}, {"error", "empty menu path"}};
+}
+
+void revealCommand(const std::vector<std::string>& args) { emit(reveal(args[2])); }
+
+void axMenuCommand(const std::vector<std::string>& args) {
+    emit(axMenu(args[2], std::vector<std::string>(args.begin() + 3, args.end())));
 }
 
 }  // namespace mv

@@ -16,4 +16,12 @@ std::vector<std::pair<AXElement, std::string>> axModalElements(const std::string
 platform::base::Json axModals(const std::string& app);
 std::string modalText(const AXElement& element);
 
+platform::base::Json reveal(const std::string& app);
+platform::base::Json axMenu(const std::string& app, const std::vector<std::string>& path);
+// A menu title as menus are compared: normalised, without ellipses.
+std::string menuKey(const std::string& title);
+
+void revealCommand(const std::vector<std::string>& args);
+void axMenuCommand(const std::vector<std::string>& args);
+
 }  // namespace mv

@@ -1,5 +1,6 @@
 #include "handrel/QueryCommands.hpp"
 
+#include <cmath>
 #include <map>
 
 #include "handrel/Elements.hpp"
@@ -25,29 +26,6 @@ std::optional<bool> sessionFlag(const Json& dict, const char* key) {
     if (v->is_boolean()) return v->get<bool>();
     if (v->is_number()) return v->get<double>() != 0;
     return std::nullopt;
-}
-
-// The walk over the in-scope windows: plain (children in their order, the last examined first) or ordered
-// (document order). visit answers false to end the walk.
-template <class Visit>
-void walk(const AXElement& app, bool ordered, int depthLimit, size_t visitLimit, Visit visit) {
-    std::vector<std::pair<AXElement, int>> stack;
-    for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
-    size_t visits = 0;
-    while (!stack.empty()) {
-        if (visitLimit && visits >= visitLimit) break;
-        auto [e, depth] = stack.back();
-        stack.pop_back();
-        ++visits;
-        if (!visit(e, depth)) break;
-        if (depth < depthLimit) {
-            auto kids = axChildren(e);
-            if (ordered)
-                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, depth + 1);
-            else
-                for (const auto& k : kids) stack.emplace_back(k, depth + 1);
-        }
-    }
 }
 
 std::string joinTexts(const std::vector<std::string>& texts) {

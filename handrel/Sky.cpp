@@ -74,4 +74,44 @@ bool focus(int32_t pid, uint32_t window, bool on) {
     return posted && *posted == 0;
 }
 
+std::array<uint8_t, 248> keyRecord(uint32_t window, int which) {
+    std::array<uint8_t, 248> r{};
+    r[4] = 0xF8;
+    r[8] = static_cast<uint8_t>(which);
+    for (size_t i = 32; i <= 47; ++i) r[i] = 0xFF;
+    r[58] = 0x10;
+    r[60] = static_cast<uint8_t>(window & 0xFF);
+    r[61] = static_cast<uint8_t>((window >> 8) & 0xFF);
+    r[62] = static_cast<uint8_t>((window >> 16) & 0xFF);
+    r[63] = static_cast<uint8_t>((window >> 24) & 0xFF);
+    return r;
+}
+
+std::optional<uint32_t> windowID(const platform::desktop::AXElement& element) {
+    uint32_t id = 0;
+    auto st = axGetWindow(element, id);
+    if (!st || *st != 0 || id == 0) return std::nullopt;
+    return id;
+}
+
+bool makeKey(int32_t pid, uint32_t window) {
+    platform::desktop::AXElement app{pid, ""};
+    platform::desktop::AXValue focused, element;
+    auto& desk = Desktop::shared();
+    if (desk.copyAttribute(app, "AXFocusedWindow", focused) == 0 && focused.element()) {
+        auto id = windowID(*focused.element());
+        if (id && *id == window && desk.copyAttribute(app, "AXFocusedUIElement", element) == 0 && element.element()) return true;
+    }
+    if (!bound(platform::desktop::privateFn::postEventRecord) || !bound(platform::desktop::privateFn::processForPid)) return false;
+    uint64_t psn = 0;
+    auto st = processForPid(pid, psn);
+    if (!st || *st != 0) return false;
+    auto first = postRecord(psn, keyRecord(window, 1));
+    if (!first || *first != 0) return false;
+    auto second = postRecord(psn, keyRecord(window, 2));
+    if (!second || *second != 0) return false;
+    pauseMs(300);
+    return true;
+}
+
 }  // namespace mv::Sky

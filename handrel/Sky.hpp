@@ -25,5 +25,11 @@ std::optional<int> axGetWindow(const platform::desktop::AXElement& element, uint
 std::array<uint8_t, 248> focusRecord(uint32_t window, bool focus);
 // Posts the focus record for the window to the process, then pauses 40 ms; false when it was not posted.
 bool focus(int32_t pid, uint32_t window, bool on);
+// The two key-window records (which = 1 or 2).
+std::array<uint8_t, 248> keyRecord(uint32_t window, int which);
+// Makes the window the process's key window without raising it; true at once when it already is.
+bool makeKey(int32_t pid, uint32_t window);
+// The window-server window of an accessibility window, or none.
+std::optional<uint32_t> windowID(const platform::desktop::AXElement& element);
 
 }  // namespace mv::Sky

@@ -84,6 +84,9 @@ std::optional<Tally> tallyDescriptors(const ProcFs& proc, UnixSockets& unix, int
             bool unnamed = info && !info->named && !(peer && peer->named);
             if (!unnamed) {
                 ++t.sockets;
+            } else if (info->datagram && d.fd <= 1) {
+                // The kernel reports only the first waiting datagram, so the bytes waiting cannot be counted:
+                // the channel is left uncounted, and with it "stdioQueued".
             } else if (d.fd == 0) {
                 ++t.channels;
                 t.queued += info->received;
@@ -147,6 +150,9 @@ std::optional<Identity> Scanner::identityWithPath(int32_t pid, std::string execu
     if (!status) return std::nullopt;
     auto ids = parseStatusUids(*status);
     if (!ids || ids->real != uid_ || ids->effective != uid_) return std::nullopt;
+    // /proc answers for a thread's id too; only a thread-group leader is a process.
+    auto tgid = parseField(*status, "Tgid");
+    if (!tgid || *tgid != static_cast<uint64_t>(pid)) return std::nullopt;
     if (!validUtf8(executable)) return std::nullopt;
     auto stat = proc_.readFile(pid, "stat", kStatLimit);
     if (!stat) return std::nullopt;

@@ -73,6 +73,7 @@ bool UnixSockets::dump() {
             if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) continue;
             auto* msg = static_cast<unix_diag_msg*>(NLMSG_DATA(h));
             UnixSocketInfo info;
+            info.datagram = msg->udiag_type == SOCK_DGRAM;
             int attrLen = int(h->nlmsg_len - NLMSG_LENGTH(sizeof *msg));
             auto* attr = reinterpret_cast<rtattr*>(msg + 1);
             for (; RTA_OK(attr, attrLen); attr = RTA_NEXT(attr, attrLen)) {

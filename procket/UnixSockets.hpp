@@ -9,7 +9,8 @@ namespace mv::procket {
 struct UnixSocketInfo {
     bool named = false;     // bound to a path or an abstract name
     uint64_t peer = 0;      // inode of the connected peer, 0 when none
-    uint64_t received = 0;  // bytes waiting in its receive queue
+    uint64_t received = 0;  // bytes waiting in its receive queue (a datagram socket: its first datagram only)
+    bool datagram = false;  // SOCK_DGRAM: the kernel reports only the first waiting datagram's size
 };
 
 class UnixSockets {

@@ -6,6 +6,15 @@ namespace platform::appkit {
 
 namespace {
 desktop::Desktop& desk() { return desktop::Desktop::shared(); }
+// A desktop that went away leaves the pasteboard empty and unwritable rather than ending the application.
+template <class Fn, class T>
+auto guarded(Fn fn, T fallback) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const desktop::DesktopUnavailable&) {
+        return fallback;
+    }
+}
 }
 
 std::optional<std::string> PasteboardItem::dataFor(const std::string& type) const {
@@ -19,10 +28,18 @@ Pasteboard& Pasteboard::general() {
     return *p;
 }
 
-int64_t Pasteboard::changeCount() const { return desk().pasteboardChangeCount(); }
-int64_t Pasteboard::clearContents() { return desk().clearPasteboard(); }
+int64_t Pasteboard::changeCount() const {
+    return guarded([] { return desk().pasteboardChangeCount(); }, int64_t{0});
+}
+int64_t Pasteboard::clearContents() {
+    return guarded([] { return desk().clearPasteboard(); }, int64_t{0});
+}
 
 bool Pasteboard::setString(const std::string& text, const std::string& type) {
+    return guarded([&] { return setStringOnDesktop(text, type); }, false);
+}
+
+bool Pasteboard::setStringOnDesktop(const std::string& text, const std::string& type) {
     auto items = desk().pasteboardItems();
     if (items.empty()) items.emplace_back();
     auto& types = items.front().types;
@@ -36,7 +53,7 @@ bool Pasteboard::setString(const std::string& text, const std::string& type) {
 }
 
 std::optional<std::string> Pasteboard::string(const std::string& type) const {
-    for (auto& item : desk().pasteboardItems())
+    for (auto& item : guarded([] { return desk().pasteboardItems(); }, std::vector<desktop::PasteboardItem>{}))
         for (auto& [t, bytes] : item.types)
             if (t == type) return bytes;
     return std::nullopt;
@@ -45,12 +62,13 @@ std::optional<std::string> Pasteboard::string(const std::string& type) const {
 bool Pasteboard::writeItems(const std::vector<PasteboardItem>& items) {
     std::vector<desktop::PasteboardItem> out;
     for (auto& i : items) out.push_back({i.types});
-    return desk().writePasteboard(out);
+    return guarded([&] { return desk().writePasteboard(out); }, false);
 }
 
 std::vector<PasteboardItem> Pasteboard::items() const {
     std::vector<PasteboardItem> v;
-    for (auto& i : desk().pasteboardItems()) v.push_back({i.types});
+    for (auto& i : guarded([] { return desk().pasteboardItems(); }, std::vector<desktop::PasteboardItem>{}))
+        v.push_back({i.types});
     return v;
 }
 

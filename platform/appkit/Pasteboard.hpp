@@ -27,6 +27,9 @@ public:
     std::optional<std::string> string(const std::string& type = pasteboardType::string) const;
     bool writeItems(const std::vector<PasteboardItem>& items);
     std::vector<PasteboardItem> items() const;
+
+private:
+    bool setStringOnDesktop(const std::string& text, const std::string& type);
 };
 
 }  // namespace platform::appkit

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "platform/base/Base64.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/desktop/World.hpp"
 
@@ -207,16 +211,16 @@ Json eventJson(const InputEvent& e) {
     return j;
 }
 
-using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(const std::vector<std::string>&,
-                                                                         std::function<void(const Json&)>)>;
+using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(
+    const std::vector<std::string>&, std::function<void(const Json&)>, std::function<void()>)>;
 
 class RequestDesktop final : public Desktop {
 public:
     RequestDesktop(Transport t, SubscribeFn s) : m_send(std::move(t)), m_subscribe(std::move(s)) {}
 
-    std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
-                                            std::function<void(const Json&)> onEntry) override {
-        return m_subscribe ? m_subscribe(kinds, std::move(onEntry)) : nullptr;
+    std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
+                                            std::function<void()> onLost) override {
+        return m_subscribe ? m_subscribe(kinds, std::move(onEntry), std::move(onLost)) : nullptr;
     }
 
     std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) override {
@@ -420,6 +424,134 @@ public:
         }
         return call("pasteboard.write", Json{{"items", list}}).value_or(false) == true;
     }
+    std::optional<ShareableContent> shareableContent(bool excludeDesktopWindows, bool onScreenOnly, std::string* error) override {
+        auto r = call("capture.content", Json{{"excludeDesktop", excludeDesktopWindows}, {"onScreenOnly", onScreenOnly}}, error);
+        if (!r || !r->is_object()) return std::nullopt;
+        ShareableContent c;
+        if (const Json* ws = b::array(*r, "windows")) {
+            for (const auto& w : *ws) {
+                ShareableWindow one;
+                one.id = static_cast<uint32_t>(b::strictInt(w, "id").value_or(0));
+                one.frame = rectOf(b::object(w, "frame")).value_or(Rect{});
+                one.title = b::str(w, "title");
+                one.layer = b::strictInt(w, "layer").value_or(0);
+                one.pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+                one.appName = b::str(w, "appName").value_or("");
+                one.bundleId = b::str(w, "bundleId").value_or("");
+                one.onScreen = b::boolean(w, "onScreen").value_or(true);
+                c.windows.push_back(std::move(one));
+            }
+        }
+        if (const Json* ds = b::array(*r, "displays")) {
+            for (const auto& dj : *ds) {
+                Display one;
+                one.id = static_cast<uint32_t>(b::strictInt(dj, "id").value_or(0));
+                one.frame = rectOf(b::object(dj, "frame")).value_or(Rect{});
+                one.pixelWidth = b::number(dj, "pixelWidth");
+                c.displays.push_back(one);
+            }
+        }
+        return c;
+    }
+    std::optional<Image> screenshot(const CaptureRequest& req, std::string* error) override {
+        auto r = call("capture.screenshot", requestJson(req), error);
+        if (!r || !r->is_object()) return std::nullopt;
+        Image img;
+        img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
+        img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
+        auto bytes = b::base64Decode(b::str(*r, "rgba").value_or(""));
+        if (!bytes || bytes->size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+            if (error) *error = "the desktop sent a broken picture";
+            return std::nullopt;
+        }
+        img.rgba = std::move(*bytes);
+        return img;
+    }
+    std::optional<uint64_t> startStream(const CaptureRequest& req, std::string_view name,
+                                        std::function<void(const std::string&)> onStopped, std::string* error) override {
+        // The stream's end is a log entry; listen before the stream exists, so no end can be missed.
+        ensureStreamWatch();
+        Json args = requestJson(req);
+        args["name"] = std::string(name);
+        auto r = call("capture.streamStart", args, error);
+        auto id = r ? b::strictInt(*r, "stream") : std::nullopt;
+        if (!id) return std::nullopt;
+        std::lock_guard lock(m_streamMutex);
+        m_streams[static_cast<uint64_t>(*id)] = std::move(onStopped);
+        return static_cast<uint64_t>(*id);
+    }
+    bool updateStream(uint64_t stream, const CaptureRequest& req, std::string* error) override {
+        Json args = requestJson(req);
+        args["stream"] = stream;
+        return call("capture.streamUpdate", args, error).has_value();
+    }
+    void stopStream(uint64_t stream) override {
+        {
+            std::lock_guard lock(m_streamMutex);
+            m_streams.erase(stream);
+        }
+        call("capture.streamStop", Json{{"stream", stream}});
+    }
+
+    std::optional<uint32_t> createWindow(const Json& spec, Json* info) override {
+        auto r = call("windows.create", spec.is_object() ? spec : Json::object());
+        auto number = r ? b::strictInt(*r, "number") : std::nullopt;
+        if (!number) return std::nullopt;
+        if (info) *info = *r;
+        return static_cast<uint32_t>(*number);
+    }
+    bool updateWindow(uint32_t number, const Json& content) override {
+        return call("windows.update", Json{{"number", number}, {"content", content}}).has_value();
+    }
+    void closeWindow(uint32_t number) override { call("windows.close", Json{{"number", number}}); }
+
+    DesktopTime time() override {
+        auto r = call("clock.get", Json::object());
+        DesktopTime t;
+        if (r && b::boolean(*r, "manual") == true) {
+            t.manual = true;
+            t.now = b::number(*r, "now").value_or(0);
+            t.uptime = b::number(*r, "uptime").value_or(0);
+            return t;
+        }
+        using namespace std::chrono;
+        t.now = duration<double>(system_clock::now().time_since_epoch()).count();
+        t.uptime = duration<double>(steady_clock::now().time_since_epoch()).count();
+        return t;
+    }
+    void pause(double seconds) override {
+        if (!(seconds > 0)) return;
+        if (!m_clockKnown) {
+            m_manual = time().manual;
+            m_clockKnown = true;
+        }
+        if (m_manual) {
+            call("clock.pause", Json{{"seconds", seconds}});
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+    std::unique_ptr<Subscription> createEventTap(const std::vector<int>& types, bool active,
+                                                 std::function<void(const Json&)> onEvent, std::function<void()> onLost,
+                                                 std::string* error) override {
+        // Listening first, then the tap, so nothing between the two is missed.
+        std::set<int> wanted(types.begin(), types.end());
+        auto sub = subscribe({"input", "personInput", "clock", "tapDisabled"},
+                             [wanted, onEvent = std::move(onEvent)](const Json& entry) {
+                                 std::string kind = b::str(entry, "kind").value_or("");
+                                 if (kind == "input" || kind == "personInput") {
+                                     const Json* event = b::object(entry, "event");
+                                     auto type = event ? b::strictInt(*event, "type") : std::nullopt;
+                                     if (!type || !wanted.count(static_cast<int>(*type))) return;
+                                 }
+                                 onEvent(entry);
+                             },
+                             std::move(onLost));
+        if (!call("tap.create", Json{{"types", types}, {"active", active}}, error)) return nullptr;
+        return sub;
+    }
+
     PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) override {
         auto r = call("power.assert", Json{{"type", std::string(type)}, {"name", std::string(name)}, {"level", level}});
         if (!r) return PowerAssertion{-1, 0};
@@ -428,6 +560,38 @@ public:
     }
 
 private:
+    static Json requestJson(const CaptureRequest& req) {
+        Json j = Json::object();
+        if (req.window) j["window"] = *req.window;
+        if (req.display) j["display"] = *req.display;
+        j["include"] = req.includeWindows;
+        j["allWindows"] = req.allWindows;
+        if (req.sourceRect)
+            j["sourceRect"] = Json{{"x", req.sourceRect->x}, {"y", req.sourceRect->y}, {"width", req.sourceRect->width},
+                                   {"height", req.sourceRect->height}};
+        j["width"] = req.width;
+        j["height"] = req.height;
+        j["showsCursor"] = req.showsCursor;
+        j["background"] = req.backgroundGrey;
+        return j;
+    }
+    void ensureStreamWatch() {
+        std::lock_guard lock(m_streamMutex);
+        if (m_streamWatch) return;
+        m_streamWatch = subscribe({"streamStopped"}, [this](const Json& entry) {
+            auto id = b::strictInt(entry, "stream");
+            if (!id) return;
+            std::function<void(const std::string&)> fn;
+            {
+                std::lock_guard lock(m_streamMutex);
+                auto it = m_streams.find(static_cast<uint64_t>(*id));
+                if (it == m_streams.end()) return;
+                fn = std::move(it->second);
+                m_streams.erase(it);
+            }
+            if (fn) fn(b::str(entry, "error").value_or("the stream stopped"));
+        }, {});
+    }
     static RunningApp appOf(const Json& a) {
         RunningApp r;
         r.pid = static_cast<int32_t>(b::strictInt(a, "pid").value_or(0));
@@ -460,6 +624,11 @@ private:
 
     Transport m_send;
     SubscribeFn m_subscribe;
+    bool m_clockKnown = false;
+    bool m_manual = false;
+    std::mutex m_streamMutex;
+    std::map<uint64_t, std::function<void(const std::string&)>> m_streams;
+    std::unique_ptr<Subscription> m_streamWatch;
 };
 
 int connectSocket(const std::string& path) {
@@ -490,15 +659,19 @@ bool sendLine(int fd, const std::string& line) {
 // A connection of its own that carries only log entries, read on its own thread.
 class SocketSubscription final : public Desktop::Subscription {
 public:
-    SocketSubscription(int fd, std::function<void(const Json&)> onEntry) : m_fd(fd) {
-        m_thread = std::thread([this, onEntry = std::move(onEntry)] {
+    SocketSubscription(int fd, std::function<void(const Json&)> onEntry, std::function<void()> onLost) : m_fd(fd) {
+        m_thread = std::thread([this, onEntry = std::move(onEntry), onLost = std::move(onLost)] {
             std::string buffer;
             bool confirmed = false;
             char buf[65536];
             for (;;) {
                 ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
                 if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return;
+                if (n <= 0) {
+                    // Our own shutdown ends the reader quietly; anything else means the desktop went away.
+                    if (!m_closing.load() && onLost) onLost();
+                    return;
+                }
                 buffer.append(buf, static_cast<size_t>(n));
                 size_t nl;
                 while ((nl = buffer.find('\n')) != std::string::npos) {
@@ -514,6 +687,7 @@ public:
         });
     }
     ~SocketSubscription() override {
+        m_closing = true;
         ::shutdown(m_fd, SHUT_RDWR);
         if (m_thread.joinable()) m_thread.join();
         ::close(m_fd);
@@ -521,10 +695,12 @@ public:
 
 private:
     int m_fd;
+    std::atomic<bool> m_closing{false};
     std::thread m_thread;
 };
 
-// One connection to desktopd: JSON lines, one request answered before the next is sent.
+// One connection to desktopd: JSON lines, one request answered before the next is sent. A connection that
+// cannot be made, breaks or answers something unreadable throws DesktopUnavailable, then and at every later call.
 class SocketChannel {
 public:
     explicit SocketChannel(std::string path) : m_path(std::move(path)) {}
@@ -533,70 +709,49 @@ public:
     }
     Json send(const Json& request) {
         std::lock_guard lock(m_mutex);
-        if (m_fd < 0 && !connect()) return Json{{"ok", false}, {"error", "cannot reach the desktop at " + m_path}};
-        Json r = exchange(request);
-        return r;
+        if (!m_lost.empty()) throw DesktopUnavailable(m_lost);
+        if (m_fd < 0) connect();
+        return exchange(request);
     }
 
 private:
-    bool connect() {
-        if (m_failed) return false;
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (fd < 0 || m_path.size() >= sizeof(addr.sun_path)) {
-            if (fd >= 0) ::close(fd);
-            m_failed = true;
-            return false;
-        }
-        std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            ::close(fd);
-            m_failed = true;
-            return false;
-        }
+    [[noreturn]] void lose(const std::string& why) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        m_buffer.clear();
+        m_lost = why;
+        throw DesktopUnavailable(why);
+    }
+    void connect() {
+        int fd = connectSocket(m_path);
+        if (fd < 0) lose("cannot reach the desktop at " + m_path + ": " + std::strerror(errno));
         m_fd = fd;
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         exchange(hello);
-        return m_fd >= 0;
     }
     Json exchange(const Json& request) {
-        std::string line = b::dump(request) + "\n";
-        size_t off = 0;
-        while (off < line.size()) {
-            ssize_t n = ::send(m_fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return broken();
-            off += static_cast<size_t>(n);
-        }
+        if (!sendLine(m_fd, b::dump(request) + "\n")) lose("the desktop at " + m_path + " closed the connection");
         for (;;) {
             auto nl = m_buffer.find('\n');
             if (nl != std::string::npos) {
                 std::string answer = m_buffer.substr(0, nl);
                 m_buffer.erase(0, nl + 1);
                 auto parsed = b::parse(answer);
-                if (!parsed) return Json{{"ok", false}, {"error", "unreadable answer from the desktop"}};
+                if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
                 return *parsed;
             }
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return broken();
+            if (n <= 0) lose("the desktop at " + m_path + " closed the connection");
             m_buffer.append(buf, static_cast<size_t>(n));
         }
-    }
-    Json broken() {
-        ::close(m_fd);
-        m_fd = -1;
-        m_failed = true;
-        m_buffer.clear();
-        return Json{{"ok", false}, {"error", "the desktop closed the connection"}};
     }
 
     std::string m_path;
     std::mutex m_mutex;
     int m_fd = -1;
-    bool m_failed = false;
+    std::string m_lost;  // why the desktop is gone, once it is
     std::string m_buffer;
 };
 
@@ -607,25 +762,23 @@ std::unique_ptr<Desktop> g_shared;
 
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
     auto channel = std::make_shared<SocketChannel>(socketPath);
-    SubscribeFn subscribe = [socketPath](const std::vector<std::string>& kinds,
-                                         std::function<void(const Json&)> onEntry) -> std::unique_ptr<Desktop::Subscription> {
+    SubscribeFn subscribe = [socketPath](const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
+                                         std::function<void()> onLost) -> std::unique_ptr<Desktop::Subscription> {
         int fd = connectSocket(socketPath);
-        if (fd < 0) return nullptr;
+        if (fd < 0) throw DesktopUnavailable("cannot reach the desktop at " + socketPath + ": " + std::strerror(errno));
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         // The hello's answer comes back first; the reader skips exactly one answer, so send only the subscription
         // after the hello has been answered.
-        if (!sendLine(fd, b::dump(hello) + "\n")) {
-            ::close(fd);
-            return nullptr;
-        }
         char c;
         std::string answer;
-        while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
-        if (!sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
+        bool sent = sendLine(fd, b::dump(hello) + "\n");
+        while (sent && ::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
+        if (!sent || answer.empty() ||
+            !sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
             ::close(fd);
-            return nullptr;
+            throw DesktopUnavailable("the desktop at " + socketPath + " closed the connection");
         }
-        return std::make_unique<SocketSubscription>(fd, std::move(onEntry));
+        return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
     return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
 }
@@ -661,8 +814,8 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
         }
     });
     SubscribeFn subscribe = [weak = std::weak_ptr<Local>(local)](const std::vector<std::string>& kinds,
-                                                                 std::function<void(const Json&)> onEntry)
-        -> std::unique_ptr<Desktop::Subscription> {
+                                                                 std::function<void(const Json&)> onEntry,
+                                                                 std::function<void()>) -> std::unique_ptr<Desktop::Subscription> {
         auto l = weak.lock();
         if (!l) return nullptr;
         std::lock_guard lock(l->mutex);

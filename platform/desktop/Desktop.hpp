@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,7 +218,71 @@ struct PowerAssertion {
     uint32_t id = 0;
 };
 
+// ---- Screen capture -----------------------------------------------------------------------------------------
+
+struct ShareableWindow {
+    uint32_t id = 0;
+    Rect frame;
+    std::optional<std::string> title;
+    int64_t layer = 0;
+    int32_t pid = 0;  // 0: no owning application
+    std::string appName;
+    std::string bundleId;
+    bool onScreen = true;
+};
+struct Display {
+    uint32_t id = 0;
+    Rect frame;                       // points, top-left origin
+    std::optional<double> pixelWidth; // the current mode's width in pixels; none when it cannot be read
+};
+struct ShareableContent {
+    std::vector<ShareableWindow> windows;  // front to back
+    std::vector<Display> displays;
+};
+// What one picture shows: a single window by itself, or part of a display with the listed windows (or all).
+struct CaptureRequest {
+    std::optional<uint32_t> window;
+    std::optional<uint32_t> display;
+    std::vector<uint32_t> includeWindows;
+    bool allWindows = false;         // the display with every window on it
+    std::optional<Rect> sourceRect;  // display-relative points; none = the whole display or window
+    int width = 0;                   // pixels
+    int height = 0;
+    bool showsCursor = false;
+    double backgroundGrey = 0.5;     // where no included window covers the picture
+};
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::string rgba;  // width * height * 4 bytes, rows top first
+};
+
+// ---- Time ---------------------------------------------------------------------------------------------------
+
+// The desktop's clock. A stand-in desktop may keep time of its own (manual), which moves only when a test moves
+// it or a process pauses on it; a real desktop follows the system clock.
+struct DesktopTime {
+    bool manual = false;
+    double now = 0;     // seconds since 1970
+    double uptime = 0;  // seconds since boot
+};
+
 // ---- The desktop --------------------------------------------------------------------------------------------
+
+// Every call of a desktop that cannot be reached (desktopd gone, its socket refused, its answer unreadable)
+// throws this: a lost desktop is never read as an empty, unlocked one. A real backend throws it when its
+// display connection is lost. What the desktop itself refuses is not this: it is each call's own failure.
+class DesktopUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A request the desktop refused, with the desktop's own description of why (capture without permission, a
+// stream that cannot start). Callers that report such a failure throw it.
+class DesktopRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Desktop {
 public:
@@ -280,17 +345,50 @@ public:
     virtual int64_t clearPasteboard() = 0;  // answers the new change count
     virtual bool writePasteboard(const std::vector<PasteboardItem>& items) = 0;
 
-    // Power.
+    // Power. An assertion lasts as long as the process that made it.
     virtual PowerAssertion createPowerAssertion(std::string_view type, std::string_view name, int level) = 0;
 
+    // Screen capture. A refusal (no screen-recording permission, any failure) fails with its description.
+    virtual std::optional<ShareableContent> shareableContent(bool excludeDesktopWindows, bool onScreenOnly,
+                                                             std::string* error) = 0;
+    virtual std::optional<Image> screenshot(const CaptureRequest& request, std::string* error) = 0;
+    // A stream of frames of one window (dropped on arrival here: it only marks the window as captured). onStopped
+    // runs on a thread of its own when the stream stops by itself, with the error's description.
+    virtual std::optional<uint64_t> startStream(const CaptureRequest& request, std::string_view name,
+                                                std::function<void(const std::string& error)> onStopped,
+                                                std::string* error) = 0;
+    virtual bool updateStream(uint64_t stream, const CaptureRequest& request, std::string* error) = 0;
+    virtual void stopStream(uint64_t stream) = 0;
+
+    // Windows of this process (the lock guard's covers). The spec: frame, level, ignoresMouse, content (the
+    // world file's window content). Answers the window number; info gets what the desktop made of it
+    // ({"imageLoaded": bool}). The windows go when the process ends.
+    virtual std::optional<uint32_t> createWindow(const Json& spec, Json* info = nullptr) = 0;
+    virtual bool updateWindow(uint32_t number, const Json& content) = 0;
+    virtual void closeWindow(uint32_t number) = 0;
+
+    // Time: the desktop's clock, and a pause on it (a manual clock moves on at once by the pause).
+    virtual DesktopTime time() = 0;
+    virtual void pause(double seconds) = 0;
+
     // Log entries of the named kinds ("input", "personInput", "lock", ...; empty = every kind) as they happen,
-    // delivered on a reader thread of their own (hand them to the main queue). Ends when the handle goes.
+    // delivered on a reader thread of their own (hand them to the main queue). Ends when the handle goes;
+    // onLost runs on that thread when the desktop goes away first.
     class Subscription {
     public:
         virtual ~Subscription() = default;
     };
     virtual std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
-                                                    std::function<void(const Json& entry)> onEntry) = 0;
+                                                    std::function<void(const Json& entry)> onEntry,
+                                                    std::function<void()> onLost = {}) = 0;
+
+    // An event tap: every input event of the given types as it happens (the person's and posted ones, with their
+    // fields), on a reader thread of its own, as the log entries "input" and "personInput"; "clock" entries when
+    // a manual clock moves. An active tap keeps the person's input from reaching the applications while it lives.
+    // Refused (none, with a reason) without accessibility permission.
+    virtual std::unique_ptr<Subscription> createEventTap(const std::vector<int>& types, bool active,
+                                                         std::function<void(const Json& entry)> onEvent,
+                                                         std::function<void()> onLost, std::string* error) = 0;
 
     // Anything else by operation name (test drivers, later additions). Answers the result, or none on error.
     virtual std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -29,15 +30,14 @@ void onSignal(int) {
     }
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
+
+// Whether something answers at the socket path: a live desktop, not a stale file.
+bool socketAnswers(const sockaddr_un& addr) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return answers;
 }
 
 }  // namespace
@@ -46,17 +46,58 @@ struct Server::Impl {
     World world;
     std::string socketPath;
     std::string logPath;
+    size_t maxPending = kDefaultMaxPending;
     int listenFd = -1;
+    ino_t socketInode = 0;
     int logFd = -1;
     int wake[2] = {-1, -1};
     struct Client {
+        int fd = -1;
         Caller caller;
-        std::string buffer;
+        std::string in;
+        std::string out;  // answers and pushes not yet taken by the client
         bool subscribed = false;
         std::set<std::string> kinds;  // empty = every kind
+        bool dropping = false;
     };
     std::map<int, Client> clients;
+    uint64_t nextConnection = 0;
     bool stopping = false;
+
+    // Queues bytes for a client without ever blocking the loop. Pushes (log entries) a client lets pile up past
+    // the bound get it dropped; an answer to its own request it asked for, however large.
+    void queue(Client& c, const std::string& bytes, bool push = false) {
+        if (c.dropping) return;
+        if (c.out.empty()) {
+            ssize_t n = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                c.dropping = true;
+                return;
+            }
+            size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
+            if (sent < bytes.size()) c.out.append(bytes, sent, std::string::npos);
+        } else {
+            c.out += bytes;
+        }
+        if (push && c.out.size() > maxPending) {
+            std::fprintf(stderr, "desktopd: dropped client pid %d (%s): more than %zu bytes left unread\n",
+                         static_cast<int>(c.caller.pid), c.caller.program.c_str(), maxPending);
+            std::fflush(stderr);
+            c.dropping = true;
+        }
+    }
+    void flush(Client& c) {
+        while (!c.out.empty()) {
+            ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                c.dropping = true;
+                return;
+            }
+            c.out.erase(0, static_cast<size_t>(n));
+        }
+    }
 };
 
 Server::Server(World world, std::string socketPath, std::string logPath) : m(new Impl) {
@@ -69,7 +110,10 @@ Server::~Server() {
     for (auto& [fd, c] : m->clients) ::close(fd);
     if (m->listenFd >= 0) {
         ::close(m->listenFd);
-        ::unlink(m->socketPath.c_str());
+        // Only our own socket goes: another desktop may stand at the path by now.
+        struct stat st {};
+        if (::lstat(m->socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == m->socketInode)
+            ::unlink(m->socketPath.c_str());
     }
     if (m->logFd >= 0) ::close(m->logFd);
     for (int fd : m->wake) {
@@ -79,14 +123,18 @@ Server::~Server() {
     delete m;
 }
 
+void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
+
 bool Server::start(std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + (errno ? std::string(": ") + std::strerror(errno) : "");
         return false;
     };
     if (!m->logPath.empty()) {
-        m->logFd = ::open(m->logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        m->logFd = ::open(m->logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m->logFd < 0) return fail("cannot open the log " + m->logPath);
+        // The log holds every typed text: owner only, whatever mode a file already there had.
+        if (::fchmod(m->logFd, 0600) != 0) return fail("cannot make the log " + m->logPath + " private");
     }
     Impl* impl = m;
     m->world.onLog([impl](const Json& entry) {
@@ -97,7 +145,7 @@ bool Server::start(std::string* error) {
         std::string kind = b::str(entry, "kind").value_or("");
         std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
         for (auto& [fd, c] : impl->clients) {
-            if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) writeAll(fd, pushed);
+            if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed, true);
         }
     });
     sockaddr_un addr{};
@@ -113,14 +161,19 @@ bool Server::start(std::string* error) {
             errno = EEXIST;
             return fail("something other than a socket stands at " + m->socketPath);
         }
-        ::unlink(m->socketPath.c_str());
+        if (socketAnswers(addr)) {
+            errno = EADDRINUSE;
+            return fail("another desktop is serving " + m->socketPath);
+        }
+        ::unlink(m->socketPath.c_str());  // stale: its desktop has gone
     }
-    m->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m->listenFd < 0) return fail("socket");
     mode_t old = ::umask(0177);
     int rc = ::bind(m->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     ::umask(old);
     if (rc != 0) return fail("cannot bind " + m->socketPath);
+    if (::lstat(m->socketPath.c_str(), &st) == 0) m->socketInode = st.st_ino;
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
     return true;
@@ -143,11 +196,24 @@ int Server::run() {
     ::sigaction(SIGINT, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
+    auto drop = [&](int fd) {
+        auto it = m->clients.find(fd);
+        if (it == m->clients.end()) return;
+        Caller gone = it->second.caller;
+        ::close(fd);
+        m->clients.erase(it);
+        m->world.disconnected(gone);
+    };
+
     while (!m->stopping) {
         std::vector<pollfd> fds;
         fds.push_back({m->wake[0], POLLIN, 0});
         fds.push_back({m->listenFd, POLLIN, 0});
-        for (auto& [fd, c] : m->clients) fds.push_back({fd, POLLIN, 0});
+        for (auto& [fd, c] : m->clients) {
+            short events = POLLIN;
+            if (!c.out.empty()) events |= POLLOUT;
+            fds.push_back({fd, events, 0});
+        }
         int n = ::poll(fds.data(), fds.size(), -1);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -155,34 +221,46 @@ int Server::run() {
         }
         if (fds[0].revents) break;
         if (fds[1].revents & POLLIN) {
-            int cfd = ::accept4(m->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (cfd >= 0) {
+            for (;;) {
+                int cfd = ::accept4(m->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (cfd < 0) break;
                 Impl::Client c;
+                c.fd = cfd;
                 ucred cred{};
                 socklen_t len = sizeof(cred);
                 if (::getsockopt(cfd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) c.caller.pid = cred.pid;
+                c.caller.connection = ++m->nextConnection;
                 m->clients[cfd] = std::move(c);
             }
         }
         for (size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
-            auto& client = m->clients[fd];
-            char buf[65536];
-            ssize_t got = ::recv(fd, buf, sizeof(buf), 0);
-            if (got < 0 && errno == EINTR) continue;
-            bool drop = got <= 0;
-            if (!drop) client.buffer.append(buf, static_cast<size_t>(got));
+            auto found = m->clients.find(fd);
+            if (found == m->clients.end()) continue;
+            auto& client = found->second;
+            if (fds[i].revents & POLLOUT) m->flush(client);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buf[65536];
+                ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    // nothing after all
+                } else if (got <= 0) {
+                    client.dropping = true;
+                } else {
+                    client.in.append(buf, static_cast<size_t>(got));
+                }
+            }
             size_t nl;
-            while (!drop && (nl = client.buffer.find('\n')) != std::string::npos) {
-                std::string line = client.buffer.substr(0, nl);
-                client.buffer.erase(0, nl + 1);
+            while (!client.dropping && (nl = client.in.find('\n')) != std::string::npos) {
+                std::string line = client.in.substr(0, nl);
+                client.in.erase(0, nl + 1);
                 Json answer;
                 auto request = b::parse(line);
                 if (!request || !request->is_object()) {
                     answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
                 } else if (b::str(*request, "op") == std::string("subscribe")) {
-                    // From here on the connection only carries log entries.
+                    // From here on the connection carries log entries.
                     client.subscribed = true;
                     if (const Json* args = b::object(*request, "args")) {
                         if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
@@ -196,14 +274,15 @@ int Server::run() {
                 } else {
                     answer = m->world.handle(*request, client.caller);
                 }
-                drop = !writeAll(fd, b::dump(answer) + "\n");
+                m->queue(client, b::dump(answer) + "\n");
             }
-            if (client.buffer.size() > kMaxLine) drop = true;
-            if (drop) {
-                ::close(fd);
-                m->clients.erase(fd);
-            }
+            if (client.in.size() > kMaxLine) client.dropping = true;
         }
+        std::vector<int> gone;
+        for (auto& [fd, c] : m->clients) {
+            if (c.dropping) gone.push_back(fd);
+        }
+        for (int fd : gone) drop(fd);
     }
     return 0;
 }

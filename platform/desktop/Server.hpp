@@ -1,6 +1,8 @@
 #pragma once
 // desktopd's server: one World served to many clients over a Unix socket, JSON lines in both directions,
 // requests handled one at a time in arrival order. Every log entry is appended to the log file as one line.
+// Answers and pushes never block the loop: each client has a bounded buffer of what it has not read yet, and
+// a client over the bound is dropped (one line on standard error), so one stuck reader freezes nobody else.
 #include <string>
 
 #include "platform/desktop/World.hpp"
@@ -14,7 +16,11 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the socket (0600, a stale socket file replaced) and opens the log; false with a reason on failure.
+    static constexpr size_t kDefaultMaxPending = 8 * 1024 * 1024;
+    void setMaxPending(size_t bytes);
+
+    // Binds the socket (0600, a stale socket file replaced; a socket that answers is another desktop's and is
+    // refused) and opens the log (0600); false with a reason on failure.
     bool start(std::string* error);
     // Serves until stop() or a termination signal; returns the exit code.
     int run();

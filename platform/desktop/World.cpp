@@ -1,5 +1,11 @@
 #include "platform/desktop/World.hpp"
 
+#include "platform/desktop/WorldCheck.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -160,8 +166,31 @@ World::World() {
     m_world = Json::object();
 }
 
+World::~World() {
+    for (const auto& [pid, kind] : m_children) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void World::endChildrenOn(const std::string& kind) {
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if (!it->second.empty() && it->second == kind) {
+            ::kill(it->first, SIGKILL);
+            int status = 0;
+            ::waitpid(it->first, &status, 0);
+            it = m_children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 double World::now() const {
     if (m_now) return m_now();
+    if (const Json* clock = b::object(m_world, "clock"); clock && b::boolean(*clock, "manual") == true)
+        return b::number(*clock, "now").value_or(0);
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -171,7 +200,7 @@ std::optional<World> World::load(const Json& world, std::string* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    if (!world.is_object()) return fail("the world is not a JSON object");
+    if (auto problem = checkWorld(world)) return fail(*problem);
     World w;
     for (auto it = world.begin(); it != world.end(); ++it) {
         if (it.key() != "apps") w.m_world[it.key()] = it.value();
@@ -253,6 +282,12 @@ bool World::loadApp(const Json& a, std::string* error) {
     }
     ref.focusedWindow = b::str(a, "focusedWindow").value_or("");
     ref.focusedElement = b::str(a, "focusedElement").value_or("");
+    for (const auto& link : ref.links) {
+        if (!ref.elements.count(link)) {
+            *error = "apps: pid " + std::to_string(ref.pid) + " links to an element \"" + link + "\" it does not have";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -308,10 +343,35 @@ bool World::loadElement(App& app, const Json& e, const std::string& parent, std:
     app.elements[id] = std::move(el);
     if (const Json* kids = b::array(e, "children")) {
         for (const auto& k : *kids) {
+            if (auto ref = b::str(k, "ref"); ref && k.size() == 1) {
+                // A link: the child is an element defined elsewhere (resolved once the application is loaded).
+                app.elements[id].children.push_back(*ref);
+                app.links.push_back(*ref);
+                continue;
+            }
             int before = app.nextId;
             if (!loadElement(app, k, id, error)) return false;
             std::string kid = b::str(k, "id").value_or("e" + std::to_string(before));
             app.elements[id].children.push_back(kid);
+        }
+    }
+    if (const Json* chain = b::object(e, "chain")) {
+        // A tree as deep as asked, one group inside the next, made without recursion.
+        int64_t depth = b::strictInt(*chain, "depth").value_or(0);
+        std::string role = b::str(*chain, "role").value_or("AXGroup");
+        std::string parentId = id;
+        for (int64_t i = 0; i < depth; ++i) {
+            Element link;
+            link.id = id + ".chain" + std::to_string(i);
+            if (app.elements.count(link.id)) {
+                *error = "duplicate or empty element id \"" + link.id + "\" in pid " + std::to_string(app.pid);
+                return false;
+            }
+            link.parent = parentId;
+            link.attributes["AXRole"] = role;
+            app.elements[parentId].children.push_back(link.id);
+            parentId = link.id;
+            app.elements[link.id] = std::move(link);
         }
     }
     return true;
@@ -350,11 +410,12 @@ void World::record(const Caller& c, const std::string& kind, Json details) {
     for (auto it = details.begin(); it != details.end(); ++it) entry[it.key()] = it.value();
     m_log.push_back(entry);
     if (m_sink) m_sink(m_log.back());
+    endChildrenOn(kind);
 }
 
 Json World::windowRecord(const Json& w, const Caller& c) const {
     Json r = Json::object();
-    r["number"] = w.value("number", 0);
+    r["number"] = b::strictInt(w, "number").value_or(0);
     int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
     r["pid"] = pid;
     std::string owner = b::str(w, "ownerName").value_or("");
@@ -461,8 +522,9 @@ Json World::readAttribute(App& a, const std::string& id, const std::string& name
             for (const auto& w : *ws) {
                 if (b::strictInt(w, "number").value_or(-1) != static_cast<int64_t>(*el.window)) continue;
                 if (const Json* bo = b::object(w, "bounds")) {
-                    if (name == "AXPosition") return Json{{"point", Json{{"x", bo->value("x", 0.0)}, {"y", bo->value("y", 0.0)}}}};
-                    return Json{{"size", Json{{"width", bo->value("width", 0.0)}, {"height", bo->value("height", 0.0)}}}};
+                    if (name == "AXPosition")
+                        return Json{{"point", Json{{"x", b::number(*bo, "x").value_or(0)}, {"y", b::number(*bo, "y").value_or(0)}}}};
+                    return Json{{"size", Json{{"width", b::number(*bo, "width").value_or(0)}, {"height", b::number(*bo, "height").value_or(0)}}}};
                 }
             }
         }
@@ -558,27 +620,79 @@ void World::applyEffects(App& a, const Json& effects) {
     }
 }
 
-// The deepest visible element under the point, front window first, later children on top.
+// The deepest visible element under the point, front window first, later children on top. Walked with a
+// stack of its own (trees may be tens of thousands deep) and each element once (trees may link in cycles).
 std::optional<std::string> World::hitTest(App& a, double x, double y) {
-    std::function<std::optional<std::string>(const std::string&)> hit = [&](const std::string& id) -> std::optional<std::string> {
-        Element& el = a.elements[id];
-        if (el.hidden) return std::nullopt;
-        for (auto it = el.children.rbegin(); it != el.children.rend(); ++it) {
-            if (auto r = hit(*it)) return r;
-        }
+    auto contains = [&](const std::string& id) {
         int e1 = 0, e2 = 0;
         Json pos = readAttribute(a, id, "AXPosition", e1);
         Json size = readAttribute(a, id, "AXSize", e2);
-        if (e1 || e2) return std::nullopt;
-        auto p = pointOf(pos.begin().value());
-        double w = size.begin().value().value("width", 0.0), h = size.begin().value().value("height", 0.0);
-        if (p && x >= p->first && x < p->first + w && y >= p->second && y < p->second + h) return id;
-        return std::nullopt;
+        if (e1 || e2) return false;
+        const Json* point = b::object(pos, "point");
+        const Json* extent = b::object(size, "size");
+        if (!point || !extent) return false;
+        auto p = pointOf(*point);
+        double w = b::number(*extent, "width").value_or(0), h = b::number(*extent, "height").value_or(0);
+        return p && x >= p->first && x < p->first + w && y >= p->second && y < p->second + h;
     };
+    struct Frame {
+        std::string id;
+        size_t next;  // children still to try, counted from the end
+    };
+    std::set<std::string> seen;
     for (const auto& w : a.windows) {
-        if (auto r = hit(w)) return r;
+        std::vector<Frame> stack;
+        if (!a.elements.count(w) || a.elements[w].hidden || !seen.insert(w).second) continue;
+        stack.push_back({w, a.elements[w].children.size()});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next > 0) {
+                const std::string kid = a.elements[f.id].children[--f.next];
+                auto it = a.elements.find(kid);
+                if (it == a.elements.end() || it->second.hidden || !seen.insert(kid).second) continue;
+                stack.push_back({kid, it->second.children.size()});
+                continue;
+            }
+            std::string done = f.id;
+            stack.pop_back();
+            if (contains(done)) return done;
+        }
     }
     return std::nullopt;
+}
+
+// What a key press does to the focused field: its text is typed, shift-Return breaks the line, command-V pastes.
+void World::deliverKey(App& a, const Json& event, const Caller& c) {
+    std::string unicode = b::str(event, "unicode").value_or("");
+    int64_t code = b::strictInt(event, "keyCode").value_or(-1);
+    int64_t flags = b::strictInt(event, "flags").value_or(0);
+    if (!unicode.empty()) {
+        deliverText(a, unicode);
+    } else if (code == 36 && (flags & 0x20000)) {
+        deliverText(a, "\n");
+    } else if (code == 9 && (flags & 0x100000)) {
+        std::string text;
+        if (const Json* pb = b::object(m_world, "clipboard")) {
+            if (const Json* items = b::array(*pb, "items")) {
+                for (const auto& item : *items) {
+                    auto piece = b::str(item, "public.utf8-plain-text");
+                    if (!piece) piece = b::str(item, "public.file-url");
+                    if (!piece) continue;
+                    if (!text.empty()) text += "\n";
+                    text += *piece;
+                }
+            }
+        }
+        record(c, "paste", Json{{"pid", a.pid}, {"text", text}});
+        deliverText(a, text);
+        // Test driver: the person copies something right after this paste.
+        if (auto copied = b::str(m_world, "copyAfterPaste")) {
+            Json& pb = m_world["clipboard"];
+            pb["items"] = Json::array({Json{{"public.utf8-plain-text", *copied}}});
+            pb["changeCount"] = b::strictInt(pb, "changeCount").value_or(0) + 1;
+            record(c, "personCopy", Json{{"text", *copied}});
+        }
+    }
 }
 
 void World::deliverText(App& a, const std::string& text) {
@@ -591,6 +705,16 @@ void World::deliverText(App& a, const std::string& text) {
 }
 
 Json World::handle(const Json& request, const Caller& c) {
+    // Every member is read with checked access; this only keeps a reading that was missed from ending the
+    // desktop of every process.
+    try {
+        return handleChecked(request, c);
+    } catch (const std::exception& e) {
+        return err(std::string("malformed request: ") + e.what());
+    }
+}
+
+Json World::handleChecked(const Json& request, const Caller& c) {
     auto op = b::str(request, "op");
     if (!op) return err("request without op");
     static const Json emptyArgs = Json::object();
@@ -605,7 +729,11 @@ Json World::handle(const Json& request, const Caller& c) {
         r["active"] = b::strictInt(m_world, "front").value_or(0) == a.pid;
         return r;
     };
-    auto pidArg = [&]() { return static_cast<int32_t>(b::strictInt(args, "pid").value_or(0)); };
+    if (auto r = handleScreens(o, args, c)) return *r;
+    auto pidArg = [&]() -> int32_t {
+        auto pid = b::strictInt(args, "pid");
+        return pid && *pid > 0 && *pid <= INT32_MAX ? static_cast<int32_t>(*pid) : 0;
+    };
     auto idArg = [&]() { return b::str(args, "id").value_or(""); };
 
     // ---- applications
@@ -850,6 +978,13 @@ Json World::handle(const Json& request, const Caller& c) {
         } else {
             details["window"] = window;
             record(c, "eventRecord", details);
+            // The second key-window record makes that window the application's key window.
+            if (at(8) == 0x02) {
+                for (auto& [id, el] : a->elements) {
+                    if (el.window == window && std::find(a->windows.begin(), a->windows.end(), id) != a->windows.end())
+                        a->focusedWindow = id;
+                }
+            }
         }
         return ok(Json{{"status", b::strictInt(m_world, "recordStatus").value_or(0)}});
     }
@@ -862,16 +997,41 @@ Json World::handle(const Json& request, const Caller& c) {
     // ---- input
     if (o == "input.post") {
         std::string route = b::str(args, "route").value_or("hid");
+        if (route != "hid" && route != "public" && route != "private") return err("input.post: unknown route");
         int32_t pid = pidArg();
+        const Json* eventPtr = b::object(args, "event");
+        if (!eventPtr) return err("input.post: event must be an object");
+        const Json& event = *eventPtr;
+        auto type = b::strictInt(event, "type");
+        if (!type) return err("input.post: event.type must be an integer");
+        if (b::has(event, "keyDown") && !b::boolean(event, "keyDown")) return err("input.post: event.keyDown must be a flag");
+        if (b::has(event, "unicode") && !b::str(event, "unicode")) return err("input.post: event.unicode must be a text");
+        bool keyDown = b::boolean(event, "keyDown").value_or(true);
         if (route == "private" && !has("SLEventPostToPid")) return ok(false);
-        Json event = args.contains("event") ? args["event"] : Json::object();
         record(c, "input", Json{{"route", route}, {"pid", route == "hid" ? 0 : pid}, {"event", event}});
+        // Test driver: the screen locks by itself after this many posted events.
+        if (auto after = b::strictInt(m_world, "lockAfterInputs"); after && ++m_inputs == *after) {
+            if (!m_world.contains("session") || !m_world["session"].is_object()) m_world["session"] = Json::object();
+            m_world["session"]["CGSSessionScreenIsLocked"] = true;
+            record(c, "lock", Json{{"status", 0}, {"bound", true}, {"by", "lockAfterInputs"}});
+        }
+        App* target = nullptr;
         if (route == "hid") {
-            m_lastInput[std::to_string(event.value("type", 0))] = now();
-            if (App* f = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0))); f && event.value("keyDown", true))
-                deliverText(*f, b::str(event, "unicode").value_or(""));
-        } else if (App* a = app(pid)) {
-            if (event.value("keyDown", true)) deliverText(*a, b::str(event, "unicode").value_or(""));
+            m_lastInput[std::to_string(*type)] = now();
+            target = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)));
+        } else {
+            target = app(pid);
+        }
+        if (target && keyDown && *type == 10) deliverKey(*target, event, c);
+        // A click into a text field gives it the keyboard focus.
+        if (target && *type == 1) {
+            if (const Json* loc = b::object(event, "location")) {
+                if (auto hit = hitTest(*target, b::number(*loc, "x").value_or(-1), b::number(*loc, "y").value_or(-1))) {
+                    Element& el = target->elements[*hit];
+                    std::string role = b::str(el.attributes, "AXRole").value_or("");
+                    if (isTextRole(role) || b::boolean(el.attributes, "AXEditable") == true) target->focusedElement = *hit;
+                }
+            }
         }
         return ok(true);
     }
@@ -938,8 +1098,10 @@ Json World::handle(const Json& request, const Caller& c) {
         int result = 0;
         if (const Json* p = b::object(m_world, "power")) result = static_cast<int>(b::strictInt(*p, "assertionResult").value_or(0));
         uint32_t id = result == 0 ? m_nextAssertion++ : 0;
+        if (id) m_assertions.push_back(Assertion{id, c.connection, b::str(args, "type").value_or(""), b::str(args, "name").value_or("")});
         record(c, "powerAssertion",
-               Json{{"type", args.value("type", "")}, {"name", args.value("name", "")}, {"level", args.value("level", 0)},
+               Json{{"type", b::str(args, "type").value_or("")}, {"name", b::str(args, "name").value_or("")},
+                    {"level", b::strictInt(args, "level").value_or(0)},
                     {"result", result}, {"id", id}});
         return ok(Json{{"result", result}, {"id", id}});
     }
@@ -949,7 +1111,9 @@ Json World::handle(const Json& request, const Caller& c) {
     if (o == "test.set") {
         auto key = b::str(args, "key");
         if (!key || *key == "apps") return err("test.set needs a key other than apps");
-        m_world[*key] = args.contains("value") ? args["value"] : Json();
+        Json value = args.contains("value") ? args["value"] : Json();
+        if (auto problem = checkWorldMember(*key, value)) return err("test.set: " + *problem);
+        m_world[*key] = value;
         if (*key == "privateFunctions") {
             if (m_world[*key].is_array()) {
                 std::set<std::string> names;
@@ -984,9 +1148,29 @@ Json World::handle(const Json& request, const Caller& c) {
     }
     if (o == "test.input") {
         Json event = args.contains("event") ? args["event"] : Json::object();
-        m_lastInput[std::to_string(event.value("type", 0))] = now();
-        record(c, "personInput", Json{{"event", event}});
+        auto type = b::strictInt(event, "type");
+        if (!type) return err("test.input: event.type must be an integer");
+        m_lastInput[std::to_string(*type)] = now();
+        Json details = Json{{"event", event}};
+        // An active tap (the lock guard's cover) keeps the person's input from the applications.
+        bool swallowed = personInputSwallowed(*type);
+        if (swallowed) details["swallowed"] = true;
+        record(c, "personInput", details);
+        if (!swallowed && *type == 10) {
+            if (App* f = app(static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0)))) deliverKey(*f, event, c);
+        }
         return ok(true);
+    }
+    if (o == "test.spawn") {
+        // A process of the desktop's own (standing in for the capture service), ended on an entry of a kind.
+        pid_t pid = ::fork();
+        if (pid < 0) return err("test.spawn: cannot fork");
+        if (pid == 0) {
+            ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        m_children[pid] = b::str(args, "endOn").value_or("");
+        return ok(Json{{"pid", pid}});
     }
     if (o == "test.value") {
         // Reads one attribute in raw world form, whatever the caller's permissions (test assertions).

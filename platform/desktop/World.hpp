@@ -22,7 +22,19 @@
 //   byProgram: {program: {...}}} (missing = granted), privateFunctions: [names] (missing = all bound),
 //   idle: {"<event type>": seconds, default: seconds}, power: {assertionResult}, lockStatus, recordStatus,
 //   windowListReadable.
-// Tests change it with the test.* requests (test.set, test.app, test.element, test.input) and read test.log.
+// Screens and time:
+//   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG path} (what
+//   the window shows in a capture); screens[].modeUnreadable (the display's pixel density cannot be read);
+//   clock: {manual: true, now, uptime} (the desktop keeps time of its own: pauses move it, test.advance moves it);
+//   capture: {startError, updateError, screenshotError} (the capture framework's failures, injected).
+// Elements may link: a child {"ref": id} is an element defined elsewhere in the same application (cycles
+// included); chain: {depth, role} hangs a line of that many nested elements below an element.
+// Test drivers: lockAfterInputs (the screen locks after that many posted events), copyAfterPaste (the person
+// copies this text right after a paste); test.spawn {endOn: kind} starts a process of desktopd's own that ends,
+// reaped, the moment an entry of that kind is logged (a capture service that dies mid-command).
+// Tests change it with the test.* requests (test.set, test.app, test.element, test.input, test.advance,
+// test.unlock, test.stopStream, test.tapDisabled) and read test.log, test.streams, test.power and test.value.
+// Members this list does not know are kept for their readers; the listed ones are checked whole at load.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,7 +51,8 @@ using platform::base::Json;
 
 struct Caller {
     int32_t pid = 0;
-    std::string program;  // base name of the caller's executable
+    std::string program;      // base name of the caller's executable
+    uint64_t connection = 0;  // the connection it came on; what it made ends with it
 };
 
 class World {
@@ -53,9 +66,19 @@ public:
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
+    // A connection ended: what its process made (windows, assertions, taps, streams) goes with it.
+    void disconnected(const Caller& caller);
     const std::vector<Json>& log() const { return m_log; }
     // Seconds for log stamps and idle times; replaceable so unit tests stay deterministic.
     void setClock(std::function<double()> now) { m_now = std::move(now); }
+
+    // Draws a window's content (the world file's "content") into width x height RGBA pixels; imageLoads tells
+    // whether an image file decodes. Without one, windows show their fill only and no image loads.
+    struct Renderer {
+        std::function<std::string(const Json& content, int width, int height)> draw;
+        std::function<bool(const std::string& path)> imageLoads;
+    };
+    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
 
 private:
     struct Element {
@@ -82,10 +105,16 @@ private:
         std::map<std::string, Json> attributes;  // of the application element
         std::map<std::string, int> errors;
         uint64_t psn = 0;
+        std::vector<std::string> links;  // children given as {"ref": id}
         std::optional<uint32_t> backgroundFocusWindow;
         int nextId = 0;
     };
 
+    Json handleChecked(const Json& request, const Caller& caller);
+    // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
+    std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
+    std::string drawContent(const Json& content, int width, int height) const;
+    std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);
     App* app(int32_t pid);
@@ -100,6 +129,7 @@ private:
     void applyEffects(App& a, const Json& effects);
     std::optional<std::string> hitTest(App& a, double x, double y);
     void deliverText(App& a, const std::string& text);
+    void deliverKey(App& a, const Json& event, const Caller& c);
 
     Json m_world;  // top-level members other than apps (windows, session, clipboard, screens, ...)
     std::vector<App> m_apps;
@@ -109,6 +139,36 @@ private:
     std::function<void(const Json&)> m_sink;
     std::function<double()> m_now;
     uint32_t m_nextAssertion = 1;
+    Renderer m_renderer;
+    struct Stream {
+        uint64_t connection = 0;
+        Json request;
+        std::string name;
+    };
+    std::map<uint64_t, Stream> m_streams;
+    uint64_t m_nextStream = 1;
+    struct Tap {
+        bool active = false;
+        std::set<int64_t> types;
+    };
+    std::map<uint64_t, Tap> m_taps;  // by connection
+    struct Assertion {
+        uint32_t id = 0;
+        uint64_t connection = 0;
+        std::string type, name;
+    };
+    std::vector<Assertion> m_assertions;
+    uint32_t m_nextWindow = 5000;
+    bool personInputSwallowed(int64_t type) const;
+    // Test drivers: processes the desktop started (stand-ins for other processes), ended and reaped at once
+    // when a log entry of the given kind is made, so the end is complete before the request is answered.
+    std::map<int32_t, std::string> m_children;  // pid -> kind of entry that ends it ("" = never)
+    void endChildrenOn(const std::string& kind);
+    int64_t m_inputs = 0;
+public:
+    ~World();
+    World(World&&) = default;
+    World& operator=(World&&) = default;
 };
 
 }  // namespace platform::desktop

@@ -111,6 +111,74 @@ TEST_F(CommandTable, EveryAnswerIsOneLine) {
     }
 }
 
+// A desktop that cannot be reached is the command's failure: the lock check fails closed, nothing reads as
+// "not running" or "ok".
+TEST(LostDesktop, EveryCommandFailsWithItsOwnLine) {
+    DesktopWorld world(readWorld("editor.json"));
+    world.kill();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"session"}, {"windows", "Editor"}, {"focus-release", "12", "5"}, {"ax-press", "Editor", "1", "2"},
+             {"bg-key", "Editor", "cmd+c"}, {"permissions"}, {"scene"}, {"ax-dump", "Editor"}, {"bg-click", "Editor", "1", "2"}}) {
+        auto r = world.handrel(args);
+        EXPECT_EQ(r.exit, 1) << args[0];
+        EXPECT_EQ(r.json.value("ok", true), false) << args[0];
+        EXPECT_EQ(r.json.value("error", "").rfind("the desktop cannot be reached: ", 0), 0u) << args[0] << " " << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << args[0];
+    }
+}
+
+// A failure on a worker thread ends the process with one line and its exit code, as on the frame's thread.
+TEST(FailFromAnyThread, WritesOneLineAndExitsWithTheCode) {
+    char path[] = "/tmp/mv-handrel-fail-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EXIT(
+        {
+            mv::setUpHandrelState({"handrel", "test"});
+            mv::handrelState().outputFd = fd;
+            std::thread worker([] { mv::fail("broken on a worker"); });
+            worker.join();
+            std::_Exit(7);  // never reached
+        },
+        ::testing::ExitedWithCode(1), "");
+    auto text = platform::base::readFile(path).value_or("");
+    EXPECT_EQ(text, "{\"error\":\"broken on a worker\",\"ok\":false}\n");
+    ::close(fd);
+    ::unlink(path);
+}
+
+TEST(FailFromAnyThread, OwedCleanupsRunBeforeTheEnd) {
+    char path[] = "/tmp/mv-handrel-cleanup-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EXIT(
+        {
+            mv::setUpHandrelState({"handrel", "test"});
+            mv::handrelState().outputFd = fd;
+            std::thread worker([fd] {
+                mv::ExitCleanup restore([fd] { (void)!::write(fd, "restored\n", 9); });
+                mv::fail("gone mid-command");
+            });
+            worker.join();
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(1), "");
+    auto text = platform::base::readFile(path).value_or("");
+    EXPECT_EQ(text, "{\"error\":\"gone mid-command\",\"ok\":false}\nrestored\n");
+    ::close(fd);
+    ::unlink(path);
+}
+
+// The capture commands run on a worker: their usage failures still come out whole.
+TEST_F(CommandTable, CaptureGroupFailuresFromTheWorker) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"bg-click", "Editor", "1"}, {"capture", "Editor"}}) {
+        auto r = world->handrel(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.json.value("error", "").rfind("usage: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    }
+}
+
 // ---- the reply line -------------------------------------------------------------------------------------
 
 TEST(ReplyLine, SortsEveryLevelEscapesSlashesKeepsUnicodeAndNumberKinds) {

@@ -126,7 +126,7 @@ TEST_F(Elements, ScrollReachesTheBackgroundWindowAndTheFocusIsHandedBack) {
     EXPECT_EQ(fields[51], 10);
     EXPECT_EQ(fields[91], 10);
     EXPECT_EQ(fields[92], 10);
-    EXPECT_EQ(fields[42], static_cast<int64_t>(mv::kOwnEventTag));
+    EXPECT_EQ(fields.count(42), 0u);  // no tag was handed over: nothing is marked as our own
     EXPECT_LT(fields[58], 1000000000);
     auto focus = log("focusRecord");
     ASSERT_EQ(focus.size(), 2u);

@@ -17,6 +17,8 @@ namespace {
 const std::string kCaptureGone = "native screen sharing stopped; background input is disabled";
 const std::string kLocked = "the Mac is locked or not on console; background input is unavailable";
 const std::string kKeyboard = "another window of the target app currently owns the user's keyboard; background input will not switch it";
+// What ax-press at (1, 2) answers once every check passed: no actionable element lies there.
+const std::string kPassed = "no element";
 
 // A process id that no process has: a child that has already been reaped.
 std::string endedPid() {
@@ -90,7 +92,7 @@ TEST(ForegroundCheck, BackgroundCommandsNeedTheForegroundProcess) {
     auto r = world.handrel({"bg-key", "Editor", "cmd+c"});
     EXPECT_EQ(r.json.value("error", ""), "current foreground process is unavailable");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(world.handrel({"ax-press"}).json.value("error", ""), "current foreground process is unavailable");
+    EXPECT_EQ(world.handrel({"ax-press"}).json.value("error", ""), "usage: ax-press <app> <x> <y>");
     // Without the private process functions the foreground process cannot be found out either.
     world.set("front", 501);
     world.set("privateFunctions", Json::array({"SLEventPostToPid"}));
@@ -102,14 +104,14 @@ TEST(WindowScopeCheck, TheFrontmostTargetsFocusedWindowMustBeInScope) {
     auto run = [&](const std::string& scope, const std::string& app) {
         return world.handrel({"ax-press", app, "1", "2"}, {{"TK_WINDOW", scope}}).json.value("error", "");
     };
-    EXPECT_NE(run("Project", "Editor"), kKeyboard);    // "main.ts — Project" has the piece "project"
-    EXPECT_NE(run("MAIN.TS", "Editor"), kKeyboard);    // the scope is lower-cased
+    EXPECT_EQ(run("Project", "Editor"), kPassed);    // "main.ts — Project" has the piece "project"
+    EXPECT_EQ(run("MAIN.TS", "Editor"), kPassed);    // the scope is lower-cased
     EXPECT_EQ(run("main.ts — project", "Editor"), kKeyboard);  // titles are compared piece by piece
     EXPECT_EQ(run("Settings", "Editor"), kKeyboard);
-    EXPECT_NE(run("Settings", "Other"), kKeyboard);    // not frontmost: passes
-    EXPECT_NE(run("Settings", "Nobody"), kKeyboard);   // not running: passes
+    EXPECT_EQ(run("Settings", "Other"), kPassed);    // not frontmost: passes
+    EXPECT_EQ(run("Settings", "Nobody"), "app not running: Nobody");   // not running: passes the check
     world.call("test.app", Json{{"pid", 501}, {"focusedWindow", "w2"}});
-    EXPECT_NE(run("Settings", "Editor"), kKeyboard);
+    EXPECT_EQ(run("Settings", "Editor"), kPassed);
     EXPECT_EQ(run("Project", "Editor"), kKeyboard);
     // No focused window at all: the keyboard belongs to someone else.
     world.call("test.element", Json{{"pid", 501}, {"id", "w2"}, {"hidden", true}});
@@ -125,7 +127,7 @@ TEST(WindowScopeCheck, TheWindowServersNameDecidesOverTheAccessibilityTitle) {
     // Without the private window lookup the element's own title is used.
     world.set("privateFunctions", Json::array({"GetFrontProcess", "GetProcessPID"}));
     r = world.handrel({"ax-press", "Editor", "1", "2"}, {{"TK_WINDOW", "project"}});
-    EXPECT_NE(r.json.value("error", ""), kKeyboard);
+    EXPECT_EQ(r.json.value("error", ""), kPassed);
 }
 
 TEST(ScopeMatch, TitlesAgainstScopes) {

@@ -1,6 +1,11 @@
 #include "tests/procket/Children.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+
+#include <future>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -55,6 +60,24 @@ TEST(ProcketCommandLine, IdentityOfAProcessThatIsNotOursOrGoneIsNull) {
         EXPECT_EQ(r.out, "null") << pid;
         EXPECT_EQ(r.err, "") << pid;
     }
+}
+
+// /proc answers for a thread id as for a process; ps does not list it, and neither does procket.
+TEST(ProcketCommandLine, AThreadOfAnotherProcessIsNoProcess) {
+    std::promise<pid_t> tid;
+    std::promise<void> done;
+    std::thread worker([&] {
+        tid.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+        done.get_future().wait();
+    });
+    pid_t thread = tid.get_future().get();
+    auto r = runProcket({"identity", std::to_string(thread)});
+    done.set_value();
+    worker.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "null");
+    auto own = runProcket({"identity", std::to_string(::getpid())});
+    EXPECT_NE(own.out, "null");  // the thread-group leader still is one
 }
 
 TEST(ProcketCommandLine, IdentityReadsThePidLikeAtoi) {

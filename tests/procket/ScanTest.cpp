@@ -210,6 +210,25 @@ TEST(ProcketScan, UnnamedSocketPairsOnStandardChannelsAreNotCountedAsSockets) {
     }
 }
 
+// The kernel reports only the first waiting datagram of a datagram socket: no count beats a wrong one.
+TEST(ProcketScan, DatagramPairsOnStandardChannelsGiveNoQueuedBytes) {
+    int in[2], out[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, in), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, out), 0);
+    Fd inTool(in[0]), inPeer(in[1]), outTool(out[0]), outPeer(out[1]);
+    Options o;
+    o.fds = {{0, inTool.fd}, {1, outTool.fd}};
+    Child tool = startTool(toolArgs(), o);
+    for (const char* datagram : {"12345", "1234567", "1"}) writeAll(inPeer.fd, datagram);
+    inTool.reset();
+    outTool.reset();
+
+    auto e = entryOf(scanTools(), tool.pid());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->at("sockets"), 0);
+    EXPECT_FALSE(e->contains("stdioQueued"));
+}
+
 TEST(ProcketScan, NamedLocalSocketOnInputCountsAsASocket) {
     for (bool abstract : {false, true}) {
         SCOPED_TRACE(abstract ? "abstract name" : "path name");

@@ -1,5 +1,5 @@
 // desktopd: the stand-in desktop shared by every process of a run or a test.
-//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>]
+//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>]
 // The socket defaults to MIRRAVEL_DESKTOP. Once it listens it writes "ready" and a line feed to standard
 // output; it ends on SIGTERM or SIGINT. tools/desktopd/default-world.json is a starting world for runs:
 // terminals, editors and agent hosts with their windows. The world format is described in World.hpp.
@@ -12,12 +12,14 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Server.hpp"
+#include "tools/desktopd/Render.hpp"
 
 namespace b = platform::base;
 namespace d = platform::desktop;
 
 int main(int argc, char** argv) {
     std::string worldPath, socketPath = b::Env::get("MIRRAVEL_DESKTOP", ""), logPath;
+    size_t maxUnread = d::Server::kDefaultMaxPending;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--world") {
@@ -26,8 +28,12 @@ int main(int argc, char** argv) {
             socketPath = argv[++i];
         } else if (i + 1 < argc && a == "--log") {
             logPath = argv[++i];
+        } else if (i + 1 < argc && a == "--max-unread" && b::parse(argv[i + 1]) && b::strictInt(*b::parse(argv[i + 1])) &&
+                   *b::strictInt(*b::parse(argv[i + 1])) > 0) {
+            maxUnread = static_cast<size_t>(*b::strictInt(*b::parse(argv[++i])));
         } else {
-            std::fprintf(stderr, "usage: desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>]\n");
+            std::fprintf(stderr,
+                         "usage: desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>]\n");
             return 2;
         }
     }
@@ -51,7 +57,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "desktopd: %s: %s\n", worldPath.c_str(), why.c_str());
         return 1;
     }
+    world->setRenderer(desktopd::cairoRenderer());
     d::Server server(std::move(*world), socketPath, logPath);
+    server.setMaxPending(maxUnread);
     if (!server.start(&why)) {
         std::fprintf(stderr, "desktopd: %s\n", why.c_str());
         return 1;

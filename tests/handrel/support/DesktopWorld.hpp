@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,14 +44,19 @@ struct Reply {
     std::string line() const { return out.empty() || out.back() != '\n' ? out : out.substr(0, out.size() - 1); }
 };
 
-// Starts desktopd; returns its pid and fills err when it ends before it is ready.
-inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& earlyOutput, int& earlyExit) {
+// Starts desktopd; returns its pid and fills err when it ends before it is ready. Once it is ready its standard
+// error goes to errPath when one is given.
+inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& earlyOutput, int& earlyExit,
+                           const std::string& errPath = "") {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+    if (errPath.empty())
+        posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<std::string> argv{desktopdPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -82,20 +88,26 @@ inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& ea
     int status = 0;
     ::waitpid(pid, &status, 0);
     earlyOutput = got;
+    if (!errPath.empty()) earlyOutput += platform::base::readFile(errPath).value_or("");
     earlyExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return -1;
 }
 
 class DesktopWorld {
 public:
-    explicit DesktopWorld(const Json& world) {
+    // prepare runs in the world's folder before desktopd starts; extra goes on desktopd's command line.
+    explicit DesktopWorld(const Json& world, const std::vector<std::string>& extra = {},
+                          const std::function<void(const std::string& dir)>& prepare = {}) {
         char tmpl[] = "/tmp/mv-desktop-XXXXXX";
         if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
         m_dir = tmpl;
         platform::base::writeAtomic(m_dir + "/world.json", platform::base::dump(world));
+        if (prepare) prepare(m_dir);
         std::string early;
         int exit = 0;
-        m_pid = spawnDesktopd({"--world", m_dir + "/world.json", "--socket", socket(), "--log", logPath()}, early, exit);
+        std::vector<std::string> args{"--world", m_dir + "/world.json", "--socket", socket(), "--log", logPath()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_pid = spawnDesktopd(args, early, exit, errPath());
         if (m_pid < 0) throw std::runtime_error("desktopd did not start: " + early);
     }
     ~DesktopWorld() {
@@ -112,7 +124,17 @@ public:
     const std::string& dir() const { return m_dir; }
     std::string socket() const { return m_dir + "/desktop.sock"; }
     std::string logPath() const { return m_dir + "/events.jsonl"; }
+    std::string errPath() const { return m_dir + "/desktopd.err"; }
+    std::string errors() const { return platform::base::readFile(errPath()).value_or(""); }
     pid_t pid() const { return m_pid; }
+    // Ends desktopd now (the world's own end then has nothing left to stop).
+    void kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
 
     // The event log as desktopd wrote it, one entry a line.
     std::vector<Json> log() const {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <atomic>
@@ -348,9 +349,18 @@ TEST(Desktopd, RefusesAWorldItCannotLoad) {
     const std::vector<Case> cases = {
         {"[1,2]", "not a JSON object"},
         {"{\"apps\":[{\"pid\":5},{\"pid\":5}]}", "two applications with pid 5"},
-        {"{\"apps\":[{\"name\":\"x\"}]}", "without a valid pid"},
+        {"{\"apps\":[{\"name\":\"x\"}]}", "apps[0] needs a pid"},
         {"{\"apps\":[{\"pid\":5,\"windows\":[{\"id\":\"a\"},{\"id\":\"a\"}]}]}", "duplicate or empty element id"},
-        {"{\"windows\":[{\"pid\":5}]}", "a window without a number"},
+        {"{\"windows\":[{\"pid\":5}]}", "windows[0] needs a number"},
+        {"{\"windows\":[{\"number\":1,\"bounds\":{\"x\":\"a\",\"y\":0,\"width\":1,\"height\":1}}]}",
+         "windows[0].bounds.x must be a number"},
+        {"{\"apps\":[{\"pid\":5,\"windows\":[{\"frame\":{\"x\":0,\"y\":0,\"width\":\"w\",\"height\":1}}]}]}",
+         "apps[0].windows[0].frame.width must be a number"},
+        {"{\"apps\":[{\"pid\":5,\"windows\":[{\"children\":[{\"selectedRange\":{\"location\":1.5}}]}]}]}",
+         "apps[0].windows[0].children[0].selectedRange.location must be a whole number"},
+        {"{\"apps\":[{\"pid\":5,\"windows\":[{\"children\":[{\"ref\":\"nowhere\"}]}]}]}", "links to an element"},
+        {"{\"front\":\"x\"}", "front must be a process id"},
+        {"{\"clipboard\":{\"items\":[{\"t\":1}]}}", "clipboard.items[0].t must be a text"},
         {"{nope", "is not JSON"},
     };
     char tmpl[] = "/tmp/mv-desktop-bad-XXXXXX";
@@ -384,15 +394,189 @@ TEST(DesktopClient, WithoutADesktopTheWorldIsEmptyAndNothingCanBeBound) {
     Desktop::setShared(nullptr);
 }
 
-TEST(DesktopClient, AnUnreachableDesktopAnswersLikeAnEmptyOne) {
+// A desktop that cannot be reached is an error, never an empty, unlocked desktop.
+TEST(DesktopClient, AnUnreachableDesktopThrowsAtEveryCall) {
     auto d = connectDesktop("/nonexistent/desktop.sock");
-    EXPECT_TRUE(d->runningApps().empty());
+    EXPECT_THROW(d->runningApps(), DesktopUnavailable);
+    EXPECT_THROW(d->sessionDictionary(), DesktopUnavailable);
     AXValue v;
-    EXPECT_EQ(d->copyAttribute(AXElement{1, ""}, "AXRole", v), ax::cannotComplete);
-    EXPECT_FALSE(d->windowList(WindowListOptions{}).has_value());
-    std::string error;
-    EXPECT_FALSE(d->call("apps.list", Json::object(), &error).has_value());
-    EXPECT_NE(error.find("cannot reach"), std::string::npos);
+    EXPECT_THROW(d->copyAttribute(AXElement{1, ""}, "AXRole", v), DesktopUnavailable);
+    EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable);
+    EXPECT_THROW(d->call("apps.list", Json::object()), DesktopUnavailable);
+    EXPECT_THROW(d->subscribe({"input"}, [](const Json&) {}), DesktopUnavailable);
+    try {
+        d->frontmostApp();
+        FAIL() << "no throw";
+    } catch (const DesktopUnavailable& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot reach the desktop at /nonexistent/desktop.sock"), std::string::npos);
+    }
+}
+
+TEST(DesktopClient, ADesktopThatGoesAwayThrowsFromThenOn) {
+    DesktopWorld world(readWorld("editor.json"));
+    Desktop& d = world.client();
+    EXPECT_EQ(d.runningApps().size(), 3u);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool lost = false;
+    auto sub = d.subscribe({"input"}, [](const Json&) {}, [&] {
+        std::lock_guard lock(mutex);
+        lost = true;
+        cv.notify_all();
+    });
+    world.kill();
+    EXPECT_THROW(d.sessionDictionary(), DesktopUnavailable);
+    EXPECT_THROW(d.runningApps(), DesktopUnavailable);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return lost; }));
+}
+
+// Raw request lines on a connection of their own, answered one by one.
+std::vector<Json> rawRequests(const std::string& socketPath, const std::vector<std::string>& lines) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return {};
+    std::vector<Json> answers;
+    std::string buffer;
+    for (const auto& line : lines) {
+        std::string l = line + "\n";
+        if (::write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) break;
+        while (buffer.find('\n') == std::string::npos) {
+            char buf[4096];
+            ssize_t n = ::read(fd, buf, sizeof(buf));
+            if (n <= 0) {
+                ::close(fd);
+                return answers;
+            }
+            buffer.append(buf, static_cast<size_t>(n));
+        }
+        auto nl = buffer.find('\n');
+        answers.push_back(platform::base::parse(buffer.substr(0, nl)).value_or(Json()));
+        buffer.erase(0, nl + 1);
+    }
+    ::close(fd);
+    return answers;
+}
+
+TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
+    DesktopWorld world(readWorld("editor.json"));
+    const std::vector<std::string> bad = {
+        R"({"op":"input.post","args":{"route":"hid","event":{"type":"abc"}}})",
+        R"({"op":"input.post","args":{"route":"public","pid":501,"event":{"type":10,"keyDown":"yes"}}})",
+        R"({"op":"input.post","args":{"route":"nowhere","event":{"type":10}}})",
+        R"({"op":"input.post","args":{"event":[1,2]}})",
+        R"({"op":"test.input","args":{"event":{"type":null}}})",
+        R"({"op":"ax.get","args":{"pid":"501","id":7,"attribute":["AXRole"]}})",
+        R"({"op":"ax.set","args":{"pid":501,"id":"field","attribute":"AXValue","value":{"string":5}}})",
+        R"({"op":"power.assert","args":{"type":1,"name":{},"level":"x"}})",
+        R"({"op":"test.set","args":{"key":"windows","value":[{"number":10,"bounds":{"x":"a"}}]}})",
+        R"({"op":"test.set","args":{"key":"pointer","value":{"x":"a","y":1}}})",
+        R"({"op":42})",
+    };
+    std::vector<std::string> lines = bad;
+    lines.push_back(R"({"op":"apps.list"})");
+    auto answers = rawRequests(world.socket(), lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    EXPECT_EQ(answers[0]["ok"], false);
+    EXPECT_EQ(answers[0]["error"], "input.post: event.type must be an integer");
+    EXPECT_EQ(answers[1]["ok"], false);
+    EXPECT_EQ(answers[2]["ok"], false);
+    EXPECT_EQ(answers[3]["ok"], false);
+    EXPECT_EQ(answers[4]["ok"], false);
+    EXPECT_EQ(answers[8]["error"], "test.set: windows[0].bounds.x must be a number");
+    EXPECT_EQ(answers[9]["ok"], false);
+    EXPECT_EQ(answers[10]["ok"], false);
+    // Requests of the wrong kinds that still mean something are answered, never fatal.
+    for (size_t i = 5; i < 8; ++i) EXPECT_TRUE(answers[i].contains("ok")) << i;
+    EXPECT_EQ(answers.back()["ok"], true);
+    EXPECT_EQ(answers.back()["result"].size(), 3u);
+    EXPECT_EQ(::kill(world.pid(), 0), 0);
+    // The window list still reads: the bad bounds never reached the world.
+    EXPECT_EQ(world.client().windowList(WindowListOptions{})->size(), 6u);
+}
+
+TEST(Desktopd, AStuckReaderIsDroppedAndFreezesNobody) {
+    DesktopWorld world(readWorld("editor.json"), {"--max-unread", "65536"});
+    // A subscriber that never reads what is pushed to it.
+    int stuck = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, world.socket().c_str());
+    ASSERT_EQ(::connect(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    int small = 4096;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    std::string subscribe = "{\"op\":\"hello\",\"args\":{\"program\":\"stuck\"}}\n{\"op\":\"subscribe\",\"args\":{}}\n";
+    ASSERT_EQ(::write(stuck, subscribe.data(), subscribe.size()), static_cast<ssize_t>(subscribe.size()));
+    // Another client goes on posting and reading; with blocking pushes it would hang here.
+    std::atomic<bool> finished{false};
+    std::thread poster([&] {
+        auto d = connectDesktop(world.socket());
+        InputEvent e;
+        e.type = eventType::keyDown;
+        e.unicode = std::string(1000, 'x');
+        for (int i = 0; i < 1000; ++i) d->postEvent(e, PostRoute::publicToPid, 502);
+        finished = true;
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool done = finished.load();
+    if (!done) world.kill();  // unblocks the poster so the test can end
+    poster.join();
+    ASSERT_TRUE(done) << "desktopd froze behind a client that does not read";
+    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    std::string errors = world.errors();
+    EXPECT_NE(errors.find("desktopd: dropped client"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("(stuck)"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+    // The dropped connection is closed.
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(stuck, buf, sizeof(buf))) > 0) {
+    }
+    EXPECT_EQ(n, 0);
+    ::close(stuck);
+}
+
+TEST(Desktopd, TheEventLogIsPrivateWhateverWasThere) {
+    DesktopWorld world(readWorld("editor.json"), {}, [](const std::string& dir) {
+        platform::base::writeAtomic(dir + "/events.jsonl", "");
+        ::chmod((dir + "/events.jsonl").c_str(), 0644);
+    });
+    struct stat st {};
+    ASSERT_EQ(::stat(world.logPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Desktopd, ASecondDesktopOnALiveSocketIsRefused) {
+    DesktopWorld world(readWorld("editor.json"));
+    std::string out;
+    int exit = 0;
+    pid_t second = testing_desktop::spawnDesktopd({"--world", world.dir() + "/world.json", "--socket", world.socket()}, out, exit);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(exit, 1);
+    EXPECT_NE(out.find("another desktop is serving"), std::string::npos) << out;
+    // The first one still serves, on its own socket.
+    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    auto fresh = connectDesktop(world.socket());
+    EXPECT_EQ(fresh->runningApps().size(), 3u);
+    // A stale socket file, whose desktop has gone, is replaced.
+    std::string dir = world.dir();
+    world.kill();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (dir + "/stale.sock").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    pid_t third = testing_desktop::spawnDesktopd({"--world", dir + "/world.json", "--socket", dir + "/stale.sock"}, out, exit);
+    EXPECT_GT(third, 0) << out;
+    if (third > 0) {
+        ::kill(third, SIGTERM);
+        int status = 0;
+        ::waitpid(third, &status, 0);
+    }
 }
 
 TEST(World, InProcessWorldAnswersTheSameRequests) {

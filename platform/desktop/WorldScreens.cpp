@@ -1,0 +1,392 @@
+// The stand-in desktop's screens: capture (shareable content, pictures and streams), windows a process makes
+// of its own, the desktop's clock, event taps, the screen's unlock and power assertions.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Base64.hpp"
+#include "platform/desktop/World.hpp"
+#include "platform/desktop/WorldCheck.hpp"
+
+namespace platform::desktop {
+
+namespace {
+
+namespace b = platform::base;
+
+Json okResult(Json result) { return Json{{"ok", true}, {"result", std::move(result)}}; }
+Json errResult(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+
+const char* kDeclined = "The user declined TCCs for application, window, display capture";
+constexpr int64_t kMaxPixels = 40 * 1000 * 1000;
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+std::optional<Box> boxOf(const Json* j) {
+    if (!j || !j->is_object()) return std::nullopt;
+    return Box{b::number(*j, "x").value_or(0), b::number(*j, "y").value_or(0), b::number(*j, "width").value_or(0),
+               b::number(*j, "height").value_or(0)};
+}
+
+// "#rrggbb" or "#rrggbbaa" as four bytes; white when missing.
+std::array<uint8_t, 4> colourOf(const Json& content, const char* key, std::array<uint8_t, 4> fallback) {
+    auto s = b::str(content, key);
+    if (!s || (s->size() != 7 && s->size() != 9) || (*s)[0] != '#') return fallback;
+    std::array<uint8_t, 4> c{0, 0, 0, 255};
+    for (size_t i = 0; i < (s->size() - 1) / 2; ++i) c[i] = static_cast<uint8_t>(std::stoi(s->substr(1 + 2 * i, 2), nullptr, 16));
+    return c;
+}
+
+}  // namespace
+
+std::string World::drawContent(const Json& content, int width, int height) const {
+    if (width <= 0 || height <= 0) return {};
+    if (m_renderer.draw) {
+        std::string px = m_renderer.draw(content, width, height);
+        if (px.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return px;
+    }
+    auto fill = colourOf(content, "fill", {236, 236, 236, 255});
+    std::string px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, '\0');
+    for (size_t i = 0; i < px.size(); i += 4) {
+        for (int k = 0; k < 4; ++k) px[i + k] = static_cast<char>(fill[k]);
+    }
+    return px;
+}
+
+std::optional<std::string> World::compose(const Json& req, int& width, int& height, std::string& error) {
+    width = static_cast<int>(b::strictInt(req, "width").value_or(0));
+    height = static_cast<int>(b::strictInt(req, "height").value_or(0));
+    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxPixels) {
+        error = "the picture must be 1 to 40000000 pixels";
+        return std::nullopt;
+    }
+    const Json* windows = b::array(m_world, "windows");
+    auto windowByNumber = [&](int64_t number) -> const Json* {
+        if (!windows) return nullptr;
+        for (const auto& w : *windows) {
+            if (b::strictInt(w, "number") == number) return &w;
+        }
+        return nullptr;
+    };
+    if (auto one = b::strictInt(req, "window")) {
+        const Json* w = windowByNumber(*one);
+        if (!w) {
+            error = "the window to capture is gone";
+            return std::nullopt;
+        }
+        const Json* content = b::object(*w, "content");
+        return drawContent(content ? *content : Json::object(), width, height);
+    }
+    std::optional<Box> display;
+    if (const Json* screens = b::array(m_world, "screens")) {
+        for (const auto& s : *screens) {
+            if (b::strictInt(s, "id") == b::strictInt(req, "display")) display = boxOf(b::object(s, "frame"));
+        }
+    }
+    if (!display) {
+        error = "the display is gone";
+        return std::nullopt;
+    }
+    Box region = *display;
+    if (auto src = boxOf(b::object(req, "sourceRect"))) region = Box{display->x + src->x, display->y + src->y, src->w, src->h};
+    if (region.w <= 0 || region.h <= 0) {
+        error = "the source rectangle is empty";
+        return std::nullopt;
+    }
+    double grey = std::clamp(b::number(req, "background").value_or(0.5), 0.0, 1.0);
+    uint8_t level = static_cast<uint8_t>(std::lround(grey * 255));
+    std::string canvas(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, '\0');
+    for (size_t i = 0; i < canvas.size(); i += 4) {
+        canvas[i] = canvas[i + 1] = canvas[i + 2] = static_cast<char>(level);
+        canvas[i + 3] = static_cast<char>(255);
+    }
+    std::set<int64_t> included;
+    if (const Json* inc = b::array(req, "include")) {
+        for (const auto& n : *inc) {
+            if (auto v = b::strictInt(n)) included.insert(*v);
+        }
+    }
+    bool all = b::boolean(req, "allWindows").value_or(false);
+    double sx = width / region.w, sy = height / region.h;
+    if (windows) {
+        // Back to front, so the front window ends on top.
+        for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
+            const Json& w = *it;
+            auto number = b::strictInt(w, "number").value_or(-1);
+            if (!(all ? b::boolean(w, "onScreen").value_or(true) : included.count(number) > 0)) continue;
+            auto bounds = boxOf(b::object(w, "bounds"));
+            if (!bounds || bounds->w <= 0 || bounds->h <= 0) continue;
+            int px = static_cast<int>(std::floor((bounds->x - region.x) * sx));
+            int py = static_cast<int>(std::floor((bounds->y - region.y) * sy));
+            int pw = std::max(1, static_cast<int>(std::lround(bounds->w * sx)));
+            int ph = std::max(1, static_cast<int>(std::lround(bounds->h * sy)));
+            if (px >= width || py >= height || px + pw <= 0 || py + ph <= 0) continue;
+            if (static_cast<int64_t>(pw) * ph > kMaxPixels) continue;
+            const Json* content = b::object(w, "content");
+            std::string pixels = drawContent(content ? *content : Json::object(), pw, ph);
+            for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
+                for (int x = std::max(0, px); x < std::min(width, px + pw); ++x) {
+                    size_t from = (static_cast<size_t>(y - py) * pw + (x - px)) * 4;
+                    size_t to = (static_cast<size_t>(y) * width + x) * 4;
+                    unsigned alpha = static_cast<unsigned char>(pixels[from + 3]);
+                    for (int k = 0; k < 3; ++k) {
+                        unsigned src = static_cast<unsigned char>(pixels[from + k]);
+                        unsigned dst = static_cast<unsigned char>(canvas[to + k]);
+                        canvas[to + k] = static_cast<char>((src * alpha + dst * (255 - alpha)) / 255);
+                    }
+                }
+            }
+        }
+    }
+    return canvas;
+}
+
+bool World::personInputSwallowed(int64_t type) const {
+    for (const auto& [connection, tap] : m_taps) {
+        if (tap.active && tap.types.count(type)) return true;
+    }
+    return false;
+}
+
+void World::disconnected(const Caller& c) {
+    if (Json* ws = m_world.contains("windows") ? &m_world["windows"] : nullptr; ws && ws->is_array()) {
+        Json kept = Json::array();
+        for (const auto& w : *ws) {
+            if (b::strictInt(w, "$connection") == static_cast<int64_t>(c.connection)) {
+                record(c, "windowClose", Json{{"number", b::strictInt(w, "number").value_or(0)}});
+                continue;
+            }
+            kept.push_back(w);
+        }
+        *ws = kept;
+    }
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+        if (it->second.connection == c.connection) {
+            record(c, "streamStop", Json{{"stream", it->first}});
+            it = m_streams.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_taps.erase(c.connection)) record(c, "tapRemove", Json::object());
+    for (auto it = m_assertions.begin(); it != m_assertions.end();) {
+        if (it->connection == c.connection) {
+            record(c, "powerRelease", Json{{"id", it->id}, {"name", it->name}});
+            it = m_assertions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::optional<Json> World::handleScreens(const std::string& o, const Json& args, const Caller& c) {
+    // ---- the desktop's clock
+    bool manual = b::boolean(b::object(m_world, "clock") ? m_world["clock"] : Json(), "manual").value_or(false);
+    auto moveClock = [&](double seconds) {
+        Json& clock = m_world["clock"];
+        clock["now"] = b::number(clock, "now").value_or(0) + seconds;
+        clock["uptime"] = b::number(clock, "uptime").value_or(0) + seconds;
+    };
+    if (o == "clock.get") {
+        if (!manual) return okResult(Json{{"manual", false}});
+        return okResult(Json{{"manual", true}, {"now", b::number(m_world["clock"], "now").value_or(0)},
+                             {"uptime", b::number(m_world["clock"], "uptime").value_or(0)}});
+    }
+    if (o == "clock.pause" || o == "test.advance") {
+        auto seconds = b::number(args, "seconds");
+        if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 86400) return errResult(o + ": seconds must be 0 to 86400");
+        if (!manual) return okResult(false);
+        moveClock(*seconds);
+        if (o == "clock.pause")
+            record(c, "pause", Json{{"seconds", *seconds}});
+        else
+            record(c, "clock", Json{{"now", m_world["clock"]["now"]}, {"uptime", m_world["clock"]["uptime"]}});
+        return okResult(true);
+    }
+
+    // ---- capture
+    if (o.rfind("capture.", 0) == 0 && o != "capture.allowed") {
+        if (!trusted(c, "screenRecording")) return errResult(kDeclined);
+        const Json* injected = b::object(m_world, "capture");
+        auto injectedError = [&](const char* key) -> std::optional<std::string> {
+            return injected ? b::str(*injected, key) : std::nullopt;
+        };
+        if (o == "capture.content") {
+            bool excludeDesktop = b::boolean(args, "excludeDesktop").value_or(true);
+            bool onScreenOnly = b::boolean(args, "onScreenOnly").value_or(true);
+            Json windows = Json::array();
+            if (const Json* ws = b::array(m_world, "windows")) {
+                for (const auto& w : *ws) {
+                    if (onScreenOnly && !b::boolean(w, "onScreen").value_or(true)) continue;
+                    if (excludeDesktop && b::boolean(w, "desktop").value_or(false)) continue;
+                    int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+                    Json one = Json{{"id", b::strictInt(w, "number").value_or(0)},
+                                    {"layer", b::strictInt(w, "layer").value_or(0)},
+                                    {"pid", pid},
+                                    {"onScreen", b::boolean(w, "onScreen").value_or(true)}};
+                    if (const Json* bo = b::object(w, "bounds")) one["frame"] = *bo;
+                    if (auto t = b::str(w, "title")) one["title"] = *t;
+                    if (App* a = app(pid)) {
+                        one["appName"] = b::str(a->info, "name").value_or("");
+                        one["bundleId"] = b::str(a->info, "bundleId").value_or("");
+                    } else if (auto owner = b::str(w, "ownerName")) {
+                        one["appName"] = *owner;
+                    }
+                    windows.push_back(one);
+                }
+            }
+            Json displays = Json::array();
+            if (const Json* screens = b::array(m_world, "screens")) {
+                for (const auto& s : *screens) {
+                    Json d = Json{{"id", b::strictInt(s, "id").value_or(0)}};
+                    if (const Json* f = b::object(s, "frame")) {
+                        d["frame"] = *f;
+                        if (!b::boolean(s, "modeUnreadable").value_or(false))
+                            d["pixelWidth"] = b::number(*f, "width").value_or(0) * b::number(s, "scale").value_or(2.0);
+                    }
+                    displays.push_back(d);
+                }
+            }
+            return okResult(Json{{"windows", windows}, {"displays", displays}});
+        }
+        if (o == "capture.screenshot") {
+            if (auto e = injectedError("screenshotError")) return errResult(*e);
+            int width = 0, height = 0;
+            std::string why;
+            auto pixels = compose(args, width, height, why);
+            if (!pixels) return errResult(why);
+            record(c, "screenshot", Json{{"width", width}, {"height", height}, {"window", b::strictInt(args, "window").value_or(0)},
+                                         {"display", b::strictInt(args, "display").value_or(0)}});
+            return okResult(Json{{"width", width}, {"height", height}, {"rgba", b::base64Encode(*pixels)}});
+        }
+        if (o == "capture.streamStart" || o == "capture.streamUpdate") {
+            bool start = o == "capture.streamStart";
+            if (auto e = injectedError(start ? "startError" : "updateError")) return errResult(*e);
+            auto window = b::strictInt(args, "window");
+            bool exists = false;
+            if (const Json* ws = b::array(m_world, "windows")) {
+                for (const auto& w : *ws) exists = exists || (window && b::strictInt(w, "number") == *window);
+            }
+            if (!exists) return errResult("the window to share is gone");
+            Json details = Json{{"window", *window}, {"width", b::strictInt(args, "width").value_or(0)},
+                                {"height", b::strictInt(args, "height").value_or(0)}};
+            if (start) {
+                uint64_t id = m_nextStream++;
+                m_streams[id] = Stream{c.connection, args, b::str(args, "name").value_or("")};
+                details["stream"] = id;
+                details["name"] = m_streams[id].name;
+                record(c, "streamStart", details);
+                return okResult(Json{{"stream", id}});
+            }
+            auto id = b::strictInt(args, "stream");
+            if (!id || !m_streams.count(static_cast<uint64_t>(*id))) return errResult("no such stream");
+            m_streams[static_cast<uint64_t>(*id)].request = args;
+            details["stream"] = *id;
+            record(c, "streamUpdate", details);
+            return okResult(true);
+        }
+        if (o == "capture.streamStop") {
+            auto id = b::strictInt(args, "stream");
+            if (id && m_streams.erase(static_cast<uint64_t>(*id))) record(c, "streamStop", Json{{"stream", *id}});
+            return okResult(true);
+        }
+        return errResult("unknown op " + o);
+    }
+    if (o == "test.stopStream") {
+        auto id = b::strictInt(args, "stream");
+        if (!id || !m_streams.erase(static_cast<uint64_t>(*id))) return errResult("no such stream");
+        record(c, "streamStopped", Json{{"stream", *id}, {"error", b::str(args, "error").value_or("The stream stopped")}});
+        return okResult(true);
+    }
+    if (o == "test.streams") {
+        Json list = Json::array();
+        for (const auto& [id, s] : m_streams) list.push_back(Json{{"stream", id}, {"name", s.name}, {"request", s.request}});
+        return okResult(list);
+    }
+
+    // ---- windows of one's own
+    if (o == "windows.create") {
+        Json w = Json::object();
+        w["number"] = m_nextWindow++;
+        w["pid"] = c.pid > 0 ? c.pid : 0;
+        w["ownerName"] = c.program;
+        w["layer"] = b::strictInt(args, "level").value_or(0);
+        if (const Json* f = b::nonNull(args, "frame")) w["bounds"] = *f;
+        if (auto t = b::str(args, "title")) w["title"] = *t;
+        if (const Json* content = b::nonNull(args, "content")) w["content"] = *content;
+        w["ignoresMouse"] = b::boolean(args, "ignoresMouse").value_or(false);
+        if (auto problem = checkWorldMember("windows", Json::array({w}))) return errResult("windows.create: " + *problem);
+        w["$connection"] = c.connection;
+        bool imageLoaded = false;
+        if (auto image = b::str(w.value("content", Json::object()), "image"))
+            imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
+        if (!m_world.contains("windows") || !m_world["windows"].is_array()) m_world["windows"] = Json::array();
+        m_world["windows"].insert(m_world["windows"].begin(), w);  // in front of everything
+        Json logged = w;
+        logged.erase("$connection");
+        record(c, "windowCreate", logged);
+        return okResult(Json{{"number", w["number"]}, {"imageLoaded", imageLoaded}});
+    }
+    if (o == "windows.update" || o == "windows.close") {
+        auto number = b::strictInt(args, "number");
+        Json* ws = m_world.contains("windows") ? &m_world["windows"] : nullptr;
+        if (!number || !ws || !ws->is_array()) return errResult("no such window");
+        for (size_t i = 0; i < ws->size(); ++i) {
+            Json& w = (*ws)[i];
+            if (b::strictInt(w, "number") != *number) continue;
+            if (b::strictInt(w, "$connection") != static_cast<int64_t>(c.connection)) return errResult("not a window of this process");
+            if (o == "windows.close") {
+                ws->erase(ws->begin() + static_cast<std::ptrdiff_t>(i));
+                record(c, "windowClose", Json{{"number", *number}});
+                return okResult(true);
+            }
+            const Json* content = b::object(args, "content");
+            if (!content) return errResult("windows.update: content must be an object");
+            Json probe = w;
+            probe.erase("$connection");
+            probe["content"] = *content;
+            if (auto problem = checkWorldMember("windows", Json::array({probe}))) return errResult("windows.update: " + *problem);
+            w["content"] = *content;
+            record(c, "windowUpdate", Json{{"number", *number}, {"content", *content}});
+            return okResult(true);
+        }
+        return errResult("no such window");
+    }
+
+    // ---- event taps
+    if (o == "tap.create") {
+        if (!trusted(c, "accessibility")) return errResult("accessibility permission is missing");
+        Tap tap;
+        tap.active = b::boolean(args, "active").value_or(false);
+        if (const Json* types = b::array(args, "types")) {
+            for (const auto& t : *types) {
+                if (auto v = b::strictInt(t)) tap.types.insert(*v);
+            }
+        }
+        m_taps[c.connection] = tap;
+        record(c, "tapCreate", Json{{"active", tap.active}});
+        return okResult(true);
+    }
+    if (o == "test.tapDisabled") {
+        record(c, "tapDisabled", Json{{"reason", b::str(args, "reason").value_or("timeout")}});
+        return okResult(true);
+    }
+
+    // ---- the screen lock, seen from the person's side
+    if (o == "test.unlock") {
+        if (!m_world.contains("session") || !m_world["session"].is_object()) m_world["session"] = Json::object();
+        m_world["session"]["CGSSessionScreenIsLocked"] = false;
+        record(c, "unlock", Json::object());
+        return okResult(true);
+    }
+
+    // ---- power assertions, alive as long as their process
+    if (o == "test.power") {
+        Json list = Json::array();
+        for (const auto& a : m_assertions) list.push_back(Json{{"id", a.id}, {"type", a.type}, {"name", a.name}});
+        return okResult(list);
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::desktop

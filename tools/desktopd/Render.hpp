@@ -1,0 +1,10 @@
+#pragma once
+// How desktopd draws the windows of its world: the fill, an image file (PNG) fitted inside, and lines of text,
+// with cairo and pango.
+#include "platform/desktop/World.hpp"
+
+namespace desktopd {
+
+platform::desktop::World::Renderer cairoRenderer();
+
+}  // namespace desktopd
