@@ -119,7 +119,7 @@ ui::View BriefingCard::row(const BriefRow& r, MvLanguage lang, double now) const
     bool inlined = inlineActions && r.action.kind != BriefAction::none;
     std::vector<ui::View> text{
         ui::Text(r.taskTitle).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2()),
-        (ui::Text(r.who.name(lang)).fontWeight(ui::Weight::semibold) + ui::Text(" · " + r.sentence))
+        (ui::Text(r.who.name(lang)).fontWeight(ui::Weight::semibold) + ui::Text(" · " + r.sentence).fontWeight(ui::Weight::regular))
             .modifier(mvFont(MvTextStyle::row))
             .foregroundColor(MvColor::ink())
             .multilineTextAlignment(ui::TextAlignment::leading)

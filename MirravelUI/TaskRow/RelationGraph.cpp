@@ -1,5 +1,7 @@
 #include "MirravelUI/TaskRow/RelationGraph.hpp"
 
+#include <algorithm>
+
 #include "MirravelUI/Controls/FlowLayout.hpp"
 #include "MirravelUI/Faces/LiveAvatar.hpp"
 #include "MirravelUI/State/MvColor.hpp"
@@ -8,6 +10,7 @@
 #include "MirravelUI/State/MvShadow.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/State/StatePill.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace mv {
 
@@ -43,7 +46,33 @@ RelationGraph::Curve RelationGraph::curve(ui::Rect a, ui::Rect b, ui::Axis axis)
         c2 = {b.midX(), c.mid.y};
     }
     c.path.move(start).curve(c.end, c1, c2);
+    c.start = start;
+    c.control1 = c1;
+    c.control2 = c2;
     return c;
+}
+
+ui::Point RelationGraph::Curve::at(double t) const {
+    double u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
+    return {a * start.x + b * control1.x + cc * control2.x + d * end.x, a * start.y + b * control1.y + cc * control2.y + d * end.y};
+}
+
+ui::Point RelationGraph::labelCentre(const Curve& c, ui::Size label, const std::vector<ui::Rect>& avoid) {
+    auto clear = [&](ui::Point p) {
+        ui::Rect r{p.x - label.width / 2, p.y - label.height / 2, label.width, label.height};
+        for (const auto& o : avoid)
+            if (r.maxX() > o.minX() + 0.5 && r.minX() < o.maxX() - 0.5 && r.maxY() > o.minY() + 0.5 && r.minY() < o.maxY() - 0.5)
+                return false;
+        return true;
+    };
+    if (clear(c.mid)) return c.mid;
+    for (int step = 1; step <= 18; ++step)
+        for (int side : {-1, 1}) {
+            ui::Point p = c.at(0.5 + side * step * 0.025);
+            if (clear(p)) return p;
+        }
+    return c.mid;
 }
 
 std::vector<RelationItem> RelationGraph::before() const {
@@ -73,7 +102,8 @@ ui::View GraphCard::body(ui::Context&) const {
                             .fontWeight(ui::Weight::medium)
                             .foregroundColor(MvColor::ink2()));
     std::vector<ui::View> chips;
-    if (state) chips.push_back(StatePill{*state});
+    // A long state word wraps inside the card rather than running past its edge.
+    if (state) chips.push_back(ui::View(StatePill{*state}).frame(ui::Frame().maxWidth(RelationGraph::cardWidth - 24).alignment(ui::Alignment::leading())));
     if (!sessions.empty()) chips.push_back(AvatarStack{sessions});
     parts.push_back(Flow(std::move(chips), 6));
     auto shape = ui::RoundedRectangle(14, true);
@@ -126,9 +156,14 @@ ui::View RelationGraph::card(const RelationItem& item, MvLanguage lang) const {
         .accessibilityIdentifier("relation-card-" + item.id());
 }
 
-ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis, MvLanguage lang) const {
+ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis, MvLanguage lang,
+                                  ui::DynamicTypeSize typeSize) const {
     auto list = edges(items);
-    return ui::GeometryReader([anchors, axis, lang, list](const ui::GeometryProxy& g) {
+    ui::Environment measure = ui::Environment().with(ui::env::dynamicTypeSize, typeSize);
+    return ui::GeometryReader([anchors, axis, lang, list, measure](const ui::GeometryProxy& g) {
+               std::vector<ui::Rect> avoid;   // every card, then each label as it is placed
+               for (const auto& [k, a] : anchors)
+                   if (auto r = g[a]) avoid.push_back(*r);
                std::vector<ui::View> lines, labels;
                for (size_t i = 0; i < list.size(); ++i) {
                    const Edge& e = list[i];
@@ -156,16 +191,22 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                                        .frame(0, 0)
                                        .padding(ui::EdgeInsets{c.end.y, c.end.x, 0, 0})
                                        .id("dot-" + n));
-                   labels.push_back(ui::Text(e.group.edge(lang))
-                                        .modifier(mvFont(MvTextStyle::note))
-                                        .foregroundColor(MvColor::ink2())
-                                        .padding(ui::EdgeInsets{2, 6, 2, 6})
+                   ui::View word = ui::Text(e.group.edge(lang)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2());
+                   ui::Size text = ui::sizeThatFits(word, ui::Proposal::unspecified(), measure);
+                   // A word wider than the gap between two columns gives up some of its sides rather than
+                   // lying on the cards.
+                   double side = 6;
+                   if (axis == ui::Axis::horizontal) side = std::clamp((rb->minX() - ra->maxX() - text.width) / 2 - 1, 2.0, 6.0);
+                   ui::Size size{text.width + 2 * side, text.height + 4};
+                   ui::Point at = labelCentre(c, size, avoid);
+                   avoid.push_back({at.x - size.width / 2, at.y - size.height / 2, size.width, size.height});
+                   labels.push_back(word.padding(ui::EdgeInsets{2, side, 2, side})
                                         .background(ui::Capsule(true).fill(MvColor::paper()))
                                         .overlay(ui::Capsule(true).strokeBorder(MvColor::hair(), 1))
                                         .fixedSize()
                                         .accessibilityIdentifier("relation-label-" + n)
                                         .frame(0, 0)
-                                        .padding(ui::EdgeInsets{c.mid.y, c.mid.x, 0, 0})
+                                        .padding(ui::EdgeInsets{at.y, at.x, 0, 0})
                                         .id("label-" + n));
                }
                for (auto& l : labels) lines.push_back(l);
@@ -174,7 +215,7 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
         .accessibilityHidden();
 }
 
-ui::View RelationGraph::columns(MvLanguage lang) const {
+ui::View RelationGraph::columns(MvLanguage lang, ui::DynamicTypeSize typeSize) const {
     auto column = [&](const std::vector<RelationItem>& list) -> ui::View {
         if (list.empty()) return ui::Rectangle().fill(ui::Color::clear()).frame(cardWidth, 1);
         std::vector<ui::View> cards;
@@ -185,13 +226,13 @@ ui::View RelationGraph::columns(MvLanguage lang) const {
     return ui::HStack(ui::VAlign::center, gap, {column(before()), center(lang), column(afterwards())})
         .fixedSize(true, false)
         .backgroundPreferenceValue(GraphCardKey, std::function<ui::View(const GraphCardAnchors&)>(
-                                                     [graph, lang](const GraphCardAnchors& a) {
-                                                         return graph.edgeLayer(a, ui::Axis::horizontal, lang);
+                                                     [graph, lang, typeSize](const GraphCardAnchors& a) {
+                                                         return graph.edgeLayer(a, ui::Axis::horizontal, lang, typeSize);
                                                      }))
         .accessibilityIdentifier("relation-columns");
 }
 
-ui::View RelationGraph::stacked(MvLanguage lang) const {
+ui::View RelationGraph::stacked(MvLanguage lang, ui::DynamicTypeSize typeSize) const {
     auto row = [&](const std::vector<RelationItem>& list) {
         std::vector<ui::View> cards;
         for (const auto& i : list) cards.push_back(card(i, lang));
@@ -206,16 +247,17 @@ ui::View RelationGraph::stacked(MvLanguage lang) const {
     return ui::VStack(ui::HAlign::center, stackedSpacing, std::move(parts))
         .frame(ui::Frame().maxWidth(ui::infinity))
         .backgroundPreferenceValue(GraphCardKey, std::function<ui::View(const GraphCardAnchors&)>(
-                                                     [graph, lang](const GraphCardAnchors& anchors) {
-                                                         return graph.edgeLayer(anchors, ui::Axis::vertical, lang);
+                                                     [graph, lang, typeSize](const GraphCardAnchors& anchors) {
+                                                         return graph.edgeLayer(anchors, ui::Axis::vertical, lang, typeSize);
                                                      }))
         .accessibilityIdentifier("relation-stacked");
 }
 
 ui::View RelationGraph::body(ui::Context& ctx) const {
     MvLanguage lang = ctx.env(mvLanguage);
+    ui::DynamicTypeSize typeSize = ctx.env(ui::env::dynamicTypeSize);
     return ui::VStack(ui::HAlign::leading, 14,
-                      {ui::ViewThatFits({columns(lang), stacked(lang)}, ui::Axis::horizontal),
+                      {ui::ViewThatFits({columns(lang, typeSize), stacked(lang, typeSize)}, ui::Axis::horizontal),
                        ui::Text(lang.pick("边上写关系；头像是在做它的会话。",
                                           "Each line names the link; avatars are the sessions on each task."))
                            .modifier(mvFont(MvTextStyle::note))

@@ -39,6 +39,8 @@ struct RelationGraph {
     struct Curve {
         platform::ui::Path path;
         platform::ui::Point mid, end;
+        platform::ui::Point start, control1, control2;
+        platform::ui::Point at(double t) const;   // the point a fraction t along the curve's parameter
     };
 
     RelationNode self;
@@ -59,6 +61,10 @@ struct RelationGraph {
     static std::string key(const RelationItem& item) { return "item:" + item.id(); }
     static std::vector<Edge> edges(const std::vector<RelationItem>& items);
     static Curve curve(platform::ui::Rect from, platform::ui::Rect to, platform::ui::Axis axis);
+    // Where a line's label of this size is centred: the curve's midpoint, unless the label would lie on one
+    // of `avoid` (the cards, and labels already placed); then the nearest point along the curve where it
+    // lies clear (the midpoint when there is none).
+    static platform::ui::Point labelCentre(const Curve& c, platform::ui::Size label, const std::vector<platform::ui::Rect>& avoid);
 
     std::vector<RelationItem> before() const;
     std::vector<RelationItem> afterwards() const;
@@ -67,11 +73,12 @@ struct RelationGraph {
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 
 private:
-    platform::ui::View columns(MvLanguage lang) const;
-    platform::ui::View stacked(MvLanguage lang) const;
+    platform::ui::View columns(MvLanguage lang, platform::ui::DynamicTypeSize typeSize) const;
+    platform::ui::View stacked(MvLanguage lang, platform::ui::DynamicTypeSize typeSize) const;
     platform::ui::View center(MvLanguage lang) const;
     platform::ui::View card(const RelationItem& item, MvLanguage lang) const;
-    platform::ui::View edgeLayer(const GraphCardAnchors& anchors, platform::ui::Axis axis, MvLanguage lang) const;
+    platform::ui::View edgeLayer(const GraphCardAnchors& anchors, platform::ui::Axis axis, MvLanguage lang,
+                                 platform::ui::DynamicTypeSize typeSize) const;
 };
 
 struct RelationGraphSheet {
