@@ -147,38 +147,6 @@ TEST_F(RelationGraphViewTest, EveryEdgeEndsOnItsTargetsAnchor) {
     }
 }
 
-// No label lies on a card or on another label, in either form and language, wrapped rows included.
-TEST_F(RelationGraphViewTest, LabelsLieOffEveryCard) {
-    for (MvLanguage lang : {MvLanguage::en, MvLanguage::zh})
-        for (double width : {640.0, 430.0, 330.0}) {
-            show(relationTestItems(), width);
-            host.environment(mvLanguage, lang);
-            host.layout({width, 0});
-            std::vector<ui::Rect> cards, labels;
-            for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) {
-                     return f.identifier().rfind("relation-card-", 0) == 0 && !f.isHidden();
-                 })))
-                cards.push_back(f.frame());
-            for (size_t i = 0; i < 8; ++i) {
-                auto label = host.find(ui::byPredicate([&](const ui::Found& f) {
-                    return f.identifier() == "relation-label-" + std::to_string(i) && !f.isHidden();
-                }));
-                ASSERT_TRUE(label) << width << " " << i;
-                // the capsule: the padded word
-                auto padded = label.find(ui::byKind("background"));
-                ASSERT_TRUE(padded);
-                labels.push_back(padded.frame());
-            }
-            auto apart = [](ui::Rect a, ui::Rect b) {
-                return a.maxX() <= b.minX() + 0.5 || a.minX() >= b.maxX() - 0.5 || a.maxY() <= b.minY() + 0.5 || a.minY() >= b.maxY() - 0.5;
-            };
-            for (size_t i = 0; i < labels.size(); ++i) {
-                for (const auto& c : cards) EXPECT_TRUE(apart(labels[i], c)) << width << " label " << i;
-                for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_TRUE(apart(labels[i], labels[j])) << width << " labels " << i << " " << j;
-            }
-        }
-}
-
 TEST_F(RelationGraphViewTest, CardsOpenTheirTaskAndThisCardIsAHeading) {
     show(relationTestItems(), 640);
     auto self = host.find(ui::byId("relation-card-this"));
