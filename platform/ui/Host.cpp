@@ -238,7 +238,19 @@ void TimelineNode::resolve(Resolver& r, Element& e) const {
 
 void GeometryReaderNode::resolve(Resolver& r, Element& e) const {
     Size s = r.core.readerSizes.count(e.path) ? r.core.readerSizes[e.path] : Size{};
-    e.children.push_back(r.make(&e, content(GeometryProxy{s}), "content", e.env));
+    GeometryProxy proxy{s};
+    std::weak_ptr<HostCore> weakCore = r.core.weak_from_this();
+    std::string path = e.path;
+    proxy.resolveAnchor = [weakCore, path](const Anchor& a) -> std::optional<Rect> {
+        auto core = weakCore.lock();
+        if (!core) return std::nullopt;
+        core->anchorReaders.insert(path);   // built again whenever anchored bounds move
+        auto f = core->anchorFrames.find(a.source);
+        auto o = core->readerOrigins.find(path);
+        if (f == core->anchorFrames.end() || o == core->readerOrigins.end()) return std::nullopt;
+        return Rect{f->second.x - o->second.x, f->second.y - o->second.y, f->second.width, f->second.height};
+    };
+    e.children.push_back(r.make(&e, content(proxy), "content", e.env));
     e.extra = std::make_shared<std::weak_ptr<HostCore>>(r.core.weak_from_this());   // weak: the core owns the tree
 }
 Size GeometryReaderNode::size(Element&, const Proposal& p, Layouter&) const { return p.replacingUnspecified({10, 10}); }
@@ -252,6 +264,14 @@ void GeometryReaderNode::place(Element& e, const Rect& r, Layouter& l) const {
             core->readerSizes[e.path] = r.size();
             core->dirty = true;
             core->dirtyPaths.insert(e.path);
+        }
+        if (core->anchorReaders.count(e.path)) {
+            auto o = core->readerOrigins.find(e.path);
+            if (o == core->readerOrigins.end() || o->second != Point{r.x, r.y}) {
+                core->readerOrigins[e.path] = {r.x, r.y};
+                core->dirty = true;
+                core->dirtyPaths.insert(e.path);
+            }
         }
     }
     for (auto& c : e.children) {
@@ -473,6 +493,8 @@ void resolveCore(HostCore& core) {
         if (!r.seen.count(it->second->path)) it = core.slots.erase(it);
         else ++it;
     }
+    std::erase_if(core.anchorReaders, [&](const std::string& p) { return !r.seen.count(p); });
+    std::erase_if(core.readerOrigins, [&](const auto& kv) { return !r.seen.count(kv.first); });
     core.dirtyPaths.clear();
     core.everyPathDirty = false;
     core.pendingAnimation.reset();
@@ -568,6 +590,7 @@ Size Host::layout(Size size) {
             }
             return true;
         });
+        noteAnchors(core);
         runPending(core);
         if (!core.scrollRequests.empty()) applyScrolls(core, l);
         if (!core.dirty) break;

@@ -595,6 +595,16 @@ Size FitsNode::size(Element& e, const Proposal& p, Layouter& l) const {
     size_t pick = e.children.size() - 1;
     auto limit = p.along(axis);
     for (size_t i = 0; i < e.children.size(); ++i) {
+        if (bothAxes) {
+            Size s = l.size(*e.children[i], Proposal::unspecified());
+            bool fitsW = !p.width || s.width <= *p.width + 0.01;
+            bool fitsH = !p.height || s.height <= *p.height + 0.01;
+            if (fitsW && fitsH) {
+                pick = i;
+                break;
+            }
+            continue;
+        }
         Proposal ideal = axis == Axis::horizontal ? Proposal{std::nullopt, p.height} : Proposal{p.width, std::nullopt};
         Size s = l.size(*e.children[i], ideal);
         double len = axis == Axis::horizontal ? s.width : s.height;

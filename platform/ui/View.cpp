@@ -596,6 +596,12 @@ View ViewThatFits(std::vector<View> c, Axis axis) {
     n->children = std::move(c);
     return View(n);
 }
+View ViewThatFitsBoth(std::vector<View> c) {
+    auto n = std::make_shared<FitsNode>();
+    n->bothAxes = true;
+    n->children = std::move(c);
+    return View(n);
+}
 View ScrollView(View content, Axis axis, bool indicators) {
     auto n = std::make_shared<ScrollNode>();
     n->axis = axis;

@@ -23,12 +23,13 @@
 //
 // Layout follows propose-then-choose: stacks (spacing, alignment incl. first text baseline), Spacer(minLength),
 // frame (fixed or min/ideal/max with alignment), padding per edge, fixedSize, overlay/background, ZStack,
-// ViewThatFits (horizontal), custom layouts (platform/ui/Layout.hpp), ScrollView, lineLimit + truncation.
+// ViewThatFits (one axis or both), custom layouts (platform/ui/Layout.hpp), ScrollView, lineLimit + truncation.
 // Hosting, drawing to PNG, inspection and actions for tests: platform/ui/Host.hpp.  Previews: Preview.hpp.
 // Extension modifiers of a library: `.modifier(MyModifier{...})` calls `MyModifier::operator()(ui::View)`.
 // A colour as a view: ui::ColorView(c) (Color is a value). Stored settings: platform/ui/Stored.hpp.
 // Motion (withAnimation, .animation(a, value), .transition(t)), haptics and scrolls are recorded in
-// Host::motion(), never played. Sheets/popovers/dialogs: .sheet(binding, content, onDismiss), Host::dismiss().
+// Host::motion(), never played. Sheets/popovers/dialogs: .sheet(binding, content, onDismiss), .sheet(item, ...),
+// Host::dismiss(). Preferences and anchors: PreferenceKey, .anchorPreference, .backgroundPreferenceValue.
 // Tasks: .task(id, [](ui::TaskHandle h) {...}) start on appear, cancel on leave or id change.
 #include <functional>
 #include <memory>
@@ -115,6 +116,39 @@ private:
     std::shared_ptr<Shared> m;
 };
 
+// Preferences: values that views report up the tree to a reader above them, combined in tree order.
+//   inline const ui::PreferenceKey<std::map<std::string, ui::Anchor>> cardKey{"cards", {},
+//       [](auto& value, const auto& next) { for (auto& [k, a] : next) value[k] = a; }};
+//   card.anchorPreference(cardKey, [](const ui::Anchor& a) { return std::map<std::string, ui::Anchor>{{"this", a}}; })
+//   stack.backgroundPreferenceValue(cardKey, [](const auto& cards) {
+//       return ui::GeometryReader([cards](const ui::GeometryProxy& g) { ... g[cards.at("this")] ... }); })
+template <class T>
+class PreferenceKey {
+public:
+    // reduce(value, next): folds the value of a view that comes later in the tree into the value so far.
+    PreferenceKey(const char* name, T defaultValue, std::function<void(T&, const T&)> reduce)
+        : m_name(name), m_default(std::move(defaultValue)), m_reduce(std::move(reduce)) {}
+    PreferenceKey(const PreferenceKey&) = delete;
+    PreferenceKey& operator=(const PreferenceKey&) = delete;
+    const char* name() const { return m_name; }
+    const T& defaultValue() const { return m_default; }
+    void reduce(T& value, const T& next) const {
+        if (m_reduce) m_reduce(value, next);
+        else value = next;
+    }
+
+private:
+    const char* m_name;
+    T m_default;
+    std::function<void(T&, const T&)> m_reduce;
+};
+
+// The bounds of a view that reported an anchor preference; a GeometryProxy resolves it into its own space.
+struct Anchor {
+    std::string source;   // the identity path of the anchored view
+    bool operator==(const Anchor&) const = default;
+};
+
 // An immutable view node. Copying shares the node.
 class View {
 public:
@@ -146,6 +180,16 @@ public:
     template <class T>
     View layoutValue(const LayoutValueKey<T>& key, T value) const;
     View ignoresSafeArea() const;
+    // Preferences (platform/ui/View.hpp, PreferenceKey): a value for the readers above, or one made from
+    // this view's bounds; a reader draws content made from the combined value behind or over the view.
+    template <class T>
+    View preference(const PreferenceKey<T>& key, T value) const;
+    template <class T>
+    View anchorPreference(const PreferenceKey<T>& key, std::function<T(const Anchor&)> value) const;
+    template <class T>
+    View backgroundPreferenceValue(const PreferenceKey<T>& key, std::function<View(const T&)> content) const;
+    template <class T>
+    View overlayPreferenceValue(const PreferenceKey<T>& key, std::function<View(const T&)> content) const;
     View hidden(bool isHidden = true) const;
 
     // Drawing
@@ -222,6 +266,11 @@ public:
     // Presentations: drawn over the whole host; find() reaches them; Host::dismiss() or Escape closes them as
     // a person would (the binding's setter runs only then). onDismiss runs after every dismissal.
     View sheet(Binding<bool> isPresented, std::function<View()> content, std::function<void()> onDismiss = {}) const;
+    // A sheet bound to a value: shown while the value is present, built from it; dismissing it clears the value.
+    // The sheet's content reads the presenting view's environment.
+    template <class T>
+    View sheet(Binding<std::optional<T>> item, std::function<View(const T&)> content,
+               std::function<void()> onDismiss = {}) const;
     View popover(Binding<bool> isPresented, std::function<View()> content) const;
     View confirmationDialog(const std::string& title, Binding<bool> isPresented,
                             std::vector<std::pair<std::string, std::function<void()>>> actions,
@@ -289,6 +338,8 @@ View HStack(VAlign alignment, double spacing, std::vector<View> children);
 View ZStack(std::vector<View> children, Alignment alignment = Alignment::center());
 // The first child whose ideal size fits the proposal along `axis` (the other axis stays free); else the last.
 View ViewThatFits(std::vector<View> children, Axis axis = Axis::horizontal);
+// The same, fitting along both axes: the first child whose ideal width and height both fit the proposal.
+View ViewThatFitsBoth(std::vector<View> children);
 View ScrollView(View content, Axis axis = Axis::vertical, bool showsIndicators = true);
 
 // Text: runs with their own font, weight and colour; `Text(a) + Text(b)` joins runs.
@@ -487,6 +538,12 @@ View TimelineView(TimelineSchedule schedule, std::function<View(const TimelineCo
 // The proxy a GeometryReader's content is built with: the size it was offered.
 struct GeometryProxy {
     Size size;
+    // An anchor's bounds in this reader's coordinates; none until the anchored view has been laid out (the
+    // reader is built again once it has, and whenever those bounds move).
+    std::function<std::optional<Rect>(const Anchor&)> resolveAnchor;
+    std::optional<Rect> operator[](const Anchor& a) const {
+        return resolveAnchor ? resolveAnchor(a) : std::nullopt;
+    }
 };
 View GeometryReader(std::function<View(const GeometryProxy&)> content);
 
@@ -606,6 +663,55 @@ View View::animation(std::optional<Animation> a, const T& value) const {
     auto box = std::make_shared<const T>(value);
     return detail::withImplicitAnimation(*this, a, std::make_shared<detail::ValueBox>(
         box, [](const void* x, const void* y) { return *static_cast<const T*>(x) == *static_cast<const T*>(y); }));
+}
+
+namespace detail {
+View withPreference(const View& v, const void* key, std::string name,
+                    std::function<std::shared_ptr<const void>(const Anchor*)> make, bool anchored);
+struct PreferenceFold {
+    std::function<std::shared_ptr<void>()> start;
+    std::function<void(void* value, const void* next)> reduce;
+};
+View withPreferenceReader(const View& v, const void* key, std::string name, PreferenceFold fold,
+                          std::function<View(const void*)> content, bool overlay);
+template <class T>
+PreferenceFold preferenceFold(const PreferenceKey<T>& key) {
+    return {[&key] { return std::static_pointer_cast<void>(std::make_shared<T>(key.defaultValue())); },
+            [&key](void* value, const void* next) { key.reduce(*static_cast<T*>(value), *static_cast<const T*>(next)); }};
+}
+}  // namespace detail
+
+template <class T>
+View View::preference(const PreferenceKey<T>& key, T value) const {
+    auto v = std::make_shared<const T>(std::move(value));
+    return detail::withPreference(*this, &key, key.name(), [v](const Anchor*) { return std::shared_ptr<const void>(v); }, false);
+}
+template <class T>
+View View::anchorPreference(const PreferenceKey<T>& key, std::function<T(const Anchor&)> value) const {
+    return detail::withPreference(*this, &key, key.name(), [value](const Anchor* a) {
+        return std::static_pointer_cast<const void>(std::make_shared<const T>(value(*a)));
+    }, true);
+}
+template <class T>
+View View::backgroundPreferenceValue(const PreferenceKey<T>& key, std::function<View(const T&)> content) const {
+    return detail::withPreferenceReader(*this, &key, key.name(), detail::preferenceFold(key),
+                                        [content](const void* v) { return content(*static_cast<const T*>(v)); }, false);
+}
+template <class T>
+View View::overlayPreferenceValue(const PreferenceKey<T>& key, std::function<View(const T&)> content) const {
+    return detail::withPreferenceReader(*this, &key, key.name(), detail::preferenceFold(key),
+                                        [content](const void* v) { return content(*static_cast<const T*>(v)); }, true);
+}
+
+template <class T>
+View View::sheet(Binding<std::optional<T>> item, std::function<View(const T&)> content, std::function<void()> onDismiss) const {
+    Binding<bool> shown([item] { return item.get().has_value(); }, [item](bool on) {
+        if (!on) item.set(std::nullopt);
+    });
+    return sheet(shown, [item, content]() -> View {
+        auto v = item.get();
+        return v ? content(*v) : View();
+    }, std::move(onDismiss));
 }
 
 }  // namespace platform::ui

@@ -75,6 +75,9 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::string editField;
     std::set<std::string> selectedAll;
     std::map<std::string, std::vector<std::string>> undoTexts, redoTexts;
+    std::map<std::string, Rect> anchorFrames;     // anchored views' bounds at the last layout, by path
+    std::set<std::string> anchorReaders;          // GeometryReaders that resolved anchors
+    std::map<std::string, Point> readerOrigins;   // those readers' origins at the last layout
 
     void invalidate();
 };
@@ -114,6 +117,9 @@ public:
     void drawElement(const Element& e);
     void drawChildren(const Element& e);
 };
+
+// After a layout: notes the anchored views' bounds; true (and dirty) when a reader of them must be built again.
+bool noteAnchors(HostCore& core);
 
 // The elements a stack lays out: children, with groups, ForEach and empty views flattened.
 void layoutItems(Element& e, std::vector<Element*>& out);
@@ -481,6 +487,7 @@ struct ScrollNode final : Node {
 
 struct FitsNode final : Node {
     Axis axis = Axis::horizontal;
+    bool bothAxes = false;
     std::string kind() const override { return "ViewThatFits"; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -516,6 +523,34 @@ struct ScrollReaderNode final : Node {
     std::function<View(const ScrollProxy&)> content;
     std::string kind() const override { return "ScrollViewReader"; }
     void resolve(Resolver& r, Element& e) const override;
+};
+
+// A value reported to the preference readers above (anchored: made from this element's bounds).
+struct PreferenceNode final : ModifierNode {
+    const void* key = nullptr;
+    std::string name;
+    bool anchored = false;
+    std::function<std::shared_ptr<const void>(const Anchor*)> make;
+    std::string kind() const override { return anchored ? "anchorPreference" : "preference"; }
+    bool isTransparent(const Element& e) const override { return !anchored && ModifierNode::isTransparent(e); }
+    void resolve(Resolver& r, Element& e) const override;
+    void describe(PropList& out) const override { out.push_back({kind(), name}); }
+};
+
+// Child 0 is the view; child 1 the content made from the preferences under it, sized to it, behind or over it.
+struct PreferenceReaderNode final : ModifierNode {
+    const void* key = nullptr;
+    std::string name;
+    PreferenceFold fold;
+    std::function<View(const void*)> content;
+    bool overlay = false;
+    std::string kind() const override { return overlay ? "overlayPreferenceValue" : "backgroundPreferenceValue"; }
+    bool isTransparent(const Element&) const override { return false; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void draw(const Element& e, Painter& p) const override;
+    void describe(PropList& out) const override { out.push_back({"preference", name}); }
 };
 
 struct GeometryChangeNode final : ModifierNode {

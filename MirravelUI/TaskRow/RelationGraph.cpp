@@ -1,0 +1,298 @@
+#include "MirravelUI/TaskRow/RelationGraph.hpp"
+
+#include <algorithm>
+
+#include "MirravelUI/Controls/FlowLayout.hpp"
+#include "MirravelUI/Faces/LiveAvatar.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvKey.hpp"
+#include "MirravelUI/State/MvShadow.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/StatePill.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+const ui::PreferenceKey<GraphCardAnchors> GraphCardKey{"GraphCardKey", {}, [](GraphCardAnchors& value, const GraphCardAnchors& next) {
+    for (const auto& [k, a] : next) value[k] = a;
+}};
+
+std::vector<RelationGraph::Edge> RelationGraph::edges(const std::vector<RelationItem>& items) {
+    std::vector<Edge> out;
+    for (const auto& item : items) {
+        if (item.group() == RelationItem::Group::from) out.push_back({key(item), thisKey, item.group()});
+        else out.push_back({thisKey, key(item), item.group()});
+    }
+    return out;
+}
+
+RelationGraph::Curve RelationGraph::curve(ui::Rect a, ui::Rect b, ui::Axis axis) {
+    Curve c;
+    ui::Point start, c1, c2;
+    if (axis == ui::Axis::horizontal) {
+        start = {a.maxX(), a.midY()};
+        c.end = {b.minX(), b.midY()};
+        c.mid = {(a.maxX() + b.minX()) / 2, (a.midY() + b.midY()) / 2};
+        c1 = {c.mid.x, a.midY()};
+        c2 = {c.mid.x, b.midY()};
+    } else {
+        start = {a.midX(), a.maxY()};
+        c.end = {b.midX(), b.minY()};
+        c.mid = {(a.midX() + b.midX()) / 2, (a.maxY() + b.minY()) / 2};
+        c1 = {a.midX(), c.mid.y};
+        c2 = {b.midX(), c.mid.y};
+    }
+    c.path.move(start).curve(c.end, c1, c2);
+    c.start = start;
+    c.control1 = c1;
+    c.control2 = c2;
+    return c;
+}
+
+ui::Point RelationGraph::Curve::at(double t) const {
+    double u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
+    return {a * start.x + b * control1.x + cc * control2.x + d * end.x, a * start.y + b * control1.y + cc * control2.y + d * end.y};
+}
+
+ui::Point RelationGraph::labelCentre(const Curve& c, ui::Size label, const std::vector<ui::Rect>& avoid) {
+    auto clear = [&](ui::Point p) {
+        ui::Rect r{p.x - label.width / 2, p.y - label.height / 2, label.width, label.height};
+        for (const auto& o : avoid)
+            if (r.maxX() > o.minX() + 0.5 && r.minX() < o.maxX() - 0.5 && r.maxY() > o.minY() + 0.5 && r.minY() < o.maxY() - 0.5)
+                return false;
+        return true;
+    };
+    if (clear(c.mid)) return c.mid;
+    for (int step = 1; step <= 18; ++step)
+        for (int side : {-1, 1}) {
+            ui::Point p = c.at(0.5 + side * step * 0.025);
+            if (clear(p)) return p;
+        }
+    return c.mid;
+}
+
+std::vector<RelationItem> RelationGraph::before() const {
+    std::vector<RelationItem> out;
+    for (const auto& i : items)
+        if (i.group() == RelationItem::Group::from) out.push_back(i);
+    return out;
+}
+std::vector<RelationItem> RelationGraph::afterwards() const {
+    std::vector<RelationItem> out;
+    for (const auto& i : items)
+        if (i.group() != RelationItem::Group::from) out.push_back(i);
+    return out;
+}
+
+ui::View GraphCard::body(ui::Context&) const {
+    std::vector<ui::View> parts{ui::Text(title)
+                                    .modifier(mvFont(MvTextStyle::row))
+                                    .foregroundColor(MvColor::ink())
+                                    .lineLimit(3)
+                                    .multilineTextAlignment(ui::TextAlignment::leading)
+                                    .fixedSize(false, true)};
+    if (merged)
+        parts.push_back(ui::HStack(ui::VAlign::center, 4,
+                                   {ui::Image::system("arrow.turn.down.right"), ui::Text(*merged).lineLimit(1)})
+                            .modifier(mvFont(MvTextStyle::note))
+                            .fontWeight(ui::Weight::medium)
+                            .foregroundColor(MvColor::ink2()));
+    std::vector<ui::View> chips;
+    // A long state word wraps inside the card rather than running past its edge.
+    if (state) chips.push_back(ui::View(StatePill{*state}).frame(ui::Frame().maxWidth(RelationGraph::cardWidth - 24).alignment(ui::Alignment::leading())));
+    if (!sessions.empty()) chips.push_back(AvatarStack{sessions});
+    parts.push_back(Flow(std::move(chips), 6));
+    auto shape = ui::RoundedRectangle(14, true);
+    return ui::VStack(ui::HAlign::leading, 8, std::move(parts))
+        .padding(12)
+        .frame(ui::Frame().width(RelationGraph::cardWidth).alignment(ui::Alignment::leading()))
+        .frame(ui::Frame().minHeight(84).alignment(ui::Alignment::topLeading()))
+        .background(shape.fill(MvColor::card()))
+        .overlay(shape.strokeBorder(isThis ? MvColor::ink() : MvColor::hair(), isThis ? 2.0 : 1.0))
+        .shadow(ui::Color::black().opacity(0.05), 6, 0, 3)
+        .contentShape(shape);
+}
+
+ui::View RelationGraph::center(MvLanguage lang) const {
+    std::string label = lang.pick("此任务：", "This task: ") + self.title;
+    std::string comma = lang.pick("，", ", ");
+    if (self.state) label += comma + self.state->word(lang);
+    if (!self.sessions.empty()) {
+        label += comma;
+        for (size_t i = 0; i < self.sessions.size(); ++i) {
+            if (i) label += lang.pick("、", ", ");
+            label += self.sessions[i].name(lang);
+        }
+    }
+    return ui::View(GraphCard{self.title, self.state, self.sessions, std::nullopt, true})
+        .anchorPreference(GraphCardKey, std::function<GraphCardAnchors(const ui::Anchor&)>(
+                                            [](const ui::Anchor& a) { return GraphCardAnchors{{thisKey, a}}; }))
+        .accessibilityElement(ui::AccessibilityChildren::ignore)
+        .accessibilityLabel(label)
+        .accessibilityAddTraits(ui::AccessibilityTrait::isHeader)
+        .accessibilityIdentifier("relation-card-this");
+}
+
+ui::View RelationGraph::card(const RelationItem& item, MvLanguage lang) const {
+    auto act = open;
+    std::string target = item.opens();
+    std::optional<std::string> merged;
+    if (item.mergedInto()) merged = item.mergedInto()->title;
+    std::string k = key(item);
+    return ui::Button(GraphCard{item.title(), item.state(), item.sessions(), merged, false},
+                      [act, target] {
+                          if (act) act(target);
+                      })
+        .buttonStyle(ui::ButtonStyle::plain)
+        .anchorPreference(GraphCardKey, std::function<GraphCardAnchors(const ui::Anchor&)>(
+                                            [k](const ui::Anchor& a) { return GraphCardAnchors{{k, a}}; }))
+        .accessibilityLabel(item.accessibilityLabel(lang))
+        .accessibilityHint(item.mergedInto() ? lang.pick("打开并入后的任务", "Opens the task it was merged into")
+                                             : lang.pick("打开这个任务", "Opens this task"))
+        .accessibilityIdentifier("relation-card-" + item.id());
+}
+
+ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis, MvLanguage lang,
+                                  ui::DynamicTypeSize typeSize) const {
+    auto list = edges(items);
+    ui::Environment measure = ui::Environment().with(ui::env::dynamicTypeSize, typeSize);
+    return ui::GeometryReader([anchors, axis, lang, list, measure](const ui::GeometryProxy& g) {
+               std::vector<ui::Rect> avoid;   // every card, then each label as it is placed
+               for (const auto& [k, a] : anchors)
+                   if (auto r = g[a]) avoid.push_back(*r);
+               std::vector<ui::View> lines, labels;
+               for (size_t i = 0; i < list.size(); ++i) {
+                   const Edge& e = list[i];
+                   auto a = anchors.find(e.from), b = anchors.find(e.to);
+                   if (a == anchors.end() || b == anchors.end()) continue;
+                   auto ra = g[a->second], rb = g[b->second];
+                   if (!ra || !rb) continue;
+                   Curve c = curve(*ra, *rb, axis);
+                   std::string n = std::to_string(i);
+                   ui::Path local = c.path;
+                   ui::StrokeStyle st;
+                   st.lineWidth = 1.5;
+                   st.lineCap = ui::StrokeStyle::Cap::round;
+                   st.lineJoin = ui::StrokeStyle::Join::miter;
+                   st.miterLimit = 10;
+                   lines.push_back(ui::PathShape([local](ui::Rect r) { return local.transformed(ui::Transform::translation(r.x, r.y)); },
+                                                 "RelationEdge")
+                                       .stroke(MvColor::ink3(), st)
+                                       .accessibilityIdentifier("relation-edge-" + n)
+                                       .id("line-" + n));
+                   lines.push_back(ui::Circle()
+                                       .fill(MvColor::ink3())
+                                       .frame(6, 6)
+                                       .accessibilityIdentifier("relation-dot-" + e.to + "-" + n)
+                                       .frame(0, 0)
+                                       .padding(ui::EdgeInsets{c.end.y, c.end.x, 0, 0})
+                                       .id("dot-" + n));
+                   ui::View word = ui::Text(e.group.edge(lang)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2());
+                   ui::Size text = ui::sizeThatFits(word, ui::Proposal::unspecified(), measure);
+                   // A word wider than the gap between two columns gives up some of its sides rather than
+                   // lying on the cards.
+                   double side = 6;
+                   if (axis == ui::Axis::horizontal) side = std::clamp((rb->minX() - ra->maxX() - text.width) / 2 - 1, 2.0, 6.0);
+                   ui::Size size{text.width + 2 * side, text.height + 4};
+                   ui::Point at = labelCentre(c, size, avoid);
+                   avoid.push_back({at.x - size.width / 2, at.y - size.height / 2, size.width, size.height});
+                   labels.push_back(word.padding(ui::EdgeInsets{2, side, 2, side})
+                                        .background(ui::Capsule(true).fill(MvColor::paper()))
+                                        .overlay(ui::Capsule(true).strokeBorder(MvColor::hair(), 1))
+                                        .fixedSize()
+                                        .accessibilityIdentifier("relation-label-" + n)
+                                        .frame(0, 0)
+                                        .padding(ui::EdgeInsets{at.y, at.x, 0, 0})
+                                        .id("label-" + n));
+               }
+               for (auto& l : labels) lines.push_back(l);
+               return ui::ZStack(std::move(lines), ui::Alignment::topLeading());
+           })
+        .accessibilityHidden();
+}
+
+ui::View RelationGraph::columns(MvLanguage lang, ui::DynamicTypeSize typeSize) const {
+    auto column = [&](const std::vector<RelationItem>& list) -> ui::View {
+        if (list.empty()) return ui::Rectangle().fill(ui::Color::clear()).frame(cardWidth, 1);
+        std::vector<ui::View> cards;
+        for (const auto& i : list) cards.push_back(card(i, lang));
+        return ui::VStack(ui::HAlign::center, columnSpacing, std::move(cards));
+    };
+    auto graph = *this;
+    return ui::HStack(ui::VAlign::center, gap, {column(before()), center(lang), column(afterwards())})
+        .fixedSize(true, false)
+        .backgroundPreferenceValue(GraphCardKey, std::function<ui::View(const GraphCardAnchors&)>(
+                                                     [graph, lang, typeSize](const GraphCardAnchors& a) {
+                                                         return graph.edgeLayer(a, ui::Axis::horizontal, lang, typeSize);
+                                                     }))
+        .accessibilityIdentifier("relation-columns");
+}
+
+ui::View RelationGraph::stacked(MvLanguage lang, ui::DynamicTypeSize typeSize) const {
+    auto row = [&](const std::vector<RelationItem>& list) {
+        std::vector<ui::View> cards;
+        for (const auto& i : list) cards.push_back(card(i, lang));
+        return Flow(std::move(cards), rowSpacing);
+    };
+    std::vector<ui::View> parts;
+    auto b = before(), a = afterwards();
+    if (!b.empty()) parts.push_back(row(b));
+    parts.push_back(center(lang));
+    if (!a.empty()) parts.push_back(row(a));
+    auto graph = *this;
+    return ui::VStack(ui::HAlign::center, stackedSpacing, std::move(parts))
+        .frame(ui::Frame().maxWidth(ui::infinity))
+        .backgroundPreferenceValue(GraphCardKey, std::function<ui::View(const GraphCardAnchors&)>(
+                                                     [graph, lang, typeSize](const GraphCardAnchors& anchors) {
+                                                         return graph.edgeLayer(anchors, ui::Axis::vertical, lang, typeSize);
+                                                     }))
+        .accessibilityIdentifier("relation-stacked");
+}
+
+ui::View RelationGraph::body(ui::Context& ctx) const {
+    MvLanguage lang = ctx.env(mvLanguage);
+    ui::DynamicTypeSize typeSize = ctx.env(ui::env::dynamicTypeSize);
+    return ui::VStack(ui::HAlign::leading, 14,
+                      {ui::ViewThatFits({columns(lang, typeSize), stacked(lang, typeSize)}, ui::Axis::horizontal),
+                       ui::Text(lang.pick("边上写关系；头像是在做它的会话。",
+                                          "Each line names the link; avatars are the sessions on each task."))
+                           .modifier(mvFont(MvTextStyle::note))
+                           .fontWeight(ui::Weight::regular)
+                           .foregroundColor(MvColor::ink3())
+                           .fixedSize(false, true)});
+}
+
+ui::View RelationGraphSheet::body(ui::Context& ctx) const {
+    MvLanguage lang = ctx.env(mvLanguage);
+    auto shut = close;
+    ui::View closeButton =
+        ui::Button(ui::Text(lang.pick("关闭", "Close"))
+                       .modifier(mvFont(MvTextStyle::body))
+                       .fontWeight(ui::Weight::semibold)
+                       .foregroundColor(MvColor::ink())
+                       .padding(ui::Edge::horizontal, 14)
+                       .frame(ui::Frame().minHeight(mvMinTarget))
+                       .background(ui::Capsule(true).fill(MvColor::fill())),
+                   [shut] {
+                       if (shut) shut();
+                   })
+            .buttonStyle(ui::ButtonStyle::plain)
+            .modifier(mvKeyboardShortcut(MvKey::cancel))
+            .accessibilityIdentifier("relation-sheet-close");
+    return ui::VStack(ui::HAlign::leading, 0,
+                      {ui::HStack(ui::VAlign::center,
+                                  {ui::Text(lang.pick("脉络图", "Throughline map"))
+                                       .modifier(mvFont(MvTextStyle::title))
+                                       .foregroundColor(MvColor::ink()),
+                                   ui::Spacer(), closeButton})
+                           .padding(ui::EdgeInsets{18, 20, 8, 20}),
+                       ui::ScrollView(ui::View(RelationGraph(self, items, open)).padding(20), ui::Axis::vertical, true)})
+        .frame(ui::Frame().minWidth(minWidth).minHeight(minHeight).alignment(ui::Alignment::topLeading()))
+        .background(ui::Rectangle().fill(MvColor::paper()).ignoresSafeArea());
+}
+
+}  // namespace mv

@@ -1,0 +1,92 @@
+#include "MirravelUI/TaskRow/StreamLine.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "platform/base/Text.hpp"
+#include "platform/loop/Task.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+using platform::base::Text;
+
+StreamLine::Frame StreamLine::frame(const std::string& line, double elapsed) {
+    size_t count = Text::graphemeCount(line);
+    bool typing = elapsed >= 0 && elapsed < double(count) / rate;
+    if (!typing) return {line, false};
+    auto shown = size_t(std::floor(elapsed * rate));
+    return {Text::graphemePrefix(line, shown), true};
+}
+
+double StreamLine::typingState(const std::string& line) { return double(Text::graphemeCount(line)) / rate + rest; }
+
+ui::View StreamLine::body(ui::Context& ctx) const {
+    auto typingFrom = ctx.state<std::optional<double>>("typingFrom", std::nullopt);
+    std::optional<std::string> last = latest();
+    std::string line = last.value_or("");
+    bool still = ctx.env(ui::env::reduceMotion) || ctx.env(mvStillGlyphs);
+    bool active = ctx.env(ui::env::scenePhase) == ui::ScenePhase::active;
+
+    ui::View shown;
+    if (typingFrom.get() && !still) {
+        double start = *typingFrom.get();
+        shown = ui::TimelineView(ui::TimelineSchedule::animation(redrawInterval, !active),
+                                 [line, start](const ui::TimelineContext& t) {
+                                     Frame f = frame(line, t.date - start);
+                                     std::vector<ui::View> parts{ui::Text(f.text).lineLimit(1)};
+                                     if (f.typing)
+                                         parts.push_back(ui::Text(cursor).foregroundColor(MvColor::run().opacity(0.7)));
+                                     return ui::HStack(ui::VAlign::center, 0, std::move(parts));
+                                 });
+    } else {
+        shown = ui::Text(line).lineLimit(1);
+    }
+
+    // The end of typing: a task bound to the start; an older task that wakes late leaves a newer line alone.
+    std::string taskId = typingFrom.get() ? std::to_string(*typingFrom.get()) : "resting";
+    std::optional<double> start = typingFrom.get();
+    double wait = typingState(line);
+    return shown.accessibilityElement(ui::AccessibilityChildren::ignore)
+        .accessibilityLabel(line)
+        .onChange(last, std::function<void(const std::optional<std::string>&)>(
+                            [typingFrom, &ctx](const std::optional<std::string>& now) {
+                                typingFrom.set(now ? std::optional<double>(ctx.now()) : std::nullopt);
+                            }))
+        .task(taskId, [typingFrom, start, wait](ui::TaskHandle h) {
+            if (!start) return;
+            auto settle = [typingFrom, start](bool) {
+                if (typingFrom.get() == start) typingFrom.set(std::nullopt);
+            };
+            auto sleep = std::make_shared<platform::loop::Task>(platform::loop::Task::sleep(wait, settle));
+            h.onCancel([sleep] { sleep->cancel(); });
+        });
+}
+
+UI_PREVIEW("StreamLine/resting", [] {
+    return ui::View(StreamLine{{"Reading the config", "Running the login tests: 14 of 22 passed"}})
+        .foregroundColor(MvColor::ink2())
+        .padding(12);
+});
+
+// The typing frames of one line, a quarter, half and all of the way through.
+UI_PREVIEW("StreamLine/typing frames", ui::Size{360, 0}, [] {
+    std::string line = "Editing LoginForm.tsx: the submit handler";
+    double whole = double(platform::base::Text::graphemeCount(line)) / StreamLine::rate;
+    std::vector<ui::View> rows;
+    for (double at : {whole / 4, whole / 2, whole}) {
+        StreamLine::Frame f = StreamLine::frame(line, at);
+        std::vector<ui::View> parts{ui::Text(f.text).lineLimit(1)};
+        if (f.typing) parts.push_back(ui::Text(StreamLine::cursor).foregroundColor(MvColor::run().opacity(0.7)));
+        rows.push_back(ui::HStack(ui::VAlign::center, 0, std::move(parts)));
+    }
+    return ui::VStack(ui::HAlign::leading, 6, std::move(rows))
+        .font(ui::Font::subheadline())
+        .foregroundColor(MvColor::ink2())
+        .padding(12);
+});
+
+}  // namespace mv

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/TaskRow/RelationGraph.hpp"
+#include "MirravelUI/TaskRow/RelationList.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace mv {
+namespace {
+
+namespace ui = platform::ui;
+using G = RelationItem::Group;
+
+std::vector<RelationItem> relationTestItems() {
+    return {{"a1", G::after, "After one", StateKind::done},
+            {"f1", G::from, "From one", StateKind::done, {Who::claude()}},
+            {"s1", G::split, "Split one", StateKind::run},
+            {"f2", G::from, "From two", StateKind::run, {}, RelationItem::MergeTarget{"m", "Merged target"}},
+            {"s2", G::split, "Split two", StateKind::you},
+            {"a2", G::after, "After two", StateKind::wait},
+            {"a3", G::after, "After three", StateKind::fail},
+            {"s3", G::split, "Split three", StateKind::pause}};
+}
+
+TEST(RelationItem, MergeTargetForcesMergedAndOpensTheTarget) {
+    RelationItem i("x", G::after, "T", StateKind::run, {}, RelationItem::MergeTarget{"t", "Target"});
+    EXPECT_EQ(i.state(), StateKind::merged);
+    EXPECT_EQ(i.opens(), "t");
+    EXPECT_EQ(i.stateLine(MvLanguage::en), "Merged into \u201CTarget\u201D");
+    EXPECT_EQ(i.stateLine(MvLanguage::zh), "已并入「Target」");
+    RelationItem plain("x", G::after, "T", StateKind::run);
+    EXPECT_EQ(plain.state(), StateKind::run);
+    EXPECT_EQ(plain.opens(), "x");
+}
+
+TEST(RelationItem, WordsAndLabels) {
+    RelationItem done("d", G::after, "Ship", StateKind::done);
+    EXPECT_EQ(done.accessibilityLabel(MvLanguage::en), "Led to: Ship, " + StateKind(StateKind::done).word(MvLanguage::en));
+    RelationItem two("d", G::after, "Ship", StateKind::done, {Who::claude(), Who::codex()});
+    EXPECT_EQ(two.accessibilityLabel(MvLanguage::zh), "后续任务：Ship，" + StateKind(StateKind::done).word(MvLanguage::zh) + "，Claude、Codex");
+    struct Case {
+        G group;
+        const char *titleEn, *titleZh, *edgeEn, *edgeZh;
+    };
+    for (const Case& c : {Case{G::from, "Follows", "接续自", "Continued", "接着"},
+                          Case{G::split, "Split from this task", "从此任务拆分", "Split off", "分出"},
+                          Case{G::after, "Led to", "后续任务", "Then", "之后"}}) {
+        EXPECT_EQ(c.group.title(MvLanguage::en), c.titleEn);
+        EXPECT_EQ(c.group.title(MvLanguage::zh), c.titleZh);
+        EXPECT_EQ(c.group.edge(MvLanguage::en), c.edgeEn);
+        EXPECT_EQ(c.group.edge(MvLanguage::zh), c.edgeZh);
+    }
+    EXPECT_EQ(G::fromRawValue(2), G(G::after));
+    EXPECT_FALSE(G::fromRawValue(3));
+    EXPECT_FALSE(G::fromRawValue(-1));
+    auto p = RelationNode::placeholder(MvLanguage::zh);
+    EXPECT_EQ(p.id, "");
+    EXPECT_EQ(p.title, "此任务");
+    EXPECT_FALSE(p.state);
+    EXPECT_EQ(RelationNode::placeholder(MvLanguage::en).title, "This task");
+}
+
+TEST(RelationItem, DisplayOrderIsStableByGroup) {
+    std::vector<RelationItem> given{{"a", G::after, "", StateKind::done}, {"f1", G::from, "", StateKind::done},
+                                    {"s", G::split, "", StateKind::done}, {"f2", G::from, "", StateKind::done}};
+    std::vector<std::string> ids;
+    for (const auto& i : RelationItem::displayOrder(given)) ids.push_back(i.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{"f1", "f2", "s", "a"}));
+}
+
+TEST(RelationGraphEdges, FromEarlierToLater) {
+    EXPECT_TRUE(RelationGraph::edges({}).empty());
+    auto e = RelationGraph::edges({{"f", G::from, "", StateKind::done}, {"s", G::split, "", StateKind::done},
+                                   {"this", G::after, "", StateKind::done}});
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0], (RelationGraph::Edge{"item:f", "this", G::from}));
+    EXPECT_EQ(e[1], (RelationGraph::Edge{"this", "item:s", G::split}));
+    EXPECT_EQ(e[2], (RelationGraph::Edge{"this", "item:this", G::after}));   // an id never makes the key "this"
+}
+
+TEST(RelationGraphEdges, CurveEnds) {
+    ui::Rect a{0, 0, 100, 40}, b{200, 100, 100, 60};
+    auto h = RelationGraph::curve(a, b, ui::Axis::horizontal);
+    EXPECT_EQ(h.end, (ui::Point{200, 130}));
+    EXPECT_EQ(h.mid, (ui::Point{150, 75}));
+    ASSERT_EQ(h.path.elements().size(), 2u);
+    EXPECT_EQ(h.path.elements()[0].p[0], (ui::Point{100, 20}));
+    EXPECT_EQ(h.path.elements()[1].p[0], (ui::Point{200, 130}));
+    EXPECT_EQ(h.path.elements()[1].p[1], (ui::Point{150, 20}));    // flat as it leaves
+    EXPECT_EQ(h.path.elements()[1].p[2], (ui::Point{150, 130}));   // and as it arrives
+    auto v = RelationGraph::curve(a, b, ui::Axis::vertical);
+    EXPECT_EQ(v.path.elements()[0].p[0], (ui::Point{50, 40}));
+    EXPECT_EQ(v.end, (ui::Point{250, 100}));
+    EXPECT_EQ(v.mid, (ui::Point{150, 70}));
+}
+
+struct RelationGraphViewTest : ::testing::Test {
+    ui::Host host;
+    std::vector<std::string> opened;
+    void show(std::vector<RelationItem> items, double width) {
+        host.setRoot(ui::View(RelationGraph({"me", "This one", StateKind::run, {}}, std::move(items),
+                                            [this](const std::string& id) { opened.push_back(id); })));
+        host.environment(mvLanguage, MvLanguage(MvLanguage::en));
+        host.layout({width, 0});
+    }
+    bool columns() { return !host.find(ui::byId("relation-columns")).isHidden(); }
+};
+
+TEST_F(RelationGraphViewTest, LayoutSwitchesAtTheColumnsWidth) {
+    EXPECT_DOUBLE_EQ(RelationGraph::columnsWidth, 588);
+    for (auto [width, wide] : {std::pair{560.0, false}, {587.0, false}, {588.0, true}, {600.0, true}, {900.0, true}}) {
+        show(relationTestItems(), width);
+        EXPECT_EQ(columns(), wide) << width;
+        EXPECT_EQ(host.find(ui::byId("relation-stacked")).isHidden(), wide) << width;
+    }
+}
+
+// Every drawn line ends on the card of the later task: its left edge at mid-height in columns, its top
+// edge at the middle when stacked.
+TEST_F(RelationGraphViewTest, EveryEdgeEndsOnItsTargetsAnchor) {
+    for (double width : {640.0, 430.0}) {
+        show(relationTestItems(), width);
+        bool wide = columns();
+        auto edges = RelationGraph::edges(RelationItem::displayOrder(relationTestItems()));
+        ASSERT_EQ(edges.size(), 8u);
+        std::vector<ui::Rect> cards;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const auto& e = edges[i];
+            std::string card = e.to == RelationGraph::thisKey ? "relation-card-this" : "relation-card-" + e.to.substr(5);
+            auto target = host.find(ui::byPredicate([&](const ui::Found& f) {
+                return f.identifier() == card && !f.isHidden();
+            }));
+            ASSERT_TRUE(target) << card;
+            auto dot = host.find(ui::byPredicate([&](const ui::Found& f) {
+                return f.identifier() == "relation-dot-" + e.to + "-" + std::to_string(i) && !f.isHidden();
+            }));
+            ASSERT_TRUE(dot) << width << " " << i;
+            auto circle = dot.find(ui::byKind("Circle"));
+            ASSERT_TRUE(circle);
+            ui::Rect t = target.frame(), d = circle.frame();
+            EXPECT_EQ(d.width, 6);
+            ui::Point end{d.midX(), d.midY()};
+            if (wide) EXPECT_EQ(end, (ui::Point{t.minX(), t.midY()})) << i;
+            else EXPECT_EQ(end, (ui::Point{t.midX(), t.minY()})) << i;
+            cards.push_back(t);
+        }
+    }
+}
+
+TEST_F(RelationGraphViewTest, CardsOpenTheirTaskAndThisCardIsAHeading) {
+    show(relationTestItems(), 640);
+    auto self = host.find(ui::byId("relation-card-this"));
+    EXPECT_TRUE(self.hasTrait(ui::AccessibilityTrait::isHeader));
+    EXPECT_EQ(self.label(), "This task: This one, " + StateKind(StateKind::run).word(MvLanguage::en));
+    EXPECT_EQ(self.kind() == "Button", false);
+    host.tap(ui::byId("relation-card-f2"));
+    host.tap(ui::byId("relation-card-s1"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"m", "s1"}));
+    EXPECT_EQ(host.find(ui::byId("relation-card-f2")).hint(), "Opens the task it was merged into");
+    EXPECT_TRUE(host.find(ui::byId("relation-card-f2")).find(ui::byText("Merged target")));
+    // Only earlier tasks: the right column is an empty one and this card stays between the two.
+    show({{"f", G::from, "F", StateKind::done}}, 640);
+    auto c = host.find(ui::byId("relation-card-this")).frame();
+    auto whole = host.find(ui::byId("relation-columns")).frame();
+    EXPECT_DOUBLE_EQ(c.minX() - whole.minX(), RelationGraph::cardWidth + RelationGraph::gap);
+    EXPECT_DOUBLE_EQ(whole.width, RelationGraph::columnsWidth);
+    show({}, 640);
+    EXPECT_FALSE(host.find(ui::byKind("RelationEdge")));
+}
+
+TEST(RelationGraphSheet, CloseOnTheCancelKeyAndAtLeastItsSize) {
+    int closed = 0;
+    ui::Host host(ui::View(RelationGraphSheet{RelationNode::placeholder(MvLanguage::en), relationTestItems(), {}, [&] { ++closed; }}));
+    ui::Size s = host.layout({0, 0});
+    EXPECT_GE(s.width, RelationGraphSheet::minWidth);
+    EXPECT_GE(s.height, RelationGraphSheet::minHeight);
+    EXPECT_FALSE(host.find(ui::byId("relation-stacked")).isHidden() && host.find(ui::byId("relation-columns")).isHidden());
+    EXPECT_TRUE(host.pressKey(ui::KeyEquivalent::escape()));
+    EXPECT_EQ(closed, 1);
+    // At its least width the map has 600 pt and so three columns.
+    host.layout({640, 0});
+    EXPECT_FALSE(host.find(ui::byId("relation-columns")).isHidden());
+}
+
+struct RelationListViewTest : ::testing::Test {
+    ui::Host host;
+    std::vector<std::string> opened;
+    int graphs = 0;
+    void show(std::vector<RelationItem> items, double width, bool hostGraph, std::optional<RelationNode> self = std::nullopt) {
+        std::function<void()> og;
+        if (hostGraph) og = [this] { ++graphs; };
+        host.setRoot(ui::View(RelationList(std::move(items), std::move(self), [this](const std::string& id) { opened.push_back(id); }, og)));
+        host.environment(mvLanguage, MvLanguage(MvLanguage::en));
+        host.layout({width, 0});
+    }
+    int hairlines() {
+        return int(host.findAll(ui::byPredicate([](const ui::Found& f) {
+                       return f.kind() == "Rectangle" && f.frame().height == 0.5;
+                   })).size());
+    }
+    bool mapButton() {
+        auto b = host.find(ui::byId("relation-view-map"));
+        return b && !b.isHidden();
+    }
+};
+
+TEST_F(RelationListViewTest, RowsHairlinesAndOrder) {
+    show({{"a", G::after, "A", StateKind::done}}, 500, false);
+    EXPECT_EQ(hairlines(), 0);
+    show({{"a", G::after, "A", StateKind::done}, {"f", G::from, "F", StateKind::done}, {"s", G::split, "S", StateKind::done}}, 500, false);
+    EXPECT_EQ(hairlines(), 2);
+    // The outermost view of each identified chain.
+    std::vector<ui::Found> rows;
+    for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("relation-row-", 0) == 0; })))
+        if (rows.empty() || rows.back().identifier() != f.identifier()) rows.push_back(f);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].identifier(), "relation-row-f");
+    EXPECT_LT(rows[0].frame().y, rows[1].frame().y);
+    show({{"x", G::from, "X", StateKind::run, {}, RelationItem::MergeTarget{"t", "T"}}}, 500, false);
+    EXPECT_EQ(host.find(ui::byId("relation-row-x")).hint(), "Opens the task it was merged into");
+    host.tap(ui::byId("relation-row-x"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"t"}));
+}
+
+TEST_F(RelationListViewTest, MapOfferByWidthAndByHost) {
+    auto one = std::vector<RelationItem>{{"a", G::after, "A", StateKind::done}};
+    show(one, 419, false);
+    EXPECT_FALSE(mapButton());
+    show(one, 420, false);
+    EXPECT_TRUE(mapButton());
+    show({}, 600, false);
+    EXPECT_FALSE(mapButton());
+    show({}, 300, true);
+    EXPECT_TRUE(mapButton());
+    host.tap(ui::byId("relation-view-map"));
+    EXPECT_EQ(graphs, 1);
+    EXPECT_TRUE(host.presentations().empty());
+    EXPECT_TRUE(RelationList::offersGraph(420, true));
+    EXPECT_FALSE(RelationList::offersGraph(419, true));
+    EXPECT_FALSE(RelationList::offersGraph(800, false));
+}
+
+TEST_F(RelationListViewTest, OwnSheetOpensAndCloses) {
+    show(relationTestItems(), 700, false);
+    host.tap(ui::byId("relation-view-map"));
+    ASSERT_EQ(host.presentations().size(), 1u);
+    EXPECT_EQ(host.find(ui::byId("relation-card-this")).label(), "This task: This task");
+    host.tap(ui::byId("relation-card-s1"));
+    EXPECT_TRUE(host.presentations().empty());
+    EXPECT_EQ(opened, (std::vector<std::string>{"s1"}));
+    host.tap(ui::byId("relation-view-map"));
+    host.tap(ui::byId("relation-sheet-close"));
+    EXPECT_TRUE(host.presentations().empty());
+    EXPECT_EQ(opened.size(), 1u);
+    // The sheet speaks the list's language.
+    host.environment(mvLanguage, MvLanguage(MvLanguage::zh));
+    host.tap(ui::byId("relation-view-map"));
+    EXPECT_TRUE(host.find(ui::byText("脉络图")));
+}
+
+TEST_F(RelationListViewTest, GroupLabelsTakeOneWidthPerLanguage) {
+    show(relationTestItems(), 600, true);
+    auto en = host.find(ui::byText("Follows")).parent();
+    EXPECT_EQ(RelationList::groupLabelWidth(MvLanguage::en), 92);
+    EXPECT_EQ(RelationList::groupLabelWidth(MvLanguage::zh), 78);
+    auto a = host.find(ui::byId("relation-row-f1")).find(ui::byText("From one")).frame();
+    auto b = host.find(ui::byId("relation-row-a1")).find(ui::byText("After one")).frame();
+    EXPECT_DOUBLE_EQ(a.x, b.x);
+    (void)en;
+}
+
+}  // namespace
+}  // namespace mv
