@@ -99,7 +99,7 @@ VondAsksModel& VondAsksModel::shared() {
 }
 
 VondAsksModel::VondAsksModel(pb::Defaults& defaults)
-    : m_defaults(defaults), m_self(std::make_shared<VondAsksModel*>(this)) {
+    : m_defaults(defaults), m_document(std::make_unique<pb::JsonDocument>()), m_self(std::make_shared<VondAsksModel*>(this)) {
     clock.set(boardNow());
     m_seen.set(boardLoadSeen(defaults));
 }
@@ -169,7 +169,8 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
         return;
     }
 
-    auto next = VondAsksSnapshot::decode(*bytes);
+    std::optional<VondAsksSnapshot> next;
+    if (m_document->parse(*bytes)) next = VondAsksSnapshot::decode(m_document->root());
     if (!next || next->version != 1) {
         setLoadError(true);
         if (patched) snapshot.set(std::move(patched));

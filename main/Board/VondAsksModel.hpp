@@ -26,6 +26,7 @@
 
 namespace platform::base {
 class Defaults;
+class JsonDocument;
 }
 
 namespace mv {
@@ -135,6 +136,7 @@ private:
     platform::observe::Published<std::map<std::string, std::string>> m_seen{this};
     platform::base::Defaults& m_defaults;
     std::optional<std::string> m_bytes;          // the exact bytes the published snapshot came from
+    std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory
     std::optional<FileStamp> m_trusted;   // that file, when unchanged since it was read
     int64_t m_standaloneRequest = 0;
     platform::loop::Timer m_timer;
