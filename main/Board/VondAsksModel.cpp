@@ -101,12 +101,14 @@ VondAsksModel& VondAsksModel::shared() {
 VondAsksModel::VondAsksModel(pb::Defaults& defaults)
     : m_defaults(defaults), m_document(std::make_unique<pb::JsonDocument>()), m_self(std::make_shared<VondAsksModel*>(this)) {
     clock.set(boardNow());
+    m_startedAt = boardNow();
     m_seen.set(boardLoadSeen(defaults));
 }
 
 VondAsksModel::~VondAsksModel() { m_self.reset(); }
 
 void VondAsksModel::start() {
+    if (!m_timer.isValid()) m_startedAt = boardNow();
     poll();
     if (m_timer.isValid()) return;
     std::weak_ptr<VondAsksModel*> weak = m_self;
@@ -141,6 +143,7 @@ void VondAsksModel::publish(std::shared_ptr<const VondAsksSnapshot> next) {
 // a command's reply; it is published instead when the file has not changed, so one turn publishes once.
 void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched) {
     advanceClock();
+    checkHelper();
 
     const std::string path = boardFile();
     const pb::FileInfo info = pb::stat(path);
@@ -185,6 +188,14 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
     m_bytes = std::move(bytes);
     m_trusted = settled ? std::optional<FileStamp>(stamp) : std::nullopt;
     publish(std::make_shared<const VondAsksSnapshot>(std::move(*next)));
+}
+
+// Only the status file's time is read: a service that stopped writing it is gone, whatever it last said.
+void VondAsksModel::checkHelper() {
+    const pb::FileInfo info = pb::stat(pb::joinPath(KernelPaths::runDir(), "status.json"));
+    const double since = info.exists ? info.mtime() : m_startedAt;
+    const bool silent = boardNow() - since > kHelperSilentAfter;
+    if (helperUnavailable.get() != silent) helperUnavailable.set(silent);
 }
 
 bool VondAsksModel::stale() const {
@@ -468,6 +479,49 @@ std::optional<VondAnchor> VondAsksModel::anchor(bool away) const {
         return a;
     }
     return std::nullopt;
+}
+
+void VondAsksModel::updateQuestions(const std::vector<QuestionModel::Question>& open) {
+    const auto& s = snapshot.get();
+    const VondAsksList* list = s && s->asks ? &*s->asks : nullptr;
+    std::vector<QuestionModel::Question> attached;
+    attached.reserve(open.size());
+    for (const auto& q : open) {
+        QuestionModel::Question out = q;
+        // The task: the pending request's own, else the question's, else the one its session works on.
+        std::optional<std::string> askId;
+        const VondAskWaiting* request = nullptr;
+        if (s && s->needs_you)
+            for (const auto& r : s->needs_you->requests)
+                if (r.request_id && *r.request_id == q.id) {
+                    request = &r;
+                    break;
+                }
+        if (request) {
+            askId = request->ask_id;
+        } else if (q.ask_id) {
+            askId = q.ask_id;
+        } else {
+            const std::string host = q.agent == "claude-code" ? std::string("claude") : q.agent;
+            if (auto task = askFor(host + ":" + q.session.value_or(""))) askId = task->ask_id;
+        }
+        std::optional<std::string> title;
+        if (askId) {
+            const VondAsk* task = nullptr;
+            if (list)
+                for (const auto& a : list->asks)
+                    if (a.ask_id == *askId) {
+                        task = &a;
+                        break;
+                    }
+            if (task) title = task->title;
+            else if (q.ask_id == askId) title = q.ask_title;
+        }
+        out.ask_id = std::move(askId);
+        out.ask_title = std::move(title);
+        attached.push_back(std::move(out));
+    }
+    questions.set(std::move(attached));
 }
 
 void VondAsksModel::remember(const std::vector<VondAsk>& tasks) {

@@ -18,6 +18,7 @@
 #include "main/Board/VondAsksSnapshot.hpp"
 #include "main/Modes/VondMode.hpp"
 #include "main/Operations/VondBackground.hpp"
+#include "main/Questions/QuestionModel.hpp"
 #include "main/Shell/VondGlance.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Timer.hpp"
@@ -67,6 +68,10 @@ public:
     // The model clock, seconds since 1970: moves only on new board data or at a staleness deadline.
     platform::observe::Published<double> clock{this};
     platform::observe::Published<std::optional<Dismissal>> dismissal{this};
+    // The open questions of this Mac, each with the task it belongs to (its `ask_id` and `ask_title`).
+    platform::observe::Published<std::vector<QuestionModel::Question>> questions{this};
+    // The sync service has not touched its status file for more than two minutes (or never, since the start).
+    platform::observe::Published<bool> helperUnavailable{this, false};
 
     // Filled by the application shell: open a task by id, a question by id, a session by key.
     std::function<void(const std::string&)> openAsk = [](const std::string&) {};
@@ -75,6 +80,7 @@ public:
 
     // Polls at once, then every second in the common modes; a second start only polls.
     void start();
+    bool started() const { return m_timer.isValid(); }
     // Reads run/asks.json and publishes what changed.
     void poll();
 
@@ -103,6 +109,8 @@ public:
     bool signedOut() const;
     std::optional<VondGlance::Counts> glanceCounts() const;
     std::optional<VondAnchor> anchor(bool away) const;
+    // Publishes the open questions with their tasks attached, as the board knows them now.
+    void updateQuestions(const std::vector<QuestionModel::Question>& open);
 
     // Marks the tasks seen at their change stamps; tells the service when every visible task is seen.
     void remember(const std::vector<VondAsk>& tasks);
@@ -112,6 +120,7 @@ public:
 
     static constexpr double kStaleAfterMillis = 120000;
     static constexpr double kWaitingStaleAfterMillis = 60000;
+    static constexpr double kHelperSilentAfter = 120;   // seconds without a write of the service's status file
     // A board file larger than this counts as unreadable (it would stall the main thread).
     static constexpr int64_t kMaxFileBytes = 64 << 20;
 
@@ -125,6 +134,7 @@ private:
     };
     void pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched);
     void advanceClock();
+    void checkHelper();
     void setLoadError(bool on);
     void publish(std::shared_ptr<const VondAsksSnapshot> next);
     void finishCommand(const std::string& command, const platform::base::Json& args, bool askMode,
@@ -139,6 +149,7 @@ private:
     std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory
     std::optional<FileStamp> m_trusted;   // that file, when unchanged since it was read
     int64_t m_standaloneRequest = 0;
+    double m_startedAt = 0;   // when the model was made or started: the age of a status file never written
     platform::loop::Timer m_timer;
     std::shared_ptr<VondAsksModel*> m_self;
 

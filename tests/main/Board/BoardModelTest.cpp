@@ -207,7 +207,7 @@ TEST(BoardModel, LenientMembersStayLenientAndBadTasksFailTheList) {
     BoardWorld w;
     auto& m = *w.model;
     Json s = snapshot({task("a"), task("b")}, w.nowMillis());
-    s["details"] = {{"a", detail("a")}, {"b", {{"ask", task("b")}}}};
+    s["details"] = {{"a", boardsamples::detail("a")}, {"b", {{"ask", task("b")}}}};
     s["briefing"] = {{"since", 1}};
     s["sends"].push_back(Json{{"send_id", "s2"}});
     s["needs_you"]["requests"].push_back(Json{{"request_id", "r9"}});
