@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "main/Board/BoardBox.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/JsonView.hpp"
 #include "platform/base/JsonViewRecord.hpp"
@@ -52,6 +53,11 @@ void put(Json& o, const char* key, const T& v) {
 // An optional field: written only when present.
 template <class T>
 void put(Json& o, const char* key, const std::optional<T>& v) {
+    if (v) o[key] = encodeValue(*v);
+}
+
+template <class T>
+void put(Json& o, const char* key, const BoardBox<T>& v) {
     if (v) o[key] = encodeValue(*v);
 }
 

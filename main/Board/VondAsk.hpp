@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MirravelUI/Faces/Who.hpp"
+#include "main/Board/BoardBox.hpp"
 #include "main/Board/VondAskArea.hpp"
 #include "main/Board/VondAskEnough.hpp"
 #include "main/Board/VondAskIdeaCount.hpp"
@@ -36,7 +37,7 @@ struct VondAsk {
     struct Progress {
         int64_t done = 0;
         int64_t total = 0;
-        std::optional<VondAskSubtask> next;
+        BoardBox<VondAskSubtask> next;
         bool operator==(const Progress&) const = default;
         static std::optional<Progress> decode(platform::base::JsonView v);
         platform::base::Json encode() const;
@@ -61,7 +62,7 @@ struct VondAsk {
     std::string title;
     std::optional<std::string> said;
     std::string origin;   // "agent" tasks stay off the task list
-    std::optional<From> said_from;
+    BoardBox<From> said_from;
     std::optional<std::string> said_at;
     std::optional<VondAskArea> area;   // none: the area choice "other"
     std::optional<std::string> turn;
@@ -73,17 +74,17 @@ struct VondAsk {
     std::string changed_at;
     Progress subtasks;
     std::vector<VondAskWaiting> needs_you;
-    std::optional<VondAskEnough> enough;
+    BoardBox<VondAskEnough> enough;
     std::vector<VondAskWho> who;
     bool quiet = false;
-    std::optional<VondAskRelative> follows;
+    BoardBox<VondAskRelative> follows;
     std::vector<VondAskRelative> followed_by;
-    std::optional<VondAskStop> you;
+    BoardBox<VondAskStop> you;
     VondAskIdeaCount ideas;
     std::optional<std::string> merged_into;
-    std::optional<Event> now_event;
+    BoardBox<Event> now_event;
     std::optional<std::vector<DoneWhen>> done_when;
-    std::optional<Checks> checks;
+    BoardBox<Checks> checks;
 
     const std::string& id() const { return ask_id; }
     // The outcome, else the turn, else "none".

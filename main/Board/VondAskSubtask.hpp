@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main/Board/BoardBox.hpp"
 #include "main/Board/VondAskSession.hpp"
 #include "main/Board/VondAskTrigger.hpp"
 #include "platform/base/JsonView.hpp"
@@ -23,12 +24,12 @@ struct VondAskSubtask {
     std::optional<std::string> notes;
     VondAskOwner owner;
     std::string state;
-    std::optional<VondAskSession> taken_by;
+    BoardBox<VondAskSession> taken_by;
     std::optional<std::string> taken_at;
     std::optional<std::string> when;
     std::optional<bool> due;
-    std::optional<VondAskTrigger> trigger;
-    std::optional<VondAskTrigger> later;
+    BoardBox<VondAskTrigger> trigger;
+    BoardBox<VondAskTrigger> later;
     std::optional<Number> frontier;
     std::optional<std::string> closed_entry_id;
     std::optional<std::string> changed_at;

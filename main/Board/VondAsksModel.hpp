@@ -1,29 +1,164 @@
 #pragma once
-// The process-wide task board model. So far it holds the published board snapshot that requests to the
-// sync service compare their account identity with; polling the board file joins it later.
+// The application's one model of the task board. It reads the board snapshot (run/asks.json) once a second and
+// publishes it, keeps the model clock by which the board ages, derives the views every consumer shares (visible
+// tasks, lookups, counts, labels, the focus anchor), sends the board commands with the dismissal record, keeps the
+// person's seen marks and loads their own steps. Main thread only.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "main/Board/VondAnchor.hpp"
+#include "main/Board/VondAsk.hpp"
+#include "main/Board/VondAskSubtask.hpp"
+#include "main/Board/VondAskWaiting.hpp"
 #include "main/Board/VondAsksSnapshot.hpp"
+#include "main/Modes/VondMode.hpp"
+#include "main/Operations/VondBackground.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "main/Shell/VondGlance.hpp"
+#include "platform/base/JsonFwd.hpp"
+#include "platform/loop/Timer.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
+
+namespace platform::base {
+class Defaults;
+class JsonDocument;
+}
 
 namespace mv {
 
 class VondAsksModel final : public platform::observe::ObservableObject {
 public:
-    // Created on first use; main thread only.
+    // The last removal of a request from the needs-you list, for undo.
+    struct Dismissal {
+        std::string id;   // a new random one for every record
+        std::string requestId;
+        std::optional<std::string> askId;
+        bool undoing = false;
+        std::optional<std::string> failed;   // worded: of the removal, or of its undo
+        bool operator==(const Dismissal&) const = default;
+    };
+
+    // The process-wide model, on the standard user defaults; created on first use.
     static VondAsksModel& shared();
+    // Loads the seen marks from `defaults`; reads no file and starts no timer.
+    explicit VondAsksModel(platform::base::Defaults& defaults);
+    ~VondAsksModel() override;
 
-    // None before the first successful read of run/asks.json. Shared and never changed once published.
+    // The last snapshot that decoded with version 1, shared and never changed once published; stays when the
+    // file later fails.
     platform::observe::Published<std::shared_ptr<const VondAsksSnapshot>> snapshot{this};
+    // Written by the operations console, read by the session rows; the board neither reads nor changes it.
+    platform::observe::Published<std::vector<VondBackground>> backgrounds{this};
+    platform::observe::Published<std::string> area{this, "all"};
+    platform::observe::Published<bool> loadError{this, false};
+    // Set by the application shell when the service reports a mode.
+    platform::observe::Published<std::optional<VondMode>> mode{this};
+    // The worded failure of the last board command.
+    platform::observe::Published<std::optional<std::string>> message{this};
+    // The person's own steps that belong to no task.
+    platform::observe::Published<std::vector<VondAskSubtask>> standalone{this};
+    // A board command other than "ask" is under way.
+    platform::observe::Published<bool> busy{this, false};
+    // The model clock, seconds since 1970: moves only on new board data or at a staleness deadline.
+    platform::observe::Published<double> clock{this};
+    platform::observe::Published<std::optional<Dismissal>> dismissal{this};
+    // The open questions of this Mac, each with the task it belongs to (its `ask_id` and `ask_title`).
+    platform::observe::Published<std::vector<QuestionModel::Question>> questions{this};
+    // The sync service has not touched its status file for more than two minutes (or never, since the start).
+    platform::observe::Published<bool> helperUnavailable{this, false};
 
-    // Brings a session (its key: agent, a colon, the session id) forward in its host; filled at launch.
-    std::function<void(const std::string& sessionKey)> openSession = [](const std::string&) {};
+    // Filled by the application shell: open a task by id, a question by id, a session by key.
+    std::function<void(const std::string&)> openAsk = [](const std::string&) {};
+    std::function<void(const std::string&)> openQuestion = [](const std::string&) {};
+    std::function<void(const std::string&)> openSession = [](const std::string&) {};
+
+    // Polls at once, then every second in the common modes; a second start only polls.
+    void start();
+    bool started() const { return m_timer.isValid(); }
+    // Reads run/asks.json and publishes what changed.
+    void poll();
+
+    // The board may not be trusted as current.
+    bool stale() const;
+    // Requests that wait for the person; none when that is not known.
+    std::optional<int64_t> waitingCount() const;
+
+    // Commands through the sync service's request call. `done` gets whether the service confirmed it; it runs
+    // on the main thread, at once when the command is refused before it starts.
+    static constexpr double kCommandTimeLimit = 30;
+    void perform(const std::string& command, const platform::base::Json& args, std::function<void(bool)> done = {});
+    void dismiss(const std::string& requestId, std::function<void(bool)> done = {});
+    void undoDismissal(std::function<void()> done = {});
+    void endDismissal(const std::string& id);
+
+    // The visible tasks: no quiet ones, none an agent opened for itself, no withdrawn ones; in board order.
+    const std::vector<VondAsk>& asks() const;
+    // The visible tasks in the chosen area ("all", an area id, or "other" for tasks without one).
+    const std::vector<VondAsk>& filtered() const;
+    std::optional<VondAsk> ask(const std::string& askId) const;
+    // The one visible task a verified session of this key works on; none when stale, none or several.
+    std::optional<VondAsk> askFor(const std::string& sessionKey) const;
+    std::optional<VondAskWaiting> waiting(const std::string& requestId) const;
+    std::string needsYouLabel() const;
+    bool signedOut() const;
+    std::optional<VondGlance::Counts> glanceCounts() const;
+    std::optional<VondAnchor> anchor(bool away) const;
+    // Publishes the open questions with their tasks attached, as the board knows them now.
+    void updateQuestions(const std::vector<QuestionModel::Question>& open);
+
+    // Marks the tasks seen at their change stamps; tells the service when every visible task is seen.
+    void remember(const std::vector<VondAsk>& tasks);
+    const std::map<std::string, std::string>& seen() const { return m_seen.get(); }
+    // Reloads the person's own steps from the service's six views, page by page; `done` when it has ended.
+    void loadStandalone(std::function<void()> done = {});
+
+    static constexpr double kStaleAfterMillis = 120000;
+    static constexpr double kWaitingStaleAfterMillis = 60000;
+    static constexpr double kHelperSilentAfter = 120;   // seconds without a write of the service's status file
+    // A board file larger than this counts as unreadable (it would stall the main thread).
+    static constexpr int64_t kMaxFileBytes = 64 << 20;
 
 private:
-    VondAsksModel() = default;
+    struct Load;
+    // Which file the cached bytes were read from, to skip reading one that cannot have changed.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, mtimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    void pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched);
+    void advanceClock();
+    void checkHelper();
+    void setLoadError(bool on);
+    void publish(std::shared_ptr<const VondAsksSnapshot> next);
+    void finishCommand(const std::string& command, const platform::base::Json& args, bool askMode,
+                       const std::optional<platform::base::Json>& reply, std::function<void(bool)> done);
+    void loadPage(std::shared_ptr<Load> load);
+    void endLoad(const std::shared_ptr<Load>& load);
+    double clockMillis() const { return clock.get() * 1000.0; }
+
+    platform::observe::Published<std::map<std::string, std::string>> m_seen{this};
+    platform::base::Defaults& m_defaults;
+    std::optional<std::string> m_bytes;          // the exact bytes the published snapshot came from
+    std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory
+    std::optional<FileStamp> m_trusted;   // that file, when unchanged since it was read
+    int64_t m_standaloneRequest = 0;
+    double m_startedAt = 0;   // when the model was made or started: the age of a status file never written
+    platform::loop::Timer m_timer;
+    std::shared_ptr<VondAsksModel*> m_self;
+
+    // Derived lists, kept while the snapshot (and the area) they came from stays published.
+    mutable std::shared_ptr<const VondAsksSnapshot> m_visibleFor;
+    mutable std::vector<VondAsk> m_visible;
+    mutable std::shared_ptr<const VondAsksSnapshot> m_filteredFor;
+    mutable std::string m_filteredArea;
+    mutable std::vector<VondAsk> m_filtered;
 };
 
 }  // namespace mv

@@ -1,5 +1,8 @@
 #include "main/Sync/BridgeCLI.hpp"
 
+#include <memory>
+#include <set>
+
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
 #include "platform/base/Files.hpp"
@@ -7,6 +10,7 @@
 #include "platform/base/Text.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
+#include "platform/loop/Timer.hpp"
 
 namespace mv::BridgeCLI {
 namespace fs = platform::base;
@@ -106,6 +110,88 @@ void run(std::vector<std::string> args, std::function<void(Result)> done) {
             loop::Queue::main().async(
                 [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
         });
+}
+
+namespace {
+
+// A command under way with a time limit; kept here until its child has ended.
+struct TimedRun {
+    loop::Process process;
+    loop::Timer limit;
+    std::string out, err;
+    bool timedOut = false;
+    double timeLimit = 0;
+    std::function<void(Result)> done;
+};
+
+std::set<std::shared_ptr<TimedRun>>& timedRuns() {
+    static auto* runs = new std::set<std::shared_ptr<TimedRun>>();   // main thread only
+    return *runs;
+}
+
+void deliverLater(std::function<void(Result)> done, Result result) {
+    loop::Queue::main().async([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+}  // namespace
+
+void run(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done) {
+    const std::string script = KernelPaths::ferrantScript();
+    auto node = NodeLocator::find();
+    Result failed;
+    if (!node) failed.error = "node not found";
+    else if (!fs::lstat(script).exists) failed.error = "ferrant not found at " + script;
+    if (failed.error) return deliverLater(std::move(done), std::move(failed));
+
+    loop::ProcessOptions options;
+    options.executable = *node;
+    options.args.push_back(script);
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = fs::dirName(fs::dirName(script));
+    options.env = NodeLocator::environment(*node);
+    options.stdinMode = loop::StdinMode::null;
+
+    auto r = std::make_shared<TimedRun>();
+    r->timeLimit = timeLimit;
+    r->done = std::move(done);
+    std::weak_ptr<TimedRun> weak = r;
+    r->process.onStdout([weak](std::string_view chunk) {
+        if (auto s = weak.lock()) s->out.append(chunk);
+    });
+    r->process.onStderr([weak](std::string_view chunk) {
+        if (auto s = weak.lock()) s->err.append(chunk);
+    });
+    r->process.onExit([weak](loop::Termination t) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->limit.invalidate();
+        Result result;
+        result.code = t.status();
+        if (s->timedOut) {
+            result.error = "no reply within " + std::to_string(static_cast<int>(s->timeLimit)) + " s";
+        } else {
+            if (auto parsed = fs::parse(s->out); parsed && (parsed->is_object() || parsed->is_array()))
+                result.json = std::move(*parsed);
+            if (!(result.code == 0 && result.json)) result.error = failureLine(s->err, result.code);
+        }
+        // The run (and its process) goes after this handler has returned.
+        loop::Queue::main().async([s, result = std::move(result)]() mutable {
+            timedRuns().erase(s);
+            if (auto finished = std::move(s->done)) finished(std::move(result));
+        });
+    });
+    if (!r->process.start(options)) {
+        Result result;
+        result.error = r->process.launchError();
+        return deliverLater(std::move(r->done), std::move(result));
+    }
+    r->limit = loop::Timer::once(timeLimit, loop::TimerModes::common, [weak] {
+        if (auto s = weak.lock(); s && s->process.isRunning()) {
+            s->timedOut = true;
+            s->process.kill();
+        }
+    });
+    timedRuns().insert(std::move(r));
 }
 
 }  // namespace mv::BridgeCLI

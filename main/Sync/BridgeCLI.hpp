@@ -21,6 +21,11 @@ struct Result {
 // hands the result back on the main thread. No time limit.
 void run(std::vector<std::string> args, std::function<void(Result)> done);
 
+// From the main thread, with a time limit: the command is started at once and watched on the main run loop; a
+// child still running after `timeLimit` seconds of the run loop's clock is killed and its result has no JSON
+// (the error line says it timed out). `done` runs on the main thread, never before run returns.
+void run(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done);
+
 // The blocking core, for worker threads: the runtime, then `script`, then args.
 Result runCommand(const std::string& script, const std::vector<std::string>& args);
 

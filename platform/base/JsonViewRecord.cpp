@@ -1,9 +1,43 @@
 #include "platform/base/JsonViewRecord.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform::base {
 
 JsonViewRecord::JsonViewRecord(JsonView value, Mode mode) : m_value(value), m_mode(mode) {
-    if (!value.isObject()) fail("not an object");
+    if (!value.isObject()) {
+        fail("not an object");
+        return;
+    }
+    if (value.size() > kInline) return;
+    // Repeated keys (rare) keep the plain look-up, which answers with the first of them.
+    uint64_t seen[4] = {0, 0, 0, 0};
+    for (auto [key, v] : value.members()) {
+        // A cheap mark of the key; two keys with one mark are compared in full.
+        const unsigned char first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+        const unsigned char last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+        const unsigned bit = (key.size() * 31u + first * 7u + last) & 255u;
+        if (seen[bit >> 6] & (1ull << (bit & 63)))
+            for (size_t j = 0; j < m_count; ++j)
+                if (std::string_view(m_members[j].key, m_members[j].size) == key) return;
+        seen[bit >> 6] |= 1ull << (bit & 63);
+        m_members[m_count++] = Member{key.data(), key.size(), v.raw()};
+    }
+    m_inline = true;
+}
+
+std::optional<JsonView> JsonViewRecord::find(std::string_view key) {
+    if (!m_inline) return m_value.member(key);
+    for (size_t n = 0; n < m_count; ++n) {
+        size_t i = m_next + n;
+        if (i >= m_count) i -= m_count;
+        const Member& m = m_members[i];
+        if (m.size != key.size() || (m.size && m.key[0] != key[0]) || std::memcmp(m.key, key.data(), m.size) != 0) continue;
+        m_next = i + 1;
+        return JsonView(m.value);
+    }
+    return std::nullopt;
 }
 
 void JsonViewRecord::fail(std::string_view why) {
@@ -17,7 +51,7 @@ void JsonViewRecord::failKey(std::string_view what, std::string_view key) {
 }
 
 std::optional<JsonView> JsonViewRecord::presentValue(std::string_view key, bool required) {
-    auto m = m_value.member(key);
+    auto m = find(key);
     if (m && !m->isNull()) return m;
     if (required) failKey(m ? "null key" : "missing key", key);
     return std::nullopt;

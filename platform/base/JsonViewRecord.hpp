@@ -107,7 +107,21 @@ public:
 
 private:
     std::optional<JsonView> presentValue(std::string_view key, bool required);
+    std::optional<JsonView> find(std::string_view key);
     void wrongKind(std::string_view key);
+
+    // The object's members, read once; a look-up starts after the last one found, so keys asked in the order
+    // they were written are found at once. Larger objects fall back to JsonView::member.
+    static constexpr size_t kInline = 40;
+    struct Member {   // left uninitialised until filled
+        const char* key;
+        size_t size;
+        JsonView::Raw value;
+    };
+    Member m_members[kInline];
+    size_t m_count = 0;
+    size_t m_next = 0;
+    bool m_inline = false;
 
     JsonView m_value;
     Mode m_mode;

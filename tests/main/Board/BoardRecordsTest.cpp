@@ -483,7 +483,7 @@ TEST(BoardRecords, SnapshotStrictAndLenientMembers) {
         {"details as text", [](Json& j) { j["details"] = "x"; }, [](auto& s) { return s && s->details.empty(); }},
         {"one bad detail",
          [](Json& j) {
-             j["details"] = {{"a", detail("a")}, {"b", recordsWithout(detail("b"), "entries")}};
+             j["details"] = {{"a", boardsamples::detail("a")}, {"b", recordsWithout(boardsamples::detail("b"), "entries")}};
          },
          [](auto& s) { return s && s->details.size() == 1 && s->details.count("a"); }},
         {"a request without kind",

@@ -154,3 +154,32 @@ TEST(JsonViewRecord, StrictAndLenient) {
     EXPECT_TRUE(r.requiredObject("x").isObject());
     EXPECT_TRUE(r.requiredArray("x").isArray());
 }
+
+TEST(JsonViewRecord, KeysInAnyOrderAndTheFirstOfRepeatedOnes) {
+    JsonDocument doc;
+    ASSERT_TRUE(doc.parse(R"({"a":1,"b":2,"c":3,"ab":4,"ba":5})"));
+    JsonViewRecord r(doc.root());
+    EXPECT_EQ(r.requiredInt("c"), 3);
+    EXPECT_EQ(r.requiredInt("a"), 1);
+    EXPECT_EQ(r.requiredInt("ba"), 5);
+    EXPECT_EQ(r.requiredInt("ab"), 4);
+    EXPECT_EQ(r.requiredInt("b"), 2);
+    EXPECT_EQ(r.optionalInt("bb"), std::nullopt);
+    EXPECT_EQ(r.optionalInt(""), std::nullopt);
+    EXPECT_TRUE(r.ok());
+
+    ASSERT_TRUE(doc.parse(R"({"x":1,"k":"first","y":2,"k":"second","":0})"));
+    JsonViewRecord d(doc.root());
+    EXPECT_EQ(d.requiredInt("y"), 2);
+    EXPECT_EQ(d.requiredString("k"), "first");
+    EXPECT_EQ(d.requiredInt(""), 0);
+
+    // An object too large to index reads the same.
+    std::string big = "{";
+    for (int i = 0; i < 100; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    big += "\"k7\":-1}";
+    ASSERT_TRUE(doc.parse(big));
+    JsonViewRecord b(doc.root());
+    EXPECT_EQ(b.requiredInt("k99"), 99);
+    EXPECT_EQ(b.requiredInt("k7"), 7);
+}

@@ -3,6 +3,7 @@
 // error, and end with an exit code. What each call says comes from the scenario (see ../../lib/peer.mjs).
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 import { runDaemon, writeMacConfig } from './daemon.mjs';
+import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -10,7 +11,8 @@ const scenario = loadScenario('ferrant');
 const rule = findRule(scenario, entry);
 
 if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
-  // The long-running service: heartbeat, lock and owner files (see daemon.mjs).
+  // The long-running service: heartbeat, lock and owner files (see daemon.mjs), and the board (board.mjs).
+  if (scenario.board) startBoard(scenario.board);
   await runDaemon(rule?.daemon ?? scenario.daemon ?? {});
 } else if (rule) {
   await reply(rule);
@@ -18,6 +20,10 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
   switch (entry.verb) {
     case 'vond-call':
       await vondCall(args.slice(1));
+      break;
+    case 'board-write':
+      // Test verb: writes the scenario's board snapshot (or a named one) to run/asks.json, then exits.
+      await reply({ json: boardWrite(scenario.board ?? {}, args[1]) });
       break;
     case 'mac-config-write':
       // Test verb: one read-modify-write of run/mac-config.json by another process, done before it exits.
@@ -34,6 +40,10 @@ async function vondCall([method, params, ...extra]) {
   try { parsed = JSON.parse(params ?? ''); } catch { parsed = undefined; }
   if (!method || extra.length > 0 || parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
     await reply({ json: { error: { code: 'invalid_input' } }, exit: 1 });
+    return;
+  }
+  if (scenario.board && boardCommands.has(method)) {
+    await reply(await boardCall(scenario.board, method, parsed));
     return;
   }
   await reply({ json: { status: 'ok', data: { method, params: parsed } } });

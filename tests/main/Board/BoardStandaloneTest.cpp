@@ -1,0 +1,185 @@
+// The person's own steps, loaded page by page from the stand-in's six views.
+#include <gtest/gtest.h>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Log.hpp"
+#include "tests/main/Board/BoardSamples.hpp"
+#include "tests/main/Board/BoardWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace pb = platform::base;
+using pb::Json;
+using namespace boardsamples;
+using testkit::BoardWorld;
+
+Json standaloneStep(const std::string& id, const std::string& title, std::optional<std::string> askId = std::nullopt) {
+    Json s = {{"subtask_id", id}};
+    if (askId) s["ask_id"] = *askId;
+    s["title"] = title;
+    s["owner"] = {{"kind", "human"}};
+    s["state"] = "open";
+    return s;
+}
+
+struct BoardStandaloneWorld : BoardWorld {
+    explicit BoardStandaloneWorld(Json subtasks, Json extra = Json::object()) {
+        Json s = snapshot({task("a")}, nowMillis());
+        Json b = {{"snapshot", s}, {"subtasks", std::move(subtasks)}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) b[it.key()] = it.value();
+        board(b);
+        write(s);
+        model->poll();
+    }
+    void load() {
+        bool done = false;
+        model->loadStandalone([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& s : model->standalone.get()) out.push_back(s.title);
+        return out;
+    }
+    std::vector<Json> listCalls() const {
+        std::vector<Json> out;
+        for (const auto& c : peers.calls("ferrant"))
+            if (c["method"] == "listSubtasks") out.push_back(*pb::parse(c["args"][2].get<std::string>()));
+        return out;
+    }
+};
+
+TEST(BoardStandalone, EveryViewPageByPageOwnStepsOnlySortedByTitle) {
+    pb::Env::Override zone("TZ", "Europe/Berlin");
+    UILanguage::Override chinese(true);
+    BoardStandaloneWorld w(Json{
+        {"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("s1", "b"), standaloneStep("t1", "task step", "a")})}},
+                               Json{{"subtasks", Json::array({standaloneStep("s2", "B")})}}})},
+        {"today", Json::array({Json{{"subtasks", Json::array({standaloneStep("s1", "a")})}}})},
+        {"anytime", Json::array({Json{{"subtasks", Json::array({standaloneStep("s3", "\u00e4")})}}})},
+    });
+    w.load();
+    EXPECT_EQ(w.titles(), (std::vector<std::string>{"B", "a", "\u00e4"})) << "later views win; task steps are left out";
+    EXPECT_FALSE(w.model->message.get());
+
+    auto calls = w.listCalls();
+    ASSERT_EQ(calls.size(), 7u);
+    const char* views[] = {"inbox", "inbox", "today", "upcoming", "anytime", "later", "logbook"};
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i]["view"], views[i]);
+        EXPECT_EQ(calls[i]["owner"], "human");
+        EXPECT_EQ(calls[i]["limit"], 100);
+        EXPECT_EQ(calls[i]["tz"], "Europe/Berlin");
+        EXPECT_EQ(calls[i]["lang"], "zh");
+        EXPECT_EQ(calls[i].contains("cursor"), i == 1) << i;
+    }
+    EXPECT_EQ(calls[1]["cursor"], "inbox:1");
+}
+
+TEST(BoardStandalone, ARepeatedCursorEndsThatViewAndKeepsWhatCame) {
+    BoardStandaloneWorld w(Json{
+        {"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("x", "x")})}, {"next_cursor", "c1"}},
+                               Json{{"cursor", "c1"}, {"subtasks", Json::array({standaloneStep("y", "y")})}, {"next_cursor", "c1"}}})},
+        {"logbook", Json::array({Json{{"subtasks", Json::array({standaloneStep("z", "z")})}}})},
+    });
+    pb::Log::Capture log;
+    w.load();
+    EXPECT_EQ(w.titles(), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(w.listCalls().size(), 7u) << "two inbox pages, then the other five views";
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("cursor") != std::string::npos; }), 1);
+}
+
+TEST(BoardStandalone, FailuresAreWordedAndKeepTheLastList) {
+    UILanguage::Override english(false);
+    const std::string text = "Your separate subtasks haven't synced yet. Try again shortly.";
+    {
+        BoardStandaloneWorld w(Json{{"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("s", "kept")})}}})}});
+        w.load();
+        ASSERT_EQ(w.titles(), std::vector<std::string>{"kept"});
+        w.peers.scenario("ferrant", {{"board", {{"subtasksFail", {{"view", "today"}, {"page", 0}}}}}});
+        w.load();
+        EXPECT_EQ(w.model->message.get(), text);
+        EXPECT_EQ(w.titles(), std::vector<std::string>{"kept"});
+        EXPECT_EQ(w.listCalls().size(), 6u + 2u) << "the load ends at the failing call";
+    }
+    {
+        // A page whose steps do not decode.
+        BoardStandaloneWorld w(Json{{"today", Json::array({Json{{"subtasks", Json::array({Json{{"subtask_id", "x"}}})}}})}});
+        w.load();
+        EXPECT_EQ(w.model->message.get(), text);
+        EXPECT_TRUE(w.titles().empty());
+    }
+}
+
+TEST(BoardStandalone, AnotherAccountOrANewerLoadEndsALoadSilently) {
+    UILanguage::Override english(false);
+    {
+        // The service answers under another account: the board re-read shows it, and the load publishes nothing.
+        BoardStandaloneWorld w(Json{{"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("s", "s")})}}})}},
+                               {{"replies", {{"listSubtasks", Json::array({Json::object(), Json{{"rewriteRevision", "rev-2"}}})}}}});
+        VondAskSubtask mine;
+        mine.subtask_id = "old";
+        w.model->standalone.set({mine});
+        int published = 0;
+        auto sub = w.model->standalone.sink([&](const auto&) { ++published; });
+        published = 0;
+        w.load();
+        EXPECT_EQ(w.listCalls().size(), 2u);
+        EXPECT_TRUE(w.model->standalone.get().empty()) << "the account change emptied it; the load added nothing";
+        EXPECT_EQ(published, 1);
+        EXPECT_FALSE(w.model->message.get());
+    }
+    {
+        // The call fails after the board meanwhile moved to another account: no message.
+        BoardStandaloneWorld w(Json::object(), {{"replies", {{"listSubtasks", {{"sleepMs", 400}, {"error", "no_route"}}}}}});
+        bool done = false;
+        w.model->loadStandalone([&] { done = true; });
+        Json other = snapshot({task("a")}, w.nowMillis());
+        other["account_revision"] = "rev-2";
+        w.write(other);
+        w.model->poll();
+        ASSERT_TRUE(w.waitFor([&] { return done; }));
+        EXPECT_FALSE(w.model->message.get());
+    }
+    {
+        // A newer load takes over from one under way.
+        BoardStandaloneWorld w(Json{{"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("s", "s")})}}})}},
+                               {{"replies", {{"listSubtasks", Json::array({Json{{"sleepMs", 400}}, Json::object()})}}}});
+        int ended = 0;
+        w.model->loadStandalone([&] { ++ended; });
+        w.model->loadStandalone([&] { ++ended; });
+        ASSERT_TRUE(w.waitFor([&] { return ended == 2; }));
+        EXPECT_EQ(w.titles(), std::vector<std::string>{"s"});
+        EXPECT_EQ(w.listCalls().size(), 7u) << "the first load stopped after its first page";
+    }
+    {
+        // A board without an account revision: nothing to load.
+        BoardStandaloneWorld w(Json::object());
+        Json bare = snapshot({task("a")}, w.nowMillis());
+        bare.erase("account_revision");
+        w.write(bare);
+        VondAskSubtask mine;
+        w.model->standalone.set({mine});
+        w.load();
+        EXPECT_TRUE(w.model->standalone.get().empty());
+        EXPECT_TRUE(w.listCalls().empty());
+    }
+}
+
+TEST(BoardStandalone, ACompletedStepReloadsThem) {
+    BoardStandaloneWorld w(Json{{"upcoming", Json::array({Json{{"subtasks", Json::array({standaloneStep("n", "New")})}}})}});
+    EXPECT_TRUE(w.perform("completeSubtask", {{"subtask_id", "old"}}));
+    EXPECT_EQ(w.titles(), std::vector<std::string>{"New"});
+    EXPECT_EQ(w.listCalls().size(), 6u);
+    EXPECT_TRUE(w.perform("resolveIdea", {{"entry_id", "i"}, {"action", "later"}}));
+    EXPECT_EQ(w.listCalls().size(), 12u);
+    EXPECT_TRUE(w.perform("resolveIdea", {{"entry_id", "i"}, {"action", "now"}}));
+    EXPECT_EQ(w.listCalls().size(), 12u);
+}
+
+}  // namespace
+}  // namespace mv
