@@ -18,6 +18,7 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Sound.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"

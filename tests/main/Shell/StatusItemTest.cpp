@@ -144,6 +144,7 @@ TEST(StatusItem, RightClickOpensTheStatusMenuAndLeftClickTheFloat) {
     t::Stage stage;
     mv::UILanguage::Override en(false);
     mv::AppDelegate d;
+    d.perms.refresh(false);   // the stand-in desktop grants the permissions
     d.frontier.start([](const std::string&) {});
     d.createStatusItem();
     t::clickStatusItem(*d.statusItem, true);
