@@ -609,7 +609,6 @@ std::optional<std::pair<std::string, std::string>> AppDelegate::overlayPurpose()
             for (auto& who : task->who)
                 if (VondAskHost::mirrorKey(who.session.mirror_key) == key)
                     return std::make_pair(VondAskHost::label(who.session.host), task->title);
-                }
     }
     return std::nullopt;
 }
