@@ -1,6 +1,9 @@
 #pragma once
 // Pairing with the phone through the sync service's pair command.
+#include <optional>
 #include <string>
+
+#include "main/Pairing/PhoneLink.hpp"
 
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
@@ -13,6 +16,9 @@ public:
     PairingModel();
     ~PairingModel() override;
     platform::observe::Published<Phase> phase{this, Phase::idle};
+    // The phone of a claimed pairing, and how far its link got.
+    std::optional<std::string> claimedPhone;
+    platform::observe::Published<PhoneLink::Stage> linkStage{this, PhoneLink::Stage::waitingForPhone};
     // Stops any run of this model, then starts pairing.
     void start();
     void stop();

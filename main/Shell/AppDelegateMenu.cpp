@@ -300,10 +300,15 @@ void AppDelegate::pairWindowWillClose(ak::Window* window) {
     if (window != pairWindow) return;
     auto& p = setupNav.pairing;
     if (p.phase.get() == PairingModel::Phase::claimed) {
-        MenuWeak w = m_self;
-        platform::loop::Queue::main().async([w] {
-            if (auto* d = menuDelegate(w)) d->showAgentsAfterPairing(false);
-        });
+        if (p.linkStage.get() == PhoneLink::Stage::ready) {
+            MenuWeak w = m_self;
+            platform::loop::Queue::main().async([w] {
+                if (auto* d = menuDelegate(w)) d->showAgentsAfterPairing(false);
+            });
+        } else if (p.claimedPhone) {
+            // Offered once that phone's link is ready.
+            agentsOwedPhone = p.claimedPhone;
+        }
     }
     p.stop();
 }

@@ -506,3 +506,64 @@ TEST(ConsoleState, FirstLaunchWritesItAndLaterLaunchesKeepIt) {
     mv::AppDelegate again;
     EXPECT_EQ(again.model.state.firstLaunchAt, first);
 }
+
+TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
+    {
+        // Paired, never walked, no host connected: once the hooks have loaded, Settings opens on Agents.
+        LaunchWorld w;
+        w.launch();
+        EXPECT_EQ(w.d->hooks.refreshes, 1);
+        EXPECT_FALSE(w.settingsShown());
+        w.d->hooks.loaded.set(true);
+        w.clock.advance(0);
+        EXPECT_TRUE(w.settingsShown());
+        EXPECT_EQ(w.d->setupNav.page.get(), mv::SetupPage::agents);
+        EXPECT_TRUE(w.d->setupNav.guided());
+        EXPECT_FALSE(ak::Application::shared().isActive());
+        // The navigator's walk marks it as done for later launches.
+        w.d->setupNav.onAgentsWalked();
+        EXPECT_EQ(b::Defaults::standard().boolean("agentsWalked"), std::optional<bool>(true));
+    }
+    {
+        LaunchWorld w;
+        b::Defaults::standard().setBool("agentsWalked", true);
+        w.launch();
+        w.d->hooks.loaded.set(true);
+        w.clock.advance(0);
+        EXPECT_FALSE(w.settingsShown()) << "walked once: no offer";
+        EXPECT_EQ(w.d->hooks.refreshes, 0);
+    }
+    {
+        // The pairing window closes before the new phone's link is ready: the offer waits for that phone.
+        LaunchWorld w;
+        b::Defaults::standard().setBool("agentsWalked", true);
+        w.launch();
+        ak::Window window({0, 0, 300, 200}, ak::styleMask::titled);
+        w.d->pairWindow = &window;
+        auto& pairing = w.d->setupNav.pairing;
+        pairing.phase.set(mv::PairingModel::Phase::claimed);
+        pairing.claimedPhone = "phone-2";
+        w.d->pairWindowWillClose(&window);
+        w.clock.advance(0);
+        EXPECT_EQ(w.d->agentsOwedPhone, std::optional<std::string>("phone-2"));
+        EXPECT_FALSE(w.settingsShown());
+        mv::PhoneLink other, mine;
+        other.id = "phone-1";
+        other.join = mv::PhoneLink::Join{"j1", "ready", std::nullopt, 0, std::nullopt};
+        mine.id = "phone-2";
+        mine.join = mv::PhoneLink::Join{"j2", "joining", std::nullopt, 0, std::nullopt};
+        mv::SyncSnapshot snap;
+        snap.phones = {other, mine};
+        w.d->syncStatus.snapshot.set(snap);
+        w.clock.advance(0);
+        EXPECT_FALSE(w.settingsShown()) << "another phone's ready link is not the owed one";
+        snap.phones[1].join->status = "ready";
+        w.d->syncStatus.snapshot.set(snap);
+        w.clock.advance(0);
+        EXPECT_FALSE(w.d->agentsOwedPhone);
+        EXPECT_TRUE(w.settingsShown());
+        EXPECT_EQ(w.d->setupNav.page.get(), mv::SetupPage::agents);
+        w.d->pairWindow = nullptr;
+    }
+    b::Defaults::standard().remove("agentsWalked");
+}
