@@ -1,6 +1,6 @@
 #pragma once
 // Tells which answered question ids are new since the previous look: the first look only remembers.
-#include "main/Questions/VondAnswers.hpp"
+#include "main/Questions/NeedsYouChime.hpp"
 
 namespace mv {
 

@@ -119,7 +119,7 @@ TEST(Launch, StartsTheModelsAndLeavesTheRunnerForTheFirstDriverResult) {
     EXPECT_TRUE(asks.started());
     EXPECT_TRUE(mv::ZuliUpdater::shared().running);
     EXPECT_TRUE(w.d->away.started());
-    EXPECT_TRUE(w.d->questions.started);
+    EXPECT_TRUE(w.d->questions.timer.has_value());
     EXPECT_TRUE(w.d->frontier.started());
     EXPECT_EQ(mv::Zuli::console(), &w.d->model);
     // The shell's own timers: four in the common modes, in their order, and the 4 s tick.
@@ -397,6 +397,10 @@ TEST(Launch, NewQuestionsChimeUnlessAPanelShowsThem) {
     auto& q = mv::QuestionModel::shared();
     q.open.set({launchQuestion("old", "codex:1")});
     w.launch();
+    // The panel set stands still, so a question shows no panel unless the test puts one there.
+    w.d->questions.timer.reset();
+    w.d->questions.bag.clear();
+    w.d->questions.panels.clear();
     auto tinks = [] {
         int n = 0;
         for (auto& s : ak::Sound::played()) n += s == "Tink";
