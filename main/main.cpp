@@ -5,9 +5,11 @@
 
 #include "MirravelUI/State/MvLanguage.hpp"
 #include "main/Shell/AppDelegate.hpp"
+#include "main/Shell/LiveScreen.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Signals.hpp"
 
@@ -16,13 +18,14 @@ namespace {
 platform::appkit::Application* g_app = nullptr;
 mv::AppDelegate* g_delegate = nullptr;
 
-void usage() {
-    std::puts(
-        "Usage: mirravel-vond [--snapshot FILE]\n"
-        "  Runs the menu-bar application on the stand-in desktop (no display is needed): the status item\n"
-        "  sits in the stand-in's menu bar, the application menu and the companion panels are built.\n"
-        "  --snapshot FILE  writes a PNG of the menu bar with the status item and its menu open, then quits.\n"
-        "  SIGINT or SIGTERM quits.");
+void usage(std::FILE* to) {
+    std::fputs(
+        "Usage: mirravel-vond [--snapshot FILE] [--live-screen FILE]\n"
+        "  Runs the menu-bar application on the stand-in desktop (no display is needed).\n"
+        "  --snapshot FILE     writes a PNG of the menu bar with the status item and its menu open, then quits.\n"
+        "  --live-screen FILE  keeps a PNG of the stand-in screen, redrawn at most once a second after a change.\n"
+        "  SIGINT or SIGTERM quits.\n",
+        to);
 }
 
 }  // namespace
@@ -31,17 +34,44 @@ int main(int argc, char** argv) {
     // Before anything reads the language.
     mv::MvLanguage::setResolver([] { return mv::UILanguage::isChinese() ? mv::MvLanguage::zh : mv::MvLanguage::en; });
 
-    std::string snapshot;
+    std::optional<std::string> snapshot, live;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--snapshot" && i + 1 < argc) {
-            snapshot = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            usage();
+        auto value = [&](std::optional<std::string>& into, const std::string& name) {
+            if (a == name) {
+                if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+                into = argv[++i];
+                return true;
+            }
+            if (a.rfind(name + "=", 0) == 0 && a.size() > name.size() + 1) {
+                into = a.substr(name.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
             return 0;
-        } else if (a.rfind("--snapshot=", 0) == 0) {
-            snapshot = a.substr(11);
         }
+        if (a.rfind("--snapshot", 0) == 0) {
+            if (!value(snapshot, "--snapshot")) {
+                std::fputs("mirravel-vond: --snapshot needs a file name\n", stderr);
+                usage(stderr);
+                return 2;
+            }
+            continue;
+        }
+        if (a.rfind("--live-screen", 0) == 0) {
+            if (!value(live, "--live-screen")) {
+                std::fputs("mirravel-vond: --live-screen needs a file name\n", stderr);
+                usage(stderr);
+                return 2;
+            }
+            continue;
+        }
+        std::fprintf(stderr, "mirravel-vond: unknown option %s\n", a.c_str());
+        usage(stderr);
+        return 2;
     }
 
     g_app = &platform::appkit::Application::shared();
@@ -53,21 +83,26 @@ int main(int argc, char** argv) {
     auto intr = platform::loop::SignalSource::watch(SIGINT, quit);
 
     int status = 0;
-    if (!snapshot.empty()) {
+    std::unique_ptr<mv::LiveScreen> screen;
+    if (snapshot) {
         platform::loop::Queue::main().async([&snapshot, &status] {
             namespace t = platform::appkit::testing;
-            t::whenMenuOpens([&snapshot, &status](platform::appkit::Menu&) {
-                if (!g_app->snapshot(snapshot)) status = 1;
-            });
+            bool wrote = false;
+            t::whenMenuOpens([&](platform::appkit::Menu&) { wrote = g_app->snapshot(*snapshot); });
             if (g_delegate->statusItem) t::clickStatusItem(*g_delegate->statusItem, true);
-            std::printf("%s %s\n", status == 0 ? "Wrote" : "Could not write", snapshot.c_str());
+            // Success only when the picture is there.
+            if (!wrote || !platform::base::isRegular(*snapshot)) status = 1;
+            std::fprintf(status == 0 ? stdout : stderr, "%s %s\n", status == 0 ? "Wrote" : "Could not write",
+                         snapshot->c_str());
             g_app->terminate();
         });
     } else {
-        std::puts(
-            "Mirravel Vond is running on the stand-in desktop: status item, application menu and companion "
-            "panels are in place; the sync service is not started in this build. "
-            "Run with --snapshot FILE for a picture. Ctrl-C or SIGTERM quits.");
+        if (live) {
+            screen = std::make_unique<mv::LiveScreen>(*live);
+            // What the companion's card shows changes inside its window.
+            g_delegate->model.objectWillChange.sink([s = screen.get()] { s->markChanged(); }).forget();
+        }
+        std::puts("Mirravel Vond is running on the stand-in desktop. Ctrl-C or SIGTERM quits.");
         std::fflush(stdout);
     }
     g_app->run();

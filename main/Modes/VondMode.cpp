@@ -3,6 +3,13 @@
 #include "platform/base/Json.hpp"
 #include "platform/base/JsonRecord.hpp"
 
+#include <cmath>
+
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/loop/Clock.hpp"
+
 namespace mv {
 namespace pb = platform::base;
 
@@ -40,6 +47,22 @@ std::optional<UserMode> UserMode::decode(const pb::Json& value) {
     u.until = r.optionalNumber("until");
     if (!r.ok()) return std::nullopt;
     return u;
+}
+
+bool VondMode::request(const std::string& mode, const std::string& id, std::optional<double> wakeAt,
+                       std::optional<int> startInMinutes, const platform::base::Json* fields) {
+    namespace b = platform::base;
+    b::Json j = b::Json::object();
+    j["id"] = id;
+    j["mode"] = mode;
+    j["at"] = static_cast<int64_t>(std::llround(platform::loop::Clock::current().nowMillis()));
+    if (fields && fields->is_object())
+        for (auto& [k, v] : fields->items()) j[k] = v;
+    if (wakeAt) j["wake_at"] = b::isoUTC(*wakeAt);
+    if (startInMinutes) j["start_in_minutes"] = *startInMinutes;
+    std::string run = KernelPaths::runDir();
+    if (!b::makeDirs(run, 0700)) return false;
+    return b::writeAtomic(run + "/mode-request.json", j.dump(), 0600);
 }
 
 }  // namespace mv

@@ -37,6 +37,12 @@ struct VondMode {
     // Keys "mode", "since", "until", "wake_at", "by", "by_host", "next", "revision", "auto_return".
     // A missing required text, a wrong type or an incomplete nested object fails; null is absent.
     static std::optional<VondMode> decode(const platform::base::Json& value);
+
+    // Writes run/mode-request.json for the sync service (id, mode, "at" in ms, the caller's fields, then
+    // wake_at and start_in_minutes when given) and returns whether it was written; never waits.
+    static bool request(const std::string& mode, const std::string& id, std::optional<double> wakeAt = std::nullopt,
+                        std::optional<int> startInMinutes = std::nullopt,
+                        const platform::base::Json* fields = nullptr);
 };
 
 struct UserMode {

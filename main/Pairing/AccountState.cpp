@@ -1,5 +1,8 @@
 #include "main/Pairing/AccountState.hpp"
 
+#include "main/Sync/VondUI.hpp"
+#include "platform/base/Date.hpp"
+
 #include "platform/base/Json.hpp"
 #include "platform/base/JsonRecord.hpp"
 
@@ -49,5 +52,7 @@ std::optional<AccountState> AccountState::readLenient(const pb::Json* value) {
     }
     return a;
 }
+
+std::string AccountState::deadline(double when) { return VondUI::dayAndTime(platform::base::isoUTC(when)); }
 
 }  // namespace mv

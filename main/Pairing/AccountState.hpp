@@ -27,6 +27,8 @@ struct AccountState {
     // The snapshot's reading: no account without a text "state"; devices none unless an array of objects;
     // a device without a text "kind" is left out, a missing "name" is empty, a missing "current" false.
     static std::optional<AccountState> readLenient(const platform::base::Json* value);
+    // The wording of a deletion deadline (seconds since 1970), in the current language.
+    static std::string deadline(double when);
 };
 
 }  // namespace mv

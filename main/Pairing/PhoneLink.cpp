@@ -41,4 +41,12 @@ std::vector<PhoneLink> PhoneLink::parse(const pb::Json* value) {
     return out;
 }
 
+PhoneLink::Stage PhoneLink::stage() const {
+    if (!join) return Stage::waitingForPhone;
+    if (join->status == "failed") return Stage::failed;
+    if (join->status == "confirming") return Stage::confirming;
+    if (join->status == "ready" || join->status == "joined") return Stage::ready;
+    return Stage::joining;
+}
+
 }  // namespace mv

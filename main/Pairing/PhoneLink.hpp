@@ -25,6 +25,11 @@ struct PhoneLink {
 
     bool operator==(const PhoneLink&) const = default;
 
+    // How far the phone got: its join's status ("failed", "joining", "confirming", "ready"), waiting for the
+    // phone while there is no join.
+    enum class Stage { failed, waitingForPhone, joining, confirming, ready };
+    Stage stage() const;
+
     // The status member "phones" (any value, or none): one link per element with a text "id", in order;
     // nothing unless it is an array of objects. Times are milliseconds since 1970 in the file.
     static std::vector<PhoneLink> parse(const platform::base::Json* value);

@@ -1,7 +1,10 @@
 #pragma once
-// The Settings window's navigator: the page shown and the first-day walk.
+// The Settings window's navigator: the page shown, the first-day walk, the permissions request and its
+// own pairing model.
+#include <functional>
 #include <set>
 
+#include "main/Pairing/PairingModel.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
@@ -12,16 +15,22 @@ enum class SetupPage { overview, agents, privacy, zuli };
 class SetupNavigator final : public platform::observe::ObservableObject {
 public:
     platform::observe::Published<SetupPage> page{this, SetupPage::overview};
-    bool guided() const { return m_guided; }
+    bool guided() const { return m_guided.get(); }
+    const platform::observe::Published<bool>& guidedValue() const { return m_guided; }
     // Turning the walk on empties the walked pages.
     void setGuided(bool g) {
-        if (g && !m_guided) walked.clear();
-        m_guided = g;
+        if (g && !m_guided.get()) walked.clear();
+        m_guided.set(g);
     }
     std::set<SetupPage> walked;
+    bool permissionsPending = false;
+    // An increase asks the overview page for the missing permissions.
+    platform::observe::Published<int> permissionsRequest{this, 0};
+    PairingModel pairing;
+    std::function<void()> onAgentsWalked = [] {};
 
 private:
-    bool m_guided = false;
+    platform::observe::Published<bool> m_guided{this, false};
 };
 
 }  // namespace mv

@@ -1,57 +1,91 @@
+// The delegate's construction, its launch sequence, the hooks it fills, its reactions to the models'
+// published changes, the shell's timers and the return, handover and termination wiring.
 #include "main/Shell/AppDelegate.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "main/Board/VondAskHost.hpp"
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondServices.hpp"
+#include "main/Captures/VondWaitLine.hpp"
+#include "main/Companion/Buddy.hpp"
+#include "main/Companion/Zuli.hpp"
+#include "main/Companion/ZuliCover.hpp"
+#include "main/Companion/ZuliMoments.hpp"
+#include "main/Companion/ZuliUpdater.hpp"
+#include "main/Modes/ModeLedger.hpp"
+#include "main/Modes/WildOnThisMac.hpp"
+#include "main/Operations/VondOperationWords.hpp"
+#include "main/Pairing/VondMacRoster.hpp"
+#include "main/Questions/VondAnswers.hpp"
+#include "main/Return/HandoverModel.hpp"
+#include "main/Return/HandoverWords.hpp"
+#include "main/Sessions/VondNavigation.hpp"
 #include "main/Sync/AppNames.hpp"
-#include "main/Shell/BrandSymbol.hpp"
-#include "main/Shell/HelpView.hpp"
+#include "main/Sync/ISO.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/MacConfigStore.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Updates/Installer.hpp"
+#include "platform/appkit/Event.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Sound.hpp"
 #include "platform/appkit/Workspace.hpp"
-#include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
-#include "platform/base/Files.hpp"
+#include "platform/base/Env.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+#include "platform/services/LoginItem.hpp"
 
 namespace mv {
 
 namespace ak = platform::appkit;
-namespace ui = platform::ui;
 namespace b = platform::base;
+namespace lp = platform::loop;
+namespace ob = platform::observe;
 using ak::Point;
 using ak::Rect;
-using ak::Size;
 
 namespace {
-const std::string& pickText(const std::string& zh, const std::string& en) { return UILanguage::pick(zh, en); }
-
-// The update controller's part of the menu until the updater exists: a check that can always be asked for.
-class UpdaterStandIn final : public ak::Responder {
-public:
-    UpdaterStandIn() { setAction("checkForUpdates:", [](const void*) {}); }
-    bool validateMenuItem(ak::MenuItem& item) override {
-        if (item.action == "checkForUpdates:") item.title = UILanguage::isChinese() ? "检查更新…" : "Check for Updates…";
-        return true;
-    }
-};
-
-ui::View figurePlaceholder(double side) {
-    return ui::Circle().fill(ui::Color::hex(0xE8B04A)).frame(ui::Frame().width(side - 28).height(side - 28));
+double delegateNow() { return lp::Clock::current().now(); }
+using WeakDelegate = std::weak_ptr<AppDelegate*>;
+AppDelegate* delegateOf(const WeakDelegate& w) {
+    auto s = w.lock();
+    return s ? *s : nullptr;
+}
+// The smallest of the session's idle times over the given event types.
+double delegateIdle(std::initializer_list<ak::EventType> types) {
+    double idle = INFINITY;
+    for (auto t : types) idle = std::min(idle, ak::Event::secondsSinceLastEventType(t));
+    return idle;
+}
+void delegateAppendEvent(const std::string& op, std::optional<std::string> line, std::optional<ZuliMotion> motion,
+                         bool moved) {
+    Zuli::append(ZuliEvent{delegateNow(), op, std::move(line), motion, moved});
+}
+void delegateSay(const std::string& text, std::optional<std::string> key, double seconds) {
+    if (auto* c = Zuli::console()) c->say(text, std::move(key), seconds);
+}
+std::string delegateMillisOp(const char* what) {
+    return std::string("zuli:") + what + ":" + std::to_string(static_cast<long long>(std::floor(delegateNow() * 1000)));
 }
 }  // namespace
 
-AppDelegate::AppDelegate() : m_updater(std::make_unique<UpdaterStandIn>()) {
-    updaterTarget = m_updater.get();
-    launchedAt = platform::loop::Clock::current().uptime();
+// ---- construction ----
+
+AppDelegate::AppDelegate()
+    : reader(KernelPaths::runsDir()),
+      model(PersistedState::loadOrCreate(delegateNow()), reader),
+      questions(QuestionModel::shared()),
+      m_self(std::make_shared<AppDelegate*>(this)) {
     setAction("statusPressed:", [this](const void*) { statusPressed(); });
     setAction("menuOpenOverview", [this](const void*) { menuOpenOverview(); });
-    setAction("menuAgentSetup", [this](const void*) { menuOpenOverview(); });
+    setAction("menuAgentSetup", [this](const void*) { menuAgentSetup(); });
     setAction("menuPairPhone", [this](const void*) { menuPairPhone(); });
     setAction("menuOpenMain", [this](const void*) { menuOpenMain(); });
     setAction("menuFrontier", [this](const void*) { menuFrontier(); });
@@ -60,501 +94,750 @@ AppDelegate::AppDelegate() : m_updater(std::make_unique<UpdaterStandIn>()) {
     setAction("menuShowHelp", [this](const void*) { menuShowHelp(); });
     setAction("menuExportDiagnostics", [this](const void*) { menuExportDiagnostics(); });
     setAction("menuFixAttention", [this](const void*) { menuFixAttention(); });
-    // The figure's saved place counts only as two numbers inside some screen's visible frame.
+    setAction("menuStop", [this](const void*) { menuStop(); });
+    setAction("menuModeBuild", [this](const void*) { menuModeBuild(); });
+    setAction("menuOpenRuns", [this](const void*) { menuOpenRuns(); });
+    setAction("menuUnpinFloat", [this](const void*) { menuUnpinFloat(); });
+    // The figure's saved place counts only as two finite numbers inside some screen's visible frame.
     if (auto a = b::Defaults::standard().array("petCenter"); a && a->is_array() && a->size() == 2 &&
                                                              (*a)[0].is_number() && (*a)[1].is_number()) {
         Point p{(*a)[0].get<double>(), (*a)[1].get<double>()};
-        for (auto& s : ak::Screen::screens())
-            if (ak::pointInRect(p, s.visibleFrame)) {
-                figureCenter = p;
-                break;
-            }
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            for (auto& s : ak::Screen::screens())
+                if (ak::pointInRect(p, s.visibleFrame)) {
+                    figureCenter = p;
+                    break;
+                }
     }
+    launchedAt = delegateNow();
 }
 
 AppDelegate::~AppDelegate() {
-    *m_alive = false;
+    *m_self = nullptr;
+    if (Zuli::console() == &model) Zuli::setConsole(nullptr);
     if (statusItem) ak::StatusBar::system().removeStatusItem(statusItem);
 }
 
+ReturnCardModel& AppDelegate::returnModel() {
+    if (!m_return) m_return = std::make_unique<ReturnCardModel>(VondAsksModel::shared(), frontier.model);
+    return *m_return;
+}
+
+// ---- launch ----
+
 void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
+    WeakDelegate w = m_self;
+    auto& asks = VondAsksModel::shared();
+
+    // 1. A menu-bar application.
     app.setActivationPolicy(ak::ActivationPolicy::accessory);
-    installAppMenu();
-    buildPanel();
-    createStatusItem();
-    updateStatusItem();
-    keeper.status.sink([this](const auto&) { updateStatusItem(); }).store(m_bag);
-}
 
-// ---- status item ----
-
-void AppDelegate::createStatusItem() {
-    if (statusItem) return;
-    statusItem = ak::StatusBar::system().statusItem(ak::StatusItem::variableLength);
-    if (auto* button = statusItem->button()) {
-        button->imagePosition = ak::ImagePosition::imageLeading;
-        button->accessibilityLabel = "Mirravel Vond";
-        button->target = this;
-        button->action = "statusPressed:";
-        button->sendActionOn = ak::eventMask::leftMouseUp | ak::eventMask::rightMouseUp;
-    }
-}
-
-void AppDelegate::updateStatusItem() {
-    if (!statusItem) return;
-    auto* button = statusItem->button();
-    if (!button) return;
-    auto waiting = inputs.waiting();
-    auto phase = inputs.consolePhase();
-    bool operating = inputs.runnerActive() || phase == ConsolePhase::running;
-    auto problem = attention();
-    bool alert = problem.has_value() || returnedSince.has_value();
-    if (!button->image() || alert != statusAlert) {
-        statusAlert = alert;
-        button->setImage(BrandSymbol::menuBarImage(alert));
-    }
-    if (waiting) {
-        button->alphaValue = 1.0;
-        button->title = *waiting >= 1 ? " " + std::to_string(*waiting) : "";
-    } else {
-        button->alphaValue = problem ? 1.0 : 0.45;
-        button->title = "";
-    }
-    button->contentTintColor.reset();
-    bool zh = UILanguage::isChinese();
-    std::optional<std::string> problemLine;
-    if (problem) problemLine = problem->title + (problem->detail ? (zh ? "：" : ": ") + *problem->detail : "");
-    std::optional<std::string> operation;
-    if (operating) {
-        if (phase != ConsolePhase::running) {
-            operation = inputs.operationSentence(std::nullopt, false, "");
-        } else if (auto run = inputs.currentRun()) {
-            std::string appName = !run->hostKind.empty() ? VondStatusMark::hostLabel(run->hostKind)
-                                                         : AppNames::name(run->appBundleId);
-            operation = inputs.operationSentence(run->kind, run->readOnly, appName);
-        }
-    }
-    auto sessions = inputs.sessions();
-    int runningCount = VondStatusMark::running(sessions);
-    auto beat = VondStatusMark::latestBeat(sessions, platform::loop::Clock::current().now() * 1000);
-    auto pending = inputs.pendingLine(inputs.queued(), !inputs.canRunTasks(), inputs.runnerLastError());
-    auto line = VondStatusMark::hoverLine(runningCount, waiting, beat, operation, pending, problemLine);
-    if (button->toolTip() != line || button->toolTipSets() == 0) button->setToolTip(line);
-    button->accessibilityLabel = "Mirravel Vond";
-    button->accessibilityValue = line;
-}
-
-void AppDelegate::clearReturned() {
-    if (!returnedSince) return;
-    returnedSince.reset();
-    updateStatusItem();
-}
-
-void AppDelegate::cameBack(double since) {
-    returnedSince = since;
-    updateStatusItem();
-}
-
-void AppDelegate::statusPressed() {
-    auto& app = ak::Application::shared();
-    const ak::Event* e = app.currentEvent();
-    bool menu = e && (e->type == ak::EventType::rightMouseUp || ak::hasFlag(e->modifierFlags, ak::ModifierFlags::control));
-    if (menu && statusItem) {
-        auto m = std::make_shared<ak::Menu>();
-        m->delegate = this;
-        menuNeedsUpdate(*m);
-        statusItem->menu = m;
-        if (auto* button = statusItem->button()) button->performClick();
-        statusItem->menu.reset();
+    // 2. A release build outside Applications moves itself there first, or quits.
+    if (Installer::isRelease() && !Installer::isInstalled()) {
+        launchEndedAtInstallGate = true;
+        if (auto location = Installer::confirmAndInstall())
+            Installer::relaunch(*location);
+        else
+            app.terminate();
         return;
     }
-    if (!inputs.floatVisible()) {
-        std::optional<Rect> anchor;
-        if (statusItem && statusItem->button())
-            if (auto* w = statusItem->button()->window())
-                anchor = w->convertToScreen(statusItem->button()->convertToWindow(statusItem->button()->bounds()));
-        if (inputs.showFloat) inputs.showFloat(anchor);
-    } else if (inputs.hideFloat) {
-        inputs.hideFloat();
-    }
-    if (inputs.floatVisible()) clearReturned();
-}
 
-void AppDelegate::menuNeedsUpdate(ak::Menu& menu) {
-    menu.removeAllItems();
-    if (auto line = attention()) {
-        auto& item = menu.addItem(line->title + "  ›", "menuFixAttention");
-        item.boldTitle = true;
-        item.toolTip = line->detail.value_or("");
-        item.target = this;
-        item.keyEquivalentModifierMask = ak::ModifierFlags::none;
-        menu.addSeparator();
+    installAppMenu();                 // 3
+    Zuli::setConsole(&model);         // 4
+    buildPanel();                     // 5
+    createStatusItem();               // 6
+    updateStatusItem();
+
+    // 7. The login item, once per user account; a failure is tried again at the next launch.
+    auto& defaults = b::Defaults::standard();
+    if (!defaults.boolean("loginItemRegistered").value_or(false)) {
+        std::string error;
+        if (platform::services::LoginItem::mainApp().registerService(&error))
+            defaults.setBool("loginItemRegistered", true);
+        else
+            b::Log::line("vond", "login item: " + error);
     }
-    bool resident = b::Defaults::standard().boolean("zuliResident").value_or(false);
-    auto add = [&](const std::string& zh, const std::string& en, const char* action, const char* key,
-                   ak::ModifierFlags mods) -> ak::MenuItem& {
-        auto& item = menu.addItem(pickText(zh, en), action, key);
-        item.keyEquivalentModifierMask = mods;
-        item.target = this;
-        return item;
+
+    // 8, 9.
+    daemon.start();
+    ZuliUpdater::shared().start();
+    syncStatus.daemonError = [w]() -> std::optional<std::string> {
+        auto* d = delegateOf(w);
+        return d ? d->daemon.lastError.get() : std::nullopt;
     };
-    using M = ak::ModifierFlags;
-    add("打开 Mirravel Vond", "Open Mirravel Vond", "menuOpenMain", "0", M::command);
-    add("遮住屏幕", "Cover the screen", "menuCoverNow", "l", M::command | M::option | M::control);
-    add(resident ? "隐藏 Zuli" : "显示 Zuli", resident ? "Hide Zuli" : "Show Zuli", "menuTogglePanel", "", M::command);
-    add("设置…", "Settings…", "menuAgentSetup", ",", M::command);
-    menu.addSeparator();
-    add("退出 Mirravel Vond", "Quit Mirravel Vond", "terminate:", "q", M::command).target = nullptr;
+
+    // 10, 11.
+    if (!setupDone()) showSetup(SetupPage::overview, true, false);
+    offerAgentsIfOwed();
+
+    // 12 to 18: the away guard, the return card, the cover and the question panel's predicates.
+    away.taskActive = [w] {
+        auto* d = delegateOf(w);
+        return d && d->inbox.active.get().has_value();
+    };
+    away.canGuard = [w] {
+        auto* d = delegateOf(w);
+        return d && d->perms.accessibility.get();
+    };
+    away.userModeAt = [w]() -> std::optional<double> {
+        auto* d = delegateOf(w);
+        if (!d || !d->daemon.status.get() || !d->daemon.status.get()->userMode) return std::nullopt;
+        return d->daemon.status.get()->userMode->atTime();   // the status writes milliseconds
+    };
+    away.returnMode = [w]() -> std::optional<VondMode> {
+        auto* d = delegateOf(w);
+        if (!d || !d->daemon.status.get()) return std::nullopt;
+        return d->daemon.status.get()->mode;
+    };
+    away.onReturn = [w](double since, double at) {
+        if (auto* d = delegateOf(w)) d->cameBack(since, at);
+    };
+    away.accountMode = [w]() -> std::optional<std::string> {
+        auto* d = delegateOf(w);
+        if (!d || !d->daemon.status.get() || !d->daemon.status.get()->mode) return std::nullopt;
+        return d->daemon.status.get()->mode->mode;
+    };
+    away.onBuildReturn = [w](const std::string& reason, const VondMode& mode) {
+        // The request back to Build runs on its own; nothing waits for it.
+        lp::Queue::main().async([w, reason, mode] {
+            if (auto* d = delegateOf(w)) d->returnModel().switchAutomatically(reason, mode);
+        });
+    };
+    returnModel().suppressAutomaticReturn = [w](const VondMode& mode) {
+        if (auto* d = delegateOf(w)) d->away.suppressBuildReturn(mode);
+    };
+    wireHandover();
+    away.start();
+    WildOnThisMac::shared().cover = [w]() -> std::optional<std::string> {
+        auto* d = delegateOf(w);
+        return d ? d->away.coverNow(false, 0) : std::nullopt;
+    };
+    away.onCoverFailed = [](const std::string& message) {
+        WildOnThisMac::shared().coverError.set(WildOnThisMac::coverMessage(message));
+    };
+    VondNavigation::coverNow = [] {
+        auto* guard = AwayGuard::running;
+        if (!guard) return;
+        auto error = guard->coverNow(true, 0);
+        WildOnThisMac::shared().coverError.set(error ? std::optional(WildOnThisMac::coverMessage(*error)) : std::nullopt);
+    };
+    questions.suppressed = [w] {
+        auto* d = delegateOf(w);
+        if (!d) return false;
+        auto s = d->away.state.get();
+        return s == AwayGuard::State::covered || s == AwayGuard::State::locked;
+    };
+    questions.quiet = [w] {
+        auto* d = delegateOf(w);
+        return d && d->questionsQuiet();
+    };
+
+    // 19. M: the mode, on the main run loop.
+    daemon.status.publisher()
+        .map([](const std::optional<DaemonStatus>& s) { return s ? s->mode : std::optional<VondMode>(); })
+        .removeDuplicates()
+        .receiveOnRunLoop()
+        .sink([w](const std::optional<VondMode>& mode) {
+            if (auto* d = delegateOf(w)) d->modeChanged(mode);
+        })
+        .store(m_bag);
+    // 20. A: the account, directly.
+    daemon.status.publisher()
+        .map([](const std::optional<DaemonStatus>& s) { return s ? s->account : std::optional<AccountState>(); })
+        .removeDuplicates()
+        .sink([](const std::optional<AccountState>& account) { VondMacRoster::shared().update(account); })
+        .store(m_bag);
+
+    // 21 to 24: the board's hooks, the answers, the overlay, then the board's first poll.
+    asks.openAsk = [w](const std::string& id) {
+        if (auto* d = delegateOf(w)) d->openTask(id);
+    };
+    asks.openSession = [w](const std::string& key) {
+        if (auto* d = delegateOf(w)) d->frontier.model.open(key);
+    };
+    asks.openQuestion = [w](const std::string& id) {
+        if (auto* d = delegateOf(w)) d->questions.model.reveal(id);
+    };
+    VondAnswers::shared().send = [w](const QuestionModel::Question& q, const std::string& text) {
+        auto* d = delegateOf(w);
+        return d && d->questions.model.answer(q, text, std::nullopt);
+    };
+    overlay.purpose = [w] {
+        auto* d = delegateOf(w);
+        return d ? d->overlayPurpose() : std::nullopt;
+    };
+    overlay.sentence = [w] {
+        auto* d = delegateOf(w);
+        return d ? d->overlaySentence() : std::nullopt;
+    };
+    asks.start();
+    // 25. B: the board together with the open questions.
+    ob::combineLatest(asks.snapshot.publisher(), questions.model.open.publisher())
+        .receiveOnRunLoop()
+        .sink([w](const auto& t) {
+            if (auto* d = delegateOf(w)) d->boardChanged(std::get<1>(t));
+        })
+        .store(m_bag);
+
+    // 26. The navigation hooks.
+    VondNavigation::capture = [w] {
+        if (auto* d = delegateOf(w)) d->frontier.focusLine(false);
+    };
+    VondNavigation::newTask = [w] {
+        if (auto* d = delegateOf(w)) d->frontier.focusLine(true);
+    };
+    VondNavigation::brief = [w] {
+        if (auto* d = delegateOf(w)) d->mainWindow().show(VondPlace::brief);
+    };
+    VondNavigation::stopOperation = [w](const std::string& id) {
+        auto* d = delegateOf(w);
+        return d && d->model.stop(id);
+    };
+    VondNavigation::settings = [w](SetupPage page) {
+        auto* d = delegateOf(w);
+        if (!d) return;
+        d->setupNav.page.set(page);
+        d->settingsWindow().show(true);
+    };
+
+    // 27, 28: the float's hooks and the Services provider.
+    frontier.bar().openAsk = asks.openAsk;
+    frontier.model.onFailure = [w] {
+        auto* d = delegateOf(w);
+        if (!d) return;
+        bool mainVisible = d->hasMainWindow() && d->mainWindow().window() && d->mainWindow().window()->isVisible();
+        if (!d->frontier.isVisible() && !mainVisible) d->frontier.show(d->frontier.anchor());
+    };
+    frontier.anchor = [w] {
+        auto* d = delegateOf(w);
+        return d ? d->statusAnchor() : std::nullopt;
+    };
+    VondServices::registerProvider(frontier.bar().capture, [w](const std::string& line) {
+        if (auto* d = delegateOf(w)) d->servicesLine(line);
+    });
+
+    // 29. The question panel, the float, the wait line.
+    questions.start();
+    frontier.start([w](const std::string& id) {
+        if (auto* d = delegateOf(w)) d->questions.model.reveal(id);
+    });
+    VondWaitLine::shared().watch(frontier.model);
+
+    // 30, 31. The update controller.
+    VondUpdater::shared().busy = [w] {
+        auto* d = delegateOf(w);
+        return d && (d->inbox.active.get().has_value() || d->model.phase.get() == ConsoleModel::Phase::running);
+    };
+    VondUpdater::shared().idle = [w] {
+        auto* d = delegateOf(w);
+        return d ? d->idleState() : VondIdleState{};
+    };
+    VondUpdater::shared().start();
+    if (auto version = VondUpdater::justUpdated())
+        lp::Queue::main().asyncAfter(3.0, [w, v = *version] {
+            if (auto* d = delegateOf(w)) d->announceUpdate(v);
+        });
+
+    // 32. The 4 s tick, in the default mode only: it waits while a menu is open.
+    progressTimer = lp::Timer::repeating(4.0, lp::TimerModes::defaultMode, [w] {
+        if (auto* d = delegateOf(w)) d->progressTick();
+    });
+
+    // 33. C: the companion's situation.
+    ob::combineLatest(away.state.publisher(), questions.model.open.publisher(), model.phase.publisher(),
+                      model.current.publisher())
+        .receiveOnRunLoop()
+        .sink([w](const auto& t) {
+            if (auto* d = delegateOf(w))
+                d->situationChanged(std::get<0>(t), std::get<1>(t).size(), std::get<2>(t), std::get<3>(t));
+        })
+        .store(m_bag);
+
+    // 34, 35: the kernel's environment, and O: the overlay polls only while an operation runs.
+    inbox.extraEnvironment = [w] {
+        auto* d = delegateOf(w);
+        return d ? d->kernelEnvironment() : std::map<std::string, std::string>();
+    };
+    inbox.active.publisher()
+        .map([](const std::optional<InboxRunner::Active>& a) { return a.has_value(); })
+        .removeDuplicates()
+        .sink([w](bool on) {
+            if (auto* d = delegateOf(w)) d->overlay.setActive(on);
+        })
+        .store(m_bag);
+
+    // 36, 37: the first runs poll, then the four common-mode timers, scheduled together.
+    model.pollRuns();
+    std::vector<std::pair<double, std::function<void(AppDelegate&)>>> ticks{
+        {0.5, [](AppDelegate& d) { d.model.pollRuns(); }},
+        {0.15, [](AppDelegate& d) { d.panelTick(); }},
+        {1.5, [](AppDelegate& d) { d.permissionsTick(); }},
+        {5.0, [](AppDelegate& d) { d.statusTick(); }},
+    };
+    for (auto& [interval, body] : ticks)
+        timers.push_back(lp::Timer::repeating(interval, lp::TimerModes::common, [w, body = body] {
+            if (auto* d = delegateOf(w)) body(*d);
+        }));
+
+    // 38. The local input monitor: the application's own clicks, keys and scrolls.
+    m_inputMonitor = ak::EventMonitor::addLocal(
+        ak::eventMask::leftMouseDown | ak::eventMask::rightMouseDown | ak::eventMask::keyDown | ak::eventMask::scrollWheel,
+        [w](const ak::Event& e) -> std::optional<ak::Event> {
+            auto& clock = lp::Clock::current();
+            double at = clock.now() + (e.timestamp - clock.uptime());
+            if (auto* d = delegateOf(w)) d->lastLocalInput = at;
+            return e;
+        });
+
+    // 39. Observers, never removed.
+    ob::NotificationCenter::workspace()
+        .addObserver(ak::notifications::workspaceDidActivateApplication,
+                     [w](const ob::Notification&) {
+                         if (auto* d = delegateOf(w)) d->perms.refresh(true);
+                     })
+        .store(m_bag);
+    ob::NotificationCenter::defaultCenter()
+        .addObserver(ak::notifications::applicationDidBecomeActive,
+                     [w](const ob::Notification&) {
+                         if (auto* d = delegateOf(w)) d->perms.refresh(true);
+                     })
+        .store(m_bag);
+    ob::NotificationCenter::defaultCenter()
+        .addObserver(ak::notifications::screenParametersChanged,
+                     [w](const ob::Notification&) {
+                         auto* d = delegateOf(w);
+                         if (!d) return;
+                         d->placePanel();
+                         d->overlay.screensChanged();
+                     })
+        .store(m_bag);
+
+    // 40. S: the status item follows the console's phase and the runner's active run.
+    ob::combineLatest(model.phase.removeDuplicates(),
+                      inbox.active.publisher()
+                          .map([](const std::optional<InboxRunner::Active>& a) { return a.has_value(); })
+                          .removeDuplicates())
+        .receiveOnRunLoop()
+        .sink([w](const auto&) {
+            if (auto* d = delegateOf(w)) d->updateStatusItem();
+        })
+        .store(m_bag);
+
+    // 41, 42. The first driver check after this refresh starts the inbox runner (P), whatever it found; a
+    // check that finishes inside the refresh counts too, and so does none at all within 10 s of launch.
+    int checksBefore = perms.driverChecks.get();
+    perms.refresh(true);
+    if (perms.driverChecks.get() != checksBefore) {
+        lp::Queue::main().async([w] {
+            if (auto* d = delegateOf(w)) d->firstDriverResult();
+        });
+    } else {
+        m_firstDriver = perms.driverChecks.publisher().dropFirst().first().sink([w](int) {
+            if (auto* d = delegateOf(w)) d->firstDriverResult();
+        });
+    }
+    m_runnerDeadline = lp::Timer::once(kRunnerDeadline, lp::TimerModes::common, [w] {
+        if (auto* d = delegateOf(w)) d->startInboxRunner("deadline");
+    });
+
+    // 43. The runner asks before a task starts, and says when one could not.
+    inbox.canStart = [w] {
+        auto* d = delegateOf(w);
+        return d && d->perms.canRunTasks();
+    };
+    inbox.onBlocked = [w] {
+        if (auto* d = delegateOf(w)) d->operationsBlocked();
+    };
+
+    // 44. R: an active run re-arms the blocked window.
+    inbox.active.sink([w](const std::optional<InboxRunner::Active>& a) {
+            auto* d = delegateOf(w);
+            if (d && a) d->blockedShown = false;
+        })
+        .store(m_bag);
+
+    // 45. W: every change of the runner; and a change of the permissions keeps the blocked mark current.
+    inbox.objectWillChange.publisher()
+        .receiveOnRunLoop()
+        .sink([w](const ob::Void&) {
+            if (auto* d = delegateOf(w)) d->runnerChanged();
+        })
+        .store(m_bag);
+    perms.objectWillChange.publisher()
+        .sink([w](const ob::Void&) {
+            lp::Queue::main().async([w] {
+                auto* d = delegateOf(w);
+                if (!d) return;
+                d->updateQueueBlocked();
+                d->updateStatusItem();
+            });
+        })
+        .store(m_bag);
 }
 
-// ---- attention line ----
+void AppDelegate::applicationWillTerminate(ak::Application&) {
+    frontier.stop();
+    away.shutdown();
+    ZuliUpdater::shared().stop();
+}
 
-std::optional<AppDelegate::Attention> AppDelegate::attention() const {
-    bool zh = UILanguage::isChinese();
-    auto T = [zh](const char* z, const char* e) { return std::string(zh ? z : e); };
-    const auto& status = keeper.status.get();
-    if (!status && platform::loop::Clock::current().uptime() - launchedAt > 15)
-        return Attention{T("同步服务没在运行", "Sync service isn't running"), std::nullopt, AttentionFix::overview};
-    if (!inputs.canRunTasks())
-        return Attention{T("缺少权限", "Permissions missing"), T("手机发来的操作做不了", "Operations from your phone can't run"),
-                         AttentionFix::permissions};
-    if (inputs.captureDialogOpen())
-        return Attention{T("系统弹窗等你回答", "A system dialog needs your answer"),
-                         T("多半是屏幕录制再确认；答之前手机的操作会停下", "Likely screen recording; phone operations wait for it"),
-                         AttentionFix::permissions};
-    if (status && status->account) {
-        const auto& acc = *status->account;
-        if (acc.state == "deleting") {
-            std::optional<std::string> detail;
-            if (acc.purgeAfter)
-                if (auto when = b::parseISO(*acc.purgeAfter)) {
-                    std::string d = inputs.deadline ? inputs.deadline(*when) : b::isoUTC(*when);
-                    detail = zh ? d + " 前可在手机上撤销" : "Cancel on your phone before " + d;
-                }
-            return Attention{T("账号正在删除", "Account being deleted"), detail, AttentionFix::overview};
-        }
-        if (acc.state == "gone")
-            return Attention{T("需要重新加入", "Join again"),
-                             T("这台 Mac 已不在账号里，用已登录的 Mirravel 扫码重新加入",
-                               "This Mac is no longer in your account. Scan with Mirravel signed in on your phone to join again"),
-                             AttentionFix::overview};
+// ---- reactions ----
+
+void AppDelegate::modeChanged(const std::optional<VondMode>& next) {
+    auto previous = lastMode;
+    questions.model.mode.set(next);
+    VondAsksModel::shared().mode.set(next);
+    if (next) Buddy::shared().setMode(*next);
+    if (next && next->mode != "wild") WildOnThisMac::shared().phoneReplyOffer.setIfChanged(false);
+    lastMode = next;
+    HandoverModel::shared().modeChanged(next, previous, ZuliMoments::personHere(120));
+    if (next && previous && previous->mode == "build" && next->mode != "build" && ZuliMoments::personHere(30)) {
+        std::optional<double> wake;
+        if (next->mode == "sleep" && next->wakeAt) wake = ISO::parse(*next->wakeAt);
+        takeover(wake);
     }
-    if (inputs.signedOut())
-        return Attention{T("需要重新加入", "Join again"),
-                         T("账号不再接受这台 Mac，用已登录的 Mirravel 扫码重新加入",
-                           "Your account no longer accepts this Mac. Scan with Mirravel signed in on your phone to join again"),
-                         AttentionFix::overview};
-    if (status && status->relayProblem) {
-        if (*status->relayProblem == "clock")
-            return Attention{T("这台 Mac 的时间不对", "This Mac's clock is off"),
-                             T("在系统设置里打开自动设置日期与时间", "Turn on Set time and date automatically in System Settings"),
-                             AttentionFix::dateTime};
-        if (*status->relayProblem == "unauthorized")
-            return Attention{T("需要重新配对", "Pair again"),
-                             T("服务器不再认这台 Mac，在设置里重新添加手机",
-                               "The server no longer recognizes this Mac. Add your phone again in Settings"),
-                             AttentionFix::overview};
+    frontier.model.poll();
+    ModeLedger::shared().modeChanged(next ? std::optional(next->mode) : std::nullopt, frontier.model.sessions(),
+                                     [this](const FrontierSession& s) { return sessionState(s); });
+    if (next && next->mode == "build") clearReturned();
+}
+
+void AppDelegate::boardChanged(const std::vector<QuestionModel::Question>& open) {
+    auto& asks = VondAsksModel::shared();
+    asks.updateQuestions(open);
+    updateStatusItem();
+    bool running = false;
+    for (auto& a : asks.asks())
+        for (auto& who : a.who) running = running || who.running;
+    Buddy::shared().asksWaiting = asks.waitingCount().value_or(0);
+    Buddy::shared().setAsks(running, asks.waitingCount().value_or(0));
+}
+
+void AppDelegate::situationChanged(AwayGuard::State state, size_t openQuestions, ConsoleModel::Phase phase,
+                                   const std::optional<RunState>& current) {
+    auto& buddy = Buddy::shared();
+    buddy.setAway(state);
+    buddy.openQuestions = static_cast<int>(openQuestions);
+    buddy.recompute();
+    // An operation that waits for the screen to be unlocked does not count as operating.
+    bool waitsForUnlock = current && current->operationPhase == "locked" && !current->status;
+    buddy.setOperating(phase == ConsoleModel::Phase::running && !waitsForUnlock);
+    if (state == AwayGuard::State::covered || state == AwayGuard::State::locked) {
+        returnModel().close();
+        ZuliMoments::shared().newToken();
+        ZuliMoments::shared().moment.setIfChanged(ZuliMoments::Moment::none);
+    }
+}
+
+void AppDelegate::firstDriverResult() {
+    if (m_firstDriverSeen) return;
+    m_firstDriverSeen = true;
+    m_firstDriver.cancel();
+    if (b::Env::get("MV_CONSOLE_SHOW_PERMISSIONS") == std::optional<std::string>("1")) {
+        setupNav.page.set(SetupPage::overview);
+        setupNav.permissionsPending = true;
+        setupNav.permissionsRequest.set(setupNav.permissionsRequest.get() + 1);
+        showSettingsQuietly();
+        perms.refresh(true);
+    } else if (!perms.allGranted() && !setupDone()) {
+        auto* w = hasSettingsWindow() ? settingsWindow().window() : nullptr;
+        if (!w || !w->isVisible()) {
+            setupNav.page.set(SetupPage::overview);
+            showSettingsQuietly();
+        }
+    }
+    startInboxRunner("driver");
+}
+
+void AppDelegate::startInboxRunner(const char* why) {
+    if (!m_runnerStartedBy.empty()) return;
+    m_runnerStartedBy = why;
+    m_runnerDeadline.invalidate();
+    inbox.start();
+}
+
+void AppDelegate::runnerChanged() {
+    resizePanel();
+    WeakDelegate w = m_self;
+    lp::Queue::main().async([w] {
+        auto* d = delegateOf(w);
+        if (!d) return;
+        d->updateQueueBlocked();
+        d->updateStatusItem();
+    });
+}
+
+void AppDelegate::updateQueueBlocked() { model.queueBlocked.setIfChanged(!perms.canRunTasks()); }
+
+// ---- hooks ----
+
+VondIdleState AppDelegate::idleState() const {
+    VondIdleState s;
+    s.operating = inbox.active.get().has_value() || model.phase.get() == ConsoleModel::Phase::running;
+    auto st = away.state.get();
+    s.covered = st == AwayGuard::State::covered || st == AwayGuard::State::locked;
+    for (auto& [id, draft] : questions.model.drafts.get())
+        if (!draft.picked.empty() || draft.declined || !b::Text::trim(draft.written).empty()) s.unsentAnswer = true;
+    s.composing = !VondUpdater::shared().drafts.empty();
+    s.pairing = PairingModel::anyInProgress();
+    s.questionOpen = !questions.panels.empty();
+    s.commandBarOpen = frontier.isVisible() && const_cast<FrontierPanel&>(frontier).bar().engaged();
+    s.usedRecently = ak::Application::shared().keyWindow() != nullptr && lastLocalInput &&
+                     delegateNow() - *lastLocalInput < 120;
+    return s;
+}
+
+std::map<std::string, std::string> AppDelegate::kernelEnvironment() const {
+    std::map<std::string, std::string> env;
+    auto config = MacConfigStore::current(b::Defaults::standard());
+    env["TK_GUARD"] = config.autoCover ? "vond" : "off";
+    if (ActionOverlay::enabled()) env["TK_OVERLAY"] = KernelPaths::runDir() + "/pointer.json";
+    return env;
+}
+
+std::optional<std::pair<std::string, std::string>> AppDelegate::overlayPurpose() const {
+    const auto& run = model.current.get();
+    if (!run) return std::nullopt;
+    auto agent = AppNames::name(run->appBundleId);
+    if (run->originAskTitle) return std::make_pair(agent, *run->originAskTitle);
+    auto& asks = VondAsksModel::shared();
+    if (run->originAskId)
+        if (auto task = asks.ask(*run->originAskId)) return std::make_pair(agent, task->title);
+    if (run->target) {
+        auto key = VondAskHost::mirrorKey(run->target->kind + ":" + run->target->sessionId);
+        if (auto task = asks.askFor(key))
+            for (auto& who : task->who)
+                if (VondAskHost::mirrorKey(who.session.mirror_key) == key)
+                    return std::make_pair(VondAskHost::label(who.session.host), task->title);
     }
     return std::nullopt;
 }
 
-// ---- companion panels ----
-
-double AppDelegate::panelScale() { return b::Defaults::standard().number("petScale").value_or(1.0); }
-
-double AppDelegate::figureSide() const { return 64 * panelScale() + 12 + 16; }
-
-Rect AppDelegate::figureRect(double w, double h) const {
-    auto screens = ak::Screen::screens();
-    std::optional<ak::Screen> s = screens.empty() ? ak::Screen::main() : std::optional<ak::Screen>(screens.front());
-    if (!s) return {};
-    Rect f = s->visibleFrame;
-    double cx = f.maxX() - 6 - w / 2, cy = f.maxY() - 2 - h / 2;
-    return {cx - w / 2, cy - h / 2, w, h};
+std::optional<std::string> AppDelegate::overlaySentence() const {
+    const auto& run = model.current.get();
+    if (model.phase.get() != ConsoleModel::Phase::running || !run) return std::nullopt;
+    std::string app = run->hostKind && !run->hostKind->empty() ? VondAskHost::label(*run->hostKind)
+                                                               : AppNames::name(run->appBundleId);
+    return VondOperationWords::sentence(run->kind, run->readOnly, app);
 }
 
-void AppDelegate::buildPanel() {
-    if (panel) return;
-    panel = std::make_unique<ConsolePanel>();
-    cardPanel = std::make_unique<ConsolePanel>();
-    panel->title = "Zuli";
-    cardPanel->title = "Zuli";
-    double S = figureSide();
-    figureHost = std::make_shared<FirstMouseHostingView>(figurePlaceholder(S), Rect{0, 0, S, S});
-    figureHost->autoresizingMask = ak::AutoresizingMask::widthSizable | ak::AutoresizingMask::heightSizable;
-    panel->setContentView(figureHost);
-    host = std::make_shared<FirstMouseHostingView>(ui::View());
-    host->autoresizingMask = ak::AutoresizingMask::minXMargin | ak::AutoresizingMask::minYMargin;
-    auto container = std::make_shared<ak::View>(Rect{0, 0, contentSize.width, contentSize.height});
-    container->addSubview(host);
-    cardPanel->setContentView(container);
-    std::weak_ptr<bool> alive = m_alive;
-    host->onSizeChange = [this, alive] {
-        if (alive.lock() && *alive.lock()) resizePanel();
-    };
-    m_defaultsSub = (b::Defaults::onChange([this, alive](b::Defaults&, const std::string&) {
-        platform::loop::RunLoop::main().perform([this, alive] {
-            if (auto a = alive.lock(); a && *a) updateZuliPanel();
-        });
-    }));
-    updateCardSide();
-    resizePanel();
-    placePanel();
-    updateZuliPanel();
+bool AppDelegate::questionsQuiet() const {
+    const auto& status = daemon.status.get();
+    if (!status || !status->mode || status->mode->mode != "sleep") return false;
+    return delegateIdle({ak::EventType::leftMouseDown, ak::EventType::rightMouseDown, ak::EventType::keyDown,
+                         ak::EventType::scrollWheel, ak::EventType::mouseMoved}) > 120;
 }
 
-void AppDelegate::placePanel() {
-    if (!panel || !cardPanel) return;
-    double S = figureSide();
-    Point c = figureCenter ? *figureCenter : Point{figureRect(S, S).midX(), figureRect(S, S).midY()};
-    Rect fig{std::round(c.x - S / 2), std::round(c.y - S / 2), S, S};
-    if (!(panel->frame() == fig)) panel->setFrame(fig, true);
-    double i = 64 * panelScale() - 10;
-    double x = cardOnLeft ? fig.maxX() - i - contentSize.width : fig.minX() + i;
-    double y = cardBelow ? fig.maxY() - 12 - contentSize.height : fig.minY() + 12;
-    Rect card{x, y, contentSize.width, contentSize.height};
-    if (!(cardPanel->frame() == card)) cardPanel->setFrame(card, true);
+void AppDelegate::servicesLine(const std::string& line) {
+    delegateSay(line, std::nullopt, 6);
+    delegateAppendEvent(delegateMillisOp("line"), line, std::nullopt, false);
 }
 
-void AppDelegate::updateCardSide() {
-    double S = figureSide();
-    Point c = figureCenter ? *figureCenter : Point{figureRect(S, S).midX(), figureRect(S, S).midY()};
-    Rect fig{std::round(c.x - S / 2), std::round(c.y - S / 2), S, S};
-    Point mid{fig.midX(), fig.midY()};
-    auto screens = ak::Screen::screens();
-    if (screens.empty()) return;
-    const ak::Screen* on = &screens.front();
-    for (auto& s : screens)
-        if (ak::pointInRect(mid, s.frame)) {
-            on = &s;
-            break;
+void AppDelegate::operationsBlocked() {
+    perms.refresh(true);
+    if (blockedShown) return;
+    blockedShown = true;
+    setupNav.page.set(SetupPage::overview);
+    setupNav.permissionsPending = true;
+    setupNav.permissionsRequest.set(setupNav.permissionsRequest.get() + 1);
+    showSettingsQuietly();
+    perms.refresh(true);
+}
+
+std::optional<Rect> AppDelegate::statusAnchor() const {
+    if (!statusItem) return std::nullopt;
+    auto* button = statusItem->button();
+    if (!button || !button->window()) return std::nullopt;
+    return button->window()->convertToScreen(button->convertToWindow(button->bounds()));
+}
+
+std::string AppDelegate::sessionState(const FrontierSession& s) const { return frontier.model.stateOf(s); }
+
+std::vector<VondStatusMark::Session> AppDelegate::markSessions() const {
+    std::vector<VondStatusMark::Session> out;
+    for (auto& s : frontier.model.sessions()) out.push_back({s.agent, sessionState(s), s.lastActiveMs});
+    return out;
+}
+
+// ---- timers ----
+
+void AppDelegate::progressTick() {
+    frontier.model.poll();
+    Buddy::shared().setPersonHere(ZuliMoments::personHere(120));
+    auto lines = ModeLedger::shared().progress(frontier.model.sessions(),
+                                               [this](const FrontierSession& s) { return sessionState(s); });
+    if (!ModeLedger::saysProgress()) return;
+    bool shown = b::Defaults::standard().boolean("zuliResident").value_or(false) ||
+                 model.phase.get() != ConsoleModel::Phase::idle;
+    if (!shown) return;
+    const auto& mode = VondAsksModel::shared().mode.get();
+    if (mode && mode->mode != "build") return;
+    WeakDelegate w = m_self;
+    for (auto& line : lines) {
+        delegateSay(line.text, line.key, 6);
+        using K = ModeLedger::Line::Kind;
+        ZuliMotion motion = line.kind == K::done ? ZuliMotion::done : line.kind == K::stopped ? ZuliMotion::stuck : ZuliMotion::call;
+        bool moved = false;
+        if (line.kind == K::needsYou) {
+            lp::Queue::main().asyncAfter(1.3, [w, op = line.op, key = line.key] {
+                auto* d = delegateOf(w);
+                if (!d || d->questions.panels.count(key)) return;
+                Buddy::shared().perform(ZuliMotion::call, op, delegateNow());
+            });
+        } else {
+            moved = Buddy::shared().perform(motion, line.op, delegateNow());
         }
-    bool left = on->visibleFrame.midX() < mid.x;
-    bool below = on->visibleFrame.midY() < mid.y;
-    if (left != cardOnLeft || below != cardBelow) {
-        cardOnLeft = left;
-        cardBelow = below;
-        if (inputs.setCardSide) inputs.setCardSide(left, below);
+        delegateAppendEvent(line.op, line.text, motion, moved);
     }
 }
 
-void AppDelegate::resizePanel() {
-    if (!host || !cardPanel) return;
-    bool ignore = inputs.consoleCard() == ConsoleCard::none;
-    if (cardPanel->ignoresMouseEvents() != ignore) cardPanel->setIgnoresMouseEvents(ignore);
-    Size s = host->intrinsicContentSize();
-    double w = s.width, h = s.height;
-    if (!(w > 1 && h > 1)) return;
-    if (pendingSize && pendingSize->width == w && pendingSize->height == h) return;
-    bool growing = contentSize.width < w || contentSize.height < h;
-    pendingSize = Size{w, h};
-    std::weak_ptr<bool> alive = m_alive;
-    auto apply = [this, alive, w, h] {
-        auto a = alive.lock();
-        if (!a || !*a) return;
-        if (!pendingSize || pendingSize->width != w || pendingSize->height != h) return;
-        contentSize = {w, h};
-        if (inputs.consoleCard() == ConsoleCard::run) lastCardSize = {w, h};
-        placePanel();
-        host->setFrame({0, 0, w, h});
-    };
-    if (growing)
-        apply();
-    else
-        platform::loop::Queue::main().asyncAfter(0.3, apply);
-}
-
-void AppDelegate::willOpenCard() {
-    if (!host) return;
-    Size s{std::max(contentSize.width, lastCardSize.width), std::max(contentSize.height, lastCardSize.height)};
-    if (s == contentSize) return;
-    contentSize = s;
-    pendingSize.reset();
-    placePanel();
-    host->setFrame({0, 0, s.width, s.height});
-}
-
-void AppDelegate::updateZuliPanel() {
-    if (!panel) return;
-    bool visible = b::Defaults::standard().boolean("zuliResident").value_or(false) || inputs.momentShowing() ||
-                   inputs.consolePhase() != ConsolePhase::idle || inputs.consoleCard() == ConsoleCard::say;
-    if (visible == panel->isVisible()) return;
-    if (visible) {
-        panel->orderFrontRegardless();
-        cardPanel->orderFrontRegardless();
-        panel->addChildWindow(cardPanel.get(), ak::OrderingMode::below);
-    } else {
-        panel->removeChildWindow(cardPanel.get());
-        cardPanel->orderOut();
-        panel->orderOut();
-    }
-}
-
-void AppDelegate::drag(bool ended) {
-    Point m = ak::Event::mouseLocation();
-    if (!dragFrom) {
-        double S = figureSide();
-        Point c = figureCenter ? *figureCenter : Point{figureRect(S, S).midX(), figureRect(S, S).midY()};
+void AppDelegate::panelTick() {
+    bool hovering = false;
+    double S = figureSide();
+    if (panel && panel->isVisible() && !dragFrom) {
+        Point c = figureCenterNow();
         Rect box{std::round(c.x - S / 2), std::round(c.y - S / 2), S, S};
-        dragFrom = std::make_pair(m, Point{box.midX(), box.midY()});
-        if (inputs.dismissFinishedResult) inputs.dismissFinishedResult();
-        if (!dragFrom) return;
+        Rect inner{box.x + 14, box.y + 14, box.width - 28, box.height - 28};
+        hovering = ak::pointInRect(ak::Event::mouseLocation(), inner);
     }
-    Point c{m.x + (dragFrom->second.x - dragFrom->first.x), m.y + (dragFrom->second.y - dragFrom->first.y)};
-    if (!ended) {
-        figureCenter = c;
-        placePanel();
-        return;
-    }
-    dragFrom.reset();
-    auto screens = ak::Screen::screens();
-    if (!screens.empty()) {
-        const ak::Screen* on = nullptr;
-        for (auto& s : screens)
-            if (ak::pointInRect(c, s.frame)) {
-                on = &s;
-                break;
-            }
-        if (!on) {
-            double best = INFINITY;
-            for (auto& s : screens) {
-                double d = std::hypot(s.frame.midX() - c.x, s.frame.midY() - c.y);
-                if (d < best) best = d, on = &s;
-            }
-        }
-        double S = figureSide();
-        Rect F = on->visibleFrame;
-        c.x = std::min(F.maxX() - S / 2 + 8, std::max(F.minX() + S / 2 - 8, c.x));
-        c.y = std::min(F.maxY() - S / 2 + 8, std::max(F.minY() + S / 2 - 8, c.y));
-    }
-    figureCenter = c;
-    b::Defaults::standard().setArray("petCenter", b::Json::array({c.x, c.y}));
-    updateCardSide();
-    placePanel();
+    model.setHover(hovering);
+    if (panel && panel->isVisible() && (panel->frame().width != S || panel->frame().height != S)) placePanel();
+    resizePanel();
+    trackUserInput();
 }
 
-void AppDelegate::resetPlace() {
-    figureCenter.reset();
-    b::Defaults::standard().remove("petCenter");
-    updateCardSide();
-    placePanel();
+void AppDelegate::permissionsTick() {
+    if (!hasSettingsWindow()) return;
+    auto* w = settingsWindow().window();
+    if (w && w->isVisible() && setupNav.page.get() == SetupPage::overview) perms.refresh(true);
 }
 
-bool AppDelegate::moved() const { return b::Defaults::standard().array("petCenter").has_value(); }
+void AppDelegate::statusTick() {
+    perms.refresh(false);
+    bool busy = inbox.active.get().has_value() || model.phase.get() == ConsoleModel::Phase::running;
+    perms.confirmScreenCaptureIfDue(model.lastUserInputAt, busy);
+    updateQueueBlocked();
+    updateStatusItem();
+    VondUpdater::shared().reconsider();
+    syncStatus.refresh();
+    VondMacRoster::shared().refresh();
+}
 
-void AppDelegate::hideZuli() {
-    b::Defaults::standard().setBool("zuliResident", false);
+void AppDelegate::trackUserInput() {
+    double s = delegateIdle({ak::EventType::leftMouseDown, ak::EventType::rightMouseDown, ak::EventType::keyDown,
+                             ak::EventType::scrollWheel});
+    if (!(s > 0.3) || !std::isfinite(s)) return;
+    double t = delegateNow() - s;
+    if (lastLocalInput && std::fabs(t - *lastLocalInput) < 0.25) return;   // the application's own input
+    if (!model.lastUserInputAt || t > *model.lastUserInputAt + 0.05) model.lastUserInputAt = t;
+}
+
+void AppDelegate::announceUpdate(const std::string& version) {
+    std::string text = UILanguage::pick("已更新到 ", "Updated to ") + version;
+    std::string op = "updated:" + version;
+    delegateSay(text, std::nullopt, 8);
+    bool moved = Buddy::shared().perform(ZuliMotion::answered, op, delegateNow());
+    delegateAppendEvent(op, text, ZuliMotion::answered, moved);
+}
+
+// ---- return, handover ----
+
+void AppDelegate::cameBack(double since, double at) {
+    returnedSince = since;
+    std::optional<VondMode> mode;
+    if (daemon.status.get()) mode = daemon.status.get()->mode;
+    HandoverModel::shared().cameBack(since, at, mode);
+    updateStatusItem();
+}
+
+bool AppDelegate::takeover(std::optional<double> wake) {
+    auto& moments = ZuliMoments::shared();
+    if (!moments.takeover(delegateNow())) return false;
+    int running = VondStatusMark::running(markSessions());
+    std::string line = HandoverWords::takeover(running, wake);
+    delegateSay(line, std::nullopt, 1.8);
+    std::string op = moments.takeoverOp ? *moments.takeoverOp : delegateMillisOp("takeover");
+    bool moved = Buddy::shared().perform(ZuliMotion::takeover, op, delegateNow());
+    delegateAppendEvent(op, line, ZuliMotion::takeover, moved);
+    updateZuliPanel();
+    return true;
+}
+
+void AppDelegate::wireHandover() {
+    WeakDelegate w = m_self;
+    auto& handover = HandoverModel::shared();
+    handover.openSession = [w](const std::string& key) {
+        if (auto* d = delegateOf(w)) d->frontier.model.open(key);
+    };
+    handover.onShown = [w](const ShiftRecord& shift) {
+        if (auto* d = delegateOf(w)) d->handoverShown(shift);
+    };
+    handover.onHeadChanged = [w](const std::string& before, const std::string& after) {
+        if (auto* d = delegateOf(w)) d->model.resay(before, after);
+    };
+    away.beforeCover = [w] {
+        auto* d = delegateOf(w);
+        return d && d->takeover(std::nullopt) ? 1.5 : 0.0;
+    };
+    away.coverEnvironment = [](std::optional<std::string> mode) { return ZuliCover::environment(mode); };
+    questions.model.open.publisher()
+        .receiveOnRunLoop()
+        .sink([w](const std::vector<QuestionModel::Question>& open) {
+            if (auto* d = delegateOf(w)) d->openQuestionsChanged(open);
+        })
+        .store(m_bag);
+    questions.model.folds.publisher()
+        .receiveOnRunLoop()
+        .sink([w](const std::vector<QuestionModel::Fold>& folds) {
+            if (auto* d = delegateOf(w)) d->foldsChanged(folds);
+        })
+        .store(m_bag);
+}
+
+void AppDelegate::handoverShown(const ShiftRecord& shift) {
+    ZuliMoments::shared().show(ZuliMoments::Moment::handover, 10);
+    std::string head = HandoverWords::head(shift);
+    delegateSay(head, std::nullopt, 10);
+    std::string op = "handover:" + shift.id;
+    bool moved = Buddy::shared().perform(ZuliMotion::handover, op, delegateNow());
+    delegateAppendEvent(op, head, ZuliMotion::handover, moved);
+    if (ZuliMoments::chimes(b::Defaults::standard()))
+        if (auto s = ak::Sound::named("Glass")) s->play();
     updateZuliPanel();
 }
 
-// ---- windows on demand ----
-
-MainWindowController& AppDelegate::mainWindow() {
-    if (!m_main)
-        m_main = std::make_unique<MainWindowController>(
-            [](MainWindowModel&) {
-                return ui::VStack({ui::Text("Mirravel Vond").font(ui::Font::title()), ui::Spacer()}).padding(20);
-            },
-            [] {});
-    return *m_main;
+void AppDelegate::openQuestionsChanged(const std::vector<QuestionModel::Question>& open) {
+    std::vector<std::string> ids;
+    for (auto& q : open) ids.push_back(q.id);
+    auto fresh = needsYouChime.observe(ids);
+    if (fresh.empty()) return;
+    WeakDelegate w = m_self;
+    lp::Queue::main().asyncAfter(1.5, [w, fresh] {
+        auto* d = delegateOf(w);
+        if (!d) return;
+        bool stillOpen = false;
+        for (auto& q : d->questions.model.open.get())
+            stillOpen = stillOpen || std::find(fresh.begin(), fresh.end(), q.id) != fresh.end();
+        if (!stillOpen || !d->questions.panels.empty() || d->questions.suppressed() || d->questions.quiet()) return;
+        if (!ZuliMoments::chimes(b::Defaults::standard())) return;
+        if (auto s = ak::Sound::named("Tink")) s->play();
+    });
 }
 
-SettingsWindowController& AppDelegate::settingsWindow() {
-    if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindowController>(setupNav, [] { return ui::VStack({ui::Spacer()}); });
-        m_settings->onClose = [this] { setupNav.setGuided(false); };
+void AppDelegate::foldsChanged(const std::vector<QuestionModel::Fold>& folds) {
+    using Stage = QuestionModel::Fold::Stage;
+    std::vector<std::string> ids;
+    double now = delegateNow();
+    for (auto& f : folds) {
+        auto st = f.stage(now).kind;
+        if (st == Stage::handedOver || st == Stage::delivered) ids.push_back(f.question.id);
     }
-    return *m_settings;
-}
-
-void AppDelegate::showSetup(std::optional<SetupPage> page, bool guided, bool activate) {
-    if (page) setupNav.page.set(*page);
-    if (guided) setupNav.setGuided(true);
-    settingsWindow().show(activate);
-}
-
-void AppDelegate::menuPairPhone() {
-    setupNav.page.set(SetupPage::overview);
-    if (inputs.startPairing) inputs.startPairing();
-    setupNav.page.set(SetupPage::overview);
-    settingsWindow().show(true);
-}
-
-bool AppDelegate::setupDone() {
-    auto dir = KernelPaths::supportDir();
-    auto text = b::readFile(dir + "/devices.json");
-    if (!text) return false;
-    auto json = b::parse(*text);
-    if (!json || !json->is_array() || json->empty()) return false;
-    return b::stat(dir + "/scope.json").exists;
-}
-
-std::optional<std::string> AppDelegate::sessionToOpen(std::vector<std::string> keys, const std::vector<Candidate>& candidates) {
-    for (auto& k : keys)
-        if (k.rfind("claude-code:", 0) == 0) k = "claude:" + k.substr(12);
-    const Candidate* best = nullptr;
-    for (auto& c : candidates) {
-        std::string id = c.id.rfind("claude-code:", 0) == 0 ? "claude:" + c.id.substr(12) : c.id;
-        if (std::find(keys.begin(), keys.end(), id) == keys.end()) continue;
-        if (!best || c.lastActiveMs > best->lastActiveMs) best = &c;
+    for (auto& id : answeredWatch.observe(ids)) {
+        if (!panel || !panel->isVisible()) continue;
+        std::string op = "answered:" + id;
+        bool moved = Buddy::shared().perform(ZuliMotion::answered, op, delegateNow());
+        delegateAppendEvent(op, std::nullopt, ZuliMotion::answered, moved);
     }
-    if (best) return best->id;
-    if (keys.empty()) return std::nullopt;
-    return keys.front();
-}
-
-// ---- menu commands ----
-
-void AppDelegate::menuOpenOverview() { settingsWindow().show(true); }
-void AppDelegate::menuOpenMain() { mainWindow().show(std::nullopt); }
-
-void AppDelegate::menuFrontier() {
-    if (!inputs.floatVisible()) {
-        if (inputs.showFloat) inputs.showFloat(std::nullopt);
-    } else if (inputs.hideFloat) {
-        inputs.hideFloat();
-    }
-}
-
-void AppDelegate::menuTogglePanel() {
-    auto& d = b::Defaults::standard();
-    d.setBool("zuliResident", !d.boolean("zuliResident").value_or(false));
-    updateZuliPanel();
-}
-
-void AppDelegate::menuCoverNow() {
-    if (inputs.coverNow) inputs.coverNow();
-}
-
-void AppDelegate::menuShowHelp() {
-    if (!helpWindow) {
-        helpWindow = std::make_unique<ak::Window>(
-            Rect{0, 0, 480, 360}, ak::styleMask::titled | ak::styleMask::closable | ak::styleMask::fullSizeContentView);
-        helpWindow->title = pickText("使用说明", "Help");
-        helpWindow->titlebarAppearsTransparent = true;
-        helpWindow->isReleasedWhenClosed = false;
-        auto view = std::make_shared<ak::HostingView>(HelpView{[this] { menuExportDiagnostics(); }, false});
-        Size fit = view->fittingSize();
-        helpWindow->setContentView(view);
-        if (fit.width > 1 && fit.height > 1) helpWindow->setContentSize(fit);
-        helpWindow->center();
-    }
-    ak::Application::shared().activate(true);
-    helpWindow->makeKeyAndOrderFront();
-}
-
-void AppDelegate::menuExportDiagnostics() {
-    if (inputs.exportDiagnostics) inputs.exportDiagnostics();
-}
-
-void AppDelegate::menuFixAttention() {
-    auto line = attention();
-    if (line && line->fix == AttentionFix::dateTime) {
-        ak::Workspace::shared().open("x-apple.systempreferences:com.apple.Date-Time-Settings.extension");
-        return;
-    }
-    setupNav.page.set(SetupPage::overview);
-    settingsWindow().show(true);
 }
 
 }  // namespace mv

@@ -1,65 +1,54 @@
 #pragma once
-// The application delegate: owns the shell's models and windows, the status item, the companion panels and
-// the windows made on demand. What it reads of models that are built elsewhere goes through ShellInputs.
+// The application delegate: the one object that knows every model. Its initialiser creates the long-lived
+// models and starts none of them; launching starts them in a fixed order, fills their hooks, subscribes to
+// their published values and schedules the shell's timers. It also owns the status item and its menu, the
+// companion panels and the windows made on demand.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "main/Companion/ZuliAnsweredWatch.hpp"
+#include "main/Hosts/AgentSetupModel.hpp"
+#include "main/Hosts/HooksModel.hpp"
+#include "main/Modes/AwayGuard.hpp"
+#include "main/Modes/VondMode.hpp"
+#include "main/Operations/ActionOverlay.hpp"
+#include "main/Operations/ConsoleModel.hpp"
 #include "main/Operations/ConsolePanel.hpp"
-#include "main/Sync/DaemonKeeper.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Operations/RunReader.hpp"
+#include "main/Pairing/PairingModel.hpp"
+#include "main/Questions/NeedsYouChime.hpp"
+#include "main/Questions/VondAnswers.hpp"
+#include "main/Questions/QuestionPanel.hpp"
+#include "main/Return/HandoverModel.hpp"
+#include "main/Return/ReturnCardModel.hpp"
+#include "main/Sessions/FrontierPanel.hpp"
+#include "main/Sessions/VondCommandModel.hpp"
+#include "main/Settings/PermissionsModel.hpp"
+#include "main/Settings/ScopeModel.hpp"
+#include "main/Settings/SetupNavigator.hpp"
 #include "main/Shell/FirstMouseHostingView.hpp"
 #include "main/Shell/MainWindowController.hpp"
+#include "main/Shell/PanelActions.hpp"
 #include "main/Shell/SettingsWindowController.hpp"
 #include "main/Shell/VondStatusMark.hpp"
+#include "main/Sync/DaemonKeeper.hpp"
+#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/EventMonitor.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/base/Defaults.hpp"
+#include "platform/loop/Timer.hpp"
 #include "platform/observe/Cancellable.hpp"
 
 namespace mv {
-
-enum class ConsoleCard { none, caption, run, say };
-enum class ConsolePhase { idle, running, finished };
-
-// The inputs of the shell that other models give. Each has a neutral default until its model exists.
-struct ShellInputs {
-    struct CurrentRun {
-        std::optional<std::string> kind;
-        bool readOnly = false;
-        std::string hostKind;
-        std::string appBundleId;
-    };
-    std::function<std::optional<int>()> waiting = [] { return std::optional<int>(); };
-    std::function<bool()> runnerActive = [] { return false; };
-    std::function<ConsolePhase()> consolePhase = [] { return ConsolePhase::idle; };
-    std::function<ConsoleCard()> consoleCard = [] { return ConsoleCard::none; };
-    std::function<std::optional<CurrentRun>()> currentRun = [] { return std::optional<CurrentRun>(); };
-    std::function<std::vector<VondStatusMark::Session>()> sessions = [] { return std::vector<VondStatusMark::Session>(); };
-    std::function<int()> queued = [] { return 0; };
-    std::function<std::optional<std::string>()> runnerLastError = [] { return std::optional<std::string>(); };
-    std::function<bool()> canRunTasks = [] { return true; };
-    std::function<bool()> captureDialogOpen = [] { return false; };
-    std::function<bool()> signedOut = [] { return false; };
-    // The operation and pending sentences of the operations console's wording.
-    std::function<std::optional<std::string>(std::optional<std::string> kind, bool readOnly, std::string app)>
-        operationSentence = [](auto, bool, auto) { return std::optional<std::string>(); };
-    std::function<std::optional<std::string>(int queued, bool blocked, std::optional<std::string> error)> pendingLine =
-        [](int, bool, auto) { return std::optional<std::string>(); };
-    std::function<std::string(double purgeAfter)> deadline;   // the account's deadline wording
-    std::function<bool()> momentShowing = [] { return false; };
-    std::function<void(bool cardOnLeft, bool cardBelow)> setCardSide;
-    std::function<void()> dismissFinishedResult;
-    // The float.
-    std::function<bool()> floatVisible = [] { return false; };
-    std::function<void(std::optional<platform::appkit::Rect> anchor)> showFloat;
-    std::function<void()> hideFloat;
-    std::function<void()> coverNow;
-    std::function<void()> startPairing;
-    std::function<void()> exportDiagnostics;
-};
 
 class AppDelegate final : public platform::appkit::ApplicationDelegate,
                           public platform::appkit::Responder,
@@ -67,25 +56,88 @@ class AppDelegate final : public platform::appkit::ApplicationDelegate,
 public:
     AppDelegate();
     ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
 
-    ShellInputs inputs;
-    DaemonKeeper keeper;
-    double launchedAt = 0;
+    // ---- owned models, in the order they are created
+    RunReader reader;
+    ConsoleModel model;
+    PermissionsModel perms;
+    bool exportingDiagnostics = false;
+    InboxRunner inbox;
+    DaemonKeeper daemon;
+    AwayGuard away;
+    ActionOverlay overlay;
+    QuestionPanel questions;
+    FrontierPanel frontier;
+    PairingModel pairing;
+    AgentSetupModel agentSetup;
+    SyncStatusModel syncStatus;
+    ScopeModel scope;
+    HooksModel hooks;
+    SetupNavigator setupNav;
+    NeedsYouChime needsYouChime;
+    ZuliAnsweredWatch answeredWatch;
+    ReturnCardModel& returnModel();   // created on first use
 
-    // Launching: what this build of the shell does when launching has finished.
+    // ---- launching, termination
     void applicationDidFinishLaunching(platform::appkit::Application&) override;
+    void applicationWillTerminate(platform::appkit::Application&) override;
+    double launchedAt = 0;               // seconds since 1970
+    bool launchEndedAtInstallGate = false;
+    bool runnerStartedBy(const char* why) const { return m_runnerStartedBy == why; }
+    std::string runnerStartedBy() const { return m_runnerStartedBy; }
+    static constexpr double kRunnerDeadline = 10.0;   // the runner starts by then even when no driver result came
 
-    // ---- application menu
-    void installAppMenu();
+    // ---- timers, monitor, observers
+    std::vector<platform::loop::Timer> timers;    // 0.5 s, 0.15 s, 1.5 s, 5 s, all in the common modes
+    platform::loop::Timer progressTimer;          // 4 s, default mode only
+    std::optional<double> lastLocalInput;         // seconds since 1970
+    void progressTick();                          // the 4 s tick
+    void panelTick();                             // the 0.15 s tick
+    void permissionsTick();                       // the 1.5 s tick
+    void statusTick();                            // the 5 s tick
+    void trackUserInput();
+    void announceUpdate(const std::string& version);
 
-    // ---- status item
+    // ---- reactions
+    std::optional<VondMode> lastMode;
+    bool blockedShown = false;
+    void modeChanged(const std::optional<VondMode>& mode);                       // M
+    void boardChanged(const std::vector<QuestionModel::Question>& open);         // B
+    void situationChanged(AwayGuard::State state, size_t openQuestions, ConsoleModel::Phase phase,
+                          const std::optional<RunState>& current);              // C
+    void firstDriverResult();                                                    // P
+    void runnerChanged();                                                        // W
+    void updateQueueBlocked();
+
+    // ---- hooks
+    VondIdleState idleState() const;
+    std::map<std::string, std::string> kernelEnvironment() const;
+    std::optional<std::pair<std::string, std::string>> overlayPurpose() const;   // U
+    std::optional<std::string> overlaySentence() const;                           // V
+    bool questionsQuiet() const;                                                  // Q
+    void servicesLine(const std::string& line);                                   // L
+    void operationsBlocked();                                                     // K
+    std::optional<platform::appkit::Rect> statusAnchor() const;
+    std::string sessionState(const FrontierSession& s) const;
+    std::vector<VondStatusMark::Session> markSessions() const;
+
+    // ---- return, handover
+    std::optional<double> returnedSince;
+    void cameBack(double since, double at);
+    bool takeover(std::optional<double> wake);
+    void wireHandover();
+    void handoverShown(const ShiftRecord& shift);
+    void openQuestionsChanged(const std::vector<QuestionModel::Question>& open);
+    void foldsChanged(const std::vector<QuestionModel::Fold>& folds);
+
+    // ---- status item and its menu
     std::shared_ptr<platform::appkit::StatusItem> statusItem;
     bool statusAlert = false;
-    std::optional<double> returnedSince;
     void createStatusItem();
     void updateStatusItem();
     void clearReturned();
-    void cameBack(double since);
     void statusPressed();
     void menuNeedsUpdate(platform::appkit::Menu& menu) override;
 
@@ -99,6 +151,9 @@ public:
     };
     std::optional<Attention> attention() const;
 
+    // ---- application menu
+    void installAppMenu();
+
     // ---- companion panels
     std::unique_ptr<ConsolePanel> panel;
     std::unique_ptr<ConsolePanel> cardPanel;
@@ -109,7 +164,7 @@ public:
     platform::appkit::Size lastCardSize{340, 170};
     std::optional<platform::appkit::Point> figureCenter;
     std::optional<std::pair<platform::appkit::Point, platform::appkit::Point>> dragFrom;
-    bool cardOnLeft = false, cardBelow = false;   // as last written to the console
+    PanelActions panelActions();
 
     void buildPanel();
     void placePanel();
@@ -121,28 +176,39 @@ public:
     bool moved() const;
     void hideZuli();
     void willOpenCard();
+    void openSaid(std::optional<std::string> sessionKey);
+    void toggleFloat();
     double figureSide() const;
+    platform::appkit::Point figureCenterNow() const;
     platform::appkit::Rect figureRect(double w, double h) const;   // the default place's box
+    // The user default petScale, kept within the figure's sizes (0.75 to 1.35); 1.0 when absent or not finite.
     static double panelScale();
 
     // ---- windows on demand
     MainWindowController& mainWindow();
     SettingsWindowController& settingsWindow();
+    VondCommandModel& mainSearch();
     bool hasMainWindow() const { return m_main != nullptr; }
     bool hasSettingsWindow() const { return m_settings != nullptr; }
-    SetupNavigator setupNav;
     void showSetup(std::optional<SetupPage> page, bool guided, bool activate);
-    void menuPairPhone();
+    // Shows Settings on the navigator's page without activating (built when needed).
+    void showSettingsQuietly();
     static bool setupDone();
-    // Opening a task: the session to open among the candidates, or the first key, or none.
-    struct Candidate {
-        std::string id;
-        double lastActiveMs = 0;
-    };
-    static std::optional<std::string> sessionToOpen(std::vector<std::string> keys, const std::vector<Candidate>& candidates);
+    void openTask(const std::string& askId);
+    void openNothing();
+
+    // ---- agents offer
+    std::optional<std::string> agentsOwedPhone;
+    platform::observe::Cancellable agentsOffer;
+    void offerAgentsIfOwed();
+    void wireAgentsOffer();
+    void showAgentsAfterPairing(bool activate);
+    static bool pairedOnce();   // devices.json is a readable, non-empty array of objects
 
     // ---- menu commands
     void menuOpenOverview();
+    void menuAgentSetup();
+    void menuPairPhone();
     void menuOpenMain();
     void menuFrontier();
     void menuTogglePanel();
@@ -150,19 +216,32 @@ public:
     void menuShowHelp();
     void menuExportDiagnostics();
     void menuFixAttention();
+    void menuStop();
+    void menuModeBuild();
+    void menuOpenRuns();
+    void menuUnpinFloat();
     std::unique_ptr<platform::appkit::Window> helpWindow;
-
-    // The update controller's menu target (checkForUpdates:); the updater replaces it.
-    platform::appkit::Responder* updaterTarget = nullptr;
+    platform::appkit::Window* pairWindow = nullptr;
+    void pairWindowWillClose(platform::appkit::Window* window);
+    // The diagnostics export's outcome, once the sync service has answered.
+    void diagnosticsExported(int code, const std::optional<std::string>& file, const std::optional<std::string>& error);
+    static bool acceptableDiagnostics(const std::string& path);
 
 private:
-    platform::observe::CancellableBag m_bag;
-    platform::base::Defaults::Subscription m_defaultsSub;
+    void installHooks();
+    void startInboxRunner(const char* why);
+    platform::observe::CancellableBag m_bag;      // every subscription of the launch, for the life of the process
+    platform::observe::Cancellable m_firstDriver;
+    platform::loop::Timer m_runnerDeadline;
+    platform::appkit::EventMonitor m_inputMonitor;
     std::unique_ptr<MainWindowController> m_main;
     std::unique_ptr<SettingsWindowController> m_settings;
-    std::unique_ptr<platform::appkit::Responder> m_updater;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::optional<std::string> m_shownToolTip;
+    std::unique_ptr<VondCaptureModel> m_searchCapture;
+    std::unique_ptr<VondCommandModel> m_search;
+    std::unique_ptr<ReturnCardModel> m_return;
+    std::shared_ptr<AppDelegate*> m_self;         // hooks hold it weakly
+    std::string m_runnerStartedBy;
+    bool m_firstDriverSeen = false;
 };
 
 }  // namespace mv

@@ -40,7 +40,7 @@ void AppDelegate::installAppMenu() {
             auto& item = menu.addItem(zh ? r.zh : r.en, r.action, r.key);
             item.keyEquivalentModifierMask = r.mods;
             if (r.delegate) item.target = this;
-            if (std::string(r.action) == "checkForUpdates:") item.target = updaterTarget;
+            if (std::string(r.action) == "checkForUpdates:") item.target = &VondUpdater::shared();
         }
     };
     auto appMenu = std::make_shared<ak::Menu>("Mirravel Vond");

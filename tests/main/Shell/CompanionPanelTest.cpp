@@ -13,11 +13,11 @@ namespace b = platform::base;
 namespace ui = platform::ui;
 
 namespace {
-struct Fixture {
+struct CompanionPanelFixture {
     t::Stage stage;
     platform::loop::ManualClock clock;
     std::unique_ptr<mv::AppDelegate> d;
-    explicit Fixture(std::vector<ak::Screen> screens = ak::Screen::defaults()) {
+    explicit CompanionPanelFixture(std::vector<ak::Screen> screens = ak::Screen::defaults()) {
         b::Defaults::standard().remove("petCenter");
         b::Defaults::standard().remove("petScale");
         b::Defaults::standard().remove("zuliResident");
@@ -40,10 +40,10 @@ struct Fixture {
 }  // namespace
 
 TEST(CompanionPanel, DefaultPlaceInTheTopRightCorner) {
-    Fixture f;   // visible frame 0,0 1440 x 875
+    CompanionPanelFixture f;   // visible frame 0,0 1440 x 875
     EXPECT_EQ(f.d->panel->frame(), (ak::Rect{1342, 781, 92, 92}));
-    EXPECT_TRUE(f.d->cardOnLeft);
-    EXPECT_TRUE(f.d->cardBelow);
+    EXPECT_TRUE(f.d->model.cardOnLeft.get());
+    EXPECT_TRUE(f.d->model.cardBelow.get());
     auto card = f.d->cardPanel->frame();
     EXPECT_EQ(card.maxX(), 1434 - 54);
     EXPECT_EQ(card.maxY(), 873 - 12);
@@ -52,7 +52,7 @@ TEST(CompanionPanel, DefaultPlaceInTheTopRightCorner) {
 }
 
 TEST(CompanionPanel, DropClampsToASmallScreenWithEightPointsOverhang) {
-    Fixture f({ak::Screen::make({0, 0, 800, 500})});   // visible 800 x 475
+    CompanionPanelFixture f({ak::Screen::make({0, 0, 800, 500})});   // visible 800 x 475
     struct Case {
         ak::Point drop, centre;
     } cases[] = {
@@ -70,7 +70,7 @@ TEST(CompanionPanel, DropClampsToASmallScreenWithEightPointsOverhang) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, b::Json::array({400.0, 200.0}));
     EXPECT_TRUE(f.d->moved());
-    EXPECT_FALSE(f.d->cardOnLeft) << "in the left half the card opens to the right";
+    EXPECT_FALSE(f.d->model.cardOnLeft.get()) << "in the left half the card opens to the right";
     f.d->resetPlace();
     EXPECT_FALSE(f.d->moved());
     EXPECT_EQ(f.d->panel->frame(), (ak::Rect{702, 381, 92, 92}));
@@ -78,15 +78,15 @@ TEST(CompanionPanel, DropClampsToASmallScreenWithEightPointsOverhang) {
 
 TEST(CompanionPanel, DropInTheGapGoesToTheNearestScreen) {
     {
-        Fixture f({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1600, 0, 800, 600}, 0, "Side", 1)});
+        CompanionPanelFixture f({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1600, 0, 800, 600}, 0, "Side", 1)});
         f.dropAt({1560, 400});   // nearer the small side screen's middle
         EXPECT_EQ(*f.d->figureCenter, (ak::Point{1638, 400}));
     }
     {
-        Fixture f({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1600, 0, 1920, 1080}, 0, "Wide", 1)});
+        CompanionPanelFixture f({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1600, 0, 1920, 1080}, 0, "Wide", 1)});
         f.dropAt({1470, 400});   // nearer the main screen's middle
         EXPECT_EQ(*f.d->figureCenter, (ak::Point{1402, 400}));
-        EXPECT_TRUE(f.d->cardOnLeft);
+        EXPECT_TRUE(f.d->model.cardOnLeft.get());
     }
 }
 
@@ -102,7 +102,7 @@ TEST(CompanionPanel, SavedPlaceIsRestoredOnlyInsideAScreen) {
 }
 
 TEST(CompanionPanel, CardGrowsAtOnceAndShrinksAfterADelay) {
-    Fixture f;
+    CompanionPanelFixture f;
     f.setCard(200, 100);
     EXPECT_EQ(f.d->contentSize, (ak::Size{200, 100}));
     EXPECT_EQ(f.d->cardPanel->frame().size(), (ak::Size{200, 100}));
@@ -119,19 +119,17 @@ TEST(CompanionPanel, CardGrowsAtOnceAndShrinksAfterADelay) {
 }
 
 TEST(CompanionPanel, ShownWhileResidentOrBusyAndClickThroughWithoutACard) {
-    Fixture f;
-    mv::ConsolePhase phase = mv::ConsolePhase::idle;
-    f.d->inputs.consolePhase = [&] { return phase; };
+    CompanionPanelFixture f;
     f.d->updateZuliPanel();
     EXPECT_FALSE(f.d->panel->isVisible());
     EXPECT_TRUE(f.d->cardPanel->ignoresMouseEvents());
-    phase = mv::ConsolePhase::running;
+    f.d->model.phase.set(mv::ConsoleModel::Phase::running);
     f.d->updateZuliPanel();
     EXPECT_TRUE(f.d->panel->isVisible());
     EXPECT_TRUE(f.d->cardPanel->isVisible());
     EXPECT_EQ(f.d->cardPanel->parentWindow(), f.d->panel.get());
     f.d->menuTogglePanel();   // Zuli stays after the run
-    phase = mv::ConsolePhase::idle;
+    f.d->model.phase.set(mv::ConsoleModel::Phase::idle);
     f.d->updateZuliPanel();
     EXPECT_TRUE(f.d->panel->isVisible());
     f.d->hideZuli();

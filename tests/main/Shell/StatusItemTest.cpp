@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Shell/VondStatusMark.hpp"
 #include "main/Shell/BrandSymbol.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/loop/Clock.hpp"
 
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
@@ -17,9 +19,22 @@ struct StatusItemFixture {
     std::optional<int> waiting;
     bool problem = false;
     StatusItemFixture() {
-        d.inputs.waiting = [this] { return waiting; };
-        d.inputs.canRunTasks = [this] { return !problem; };
+        d.perms.screenRecording.set(true);
         d.createStatusItem();
+    }
+    ~StatusItemFixture() { mv::VondAsksModel::shared().snapshot.set(nullptr); }
+    // The board's count and the permissions, as the models publish them.
+    void publish() {
+        if (waiting) {
+            mv::VondAsksSnapshot snap;
+            snap.at = platform::loop::Clock::current().nowMillis();
+            snap.needs_you = mv::VondAsksSnapshot::NeedsYou{};
+            snap.needs_you->total = *waiting;
+            mv::VondAsksModel::shared().snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(snap));
+        } else {
+            mv::VondAsksModel::shared().snapshot.set(nullptr);
+        }
+        d.perms.accessibility.set(!problem);
     }
     ak::StatusBarButton& button() { return *d.statusItem->button(); }
 };
@@ -50,6 +65,7 @@ TEST(StatusItem, MarkFollowsTheStateTable) {
         f.waiting = r.waiting;
         f.problem = r.attention;
         if (r.returned) f.d.returnedSince = 100;
+        f.publish();
         f.d.updateStatusItem();
         SCOPED_TRACE(std::string("waiting ") + (r.waiting ? std::to_string(*r.waiting) : "none") +
                      (r.attention ? " attention" : "") + (r.returned ? " returned" : ""));
@@ -66,12 +82,13 @@ TEST(StatusItem, MarkFollowsTheStateTable) {
 TEST(StatusItem, ImageAndToolTipChangeOnlyWithTheirState) {
     StatusItemFixture f;
     f.waiting = 0;
+    f.publish();
     f.d.updateStatusItem();
     f.d.updateStatusItem();
     EXPECT_EQ(f.button().imageSets(), 1);
     EXPECT_EQ(f.button().toolTipSets(), 1);
     EXPECT_EQ(f.button().toolTip(), "Nothing in progress");
-    f.d.cameBack(50);
+    f.d.cameBack(50, 60);
     EXPECT_EQ(f.button().imageSets(), 2);
     f.d.clearReturned();
     EXPECT_EQ(f.button().imageSets(), 3);
@@ -127,9 +144,8 @@ TEST(StatusItem, RightClickOpensTheStatusMenuAndLeftClickTheFloat) {
     t::Stage stage;
     mv::UILanguage::Override en(false);
     mv::AppDelegate d;
-    bool shown = false;
-    std::optional<ak::Rect> anchor;
-    d.inputs.showFloat = [&](std::optional<ak::Rect> a) { shown = true, anchor = a; };
+    d.perms.refresh(false);   // the stand-in desktop grants the permissions
+    d.frontier.start([](const std::string&) {});
     d.createStatusItem();
     t::clickStatusItem(*d.statusItem, true);
     ASSERT_EQ(t::openedMenus().size(), 1u);
@@ -137,11 +153,12 @@ TEST(StatusItem, RightClickOpensTheStatusMenuAndLeftClickTheFloat) {
               (std::vector<std::string>{"Open Mirravel Vond", "Cover the screen", "Show Zuli", "Settings…", "—",
                                         "Quit Mirravel Vond"}));
     EXPECT_FALSE(d.statusItem->menu) << "the menu is attached for the one click only";
-    EXPECT_FALSE(shown);
+    EXPECT_FALSE(d.frontier.isVisible());
     t::clickStatusItem(*d.statusItem, false, ak::ModifierFlags::control);
     EXPECT_EQ(t::openedMenus().size(), 2u);
     t::clickStatusItem(*d.statusItem);
-    EXPECT_TRUE(shown);
-    ASSERT_TRUE(anchor);
-    EXPECT_EQ(anchor->maxY(), 900);
+    EXPECT_TRUE(d.frontier.isVisible());
+    EXPECT_LE(d.frontier.window->frame().maxY(), 900) << "shown under the mark";
+    t::clickStatusItem(*d.statusItem);
+    EXPECT_FALSE(d.frontier.isVisible()) << "a second click closes it";
 }

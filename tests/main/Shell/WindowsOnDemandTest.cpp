@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/AppDelegate.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
@@ -11,21 +13,60 @@
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
 
-TEST(WindowsOnDemand, SessionToOpen) {
-    using C = mv::AppDelegate::Candidate;
+TEST(WindowsOnDemand, OpenTaskBringsItsMostRecentSessionForward) {
+    t::Stage stage;
+    mv::UILanguage::Override en(false);
+    mv::AppDelegate d;
+    using S = mv::FrontierSession;
+    auto board = [](const std::string& id, std::vector<std::string> keys) {
+        mv::VondAsk task;
+        task.ask_id = id;
+        task.title = "Task";
+        for (auto& k : keys) {
+            mv::VondAskWho w;
+            w.session.mirror_key = k;
+            w.session.host = k.substr(0, k.find(':'));
+            task.who.push_back(w);
+        }
+        mv::VondAsksSnapshot snap;
+        snap.asks = mv::VondAsksList{};
+        snap.asks->asks = {task};
+        mv::VondAsksModel::shared().snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(snap));
+    };
     struct Case {
         const char* name;
         std::vector<std::string> keys;
-        std::vector<C> candidates;
-        std::optional<std::string> want;
+        std::vector<S> sessions;
+        std::optional<std::string> opened;
     } cases[] = {
-        {"claude-code key matches claude session", {"claude-code:abc"}, {{"codex:1", 5}, {"claude:abc", 1}}, "claude:abc"},
-        {"most recent of two matches", {"codex:1", "codex:2"}, {{"codex:1", 10}, {"codex:2", 20}}, "codex:2"},
-        {"tie keeps candidate order", {"codex:1", "codex:2"}, {{"codex:1", 10}, {"codex:2", 10}}, "codex:1"},
-        {"no match opens the first key", {"cursor:9", "codex:3"}, {{"codex:1", 1}}, "cursor:9"},
-        {"no keys: nothing", {}, {{"codex:1", 1}}, std::nullopt},
+        {"claude-code key matches a claude child session", {"claude-code:abc"},
+         {{"codex:1", "codex", "running", "", 5, {}}, {"codex:2", "codex", "running", "", 1, {{"claude:abc", "claude", "running", "", 1, {}}}}},
+         "claude:abc"},
+        {"the most recent of two matches", {"codex:1", "codex:2"},
+         {{"codex:1", "codex", "", "", 10, {}}, {"codex:2", "codex", "", "", 20, {}}}, "codex:2"},
+        {"a tie keeps candidate order", {"codex:1", "codex:2"},
+         {{"codex:1", "codex", "", "", 10, {}}, {"codex:2", "codex", "", "", 10, {}}}, "codex:1"},
+        {"no match opens the first key", {"cursor:9", "codex:3"}, {{"codex:1", "codex", "", "", 1, {}}}, "cursor:9"},
     };
-    for (auto& c : cases) EXPECT_EQ(mv::AppDelegate::sessionToOpen(c.keys, c.candidates), c.want) << c.name;
+    for (auto& c : cases) {
+        board("t1", c.keys);
+        d.frontier.model.snapshot.set(mv::FrontierSnapshot{0, c.sessions});
+        d.frontier.model.lastOpened.reset();
+        d.openTask("t1");
+        EXPECT_EQ(d.frontier.model.lastOpened, c.opened) << c.name;
+    }
+    // A task without sessions, and one the board does not know, show the brief page instead.
+    board("t2", {});
+    d.frontier.model.lastOpened.reset();
+    d.openTask("t2");
+    EXPECT_FALSE(d.frontier.model.lastOpened);
+    ASSERT_TRUE(d.hasMainWindow() && d.mainWindow().window());
+    EXPECT_TRUE(d.mainWindow().window()->isVisible());
+    EXPECT_EQ(d.mainWindow().nav.place.get(), mv::VondPlace::brief);
+    d.openTask("missing");
+    EXPECT_EQ(d.frontier.model.message.get(), std::optional<std::string>("This task has no session to open on this Mac yet."))
+        << "the brief page already shows: it says so instead";
+    mv::VondAsksModel::shared().snapshot.set(nullptr);
 }
 
 TEST(WindowsOnDemand, SetupTest) {

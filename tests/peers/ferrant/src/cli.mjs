@@ -4,6 +4,7 @@
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 import { runDaemon, writeMacConfig } from './daemon.mjs';
 import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
+import { writeDiagnostics } from './live.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -28,6 +29,9 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
     case 'mac-config-write':
       // Test verb: one read-modify-write of run/mac-config.json by another process, done before it exits.
       await reply({ json: { status: 'ok', revision: writeMacConfig(JSON.parse(args[1] ?? '{}')) } });
+      break;
+    case 'diagnostics':
+      await reply({ json: { file: writeDiagnostics() } });
       break;
     default:
       await reply({ json: { status: 'ok', verb: entry.verb, args: args.slice(1) } });

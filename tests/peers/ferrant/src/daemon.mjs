@@ -11,9 +11,11 @@
 //   lockOnTerm    a text written to run/daemon.lock when SIGTERM arrives (the lock passed to another process)
 //   macConfig     [{afterMs, set}]: rewrite run/mac-config.json as another writer would (see writeMacConfig)
 //   questions     the question road: lists written, answers taken, receipts (see questions.mjs)
+//   statusSteps, stepMs: a status that changes as time goes on (see live.mjs)
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
+import { steppedStatus } from './live.mjs';
 
 import { runQuestions } from './questions.mjs';
 
@@ -66,7 +68,8 @@ export async function runDaemon(options = {}) {
   };
 
   const beat = () => {
-    const status = { pid: process.pid, relay: 'off', paired: 0, mirroring: false, covered: false, ...(options.status ?? {}) };
+    const status = { pid: process.pid, relay: 'off', paired: 0, mirroring: false, covered: false, ...(options.status ?? {}),
+      ...steppedStatus(options) };
     for (const [k, v] of Object.entries(status)) if (v === null) delete status[k];
     writeWhole(statusFile, JSON.stringify(status));
     if (options.mtimeAheadMs) {

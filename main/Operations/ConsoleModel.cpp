@@ -1,0 +1,103 @@
+#include "main/Operations/ConsoleModel.hpp"
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
+
+namespace mv {
+
+namespace {
+double consoleNow() { return platform::loop::Clock::current().now(); }
+}  // namespace
+
+ConsoleModel::ConsoleModel(PersistedState s, RunReader& r)
+    : state(std::move(s)), reader(r), m_self(std::make_shared<ConsoleModel*>(this)) {}
+
+ConsoleModel::~ConsoleModel() { *m_self = nullptr; }
+
+void ConsoleModel::recomputeCard() {
+    const auto& s = said.get();
+    bool saying = s && s->until > consoleNow();
+    Card next = Card::none;
+    if (phase.get() == Phase::running || phase.get() == Phase::finished)
+        next = Card::run;
+    else if (saying)
+        next = Card::say;
+    if (next != Card::none && card.get() == Card::none) willOpenCard();
+    card.setIfChanged(next);
+}
+
+void ConsoleModel::dismissFinishedResult() {
+    if (phase.get() != Phase::finished) return;
+    phase.set(Phase::idle);
+    current.set(std::nullopt);
+    recomputeCard();
+}
+
+void ConsoleModel::pollRuns() {
+    reader.poll();
+    std::optional<RunState> running;
+    double now = consoleNow();
+    for (auto& [id, run] : reader.runs)
+        if (!run.status && run.heartbeatAt && now - *run.heartbeatAt < 120) running = run;
+    if (running) {
+        current.setIfChanged(running);
+        phase.setIfChanged(Phase::running);
+    } else if (phase.get() == Phase::running) {
+        phase.set(Phase::finished);
+    }
+    recomputeCard();
+}
+
+void ConsoleModel::say(const std::string& text, std::optional<std::string> sessionKey, double seconds) {
+    said.set(Said{text, std::move(sessionKey), 0, consoleNow() + seconds});
+    recomputeCard();
+    std::weak_ptr<ConsoleModel*> weak = m_self;
+    platform::loop::Queue::main().asyncAfter(seconds + 0.2, [weak] {
+        if (auto s = weak.lock(); s && *s) (*s)->recomputeCard();
+    });
+}
+
+void ConsoleModel::resay(const std::string& text, const std::string& as) {
+    const auto& s = said.get();
+    if (!s || s->text != text || s->until <= consoleNow()) return;
+    auto next = *s;
+    next.text = as;
+    said.set(next);
+}
+
+void ConsoleModel::setHover(bool hovering) {
+    double now = consoleNow();
+    if (hovering) {
+        m_attendExitAt.reset();
+        attending.setIfChanged(true);
+    } else if (attending.get()) {
+        if (!m_attendExitAt) m_attendExitAt = now;
+        if (now - *m_attendExitAt > 0.25) {
+            attending.set(false);
+            m_attendExitAt.reset();
+        }
+    }
+    recomputeCard();
+}
+
+bool ConsoleModel::stop(const std::string& id) {
+    pollRuns();
+    auto it = reader.runs.find(id);
+    if (it == reader.runs.end()) return false;
+    const auto& run = it->second;
+    if (run.status) return false;
+    auto beat = run.heartbeatAt ? run.heartbeatAt : run.phaseAt;
+    if (!beat || consoleNow() - *beat >= 120) return false;
+    if (!run.runnerStillKernel()) return false;
+    return ::kill(*run.runnerPid, SIGINT) == 0;
+}
+
+double ConsoleModel::windowStart() const {
+    double now = consoleNow();
+    return std::max(now - 7 * 86400, std::min(state.firstLaunchAt, now - 86400));
+}
+
+}  // namespace mv

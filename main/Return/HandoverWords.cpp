@@ -1,0 +1,28 @@
+#include "main/Return/HandoverWords.hpp"
+
+#include "main/Sync/UILanguage.hpp"
+#include "main/Sync/VondUI.hpp"
+#include "platform/base/Date.hpp"
+
+namespace mv::HandoverWords {
+
+std::string takeover(int running, std::optional<double> wake) {
+    bool zh = UILanguage::isChinese();
+    if (wake) {
+        std::string t = VondUI::time(platform::base::isoUTC(*wake));
+        return zh ? "我来值班。" + t + " 叫你。" : "I've got it. I'll wake you at " + t + ".";
+    }
+    if (running < 1) return zh ? "我来值班，有事叫你。" : "I've got it. I'll call you if anything comes up.";
+    std::string n = std::to_string(running);
+    return zh ? "我来值班。" + n + " 个在跑，有事叫你。" : "I've got it. " + n + " running; I'll call you if anything comes up.";
+}
+
+std::string head(const ShiftRecord& shift) {
+    bool zh = UILanguage::isChinese();
+    int total = shift.done + shift.stopped + shift.needsYou;
+    if (total == 0) return zh ? "你不在时一切安静。" : "All quiet while you were away.";
+    std::string n = std::to_string(total);
+    return zh ? "你不在时有 " + n + " 件事。" : n + " things happened while you were away.";
+}
+
+}  // namespace mv::HandoverWords

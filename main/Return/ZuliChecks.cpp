@@ -1,0 +1,25 @@
+#include "main/Return/ZuliChecks.hpp"
+
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+
+namespace mv::ZuliChecks {
+
+namespace b = platform::base;
+
+bool addToDiagnostics(const std::string& path, b::Defaults& defaults) {
+    auto text = b::readRange(path, 0, 64 << 20);
+    if (!text) return false;
+    auto j = b::parse(*text);
+    if (!j || !j->is_object()) return false;
+    auto counters = defaults.dictionary("zuliChecks").value_or(b::Json::object());
+    b::Json checks = b::Json::object();
+    for (auto& [k, v] : counters.items())
+        if (v.is_number_integer()) checks[k] = v;
+    (*j)["vondLocalChecks"] = checks;
+    (*j)["zuliPackage"] = "none";
+    auto mode = b::mode(path).value_or(0600);
+    return b::writeAtomic(path, j->dump(2) + "\n", mode);
+}
+
+}  // namespace mv::ZuliChecks

@@ -1,0 +1,31 @@
+#pragma once
+// A picture of the stand-in screen for runs without a display: the menu bar with the status item, the open
+// menu and every visible window by level, written to a PNG at most once a second after something on screen
+// changed (a window's place, order or title, the status item's mark, count or tool tip, an open menu, or
+// whatever marks it as changed).
+#include <cstdint>
+#include <string>
+
+#include "platform/loop/Timer.hpp"
+
+namespace mv {
+
+class LiveScreen {
+public:
+    explicit LiveScreen(std::string path);
+    // Something drawn inside a window changed: the next check redraws.
+    void markChanged() { m_changed = true; }
+    // What the screen shows now, reduced to one number.
+    static uint64_t fingerprint();
+    int writes() const { return m_writes; }
+    void check();
+
+private:
+    std::string m_path;
+    platform::loop::Timer m_timer;
+    uint64_t m_last = 0;
+    bool m_changed = true;
+    int m_writes = 0;
+};
+
+}  // namespace mv
