@@ -86,7 +86,7 @@ bool QuestionModel::isSleep(const std::optional<VondMode>& m) { return m && m->m
 void QuestionModel::poll() {
     if (!loadedMorning) {
         loadedMorning = true;
-        if (auto bytes = files::readFile(morningPath()))
+        if (auto bytes = files::readRegular(morningPath(), kBackgroundBytes))
             if (auto json = files::parse(*bytes); json && json->is_object()) {
                 std::map<std::string, double> read;
                 bool ok = true;
@@ -137,7 +137,7 @@ void QuestionModel::readList() {
         return;
     }
     auto decode = [path, stamp]() {
-        auto bytes = files::readFile(path);
+        auto bytes = files::readRegular(path, kLargestBytes);
         if (!bytes) return std::optional<File>();
         return File::fromBytes(*bytes);
     };
@@ -424,7 +424,8 @@ void QuestionModel::dismissFolds(const std::set<std::string>& ids) {
 // ---- Receipts
 
 void QuestionModel::refreshReceipts() {
-    auto bytes = files::readFile(mirrorStatePath());
+    // Read on the main thread every second: a FIFO or a file past the limit is passed over, never waited on.
+    auto bytes = files::readRegular(mirrorStatePath(), kBackgroundBytes);
     if (!bytes) return;
     auto json = files::parse(*bytes);
     if (!json || !json->is_object()) return;

@@ -18,7 +18,9 @@ namespace ak = platform::appkit;
 // ---- One lane's panel
 
 LanePanel::LanePanel(std::unique_ptr<QuestionLane> l) : lane(std::move(l)), window(std::make_unique<QuestionWindow>()) {
-    host = std::make_shared<ak::HostingView>(
+    // The person is working in the agent's application: the first click on an answer must answer, not only
+    // make the panel key.
+    host = std::make_shared<ak::FirstMouseHostingView>(
         platform::ui::view(app::QuestionCard{lane.get(), QuestionPanel::kWidth, true}));
     window->setContentView(host);
     QuestionLane* laneRef = lane.get();

@@ -43,6 +43,9 @@ bool isExecutable(const std::string& path);  // regular file this process may ex
 bool isWritable(const std::string& path);
 
 std::optional<std::string> readFile(const std::string& path);
+// A file another program writes: only a regular file, opened without waiting (a FIFO or a device is refused
+// at once rather than holding the caller), and none when it is larger than maxBytes.
+std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes);
 // At most maxBytes from offset (open, seek, read).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 

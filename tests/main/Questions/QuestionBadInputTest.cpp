@@ -2,6 +2,8 @@
 // by a large file, nothing is written outside run/answers/, and what can be shown is shown.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -116,6 +118,43 @@ TEST_F(QuestionBadInputTest, AFiftyMegabyteListIsDecodedOffTheMainThread) {
     writeQuestions(list({question("b")}));
     store->poll();
     EXPECT_EQ(ids(store->open.get()), std::vector<std::string>{"b"});
+}
+
+// A FIFO (or anything else that is no plain file) under any of the store's names would hold a plain open
+// for ever: the store passes it over and keeps going.
+TEST_F(QuestionBadInputTest, FifosInPlaceOfItsFilesNeverHoldThePoll) {
+    writeQuestions(list({question("a")}));
+    files::makeDirs(files::dirName(QuestionModel::mirrorStatePath()));
+    ASSERT_EQ(::mkfifo(QuestionModel::mirrorStatePath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QuestionModel::morningPath().c_str(), 0600), 0);
+    store->poll();
+    ASSERT_EQ(ids(store->open.get()), std::vector<std::string>{"a"});
+    EXPECT_TRUE(store->morning->empty());
+
+    files::remove(QuestionModel::questionsPath());
+    ASSERT_EQ(::mkfifo(QuestionModel::questionsPath().c_str(), 0600), 0);
+    store->poll();
+    EXPECT_TRUE(store->open->empty());
+    EXPECT_FALSE(store->decoding());
+}
+
+// A mirror state past the size read on the main thread applies no receipts; the folds go on by time.
+TEST_F(QuestionBadInputTest, AHugeMirrorStateAppliesNoReceipts) {
+    writeQuestions(list({question("a")}));
+    store->poll();
+    ASSERT_TRUE(store->answer(store->open->front(), "a"));
+    Json finals = {{"a", {{"answer_by", "mac"}}}};
+    std::string state = dump(Json{{"requestFinals", finals}});
+    state.insert(state.size() - 1, ",\"pad\":\"" + std::string(QuestionModel::kBackgroundBytes, 'x') + "\"");
+    files::makeDirs(files::dirName(QuestionModel::mirrorStatePath()));
+    files::writeAtomic(QuestionModel::mirrorStatePath(), state);
+    store->poll();
+    ASSERT_EQ(store->folds->size(), 1u);
+    EXPECT_FALSE(store->folds->front().handedOver);
+    writeMirror(Json{{"requestFinals", finals}});
+    store->poll();
+    ASSERT_EQ(store->folds->size(), 1u);
+    EXPECT_TRUE(store->folds->front().handedOver);
 }
 
 }  // namespace

@@ -164,3 +164,17 @@ TEST(Files, PathHelpers) {
     EXPECT_EQ(extension("/a/b.tar.gz"), "gz");
     EXPECT_EQ(extension("/a/.hidden"), "");
 }
+
+TEST(Files, ReadRegularRefusesFifosDevicesAndLargeFilesWithoutWaiting) {
+    TempDir d;
+    ASSERT_TRUE(writeAtomic(d / "ok.json", "{\"a\":1}"));
+    EXPECT_EQ(readRegular(d / "ok.json", 100), "{\"a\":1}");
+    EXPECT_EQ(readRegular(d / "ok.json", 7), "{\"a\":1}");
+    EXPECT_EQ(readRegular(d / "ok.json", 6), std::nullopt);
+    // A FIFO with no writer would hold a plain open for ever.
+    ASSERT_EQ(::mkfifo((d / "pipe.json").c_str(), 0600), 0);
+    EXPECT_EQ(readRegular(d / "pipe.json", 100), std::nullopt);
+    EXPECT_EQ(readRegular("/dev/zero", 100), std::nullopt);
+    EXPECT_EQ(readRegular(d.path, 100), std::nullopt);
+    EXPECT_EQ(readRegular(d / "missing", 100), std::nullopt);
+}

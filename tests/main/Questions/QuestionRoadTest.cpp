@@ -1,0 +1,191 @@
+// The main road with every real process: the stand-in desktop holds the agent's terminal window, the stand-in
+// sync service lists a question and takes the answer, and the application's question panel shows it beside the
+// window, is answered by a click, and folds the card through its delivery.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "main/Questions/AgentWindow.hpp"
+#include "main/Questions/QuestionPanel.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Process.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
+#include "tests/main/PeerWorld.hpp"
+#include "tests/main/Questions/QuestionTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+namespace ak = platform::appkit;
+namespace loop = platform::loop;
+namespace files = platform::base;
+
+Json questionRoadWorld() {
+    auto text = files::readFile(std::string(MV_SOURCE_DIR) + "/tests/main/Questions/worlds/agent-hosts.json");
+    return files::parse(text.value_or("{}")).value_or(Json::object());
+}
+
+Json questionRoadQuestion() {
+    return Json{{"id", "road-1"}, {"agent", "claude"}, {"session", "s-shop"}, {"surface", "cli"}, {"cwd", "/src/shop"},
+                {"question", "Which checkout flow should the fix keep?"},
+                {"options", Json::array({Json{{"id", "new"}, {"label", "The new one (Recommended)"}},
+                                         Json{{"id", "old"}, {"label", "The old one"}}})},
+                {"text", true}, {"decline", true}, {"needed", "now"}, {"at", 1.0}};
+}
+
+struct QuestionRoadTest : ::testing::Test {
+    testkit::PeerWorld peers;
+    testing_desktop::DesktopWorld desk{questionRoadWorld()};
+    ak::testing::Stage stage;
+    loop::ManualClock clock{loop::SystemClock::shared().now()};
+    std::unique_ptr<QuestionModel> store;
+    std::unique_ptr<QuestionPanel> panels;
+    loop::Process service;
+
+    void SetUp() override {
+        platform::desktop::Desktop::setShared(platform::desktop::connectDesktop(desk.socket()));
+        // The application's screens are the desktop's (top-left 0, 0, 1512 x 982, 33 pt menu bar).
+        ak::testing::setScreens({ak::Screen::make({0, 0, 1512, 982}, 33)});
+        AgentWindow::elsewhere().clear();
+        VondAnswers::shared().answered.set({});
+        store = std::make_unique<QuestionModel>();
+        panels = std::make_unique<QuestionPanel>(*store);
+    }
+    void TearDown() override {
+        panels.reset();
+        store.reset();
+        if (service.isRunning()) {
+            service.kill();
+            loop::RunLoop::main().runUntil([&] { return !service.isRunning(); }, 10);
+        }
+        platform::desktop::Desktop::setShared(nullptr);
+        VondAnswers::shared().answered.set({});
+    }
+
+    void startService(const Json& answers) {
+        peers.scenario("ferrant", {{"daemon", {{"heartbeatMs", 0},
+                                               {"questions", {{"write", Json::array({Json{{"afterMs", 0},
+                                                                                          {"questions", Json::array({questionRoadQuestion()})}}})},
+                                                              {"answers", answers}}}}}});
+        loop::ProcessOptions o;
+        o.executable = testkit::PeerWorld::nodePath();
+        o.args = {peers.ferrantDir() + "/src/cli.mjs", "daemon"};
+        o.env = {{"MIRRAVEL_SUPPORT_DIR", peers.supportDir()},
+                 {"MIRRAVEL_FERRANT_SCENARIO", peers.path("scenarios/ferrant.json")},
+                 {"MIRRAVEL_FERRANT_LOG", peers.logPath("ferrant")},
+                 {"HOME", peers.path("home")}};
+        ASSERT_TRUE(service.start(o)) << service.launchError();
+        ASSERT_TRUE(waitStep("questions.write", 1));
+    }
+    size_t steps(const std::string& step) const {
+        size_t n = 0;
+        for (const auto& c : peers.calls("ferrant"))
+            if (c.value("step", "") == step) ++n;
+        return n;
+    }
+    // Waits (in real time) for the service's own acknowledgement in its log.
+    bool waitStep(const std::string& step, size_t n) const {
+        return loop::RunLoop::main().runUntil([&] { return steps(step) >= n; }, 30);
+    }
+    // The stand-in stamps its receipts with real times: the manual clock is first brought up to the real one,
+    // then moved on by at least a second, so the store has polled once more.
+    void poll() {
+        double behind = loop::SystemClock::shared().now() - clock.now();
+        clock.advance(std::max(1.0, behind + 0.05));
+    }
+    LanePanel* lane() {
+        auto it = panels->panels.find("claude:s-shop");
+        return it == panels->panels.end() ? nullptr : it->second.get();
+    }
+    platform::ui::Host& view() { return lane()->host->host(); }
+    // A click on a view of the panel, at its centre on the screen, as the person would.
+    void click(const std::string& id) {
+        auto& h = view();
+        auto r = h.find(platform::ui::byId(id)).frame();
+        ASSERT_GT(r.width, 0) << id;
+        auto f = lane()->window->frame();
+        auto* hit = ak::testing::click({f.x + r.midX(), f.maxY() - r.midY()});
+        EXPECT_EQ(hit, lane()->window.get()) << id;
+        EXPECT_TRUE(ak::testing::lastClickDelivered()) << id << " " << r.x << "," << r.y << " " << r.width << "x" << r.height << " in " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    }
+    QuestionModel::Fold::Stage::Case foldStage() {
+        auto folding = lane()->lane->folding();
+        EXPECT_FALSE(folding.empty());
+        return folding.empty() ? QuestionModel::Fold::Stage::ended : folding.front().stage(clock.now()).kind;
+    }
+    std::vector<Json> answerFilesOnDisk() {
+        std::vector<Json> out;
+        for (auto& n : answerFiles()) out.push_back(answerFile(n));
+        return out;
+    }
+};
+
+TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
+    startService({{"reportMs", 100}, {"deliverMs", 2500}});
+    panels->start();
+    poll();
+    ASSERT_TRUE(lane()) << "no panel for the session";
+    // The terminal window titled with the session's folder, 40, 60 (top left) 900 x 600: 40, 322 on our screen.
+    auto f = lane()->window->frame();
+    EXPECT_EQ(f.x, 40 + 900 + 10);
+    EXPECT_EQ(f.maxY(), 322 + 600 - 36);
+    EXPECT_TRUE(lane()->window->isVisible());
+    EXPECT_EQ(lane()->lane->dockedApp.get(), std::optional<std::string>("com.apple.Terminal"));
+    EXPECT_FALSE(ak::Application::shared().isActive());
+
+    click("option-new");
+    EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handing);
+    // The service read one answer file with the question's id inside.
+    ASSERT_TRUE(waitStep("answer.seen", 1));
+    for (const auto& c : peers.calls("ferrant"))
+        if (c.value("step", "") == "answer.seen") EXPECT_EQ(c.value("id", "") + "=" + c.value("answer", ""), "road-1=new");
+
+    ASSERT_TRUE(waitStep("receipt.report", 1));
+    EXPECT_TRUE(answerFiles().empty());   // the service took it
+    poll();
+    EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handedOver);
+    ASSERT_TRUE(waitStep("receipt.final", 1));
+    ASSERT_TRUE(waitStep("questions.write", 2));   // the answered question left the list
+    poll();
+    EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::delivered);
+    ASSERT_TRUE(lane());
+    clock.advance(2);
+    EXPECT_FALSE(lane()) << "the panel is still open";
+}
+
+TEST_F(QuestionRoadTest, AnAnswerNotTakenShowsAsUndeliveredUntilItsLateReceipt) {
+    startService({{"reportMs", 100}, {"deliverMs", 2500}, {"after", "take-answers"}});
+    panels->start();
+    poll();
+    ASSERT_TRUE(lane());
+    click("option-old");
+    ASSERT_TRUE(waitStep("answer.waiting", 1));   // the service saw it and leaves it
+    ASSERT_EQ(answerFilesOnDisk().size(), 1u);   // the service saw it and leaves it
+    clock.advance(7);
+    ASSERT_TRUE(lane());
+    auto& v = view();
+    EXPECT_TRUE(v.find(platform::ui::byId("question-undelivered")));
+    EXPECT_TRUE(v.find(platform::ui::byId("question-resend")));
+    EXPECT_EQ(store->undelivered->count("road-1"), 1u);
+
+    files::writeAtomic(files::joinPath(peers.supportDir(), "take-answers"), "");
+    ASSERT_TRUE(waitStep("receipt.report", 1));
+    poll();
+    // Taken after all: folded as handed over (the manual clock ran ahead of the receipt's real time, so the
+    // fold's short window may already have passed), never offered again.
+    EXPECT_TRUE(store->undelivered->empty());
+    EXPECT_EQ(store->sent.count("road-1"), 1u);
+    if (lane()) EXPECT_FALSE(view().find(platform::ui::byId("question-resend")));
+    ASSERT_TRUE(waitStep("receipt.final", 1));
+    ASSERT_TRUE(waitStep("questions.write", 2));
+    poll();
+    clock.advance(2);
+    EXPECT_FALSE(lane());
+}
+
+}  // namespace
+}  // namespace mv
