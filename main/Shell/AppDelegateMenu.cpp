@@ -198,7 +198,7 @@ std::optional<AppDelegate::Attention> AppDelegate::attention() const {
                                "This Mac is no longer in your account. Scan with Mirravel signed in on your phone to join again"),
                              AttentionFix::overview};
     }
-    if (VondAsksModel::shared().signedOut.get())
+    if (VondAsksModel::shared().signedOut())
         return Attention{T("需要重新加入", "Join again"),
                          T("账号不再接受这台 Mac，用已登录的 Mirravel 扫码重新加入",
                            "Your account no longer accepts this Mac. Scan with Mirravel signed in on your phone to join again"),

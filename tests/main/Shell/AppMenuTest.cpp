@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Shell/AppDelegate.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/appkit/Testing.hpp"
@@ -86,7 +87,7 @@ TEST(AppMenu, TitlesAndKeysInBothLanguages) {
                 EXPECT_EQ(item->keyEquivalentDisplay(), e.key) << e.en;
                 EXPECT_EQ(item->action, e.action) << e.en;
                 const ak::Responder* want = e.to == To::delegate  ? static_cast<const ak::Responder*>(&delegate)
-                                            : e.to == To::updater ? delegate.updaterTarget
+                                            : e.to == To::updater ? static_cast<const ak::Responder*>(&mv::VondUpdater::shared())
                                                                   : nullptr;
                 EXPECT_EQ(item->target, want) << e.en;
             }

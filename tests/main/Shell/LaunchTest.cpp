@@ -361,11 +361,15 @@ TEST(Launch, HooksAnswerFromTheModels) {
     mv::VondAskWho who;
     who.session.mirror_key = "claude:abc";
     who.session.host = "claude";
+    who.session.verified = true;
     who.running = true;
     task.who = {who};
+    board.status = "ok";
+    board.at = mv::VondAsksModel::shared().clock.get() * 1000.0;
     board.asks = mv::VondAsksList{};
     board.asks->asks = {task};
     mv::VondAsksModel::shared().snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(board));
+    mv::VondAsksModel::shared().loadError.set(false);
     mv::RunState run;
     run.id = "r1";
     run.target = mv::RunTarget{"claude-code", "abc"};
