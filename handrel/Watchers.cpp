@@ -355,12 +355,12 @@ void lockGuardCommand() {
     long seconds = st.guardGrace > 0 ? static_cast<long>(std::ceil(st.guardGrace)) : 0;
     for (const auto& screen : desk.screens()) {
         Json info;
-        Json spec = Json{{"frame", Json{{"x", screen.frame.x}, {"y", screen.frame.y}, {"width", screen.frame.width},
+        Json shape = Json{{"frame", Json{{"x", screen.frame.x}, {"y", screen.frame.y}, {"width", screen.frame.width},
                                         {"height", screen.frame.height}}},
                          {"level", 2147483628},
                          {"ignoresMouse", true},
                          {"content", coverContent(seconds)}};
-        auto number = desk.createWindow(spec, &info);
+        auto number = desk.createWindow(shape, &info);
         if (!number) continue;
         guard().covers.push_back(*number);
         if (guard().covers.size() == 1 && guard().face && b::boolean(info, "imageLoaded") != true) {

@@ -493,8 +493,8 @@ public:
         call("capture.streamStop", Json{{"stream", stream}});
     }
 
-    std::optional<uint32_t> createWindow(const Json& spec, Json* info) override {
-        auto r = call("windows.create", spec.is_object() ? spec : Json::object());
+    std::optional<uint32_t> createWindow(const Json& shape, Json* info) override {
+        auto r = call("windows.create", shape.is_object() ? shape : Json::object());
         auto number = r ? b::strictInt(*r, "number") : std::nullopt;
         if (!number) return std::nullopt;
         if (info) *info = *r;

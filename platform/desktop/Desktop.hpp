@@ -360,10 +360,10 @@ public:
     virtual bool updateStream(uint64_t stream, const CaptureRequest& request, std::string* error) = 0;
     virtual void stopStream(uint64_t stream) = 0;
 
-    // Windows of this process (the lock guard's covers). The spec: frame, level, ignoresMouse, content (the
+    // Windows of this process (the lock guard's covers). The shape: frame, level, ignoresMouse, content (the
     // world file's window content). Answers the window number; info gets what the desktop made of it
     // ({"imageLoaded": bool}). The windows go when the process ends.
-    virtual std::optional<uint32_t> createWindow(const Json& spec, Json* info = nullptr) = 0;
+    virtual std::optional<uint32_t> createWindow(const Json& shape, Json* info = nullptr) = 0;
     virtual bool updateWindow(uint32_t number, const Json& content) = 0;
     virtual void closeWindow(uint32_t number) = 0;
 
