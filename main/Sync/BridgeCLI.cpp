@@ -68,6 +68,23 @@ std::string failureLine(std::string_view errorOutput, int status) {
     return "exit " + std::to_string(status);
 }
 
+namespace {
+
+// The service's command line: its script under Node.js, run from the package folder, stdin closed.
+loop::ProcessOptions commandOptions(const std::string& node, const std::string& script,
+                                    const std::vector<std::string>& args) {
+    loop::ProcessOptions options;
+    options.executable = node;
+    options.args.push_back(script);
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = fs::dirName(fs::dirName(script));
+    options.env = NodeLocator::environment(node);
+    options.stdinMode = loop::StdinMode::null;
+    return options;
+}
+
+}  // namespace
+
 Result runCommand(const std::string& script, const std::vector<std::string>& args) {
     Result result;
     auto node = NodeLocator::find();
@@ -79,13 +96,7 @@ Result runCommand(const std::string& script, const std::vector<std::string>& arg
         result.error = "ferrant not found at " + script;
         return result;
     }
-    loop::ProcessOptions options;
-    options.executable = *node;
-    options.args.push_back(script);
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.cwd = fs::dirName(fs::dirName(script));
-    options.env = NodeLocator::environment(*node);
-    options.stdinMode = loop::StdinMode::null;
+    loop::ProcessOptions options = commandOptions(*node, script, args);
     options.stdoutMode = loop::OutputMode::pipe;
     options.stderrMode = loop::OutputMode::pipe;
 
@@ -143,13 +154,7 @@ void run(std::vector<std::string> args, double timeLimit, std::function<void(Res
     else if (!fs::lstat(script).exists) failed.error = "ferrant not found at " + script;
     if (failed.error) return deliverLater(std::move(done), std::move(failed));
 
-    loop::ProcessOptions options;
-    options.executable = *node;
-    options.args.push_back(script);
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.cwd = fs::dirName(fs::dirName(script));
-    options.env = NodeLocator::environment(*node);
-    options.stdinMode = loop::StdinMode::null;
+    loop::ProcessOptions options = commandOptions(*node, script, args);
 
     auto r = std::make_shared<TimedRun>();
     r->timeLimit = timeLimit;

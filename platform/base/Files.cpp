@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/base/Uuid.hpp"
 
@@ -81,16 +82,13 @@ bool isRegular(const std::string& path) { return query(path, true).isRegular; }
 bool isExecutable(const std::string& path) { return isRegular(path) && ::access(path.c_str(), X_OK) == 0; }
 bool isWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
-std::optional<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct ::stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+namespace {
+
+// Reads `fd` to its end and closes it; none on a read error or once more than `maxBytes` came (a file that grows
+// while it is read counts as too large).
+std::optional<std::string> readAllAndClose(int fd, size_t sizeHint, int64_t maxBytes) {
     std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    if (sizeHint > 0) out.reserve(sizeHint);
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
@@ -100,10 +98,28 @@ std::optional<std::string> readFile(const std::string& path) {
             return std::nullopt;
         }
         if (r == 0) break;
+        if (static_cast<int64_t>(out.size()) + r > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
         out.append(buf, static_cast<size_t>(r));
     }
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return readAllAndClose(fd, st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0,
+                           std::numeric_limits<int64_t>::max());
 }
 
 std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes) {
@@ -114,26 +130,7 @@ std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes
         ::close(fd);
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (r == 0) break;
-        // A file that grows while it is read stops at the limit: it counts as too large.
-        if (static_cast<int64_t>(out.size()) + r > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        out.append(buf, static_cast<size_t>(r));
-    }
-    ::close(fd);
-    return out;
+    return readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes);
 }
 
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
