@@ -105,11 +105,13 @@ Result runCommand(const std::string& script, const std::vector<std::string>& arg
         result.error = ran.launchError;
         return result;
     }
-    result.code = ran.status;
+    // As the platform reports it: the exit code, or for a signal death the signal's own number (never
+    // negated, so it cannot read as "never started"; the keeper negates on its side).
+    result.code = ran.termination.code;
     if (auto parsed = fs::parse(ran.out); parsed && (parsed->is_object() || parsed->is_array())) {
         result.json = std::move(*parsed);
     }
-    if (!(result.code == 0 && result.json)) result.error = failureLine(ran.err, ran.status);
+    if (!(result.code == 0 && result.json)) result.error = failureLine(ran.err, result.code);
     return result;
 }
 

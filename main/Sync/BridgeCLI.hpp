@@ -12,7 +12,8 @@
 namespace mv::BridgeCLI {
 
 struct Result {
-    int code = -1;                      // exit status as the platform reports it; -1 when never started
+    int code = -1;                      // exit status as the platform reports it (a signal death: the signal's
+                                        // number); -1 when never started
     std::optional<platform::base::Json> json;  // the whole output as one JSON document (object or array)
     std::optional<std::string> error;   // absent only when code is 0 and json is present
 };

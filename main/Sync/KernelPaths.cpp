@@ -79,16 +79,16 @@ std::string resolvePackageDir(const Sources& s, const std::optional<std::string>
     }
     // A shipped build never runs scripts from folders outside its own bundle that nobody named.
     if (s.release) return join(payload.value_or(join(s.bundlePath, "Contents/Resources/payload")), "tovask");
-    // 3. Walk up from the bundle: its parent, up to the sixth ancestor.
+    // 3. Walk up from the bundle: its parent, up to the sixth ancestor, each itself tested as the package
+    //    (a development build sits inside the package it belongs to).
     std::string folder = s.bundlePath;
     for (int i = 0; i < 6; ++i) {
         std::string parent = fs::dirName(folder);
         if (parent == folder) break;
         folder = parent;
-        auto candidate = join(folder, "tovask");
-        if (s.isKernelPackage(candidate)) {
-            if (s.rememberedSet) s.rememberedSet(candidate);
-            return candidate;
+        if (s.isKernelPackage(folder)) {
+            if (s.rememberedSet) s.rememberedSet(folder);
+            return folder;
         }
     }
     // 4. The folder remembered by an earlier walk-up.

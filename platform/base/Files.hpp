@@ -42,6 +42,7 @@ bool isRegular(const std::string& path);
 bool isExecutable(const std::string& path);  // regular file this process may execute
 bool isWritable(const std::string& path);
 
+// Regular files only (a folder, FIFO, socket or device reads as none, at once).
 std::optional<std::string> readFile(const std::string& path);
 // A file another program writes: only a regular file, opened without waiting (a FIFO or a device is refused
 // at once rather than holding the caller), and none when it is larger than maxBytes.

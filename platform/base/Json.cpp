@@ -42,6 +42,8 @@ std::string dumpWith(const Json& v, int indent) {
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    // A raw NUL is never valid JSON; the parser would take it for the end and pass a zero-padded file.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     if (!withinDepth(text)) return std::nullopt;
     Json v = Json::parse(text.begin(), text.end(), nullptr, false);
     if (v.is_discarded()) return std::nullopt;

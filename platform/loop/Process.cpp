@@ -565,7 +565,8 @@ ProcessResult Process::run(const ProcessOptions& o) {
     closeFd(sp.err);
     closeFd(sp.in);
     closeFd(sp.pidfd);
-    res.status = fromStatus(status).status();
+    res.termination = fromStatus(status);
+    res.status = res.termination.status();
     return res;
 }
 

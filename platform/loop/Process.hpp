@@ -54,6 +54,7 @@ struct Termination {
 
 struct ProcessResult {
     int status = -1;                          // exit code, or -signal; -1 with launchError = could not launch
+    Termination termination;                  // how it ended, signal and code apart (when launched)
     std::string out;
     std::string err;
     std::string launchError;

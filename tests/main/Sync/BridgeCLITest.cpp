@@ -63,7 +63,8 @@ TEST(BridgeCLI, AgainstTheStandIn) {
         {"error reply with JSON", {{"json", {{"error", {{"code", "not_found"}}}}}, {"stderr", "Error: gone\n"},
                                    {"exit", 1}},
          1, Json{{"error", {{"code", "not_found"}}}}, "Error: gone"},
-        {"killed by a signal", {{"signal", "SIGKILL"}}, -9, std::nullopt, "exit -9"},
+        {"killed by a signal: its number, as the platform reports it", {{"signal", "SIGKILL"}}, 9, std::nullopt, "exit 9"},
+        {"a hang-up is never read as never started", {{"signal", "SIGHUP"}}, 1, std::nullopt, "exit 1"},
     };
     PeerWorld world;
     for (const auto& c : cases) {

@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "main/Sync/DaemonKeeper.hpp"
 #include "main/Sync/DaemonRetire.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/MacConfigModel.hpp"
+#include "main/Sync/MacConfigStore.hpp"
+#include "main/Sync/SyncStatusModel.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
@@ -223,6 +233,47 @@ TEST(DaemonKeeper, HeartbeatFreshness) {
     w.clock.advance(1);
     EXPECT_EQ(keeper.status.get(), std::nullopt);
     EXPECT_TRUE(keeper.hasChild());
+}
+
+// A FIFO in place of a shared file, with a writer that never comes. Should a reader block on it, a late
+// writer lets it go after a few seconds, so the test fails instead of hanging.
+struct KeeperFifo {
+    explicit KeeperFifo(std::string at) : path(std::move(at)) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        rescue = std::thread([this] {
+            for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 100 && !done; ++i) {
+                int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) { blocked = true; ::close(fd); }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~KeeperFifo() { done = true; rescue.join(); }
+    std::string path;
+    std::atomic<bool> done{false};
+    std::atomic<bool> blocked{false};
+    std::thread rescue;
+};
+
+TEST(DaemonKeeper, SharedFilesThatAreFifosReadAsAbsentAtOnce) {
+    World w;
+    w.rules(Json::array({{{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}}}}}));
+    pb::makeDirs(w.peers.runDir());
+    {
+        KeeperFifo status(w.run("status.json"));
+        KeeperFifo config(w.run("mac-config.json"));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SyncStatusModel::read().daemonRunning);
+        EXPECT_EQ(MacConfigStore::current(pb::Defaults::standard()), MacConfigStore::unusableFileValues());
+        DaemonKeeper keeper;
+        startAndLookUp(keeper);
+        EXPECT_EQ(keeper.status.get(), std::nullopt);
+        EXPECT_TRUE(keeper.hasChild()) << "a FIFO is no live service";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+        status.done = config.done = true;
+        EXPECT_FALSE(status.blocked || config.blocked) << "a reader waited for a writer";
+    }
 }
 
 TEST(DaemonKeeper, StaleStatusStartsAServiceAndADeadOnesFreshFileHoldsTheNext) {

@@ -71,13 +71,17 @@ TEST(KernelPaths, PackageDirRules) {
          kPayload + "/other", true, {}},
         {"shipped test is textual", [](Machine& m) { m.env = {{"MIRRAVEL_TK_PKG", kPayload + "-extra/tovask"}}; },
          kPayload + "-extra/tovask", true, {}},
-        {"walk-up finds and remembers", [](Machine& m) { m.packages = {"/Apps/tovask", "/Apps/dev/tovask"}; },
-         "/Apps/dev/tovask", false, "/Apps/dev/tovask"},
+        {"walk-up finds the ancestor that is the package, and remembers it", [](Machine& m) {
+             m.bundle = "/src/tovask/.build/X.app"; m.packages = {"/src/tovask", "/src/tovask/.build/tovask"}; },
+         "/src/tovask", false, "/src/tovask"},
+        {"walk-up: a sibling named tovask is not the package", [](Machine& m) {
+             m.packages = {"/Apps/tovask", "/Apps/dev/tovask", "/Apps/dev/build/tovask"}; },
+         kDeveloper, false, {}},
         {"walk-up reaches the sixth ancestor", [](Machine& m) {
-             m.bundle = "/a/b/c/d/e/f/X.app"; m.packages = {"/a/tovask"}; },
-         "/a/tovask", false, "/a/tovask"},
+             m.bundle = "/a/b/c/d/e/f/X.app"; m.packages = {"/a"}; },
+         "/a", false, "/a"},
         {"walk-up stops at the sixth ancestor", [](Machine& m) {
-             m.bundle = "/a/b/c/d/e/f/g/X.app"; m.packages = {"/a/tovask"}; },
+             m.bundle = "/a/b/c/d/e/f/g/X.app"; m.packages = {"/a"}; },
          kDeveloper, false, {}},
         {"remembered default", [](Machine& m) { m.remembered = "/old/tovask"; m.packages = {"/old/tovask", "/key/tovask"};
                                                m.bundleKey = "/key/tovask"; },
@@ -153,7 +157,11 @@ TEST(KernelPaths, WorkedOutOnceForTheProcess) {
 
 TEST(KernelPaths, WalkUpIsRememberedInTheUserDefaults) {
     testkit::PeerWorld world({.packages = testkit::PeerWorld::Packages::none});
-    world.symlink(testkit::PeerWorld::peersDir() + "/tovask", "tovask");  // beside the development bundle
+    // A development bundle built inside its package; a sibling named tovask beside the bundle is no package.
+    world.writeFile("tovask/src/cli.mjs", "");
+    world.writeFile("tovask/.build/tovask/src/cli.mjs", "");
+    platform::base::Bundle::setMainPath(world.path("tovask/.build/Mirravel Vond.app"));
+    KernelPaths::resetForTesting();
     EXPECT_EQ(KernelPaths::packageDir(), world.path("tovask"));
     EXPECT_EQ(platform::base::Defaults::standard().string("kernelPackageDir"), world.path("tovask"));
 
@@ -163,7 +171,7 @@ TEST(KernelPaths, WalkUpIsRememberedInTheUserDefaults) {
     EXPECT_EQ(KernelPaths::packageDir(), world.path("tovask"));
 
     // ...as long as it is still a kernel package.
-    std::filesystem::remove(world.path("tovask"));
+    std::filesystem::remove(world.path("tovask/src/cli.mjs"));
     KernelPaths::resetForTesting();
     EXPECT_EQ(KernelPaths::packageDir(), platform::base::Places::home() + "/src/mirravel/packages/tovask");
 }

@@ -15,6 +15,12 @@ TEST(Json, ParseNeverThrowsAndTakesAnyTopLevelValue) {
     EXPECT_FALSE(parse(std::string(100000, '[') + std::string(100000, ']')));  // refused, not a stack overflow
     EXPECT_TRUE(parse(std::string(500, '[') + std::string(500, ']')));
     EXPECT_TRUE(parse(R"({"a":"[[[[\"]]"})"));
+    // A NUL is trailing garbage too: a file cut off and padded with zeros is not whole.
+    using namespace std::string_literals;
+    EXPECT_FALSE(parse("123\0"s));
+    EXPECT_FALSE(parse("{\"a\":1}\0\0\0\0"s));
+    EXPECT_FALSE(parse("\0"s));
+    EXPECT_FALSE(parse("[1,\0 2]"s));
 }
 
 TEST(Json, StrictIntKeepsKindsApart) {
