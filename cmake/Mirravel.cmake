@@ -56,6 +56,9 @@ function(mv_program name entry)
   endif()
 endfunction()
 
+# One ctest test per suite (one process each) by default; OFF gives one per test case, for a finer -R.
+option(MV_TESTS_BY_SUITE "One ctest test per GoogleTest suite" ON)
+
 # mv_test(name folder deps...): one GoogleTest program of every .cpp in the folder tree. Every program starts in
 # tests/support/TestMain.cpp, which moves the home, defaults and support folders into a private temporary tree.
 function(mv_test name folder)
@@ -69,7 +72,18 @@ function(mv_test name folder)
   # Every test program is compiled with the same flags, so they share one precompiled header.
   target_precompile_headers(${name} REUSE_FROM mv_test_main)
   mv_speed_up(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(MV_TESTS_BY_SUITE)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(MV_SUITE_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(MV_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(MV_SUITE_PREFIX [==[${name}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.

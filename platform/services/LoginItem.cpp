@@ -112,6 +112,7 @@ void reset() {
     d.failures = 0;
     d.requiresApproval = false;
     d.calls = 0;
+    b::remove(LoginItem::worldPath());
 }
 }  // namespace testing
 

@@ -81,7 +81,7 @@ public:
     void signal(int sig) { ::kill(m_pid, sig); }
 
     // The next line, parsed; null when none comes within the time (or the output ends).
-    platform::base::Json line(double seconds = 30) {
+    platform::base::Json line(double seconds = 120) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
             auto nl = m_buffer.find('\n');

@@ -66,6 +66,8 @@ TEST_F(QuestionBadInputTest, DuplicateIdsShowTheFirstRecordOnce) {
 
 TEST_F(QuestionBadInputTest, IdsThatLookLikePathsNeverChooseAFile) {
     const std::string hostile = "../../../../escaped";
+    std::set<std::string> before;   // files other tests of this process left
+    for (const auto& e : files::walkTree(support())) before.insert(e.relativePath);
     writeQuestions(list({question(hostile), question("/etc/passwd"), question("..")}));
     store->poll();
     ASSERT_EQ(store->open->size(), 3u);
@@ -75,7 +77,7 @@ TEST_F(QuestionBadInputTest, IdsThatLookLikePathsNeverChooseAFile) {
     for (const auto& e : tree) {
         if (!e.info.isRegular) continue;
         const bool known = e.relativePath == "run/questions.json" || e.relativePath == "run/question-morning.json" ||
-                           e.relativePath.rfind("run/answers/", 0) == 0;
+                           e.relativePath.rfind("run/answers/", 0) == 0 || before.count(e.relativePath);
         EXPECT_TRUE(known) << e.relativePath;
     }
     EXPECT_FALSE(files::exists(files::joinPath(support(), "../escaped")));

@@ -42,7 +42,8 @@ struct GlanceExportTestWorld {
         mv::GlanceExport::resetForTesting();
         mv::KernelPaths::resetForTesting();
     }
-    static std::string container() { return *VondGlance::url() + "/.."; }
+    // The file's folder by name: "<file>/.." does not resolve once the file exists.
+    static std::string container() { return b::dirName(*VondGlance::url()); }
     static std::string file() { return *VondGlance::url(); }
     static std::string runFile() { return mv::KernelPaths::supportDir() + "/run/vond.json"; }
     // One refresh: the call, then the queued write (if any) and its completion on the main queue.

@@ -80,10 +80,13 @@ struct StatusMenuChild {
         }
         return std::nullopt;
     }
-    // Waits until the child runs its own program (its arguments are in place).
-    bool ready(const std::string& marker) {
-        for (int i = 0; i < 500; ++i) {
-            if (auto info = b::ProcessInfo::of(pid); info && info->hasArgument(marker)) return true;
+    // Waits until the child runs its own program (its arguments are in place) and, when it writes one, its
+    // ready file is there (its signal trap is set).
+    bool ready(const std::string& marker, const std::string& readyFile = {}) {
+        for (int i = 0; i < 3000; ++i) {
+            if (auto info = b::ProcessInfo::of(pid);
+                info && info->hasArgument(marker) && (readyFile.empty() || b::exists(readyFile)))
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -163,16 +166,19 @@ TEST(StatusMenu, StopSignalsAnOutsideRunOnlyWhileItsPidIsStillTheKernel) {
     };
 
     // The kernel itself (a shell standing in for it, with the script among its arguments): interrupted.
-    StatusMenuChild kernel({"/bin/sh", "-c", "trap 'exit 7' INT; while :; do sleep 0.05; done", script});
-    ASSERT_TRUE(kernel.ready(script));
+    // The shells write their ready file once the trap is set: a signal before it would end them as 130.
+    const std::string trapped = "trap 'exit 7' INT; : > \"$1\"; while :; do sleep 0.05; done";
+    auto readyFile = [&](const char* name) { return pkg + "/" + name + ".ready"; };
+    StatusMenuChild kernel({"/bin/sh", "-c", trapped, script, readyFile("kernel")});
+    ASSERT_TRUE(kernel.ready(script, readyFile("kernel")));
     runAt(kernel, platform::loop::SystemClock::shared().now() + 0.5);
     s.d.menuStop();
     EXPECT_EQ(kernel.exitWithin(20), std::optional<int>(7));
     EXPECT_TRUE(ak::Alert::shown().empty());
 
     // Another program under the run's pid: left alone, and the person is told.
-    StatusMenuChild other({"/bin/sh", "-c", "trap 'exit 7' INT; while :; do sleep 0.05; done", "unrelated"});
-    ASSERT_TRUE(other.ready("unrelated"));
+    StatusMenuChild other({"/bin/sh", "-c", trapped, "unrelated", readyFile("other")});
+    ASSERT_TRUE(other.ready("unrelated", readyFile("other")));
     runAt(other, platform::loop::SystemClock::shared().now() + 0.5);
     s.d.menuStop();
     EXPECT_EQ(other.exitWithin(0.3), std::nullopt) << "no signal reached it";
@@ -180,8 +186,8 @@ TEST(StatusMenu, StopSignalsAnOutsideRunOnlyWhileItsPidIsStillTheKernel) {
     EXPECT_EQ(ak::Alert::shown()[0].messageText, "Couldn't stop the operation");
 
     // The kernel's script, but a process that started after the run did: a reused pid, left alone.
-    StatusMenuChild later({"/bin/sh", "-c", "trap 'exit 7' INT; while :; do sleep 0.05; done", script});
-    ASSERT_TRUE(later.ready(script));
+    StatusMenuChild later({"/bin/sh", "-c", trapped, script, readyFile("later")});
+    ASSERT_TRUE(later.ready(script, readyFile("later")));
     runAt(later, platform::loop::SystemClock::shared().now() - 120);
     s.d.menuStop();
     EXPECT_EQ(later.exitWithin(0.3), std::nullopt);

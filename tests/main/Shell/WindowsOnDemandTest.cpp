@@ -4,6 +4,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/AppDelegate.hpp"
+#include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Env.hpp"
@@ -73,6 +74,7 @@ TEST(WindowsOnDemand, SetupTest) {
     auto dir = std::filesystem::temp_directory_path() / ("mv-setup-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     platform::base::Env::Override env("MIRRAVEL_SUPPORT_DIR", dir.string());
+    mv::KernelPaths::resetForTesting();   // the support folder is resolved once a process
     auto write = [&](const char* name, const char* text) { platform::base::writeAtomic((dir / name).string(), text); };
     EXPECT_FALSE(mv::AppDelegate::setupDone());
     write("devices.json", "[{\"id\":\"p\"}]");
@@ -84,6 +86,7 @@ TEST(WindowsOnDemand, SetupTest) {
         EXPECT_FALSE(mv::AppDelegate::setupDone()) << bad;
     }
     std::filesystem::remove_all(dir);
+    mv::KernelPaths::resetForTesting();
 }
 
 TEST(WindowsOnDemand, ControllersAreMadeOnceAndShowOnRequest) {
