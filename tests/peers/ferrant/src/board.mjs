@@ -3,6 +3,8 @@
 //                `board-write [name]` (which writes snapshots[name] instead when a name is given)
 //   snapshots    named snapshots for `board-write`
 //   rewrites     [{afterMs, snapshot | name}]: the daemon rewrites run/asks.json later, as the service would
+//   refreshMs    the daemon rewrites the snapshot this often with its "at" (and that of its needs-you summary)
+//                set to the time of writing, so a board of a run by hand stays current
 //   replies      per command name, one reply or a list taken by call number (the last one repeats):
 //                  {"error": "code"}         refused with that code (exit 1)
 //                  {"hang": true}            never answers (until it is killed)
@@ -21,9 +23,8 @@
 // "ferrant-board", next to the call log) after the call itself.
 import fs from 'node:fs';
 import path from 'node:path';
-import crypto from 'node:crypto';
 import { readLog } from '../../lib/peer.mjs';
-import { runDir } from './daemon.mjs';
+import { runDir, writeWhole as writeWholeInRun } from './daemon.mjs';
 
 export const boardCommands = new Set(['dismissRequest', 'undoDismissRequest', 'ask', 'completeSubtask',
   'resolveFinding', 'resolveIdea', 'listSubtasks']);
@@ -31,11 +32,10 @@ export const boardCommands = new Set(['dismissRequest', 'undoDismissRequest', 'a
 function boardFile() { return path.join(runDir(), 'asks.json'); }
 function keptFile() { return path.join(runDir(), '.ferrant-board-dismissed.json'); }
 
+// Whole, through a temporary name in the same folder, readable by the application (0644).
 function writeWhole(file, text) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
-  const tmp = path.join(path.dirname(file), `.${path.basename(file)}.ferrant.${crypto.randomUUID()}.tmp`);
-  fs.writeFileSync(tmp, text);
-  fs.renameSync(tmp, file);
+  writeWholeInRun(file, text, 0o644);
 }
 
 function readJson(file, fallback) {
@@ -56,9 +56,21 @@ export function writeBoard(snapshot, why) {
     asks: snapshot?.asks?.asks?.length ?? null });
 }
 
+function stamped(snapshot) {
+  if (!snapshot || typeof snapshot !== 'object') return snapshot;
+  const now = Date.now();
+  const out = { ...snapshot, at: now };
+  if (snapshot.needs_you && typeof snapshot.needs_you === 'object') out.needs_you = { ...snapshot.needs_you, at: now };
+  return out;
+}
+
 // The daemon's part: the first snapshot at start, then the scheduled rewrites.
 export function startBoard(board) {
-  if (board.snapshot !== undefined) writeBoard(board.snapshot, 'start');
+  const fresh = (snapshot) => (board.refreshMs ? stamped(snapshot) : snapshot);
+  if (board.snapshot !== undefined) writeBoard(fresh(board.snapshot), 'start');
+  if (board.refreshMs && board.snapshot !== undefined) {
+    setInterval(() => writeBoard(stamped(readJson(boardFile(), board.snapshot)), 'refresh'), board.refreshMs);
+  }
   for (const change of board.rewrites ?? []) {
     setTimeout(() => writeBoard(change.snapshot ?? board.snapshots?.[change.name], 'rewrite'), change.afterMs ?? 0);
   }
