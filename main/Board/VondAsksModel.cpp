@@ -152,9 +152,10 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
         setLoadError(false);   // the very file the snapshot came from
         return;
     }
-    // Only a regular file of a sane size is read: a pipe standing there would block the main thread.
+    // Only a regular file of a sane size is read, checked on the open file itself: a pipe renamed into place
+    // after the stat would otherwise block the main thread.
     std::optional<std::string> bytes;
-    if (info.isRegular && info.size <= kMaxFileBytes) bytes = pb::readFile(path);
+    if (info.isRegular && info.size <= kMaxFileBytes) bytes = pb::readRegular(path, kMaxFileBytes);
     if (!bytes) {
         setLoadError(true);
         if (patched) snapshot.set(std::move(patched));

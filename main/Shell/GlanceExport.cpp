@@ -56,7 +56,8 @@ void resetForTesting() {
 
 std::string stateWord(bool daemonRunning) {
     if (!daemonRunning) return "off";
-    auto text = b::readFile(KernelPaths::supportDir() + "/run/vond.json");
+    // Another process writes it: a pipe or a huge file there must not hold the glance.
+    auto text = b::readRegular(KernelPaths::supportDir() + "/run/vond.json", 1 << 20);
     if (!text) return "present";
     auto j = b::parse(*text);
     if (!j) return "present";

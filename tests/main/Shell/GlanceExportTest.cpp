@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 #include "main/Shell/GlanceExport.hpp"
 #include "main/Shell/VondGlance.hpp"
@@ -141,6 +143,11 @@ TEST(GlanceExport, StateWordAndAbsentBoardValues) {
         else b::remove(w.runFile());
         EXPECT_EQ(mv::GlanceExport::stateWord(c.daemon), c.want) << (c.file ? c.file : "no file");
     }
+    // A pipe with no writer standing in its place is passed over at once, never waited on.
+    b::remove(w.runFile());
+    ASSERT_EQ(::mkfifo(w.runFile().c_str(), 0600), 0);
+    EXPECT_EQ(mv::GlanceExport::stateWord(true), "present");
+    b::remove(w.runFile());
     w.refresh(Board{});
     auto text = b::readFile(w.file());
     ASSERT_TRUE(text);
