@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <chrono>
+
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
 #include "main/Sync/KernelPaths.hpp"
@@ -185,6 +187,51 @@ TEST_F(QuestionRoadTest, AnAnswerNotTakenShowsAsUndeliveredUntilItsLateReceipt) 
     poll();
     clock.advance(2);
     EXPECT_FALSE(lane());
+}
+
+// A service that hangs (stopped, so it neither takes answers nor rewrites its files): the card says the answer
+// was not delivered and offers Resend, never a success, and no step of the road waits on the service.
+TEST_F(QuestionRoadTest, AHungServiceLeavesTheAnswerUndeliveredWithoutHoldingTheMainThread) {
+    startService({{"reportMs", 100}, {"deliverMs", 300}});
+    panels->start();
+    poll();
+    ASSERT_TRUE(lane());
+    ASSERT_TRUE(service.signal(SIGSTOP));
+
+    using Wall = std::chrono::steady_clock;
+    auto longest = Wall::duration::zero();
+    auto timed = [&](auto&& step) {
+        auto t0 = Wall::now();
+        step();
+        longest = std::max(longest, Wall::now() - t0);
+    };
+    timed([&] { click("option-new"); });
+    EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handing);
+    ASSERT_EQ(answerFiles().size(), 1u);
+    const std::string first = answerFiles().front();
+    for (int i = 0; i < 7; ++i) timed([&] { clock.advance(1); });
+    ASSERT_TRUE(lane()) << "the question is still listed, so its panel stays";
+    EXPECT_TRUE(view().find(platform::ui::byId("question-undelivered")));
+    EXPECT_EQ(store->undelivered->count("road-1"), 1u);
+    EXPECT_TRUE(store->sent.empty()) << "an answer nobody took does not count as sent";
+
+    // Resend replaces the file while the service is still stopped; it stays undelivered.
+    timed([&] { click("question-resend"); });
+    auto names = answerFiles();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names.front(), first);
+    EXPECT_EQ(answerFile(names.front()).value("answer", ""), "new");
+    EXPECT_LT(std::chrono::duration<double>(longest).count(), 5.0) << "a step of the road waited on the service";
+
+    // The service comes back: it takes the resent answer and the card folds as delivered.
+    ASSERT_TRUE(service.signal(SIGCONT));
+    ASSERT_TRUE(waitStep("receipt.final", 1));
+    ASSERT_TRUE(waitStep("questions.write", 2));
+    poll();
+    EXPECT_TRUE(store->undelivered->empty());
+    clock.advance(2);
+    EXPECT_FALSE(lane());
+    EXPECT_EQ(steps("answer.seen"), 1u) << "only the resent file reached the service";
 }
 
 }  // namespace
