@@ -1,10 +1,17 @@
 #include "main/Shell/LiveScreen.hpp"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/desktop/Desktop.hpp"
 
 namespace mv {
 
@@ -14,6 +21,38 @@ namespace {
 void liveMix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 void liveMix(uint64_t& h, double v) { liveMix(h, std::hash<double>{}(v)); }
 void liveMix(uint64_t& h, const std::string& s) { liveMix(h, uint64_t(std::hash<std::string>{}(s))); }
+
+// The other applications' windows as the desktop draws them, back to front, beneath our own. A desktop that
+// cannot be reached or refuses a capture leaves them out: the picture still shows this application.
+std::vector<ak::SnapshotBackdrop> liveBackdrop() {
+    namespace pd = platform::desktop;
+    std::vector<ak::SnapshotBackdrop> out;
+    try {
+        auto& desk = pd::Desktop::shared();
+        auto list = desk.windowList(pd::WindowListOptions{});
+        if (!list) return out;
+        auto screens = ak::Screen::screens();
+        const double top = screens.empty() ? 0 : screens.front().frame.maxY();
+        for (auto it = list->rbegin(); it != list->rend(); ++it) {
+            if (it->ownerPid == ::getpid() || !it->bounds || it->layer.value_or(0) != 0) continue;
+            const auto& r = *it->bounds;
+            if (r.width < 1 || r.height < 1 || r.width * r.height > 8e6) continue;
+            pd::CaptureRequest req;
+            req.window = it->number;
+            req.width = static_cast<int>(std::lround(r.width));
+            req.height = static_cast<int>(std::lround(r.height));
+            std::string error;
+            auto image = desk.screenshot(req, &error);
+            if (!image) continue;
+            out.push_back({{r.x, top - (r.y + r.height), r.width, r.height}, image->width, image->height,
+                           std::move(image->rgba)});
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
 }  // namespace
 
 LiveScreen::LiveScreen(std::string path) : m_path(std::move(path)) {
@@ -48,7 +87,7 @@ void LiveScreen::check() {
     m_last = now;
     m_changed = false;
     // Written whole, so whoever opens the picture never sees half of one.
-    auto png = ak::Application::shared().snapshotPNG();
+    auto png = ak::snapshotPNG(ak::Application::shared(), liveBackdrop());
     if (!png.empty() && platform::base::writeAtomic(m_path, png, 0644)) ++m_writes;
 }
 

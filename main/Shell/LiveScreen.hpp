@@ -1,8 +1,9 @@
 #pragma once
-// A picture of the stand-in screen for runs without a display: the menu bar with the status item, the open
-// menu and every visible window by level, written to a PNG at most once a second after something on screen
-// changed (a window's place, order or title, the status item's mark, count or tool tip, an open menu, or
-// whatever marks it as changed).
+// A picture of the stand-in screen for runs without a display: the other applications' windows as the
+// desktop draws them, then the menu bar with the status item, the open menu and every visible window by level,
+// written to a PNG at most once a second after something on screen changed (a window's place, order or title,
+// the status item's mark, count or tool tip, an open menu, or whatever marks it as changed). The other
+// applications' windows are drawn as they stand at each redraw; their moving alone does not redraw.
 #include <cstdint>
 #include <string>
 

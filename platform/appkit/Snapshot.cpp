@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Workspace.hpp"
@@ -307,7 +308,38 @@ void drawStatusItems(cairo_t* cr, const Canvas& cv, const Application& app) {
     }
 }
 
-cairo_surface_t* render(const Application& app, double scale) {
+void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
+    if (b.width <= 0 || b.height <= 0 || b.rgba.size() != size_t(b.width) * size_t(b.height) * 4) return;
+    auto* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(img);
+        return;
+    }
+    cairo_surface_flush(img);
+    unsigned char* out = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    const auto* in = reinterpret_cast<const unsigned char*>(b.rgba.data());
+    for (int y = 0; y < b.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * size_t(stride));
+        for (int x = 0; x < b.width; ++x) {
+            const unsigned char* p = in + (size_t(y) * size_t(b.width) + size_t(x)) * 4;
+            const uint32_t a = p[3];
+            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(img);
+    Rect f = cv.map(b.frame);
+    cairo_save(cr);
+    cairo_translate(cr, f.x, f.y);
+    cairo_scale(cr, f.width / b.width, f.height / b.height);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(img);
+}
+
+cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {}) {
     auto screens = Screen::screens();
     Canvas cv;
     for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
@@ -328,6 +360,7 @@ cairo_surface_t* render(const Application& app, double scale) {
         cairo_fill(cr);
         cairo_pattern_destroy(g);
     }
+    for (auto& b : beneath) drawBackdrop(cr, cv, b);
     // Windows below the menu bar's level, then the bar, then the rest.
     auto ordered = app.orderedWindows();
     std::reverse(ordered.begin(), ordered.end());   // back to front
@@ -363,6 +396,14 @@ bool Application::snapshot(const std::string& path, double scale) const {
 
 std::string Application::snapshotPNG(double scale) const {
     auto* surface = render(*this, scale);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale) {
+    auto* surface = render(app, scale, beneath);
     std::string bytes;
     cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
     cairo_surface_destroy(surface);

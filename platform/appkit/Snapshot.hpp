@@ -1,0 +1,23 @@
+#pragma once
+// The picture of the stand-in screen with other applications' windows beneath this application's own, as the
+// stand-in desktop draws them.
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Geometry.hpp"
+
+namespace platform::appkit {
+
+class Application;
+
+struct SnapshotBackdrop {
+    Rect frame;            // screen coordinates (origin at the bottom left), as a window's frame
+    int width = 0;         // pixels of rgba
+    int height = 0;
+    std::string rgba;      // width * height * 4 bytes, rows top first, not premultiplied
+};
+
+// Back to front: the first is drawn first. A backdrop whose bytes do not match its size is left out.
+std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale = 1);
+
+}  // namespace platform::appkit

@@ -1,0 +1,75 @@
+// The live picture of a run without a display: the other applications' windows as the desktop draws them,
+// beneath the application's own.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include "main/Shell/LiveScreen.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Clock.hpp"
+
+namespace mv {
+namespace {
+
+namespace ak = platform::appkit;
+namespace desk = platform::desktop;
+using platform::base::Json;
+
+// The colour (0xRRGGBB) of one pixel of a PNG, or -1.
+long liveScreenPixel(const std::string& path, int x, int y) {
+    auto* s = cairo_image_surface_create_from_png(path.c_str());
+    long out = -1;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        auto* row = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
+        out = long(reinterpret_cast<uint32_t*>(row)[x] & 0xffffff);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+struct LiveScreenTest : ::testing::Test {
+    ak::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    std::string path = platform::base::Env::get("HOME").value_or("/tmp") + "/live/screen.png";
+    void SetUp() override { ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900}, 24)}); }
+    void TearDown() override { desk::Desktop::setShared(nullptr); }
+};
+
+TEST_F(LiveScreenTest, TheDesktopsWindowsLieBeneathTheApplicationsOwn) {
+    // A red terminal window (top left 100, 100, 300 x 200) and a green one partly in front of it.
+    desk::Desktop::setShared(desk::localDesktop(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}},
+                              Json{{"pid", 402}, {"bundleId", "com.todesktop.230313mzl4w4u92"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 2}, {"pid", 402}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 300}, {"y", 150}, {"width", 300}, {"height", 200}}},
+                                      {"content", {{"fill", "#20c040"}}}},
+                                 Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 100}, {"y", 100}, {"width", 300}, {"height", 200}}},
+                                      {"content", {{"fill", "#d02020"}}}}})}}));
+    LiveScreen live(path);
+    live.check();
+    ASSERT_EQ(live.writes(), 1);
+    EXPECT_EQ(liveScreenPixel(path, 150, 150), 0xd02020);
+    EXPECT_EQ(liveScreenPixel(path, 500, 320), 0x20c040);
+    EXPECT_EQ(liveScreenPixel(path, 350, 200), 0x20c040) << "the window listed first is in front";
+    EXPECT_NE(liveScreenPixel(path, 800, 600), 0xd02020);
+}
+
+TEST_F(LiveScreenTest, ADesktopThatCannotBeReachedLeavesOnlyTheApplication) {
+    desk::Desktop::setShared(desk::connectDesktop(platform::base::Env::get("HOME").value_or("/tmp") + "/no-desktop.sock"));
+    LiveScreen live(path);
+    live.check();
+    EXPECT_EQ(live.writes(), 1);
+    EXPECT_GE(liveScreenPixel(path, 10, 10), 0) << "the picture is still written";
+}
+
+}  // namespace
+}  // namespace mv
