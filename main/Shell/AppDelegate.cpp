@@ -479,6 +479,7 @@ void AppDelegate::applicationWillTerminate(ak::Application&) {
     frontier.stop();
     away.shutdown();
     ZuliUpdater::shared().stop();
+    HostToolsModel::endAllRuns();   // no setup script outlives the application, nor its plan file
 }
 
 // ---- reactions ----
