@@ -167,6 +167,9 @@ void DaemonKeeper::launch(const std::string& node) {
     options.stdoutFd = fd;
     options.stderrMode = loop::OutputMode::fd;
     options.stderrFd = fd;
+    // The service outlives the application: a session of its own keeps a terminal's Ctrl-C or hang-up,
+    // meant for the application, from ending it too.
+    options.newSession = true;
 
     auto child = std::make_unique<loop::Process>();
     std::weak_ptr<DaemonKeeper*> weak = m_self;

@@ -1,5 +1,9 @@
 #include "main/Sync/MacConfigStore.hpp"
 
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
@@ -21,7 +25,7 @@ constexpr const char* kKnownKeys[] = {"version", "revision", "agent_use", "auto_
 // A file rewritten by another process this many times in a row while we change it: give up.
 constexpr int kAttempts = 8;
 
-std::function<void()>& beforeRename() {
+std::function<void()>& beforeReplace() {
     static std::function<void()> hook;
     return hook;
 }
@@ -52,6 +56,16 @@ Disk readDisk() {
 
 std::optional<bool> flag(const pb::Json& o, const char* key) { return pb::boolean(o, key); }
 
+// The counter stops at the largest integer rather than wrap; a count written beyond it reads as that.
+constexpr int64_t kLargestRevision = std::numeric_limits<int64_t>::max();
+
+bool beyondLargest(const pb::Json& n) {
+    if (n.is_number_unsigned()) return n.get<uint64_t>() > static_cast<uint64_t>(kLargestRevision);
+    if (!n.is_number_float()) return false;
+    const double d = n.get<double>();
+    return std::isfinite(d) && std::trunc(d) == d && d >= 0x1p63;
+}
+
 std::optional<Values> valuesFrom(const std::optional<pb::Json>& object) {
     if (!object) return std::nullopt;
     const pb::Json& o = *object;
@@ -67,7 +81,7 @@ std::optional<Values> valuesFrom(const std::optional<pb::Json>& object) {
         if (n == 14 || n == 30) v.mirrorDays = *n;
     }
     if (const pb::Json* rev = pb::member(o, "revision"); rev && !rev->is_boolean()) {
-        v.revision = std::max<int64_t>(0, pb::strictInt(*rev).value_or(0));
+        v.revision = std::max<int64_t>(0, pb::strictInt(*rev).value_or(beyondLargest(*rev) ? kLargestRevision : 0));
     }
     return v;
 }
@@ -94,8 +108,37 @@ int64_t legacyScopeDays() {
 
 enum class WriteResult { written, moved, failed };
 
-// Writes `v` over the file, unless the file no longer is what `base` found just before the rename, in
-// which case nothing is replaced.
+bool sameAsBase(const std::string& path, const Disk& base) {
+    return pb::lstat(path).exists == base.exists && pb::readFile(path) == base.bytes;
+}
+
+// Puts the file at `temp` in place of what `base` found. A plain rename could silently drop a file another
+// process renamed in after our last look; the swap hands back the file it displaced, so such a file is seen,
+// put back at once, and the change redone on top of it.
+WriteResult replace(const std::string& temp, const std::string& path, const std::string& data, const Disk& base) {
+    if (!base.exists) {
+        // Only while there still is none: a file that came meanwhile is left alone and the change redone.
+        pb::Error error;
+        if (pb::renameNoReplace(temp, path, &error)) return WriteResult::written;
+        pb::remove(temp);
+        return error.code == EEXIST ? WriteResult::moved : WriteResult::failed;
+    }
+    if (!pb::lstat(path).isRegular || !pb::exchange(temp, path)) {
+        // Nothing usable to swap with (or no swapping on this file system): the check above has to do.
+        if (pb::rename(temp, path)) return WriteResult::written;
+        pb::remove(temp);
+        return WriteResult::failed;
+    }
+    const bool displacedBase = pb::readFile(temp) == base.bytes;
+    if (!displacedBase) {
+        // Give the other writer's file back; should a newer one have come in the meantime, that one goes back.
+        if (pb::exchange(temp, path) && pb::readFile(temp) != data) pb::exchange(temp, path);
+    }
+    pb::remove(temp);
+    return displacedBase ? WriteResult::written : WriteResult::moved;
+}
+
+// Writes `v` over the file, as long as the file still is what `base` found.
 WriteResult write(const Values& v, pb::Json extra, const std::string& by, const Disk& base) {
     pb::Json o = extra.is_object() ? std::move(extra) : pb::Json::object();
     o["version"] = 1;
@@ -112,19 +155,14 @@ WriteResult write(const Values& v, pb::Json extra, const std::string& by, const 
     pb::makeDirs(run);
     const std::string tmp = pb::joinPath(run, ".mac-config." + pb::Uuid::make() + ".tmp");
     if (!pb::writeExclusive(tmp, data, 0600)) return WriteResult::failed;
-    if (beforeRename()) beforeRename()();
 
     const std::string path = filePath();
-    const bool unchanged = pb::lstat(path).exists == base.exists && pb::readFile(path) == base.bytes;
-    if (!unchanged) {
+    if (!sameAsBase(path, base)) {
         pb::remove(tmp);
         return WriteResult::moved;
     }
-    if (!pb::rename(tmp, path)) {
-        pb::remove(tmp);
-        return WriteResult::failed;
-    }
-    return WriteResult::written;
+    if (beforeReplace()) beforeReplace()();
+    return replace(tmp, path, data, base);
 }
 
 // Only when there is no file. The migrated values, whether or not they could be written.
@@ -150,7 +188,6 @@ Values currentLocked(pb::Defaults& legacy) {
 Values unusableFileValues() {
     Values v;
     v.agentUse = false;
-    v.reports = false;
     return v;
 }
 
@@ -185,7 +222,7 @@ std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const 
         Values next = now;
         change(next);
         if (next == now) return now;
-        next.revision = now.revision + 1;
+        next.revision = now.revision < kLargestRevision ? now.revision + 1 : kLargestRevision;
 
         pb::Json extra = d.object ? *d.object : pb::Json::object();
         for (const char* key : kKnownKeys) extra.erase(key);
@@ -211,6 +248,6 @@ const std::set<std::string>& reportsOffRegions() {
     return regions;
 }
 
-void setBeforeRenameForTesting(std::function<void()> hook) { beforeRename() = std::move(hook); }
+void setBeforeReplaceForTesting(std::function<void()> hook) { beforeReplace() = std::move(hook); }
 
 }  // namespace mv::MacConfigStore

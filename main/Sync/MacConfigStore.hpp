@@ -23,8 +23,9 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
-// What a file that exists but cannot be used reads as: agents may not use the Mac and no usage reports
-// are sent until the file is readable again; the rest as by default.
+// What a file that exists but cannot be used reads as: agents may not use the Mac (and a change made
+// meanwhile writes it so, until the person turns it on); usage reports not chosen, so the region decides
+// and nothing is written for them; the rest as by default.
 Values unusableFileValues();
 
 // The current values. With no file, migrates the older settings (legacy user defaults and scope.json) and
@@ -48,7 +49,8 @@ std::mutex& lock();
 
 std::string filePath();   // run/mac-config.json in the support directory
 
-// Tests: runs after the new file is written to its temporary name and before it is checked and renamed.
-void setBeforeRenameForTesting(std::function<void()> hook);
+// Tests: runs once the new file is written to its temporary name and the old one checked, just before
+// the new one takes its place.
+void setBeforeReplaceForTesting(std::function<void()> hook);
 
 }  // namespace mv::MacConfigStore

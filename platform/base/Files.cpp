@@ -273,6 +273,24 @@ bool exchange(const std::string& a, const std::string& b) {
     return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to, Error* error) {
+#ifndef RENAME_NOREPLACE
+    constexpr unsigned RENAME_NOREPLACE = 1;
+#endif
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without it: a hard link fails the same way when `to` exists.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        err = errno;
+    }
+    setError(error, err, "rename " + from + " to " + to);
+    return false;
+}
+
 bool copyFile(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;

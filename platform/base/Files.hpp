@@ -74,6 +74,8 @@ bool removeTree(const std::string& path);   // never follows links; true when no
 bool rename(const std::string& from, const std::string& to);
 // Atomically swaps two existing entries (renameat2 RENAME_EXCHANGE).
 bool exchange(const std::string& a, const std::string& b);
+// Renames only while nothing stands at `to` (an entry there: false with EEXIST, and `from` stays).
+bool renameNoReplace(const std::string& from, const std::string& to, Error* error = nullptr);
 bool copyFile(const std::string& from, const std::string& to);  // keeps the mode
 // Recursive copy keeping modes and symbolic links (links are copied, not followed).
 bool copyTree(const std::string& from, const std::string& to);

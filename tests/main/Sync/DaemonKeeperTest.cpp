@@ -121,6 +121,20 @@ TEST(DaemonKeeper, CrashLoopRestartsOnTheBackOffTable) {
     EXPECT_EQ(call["fds"]["1"], std::filesystem::canonical(log).string());
 }
 
+// A terminal's Ctrl-C goes to the application's process group; the service it started must not hear it.
+TEST(DaemonKeeper, TheServiceRunsInASessionOfItsOwn) {
+    World w;
+    w.daemon({{"heartbeatMs", 1000}});
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    ASSERT_TRUE(keeper.hasChild());
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+    const auto pid = static_cast<pid_t>(w.daemonPids().at(0));
+    EXPECT_EQ(::getsid(pid), pid) << "not the leader of its own session";
+    EXPECT_NE(::getsid(pid), ::getsid(0));
+    EXPECT_NE(::getpgid(pid), ::getpgrp());
+}
+
 TEST(DaemonKeeper, ARunLongerThanAMinuteResetsTheBackOff) {
     World w;
     w.rules(Json::array({

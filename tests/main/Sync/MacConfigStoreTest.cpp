@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <random>
+#include <thread>
+
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/MacConfigStore.hpp"
@@ -23,13 +29,15 @@ using testkit::PeerWorld;
 
 struct ConfigWorld {
     ConfigWorld() { defaults().removeAll(); }
-    ~ConfigWorld() { MacConfigStore::setBeforeRenameForTesting(nullptr); }
+    ~ConfigWorld() { MacConfigStore::setBeforeReplaceForTesting(nullptr); }
     static pb::Defaults& defaults() { return pb::Defaults::standard(); }
     std::string file() const { return peers.runDir() + "/mac-config.json"; }
     void write(const std::string& text) const { peers.writeFile("support/run/mac-config.json", text); }
     Json json() const { return pb::parse(pb::readFile(file()).value_or("")).value_or(Json()); }
     PeerWorld peers;
 };
+
+constexpr int64_t kMacConfigLargestRevision = std::numeric_limits<int64_t>::max();
 
 TEST(MacConfigStore, ValuesFromTheFile) {
     struct Case { const char* name; std::string file; Values values; };
@@ -41,13 +49,18 @@ TEST(MacConfigStore, ValuesFromTheFile) {
         {"21 days", R"({"version":1,"mirror_days":21})", {true, true, 7, std::nullopt, 0}},
         {"days as a flag", R"({"version":1,"mirror_days":true,"revision":4})", {true, true, 7, std::nullopt, 4}},
         {"negative revision", R"({"version":1,"revision":-3})", {true, true, 7, std::nullopt, 0}},
+        {"largest revision", R"({"version":1,"revision":9223372036854775807})", {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
+        {"revision beyond the largest integer", R"({"version":1,"revision":18446744073709551615})",
+         {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
+        {"revision beyond, written as a float", R"({"version":1,"revision":1e19})", {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
+        {"fractional revision", R"({"version":1,"revision":2.5})", {true, true, 7, std::nullopt, 0}},
         {"newer version", R"({"version":2,"agent_use":true})", unusable},
         {"no version", R"({"agent_use":true})", unusable},
         {"not JSON", "{agent_use: true", unusable},
         {"not an object", "[1]", unusable},
     };
     EXPECT_FALSE(unusable.agentUse);
-    EXPECT_EQ(unusable.reports, false);
+    EXPECT_EQ(unusable.reports, std::nullopt) << "reports not chosen: the region decides";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ConfigWorld w;
@@ -69,11 +82,16 @@ TEST(MacConfigStore, UnusableAndNewerFiles) {
         w.write("not json");
         auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; });
         ASSERT_TRUE(v);
-        EXPECT_EQ(*v, (Values{false, true, 30, false, 1}));
+        EXPECT_EQ(*v, (Values{false, true, 30, std::nullopt, 1}));
         Json j = w.json();
         EXPECT_EQ(j["revision"], 1);
-        EXPECT_EQ(j["agent_use"], false);
+        EXPECT_EQ(j["agent_use"], false) << "agent use is written as it was read";
+        EXPECT_FALSE(j.contains("reports")) << "a choice nobody made was written";
         EXPECT_EQ(j["updated_by"], "vond");
+        // Afterwards the region still decides about reports, and agent use stays off until it is turned on.
+        EXPECT_EQ(MacConfigStore::current(w.defaults()), (Values{false, true, 30, std::nullopt, 1}));
+        EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = true; }),
+                  (Values{true, true, 30, std::nullopt, 2}));
     }
 }
 
@@ -125,13 +143,19 @@ TEST(MacConfigStore, Updates) {
 
     MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.reports.reset(); });
     EXPECT_FALSE(w.json().contains("reports"));
+
+    // The counter stops at the largest integer.
+    w.write(R"({"version":1,"revision":9223372036854775807})");
+    EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.autoCover = false; }),
+              (Values{true, false, 7, std::nullopt, kMacConfigLargestRevision}));
+    EXPECT_EQ(w.json()["revision"], kMacConfigLargestRevision);
 }
 
 TEST(MacConfigStore, AnotherWritersChangeIsNotLost) {
     ConfigWorld w;
     w.write(R"({"version":1,"revision":5})");
     int raced = 0;
-    MacConfigStore::setBeforeRenameForTesting([&] {
+    MacConfigStore::setBeforeReplaceForTesting([&] {
         if (raced++) return;
         // The sync service rewrites the file between our read and our rename.
         loop::ProcessOptions o;
@@ -148,6 +172,45 @@ TEST(MacConfigStore, AnotherWritersChangeIsNotLost) {
     EXPECT_EQ(j["reports"], true) << "the other writer's change was lost";
     EXPECT_EQ(j["relay_hint"], "x");
     EXPECT_EQ(j["revision"], 7);
+    for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+// The sync service rewrites the file again and again while this side changes it, each of ours waiting a
+// random moment between its last look at the file and putting the new one in place. Whatever the timing,
+// the service's last rewrite of each round is still on disk when both are done.
+TEST(MacConfigStore, AConcurrentWritersChangesSurviveAtRandomMoments) {
+    ConfigWorld w;
+    w.write(R"({"version":1,"revision":1})");
+    std::mt19937 random(std::random_device{}());
+    MacConfigStore::setBeforeReplaceForTesting([&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+    });
+    constexpr int kRounds = 8;
+    int ours = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string tag = "r" + std::to_string(round);
+        std::atomic<bool> done{false};
+        loop::ProcessResult theirs;
+        std::thread writer([&] {
+            loop::ProcessOptions o;
+            o.executable = PeerWorld::nodePath();
+            o.args = {KernelPaths::ferrantScript(), "mac-config-writes", "5", "3", tag};
+            o.env = pb::Env::all();
+            theirs = loop::Process::run(o);
+            done = true;
+        });
+        bool on = false;
+        while (!done) {
+            on = !on;
+            // May give up when the service wins every time; its changes must survive either way.
+            if (MacConfigStore::update(w.defaults(), "vond", [&](Values& v) { v.autoCover = on; })) ++ours;
+        }
+        writer.join();
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        EXPECT_EQ(w.json()["ferrant_tag"], tag + "-5") << "the service's last change was lost";
+    }
+    EXPECT_GT(ours, kRounds) << "the two writers never overlapped";
     for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
@@ -179,10 +242,11 @@ TEST(MacConfigModel, ReportsByRegion) {
 TEST(MacConfigModel, FollowsTheFileAndItsSetters) {
     ConfigWorld w;
     loop::ManualClock clock;
+    w.peers.setEnv("MIRRAVEL_MAC_REGION", "us");
     w.write(R"({"version":2})");
     auto model = MacConfigModel::makeForTesting();
     EXPECT_FALSE(model->agentUse.get()) << "a file of another version";
-    EXPECT_FALSE(model->reports.get());
+    EXPECT_TRUE(model->reports.get()) << "reports not chosen: the region decides";
     model->setAgentUse(true);
     EXPECT_FALSE(model->agentUse.get());
     EXPECT_EQ(pb::readFile(w.file()), R"({"version":2})");

@@ -5,7 +5,8 @@
 //   MIRRAVEL_<PEER>_SCENARIO  path of a JSON scenario file (unset or no file: defaults only)
 //   MIRRAVEL_<PEER>_LOG       path of the call log: one JSON object per call, appended
 //
-// Scenario: { "rules": [ { "when": {...}, ...reply } ] } — the first rule whose "when" matches decides.
+// Scenario: { "rules": [ { "when": {...}, ...reply } ], "logDelayMs": n } — the first rule whose "when" matches
+// decides; logDelayMs slows the logging of each call (see logDelayMs).
 //   when:  "verb" (first argument), "method" (second argument of vond-call), "args" (exact argument list),
 //          "call" (this is the n-th logged call with the same verb and method, 1-based)
 //   reply: "stdout" (raw text), "json" (a value, printed as JSON and a line feed), "lines" (values printed one
@@ -51,23 +52,73 @@ function openDescriptors() {
   return out;
 }
 
+// What standard input holds now, never waiting for more: a file or the null device is read whole; of a pipe
+// only what is already there (a caller may keep it open while it waits for the reply). None for anything else.
 function readStdin() {
-  try { return fs.readFileSync(0, 'utf8'); } catch { return null; }
+  let st;
+  try { st = fs.fstatSync(0); } catch { return null; }
+  try {
+    if (st.isFile()) return fs.readFileSync(0, 'utf8');
+    if (st.isCharacterDevice()) return st.rdev === fs.statSync('/dev/null').rdev ? '' : null;
+    if (!st.isFIFO()) return null;
+  } catch { return null; }
+  let fd;
+  try { fd = fs.openSync('/proc/self/fd/0', fs.constants.O_RDONLY | fs.constants.O_NONBLOCK); } catch { return null; }
+  const chunks = [];
+  const buf = Buffer.alloc(65536);
+  try {
+    for (;;) {
+      const n = fs.readSync(fd, buf, 0, buf.length, null);
+      if (n === 0) break;
+      chunks.push(Buffer.from(buf.subarray(0, n)));
+    }
+  } catch { /* EAGAIN: nothing more yet */ }
+  fs.closeSync(fd);
+  return Buffer.concat(chunks).toString('utf8');
+}
+
+// The scenario's "logDelayMs": time taken between counting the earlier calls and logging this one, as on a
+// loaded machine, so that tests can make calls overlap there. Read quietly: loadScenario reports a bad file.
+function logDelayMs(peer) {
+  const file = process.env[`MIRRAVEL_${peer.toUpperCase()}_SCENARIO`];
+  try { return Number(JSON.parse(fs.readFileSync(file, 'utf8')).logDelayMs) || 0; } catch { return 0; }
+}
+
+// Holds a lock folder beside the log while `fn` runs, so that overlapping calls count and append one at a time.
+// A lock older than a few seconds was left by a stand-in that died holding it.
+function withLogLock(file, fn) {
+  const lock = `${file}.lock`;
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  for (let tries = 0; ; ++tries) {
+    try { fs.mkdirSync(lock); break; } catch (e) {
+      if (e.code !== 'EEXIST') return fn();
+      try { if (Date.now() - fs.statSync(lock).mtimeMs > 5000) fs.rmdirSync(lock); } catch { /* just gone */ }
+      if (tries > 2000) return fn();
+      Atomics.wait(pause, 0, 0, 5);
+    }
+  }
+  try { return fn(); } finally { try { fs.rmdirSync(lock); } catch { /* gone */ } }
 }
 
 // Appends this call to the log and returns it (with its place among calls of the same verb and method).
 export function logCall(peer, args) {
   const verb = args[0] ?? null;
   const method = verb === 'vond-call' ? (args[1] ?? null) : null;
-  const earlier = readLog(peer).filter((c) => c.verb === verb && c.method === method).length;
   const entry = {
-    peer, verb, method, args, call: earlier + 1,
+    peer, verb, method, args, call: 1,
     cwd: process.cwd(), pid: process.pid, env: { ...process.env }, fds: openDescriptors(), stdin: readStdin(),
     at: new Date().toISOString(),
   };
   const file = logPath(peer);
-  if (file) fs.appendFileSync(file, JSON.stringify(entry) + '\n');
-  return entry;
+  if (!file) return entry;
+  const delayMs = logDelayMs(peer);
+  return withLogLock(file, () => {
+    entry.call = readLog(peer).filter((c) => c.verb === verb && c.method === method).length + 1;
+    if (delayMs > 0) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, delayMs);
+    entry.at = new Date().toISOString();
+    fs.appendFileSync(file, JSON.stringify(entry) + '\n');
+    return entry;
+  });
 }
 
 export function findRule(scenario, entry) {

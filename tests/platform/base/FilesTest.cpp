@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -175,6 +176,20 @@ TEST(Files, TreesCopyKeepingModesAndLinksThenSwapAndRemove) {
     EXPECT_FALSE(lstat(d / "dst").exists);
     EXPECT_TRUE(exists(d / "src/sub/tool"));  // the link inside was not followed
     EXPECT_TRUE(removeTree(d / "nothing"));
+}
+
+TEST(Files, RenameNoReplaceLeavesAnEntryThatIsThere) {
+    TempDir d;
+    ASSERT_TRUE(writeAtomic(d / "a", "one"));
+    ASSERT_TRUE(renameNoReplace(d / "a", d / "b"));
+    EXPECT_FALSE(lstat(d / "a").exists);
+    EXPECT_EQ(readFile(d / "b"), "one");
+    ASSERT_TRUE(writeAtomic(d / "a", "two"));
+    Error error;
+    EXPECT_FALSE(renameNoReplace(d / "a", d / "b", &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(readFile(d / "a"), "two");
+    EXPECT_EQ(readFile(d / "b"), "one");
 }
 
 TEST(Files, PathHelpers) {

@@ -5,6 +5,7 @@ import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 import { runDaemon, writeMacConfig } from './daemon.mjs';
 import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
 import { writeDiagnostics } from './live.mjs';
+import { macConfigWrites } from './macconfig.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -30,6 +31,9 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
       // Test verb: one read-modify-write of run/mac-config.json by another process, done before it exits.
       await reply({ json: { status: 'ok', revision: writeMacConfig(JSON.parse(args[1] ?? '{}')) } });
       break;
+    case 'mac-config-writes':
+      await reply({ json: macConfigWrites(args.slice(1)) });
+      break;
     case 'diagnostics':
       await reply({ json: { file: writeDiagnostics() } });
       break;
@@ -43,7 +47,10 @@ async function vondCall([method, params, ...extra]) {
   let parsed;
   try { parsed = JSON.parse(params ?? ''); } catch { parsed = undefined; }
   if (!method || extra.length > 0 || parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
-    await reply({ json: { error: { code: 'invalid_input' } }, exit: 1 });
+    // As the service fails a command: the JSON verdict on stdout, an English error line on stderr.
+    const why = !method ? 'a method name is missing' : extra.length > 0 ? 'too many arguments'
+      : 'the parameters are not one JSON object';
+    await reply({ json: { error: { code: 'invalid_input' } }, stderr: `Error: vond-call: ${why}\n`, exit: 1 });
     return;
   }
   if (scenario.board && boardCommands.has(method)) {

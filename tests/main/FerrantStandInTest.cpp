@@ -1,0 +1,94 @@
+// The sync service's stand-in itself: other tests trust what it says on its pipes and in its call log.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "main/Sync/BridgeCLI.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Process.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace loop = platform::loop;
+using platform::base::Json;
+using testkit::PeerWorld;
+
+loop::ProcessOptions standInCall(std::vector<std::string> args) {
+    loop::ProcessOptions o;
+    o.executable = PeerWorld::nodePath();
+    o.args = {KernelPaths::ferrantScript()};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.env = platform::base::Env::all();
+    return o;
+}
+
+TEST(FerrantStandIn, ADefaultVondCallFailureSaysWhyOnStandardError) {
+    struct Case { const char* name; std::vector<std::string> args; std::string line; };
+    const std::vector<Case> cases = {
+        {"no method", {"vond-call"}, "Error: vond-call: a method name is missing"},
+        {"parameters not an object", {"vond-call", "m", "[1]"}, "Error: vond-call: the parameters are not one JSON object"},
+        {"parameters not JSON", {"vond-call", "m", "{"}, "Error: vond-call: the parameters are not one JSON object"},
+        {"too many arguments", {"vond-call", "m", "{}", "x"}, "Error: vond-call: too many arguments"},
+    };
+    PeerWorld world;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = BridgeCLI::runCommand(KernelPaths::ferrantScript(), c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.json, (Json{{"error", {{"code", "invalid_input"}}}}));
+        EXPECT_EQ(r.error, c.line);
+    }
+}
+
+TEST(FerrantStandIn, RepliesWhileItsCallerKeepsStandardInputOpen) {
+    PeerWorld world;
+    loop::Process p;
+    auto o = standInCall({"vond-call", "m", "{}"});
+    o.stdinMode = loop::StdinMode::pipe;
+    std::string out;
+    p.onStdout([&](std::string_view chunk) { out += chunk; });
+    ASSERT_TRUE(p.start(o)) << p.launchError();
+    p.writeStdin("early");
+    const bool ended = p.waitUntilExit(20);
+    if (!ended) p.kill();
+    ASSERT_TRUE(ended) << "the stand-in waited for the end of its input";
+    EXPECT_EQ(p.termination(), (loop::Termination{false, 0}));
+    EXPECT_EQ(platform::base::parse(out), (Json{{"status", "ok"}, {"data", {{"method", "m"}, {"params", Json::object()}}}}));
+    auto calls = world.calls("ferrant");
+    ASSERT_EQ(calls.size(), 1u);
+    // What was there when it looked, never more than was sent.
+    const std::string in = calls[0]["stdin"].get<std::string>();
+    EXPECT_TRUE(std::string("early").starts_with(in)) << in;
+}
+
+TEST(FerrantStandIn, OverlappingCallsGetTheirOwnCallNumbers) {
+    PeerWorld world;
+    // Each call takes a while between counting the earlier calls and logging itself, so the calls overlap there.
+    world.scenario("ferrant", {{"logDelayMs", 300}});
+    constexpr int kCalls = 4;
+    std::vector<std::unique_ptr<loop::Process>> running;
+    for (int i = 0; i < kCalls; ++i) {
+        running.push_back(std::make_unique<loop::Process>());
+        ASSERT_TRUE(running.back()->start(standInCall({"vond-call", "m", "{}"})));
+    }
+    running.push_back(std::make_unique<loop::Process>());
+    ASSERT_TRUE(running.back()->start(standInCall({"vond-call", "other", "{}"})));
+    for (auto& p : running) ASSERT_TRUE(p->waitUntilExit(60));
+
+    std::multiset<int> numbers;
+    std::multiset<int> others;
+    for (const Json& call : world.calls("ferrant")) {
+        (call["method"] == "m" ? numbers : others).insert(call["call"].get<int>());
+    }
+    EXPECT_EQ(numbers, (std::multiset<int>{1, 2, 3, 4}));
+    EXPECT_EQ(others, (std::multiset<int>{1})) << "each method counts its own calls";
+}
+
+}  // namespace
+}  // namespace mv
