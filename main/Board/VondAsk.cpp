@@ -1,7 +1,10 @@
 #include "main/Board/VondAsk.hpp"
 
 #include "main/Board/BoardCoding.hpp"
+#include "main/Board/VondAskHost.hpp"
 #include "main/Sync/ISO.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "main/Sync/VondUI.hpp"
 
 namespace mv {
 using namespace board;
@@ -211,6 +214,46 @@ std::vector<Who> VondAsk::sessionAvatars() const {
         out.push_back(Who::agent(w.session.host));
     }
     return out;
+}
+
+}  // namespace mv
+
+namespace mv {
+
+TaskRowModel VondAsk::row() const { return row(MvTime::currentMoment(), MvCalendar::current()); }
+
+TaskRowModel VondAsk::row(double now, const MvCalendar& calendar) const {
+    std::string summary;
+    if (waiting_for) summary = *waiting_for;
+    else if (!who.empty() && who.front().doing)
+        summary = VondAskHost::label(who.front().session.host) + " " + *who.front().doing;
+    std::optional<std::string> emphasis;
+    // A task waiting on the person speaks of its first request, in the service's order.
+    if (stateWord() == "you" && !needs_you.empty()) {
+        const auto& first = needs_you.front();
+        const std::string question = first.question.value_or("");
+        if (first.kind == "approval")
+            summary = question.empty() ? UILanguage::pick("需要批准", "Approval needed")
+                                       : UILanguage::pick("需要批准：", "Approval needed: ") + question;
+        else
+            summary = question;
+        if (!question.empty()) emphasis = question;
+    }
+    std::optional<StateKind> alert;
+    for (const auto& word : alerts)
+        if (word == "lost" || word == "not_picked_up") {
+            alert = VondUI::alert(word);
+            break;
+        }
+    return TaskRowModel{.id = ask_id,
+                        .title = title,
+                        .state = VondUI::state(stateWord()),
+                        .summary = std::move(summary),
+                        .emphasis = std::move(emphasis),
+                        .alert = alert,
+                        .time = VondUI::time(changed_at, now, calendar),
+                        .sessions = sessionAvatars(),
+                        .runningSince = runningSince()};
 }
 
 }  // namespace mv

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "MirravelUI/Faces/Who.hpp"
+#include "MirravelUI/State/MvTime.hpp"
+#include "MirravelUI/TaskRow/TaskRowModel.hpp"
 #include "main/Board/BoardBox.hpp"
 #include "main/Board/VondAskArea.hpp"
 #include "main/Board/VondAskEnough.hpp"
@@ -93,6 +95,9 @@ struct VondAsk {
     std::optional<double> runningSince() const;
     // The distinct hosts of the sessions in `who`, in order, as agents.
     std::vector<Who> sessionAvatars() const;
+    // The task as a row of the task list, worded in the interface language at the current time.
+    TaskRowModel row() const;
+    TaskRowModel row(double now, const MvCalendar& calendar) const;
 
     bool operator==(const VondAsk&) const = default;
     static std::optional<VondAsk> decode(platform::base::JsonView v);
