@@ -243,6 +243,11 @@ Json capture(const std::string& appArg, const std::string& path) {
     req.backgroundGrey = 0.5;
     auto image = Desktop::shared().screenshot(req, &error);
     if (!image) return Json{{"ok", false}, {"error", error}};
+    // A window that closed while it was pictured is not in the picture the reply would describe.
+    if (auto after = Desktop::shared().windowList(d::WindowListOptions{})) {
+        bool present = std::any_of(after->begin(), after->end(), [&](const auto& e) { return e.number == anchor->id; });
+        if (!present) return Json{{"ok", false}, {"error", "the window closed while it was captured"}};
+    }
     bool opened = false;
     std::string why;
     if (!writePng(path, *image, opened, why)) {
@@ -424,7 +429,8 @@ Json captureCommand(const std::vector<std::string>& args) {
         if (button != "left" && button != "right") fail("unsupported mouse button");
         int64_t count = 1;
         if (n >= 7 && !args[6].empty()) {
-            if (auto c = parseInt32(args[6])) count = *c;
+            // A count too large for any click is refused by the click, never read as one click.
+            if (auto c = parseInt64(args[6])) count = *c;
         }
         Point p{argNum(args, 3), argNum(args, 4)};
         return background(args[2], p, [&](const d::RunningApp& app, const WindowTarget& window) {

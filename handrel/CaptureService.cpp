@@ -161,6 +161,9 @@ std::string describeFailure(const std::exception_ptr& e) {
     return "unknown failure";
 }
 
+// No request comes near this; a line without end is refused before it fills the memory.
+constexpr size_t kMaxRequestLine = 16u << 20;
+
 [[noreturn]] void serviceLoop() {
     std::map<std::string, Session> sessions;
     std::vector<std::string> order;  // sessions in the order they were opened
@@ -181,6 +184,7 @@ std::string describeFailure(const std::exception_ptr& e) {
                 endRun(0);
             }
             buffer.append(buf, static_cast<size_t>(n));
+            if (buffer.size() > kMaxRequestLine) fail("invalid capture service request");
         }
         std::string line = buffer.substr(0, nl);
         buffer.erase(0, nl + 1);
@@ -247,6 +251,7 @@ void captureServiceCommand(const std::vector<std::string>& args) {
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) fail("capture service already running");
     // Whatever ends the service hands held focus back first.
     addExitCleanup([] { releaseAllInputFocus(); });
+    handrelState().endWhenOutputLost = true;
     // The loop works on a thread of its own; its end is the process's end.
     std::thread([] {
         try {

@@ -84,7 +84,7 @@ void dropExitCleanup(uint64_t id) {
 
 void emit(const Json& value) {
     auto& st = handrelState();
-    bool replaced = false;
+    bool replaced = false, lost = false;
     std::string line;
     if (st.droppedWhileLocked && value.is_object() && value.contains("ok") && value["ok"] == true) {
         line = encodeReply(Json{{"error", "the screen locked; input was withheld from the lock screen"},
@@ -103,11 +103,14 @@ void emit(const Json& value) {
         while (off < line.size()) {
             ssize_t n = ::write(st.outputFd, line.data() + off, line.size() - off);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) {
+                lost = n < 0 && errno == EPIPE;
+                break;
+            }
             off += static_cast<size_t>(n);
         }
     }
-    if (replaced) endRun(1);
+    if (replaced || (lost && st.endWhenOutputLost)) endRun(1);
 }
 
 void fail(std::string_view message) {

@@ -9,6 +9,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/desktop/Account.hpp"
+#include "platform/desktop/Desktop.hpp"
 
 namespace mv {
 
@@ -30,7 +31,13 @@ void pauseMs(int ms) {
         st.sleeper(ms);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // The desktop's clock: real time on a real desktop, its own steps on a manual one. A desktop lost in the
+    // middle (a cleanup on the way out) still gets its pause.
+    try {
+        platform::desktop::Desktop::shared().pause(ms / 1000.0);
+    } catch (const platform::desktop::DesktopUnavailable&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 }
 
 const std::vector<std::string>& actionableRoles() {

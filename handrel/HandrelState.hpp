@@ -36,6 +36,8 @@ struct HandrelState {
     bool guardExiting = false;
     std::vector<std::string> args;
     int outputFd = 1;
+    // Set by the capture service: once its reader is gone no request can be answered, so the service ends.
+    bool endWhenOutputLost = false;
     // The thread that runs the frame; a failure on any other thread ends the process from there.
     std::thread::id frameThread;
     // The fixed pauses of the commands (milliseconds); tests replace it.

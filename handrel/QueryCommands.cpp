@@ -43,7 +43,8 @@ double num(size_t position) {
     const auto& args = handrelState().args;
     std::optional<double> v;
     if (position < args.size()) v = parseDouble(args[position]);
-    if (!v) fail("missing numeric arg " + std::to_string(position));
+    // Infinity or NaN is no place on the screen: refused like a word that is no number.
+    if (!v || !std::isfinite(*v)) fail("missing numeric arg " + std::to_string(position));
     return *v;
 }
 

@@ -139,14 +139,20 @@ std::optional<double> parseDouble(std::string_view s) {
     return d;
 }
 
-std::optional<int32_t> parseInt32(std::string_view s) {
+std::optional<int64_t> parseInt64(std::string_view s) {
     bool plus = !s.empty() && s.front() == '+';
     if (plus) s.remove_prefix(1);
     if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
-    int32_t v = 0;
+    int64_t v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+std::optional<int32_t> parseInt32(std::string_view s) {
+    auto v = parseInt64(s);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(*v);
 }
 
 std::optional<uint32_t> parseUInt32(std::string_view s) {

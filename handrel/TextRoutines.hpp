@@ -32,6 +32,7 @@ std::string utf16Suffix(std::string_view s, int64_t n);
 std::optional<double> parseDouble(std::string_view s);
 // A decimal 32-bit integer with an optional leading sign; nothing else.
 std::optional<int32_t> parseInt32(std::string_view s);
+std::optional<int64_t> parseInt64(std::string_view s);
 std::optional<uint32_t> parseUInt32(std::string_view s);
 
 // A number's standard text form: integers as they are, floating-point numbers with at least one decimal ("5.0").

@@ -1,10 +1,13 @@
 // handrel: drives other applications, one command per run, one JSON line per answer.
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "handrel/CommandTable.hpp"
 
 int main(int argc, char** argv) {
+    // A reader that went away is an error of the write, never a death that skips the restores owed.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv, argv + argc);
     return mv::runHandrel(args);
 }

@@ -210,7 +210,9 @@ int Server::run() {
         fds.push_back({m->wake[0], POLLIN, 0});
         fds.push_back({m->listenFd, POLLIN, 0});
         for (auto& [fd, c] : m->clients) {
-            short events = POLLIN;
+            // A client that leaves its answers unread is not read from until it takes them: its requests wait
+            // in its own socket, never in our memory.
+            short events = c.out.size() <= m->maxPending ? POLLIN : 0;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
@@ -252,7 +254,7 @@ int Server::run() {
                 }
             }
             size_t nl;
-            while (!client.dropping && (nl = client.in.find('\n')) != std::string::npos) {
+            while (!client.dropping && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
                 std::string line = client.in.substr(0, nl);
                 client.in.erase(0, nl + 1);
                 Json answer;

@@ -26,7 +26,8 @@
 //   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG path} (what
 //   the window shows in a capture); screens[].modeUnreadable (the display's pixel density cannot be read);
 //   clock: {manual: true, now, uptime} (the desktop keeps time of its own: pauses move it, test.advance moves it);
-//   capture: {startError, updateError, screenshotError} (the capture framework's failures, injected).
+//   capture: {startError, updateError, screenshotError} (the capture framework's failures, injected) and
+//   closeAfterContent (the number of a window that closes, once, right after the shareable content listed it).
 // Elements may link: a child {"ref": id} is an element defined elsewhere in the same application (cycles
 // included); chain: {depth, role} hangs a line of that many nested elements below an element.
 // Test drivers: lockAfterInputs (the screen locks after that many posted events), copyAfterPaste (the person

@@ -200,7 +200,8 @@ const std::vector<std::pair<std::string, std::function<Problem(const Json&, cons
          }},
         {"capture",
          [](const Json& v, const std::string& p) {
-             return members(v, p, {{"startError", isString}, {"updateError", isString}, {"screenshotError", isString}});
+             return members(v, p, {{"startError", isString}, {"updateError", isString}, {"screenshotError", isString},
+                                     {"closeAfterContent", isInt}});
          }},
     };
     return checks;

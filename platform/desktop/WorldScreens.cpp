@@ -247,6 +247,26 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
                     displays.push_back(d);
                 }
             }
+            // A window that closes right after it was listed, once (a capture racing the window's end).
+            if (auto closing = injected ? b::strictInt(*injected, "closeAfterContent") : std::nullopt) {
+                if (Json* ws = m_world.contains("windows") && m_world["windows"].is_array() ? &m_world["windows"] : nullptr) {
+                    for (auto it = ws->begin(); it != ws->end(); ++it) {
+                        if (b::strictInt(*it, "number") != *closing) continue;
+                        ws->erase(it);
+                        break;
+                    }
+                }
+                m_world["capture"].erase("closeAfterContent");
+                // Its streams stop by themselves, as a capture of a window that is gone does.
+                for (auto it = m_streams.begin(); it != m_streams.end();) {
+                    if (b::strictInt(it->second.request, "window") != *closing) {
+                        ++it;
+                        continue;
+                    }
+                    record(c, "streamStopped", Json{{"stream", it->first}, {"error", "The window closed"}});
+                    it = m_streams.erase(it);
+                }
+            }
             return okResult(Json{{"windows", windows}, {"displays", displays}});
         }
         if (o == "capture.screenshot") {

@@ -170,11 +170,14 @@ public:
     }
     void set(const std::string& key, const Json& value) { call("test.set", Json{{"key", key}, {"value", value}}); }
 
-    Reply handrel(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const {
+    // cwd: the folder handrel runs in (empty: ours).
+    Reply handrel(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                  const std::string& cwd = "") const {
         platform::loop::ProcessOptions o;
         o.executable = handrelPath();
         o.args = args;
         o.env = env;
+        o.cwd = cwd;
         o.env["MIRRAVEL_DESKTOP"] = socket();
         o.timeLimit = 60;
         auto r = platform::loop::Process::run(o);

@@ -78,6 +78,11 @@ public:
         if (m_in >= 0) ::close(m_in);
         m_in = -1;
     }
+    // The reader goes away: what the process writes from now on has nowhere to go.
+    void closeOutput() {
+        if (m_out >= 0) ::close(m_out);
+        m_out = -1;
+    }
     void signal(int sig) { ::kill(m_pid, sig); }
 
     // The next line, parsed; null when none comes within the time (or the output ends).

@@ -539,6 +539,53 @@ TEST(Desktopd, AStuckReaderIsDroppedAndFreezesNobody) {
     ::close(stuck);
 }
 
+// A client that sends request after request and reads no answer: the desktop stops reading it once its
+// answers pile up, so they never fill the desktop's memory; each request is still answered, in order, once read.
+TEST(Desktopd, AClientThatDoesNotReadItsAnswersIsNotReadFrom) {
+    DesktopWorld world(readWorld("editor.json"), {"--max-unread", "65536"});
+    int greedy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, world.socket().c_str());
+    ASSERT_EQ(::connect(greedy, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const std::string request = "{\"op\":\"apps.list\"}\n";
+    size_t sent = 0;
+    auto quiet = std::chrono::steady_clock::now();
+    // Send until the socket has taken nothing for two seconds (or far more than any bound would allow).
+    while (sent < 400000 && std::chrono::steady_clock::now() - quiet < std::chrono::seconds(2)) {
+        ssize_t n = ::send(greedy, request.data(), request.size(), MSG_NOSIGNAL);
+        if (n == static_cast<ssize_t>(request.size())) {
+            ++sent;
+            quiet = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_LT(sent, 400000u) << "the desktop kept reading a client that reads nothing";
+    // Others are served meanwhile.
+    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    // Every request that went in is answered, whole and in order.
+    int flags = ::fcntl(greedy, F_GETFL);
+    ::fcntl(greedy, F_SETFL, flags & ~O_NONBLOCK);
+    ::shutdown(greedy, SHUT_WR);
+    std::string got;
+    char buf[65536];
+    ssize_t n;
+    size_t answers = 0;
+    while (answers < sent && (n = ::read(greedy, buf, sizeof(buf))) > 0) {
+        got.append(buf, static_cast<size_t>(n));
+        size_t nl;
+        while ((nl = got.find('\n')) != std::string::npos) {
+            auto answer = platform::base::parse(got.substr(0, nl));
+            got.erase(0, nl + 1);
+            ASSERT_TRUE(answer && (*answer)["ok"] == true) << answers;
+            ++answers;
+        }
+    }
+    EXPECT_EQ(answers, sent);
+    ::close(greedy);
+}
+
 TEST(Desktopd, TheEventLogIsPrivateWhateverWasThere) {
     DesktopWorld world(readWorld("editor.json"), {}, [](const std::string& dir) {
         platform::base::writeAtomic(dir + "/events.jsonl", "");
