@@ -390,7 +390,11 @@ void AppDelegate::offerAgentsIfOwed() {
                       .receiveOnRunLoop()
                       .sink([w](const bool&) {
                           auto* d = menuDelegate(w);
-                          if (d && !d->hooks.anyConnected()) d->showAgentsAfterPairing(false);
+                          // A status that could not be read is no news that nothing is connected.
+                          if (!d) return;
+                          auto failed = d->hooks.error.peek();
+                          if (failed && failed->agent.empty()) return;
+                          if (!d->hooks.anyConnected()) d->showAgentsAfterPairing(false);
                       });
 }
 

@@ -112,7 +112,10 @@ TEST_F(QueryCommands, ElementAtAPointClimbsToTheActionableElement) {
     auto r = ok({"ax-at", "Editor", "20", "15"});  // hits the static text inside the button
     EXPECT_EQ(r["element"], (Json{{"frame", frame(10, 10, 60, 20)}, {"label", "Send"}, {"role", "AXButton"}}));
     EXPECT_TRUE(ok({"ax-at", "Editor", "700", "500"})["element"].is_null());   // only the window
-    EXPECT_TRUE(ok({"ax-at", "Editor", "nan", "1"})["element"].is_null());
+    // A coordinate that is no finite number is a usage error, as it is for the capture commands.
+    auto bad = world->handrel({"ax-at", "Editor", "nan", "1"});
+    EXPECT_EQ(bad.exit, 1) << bad.out;
+    EXPECT_EQ(bad.json.value("error", ""), "missing numeric arg 3") << bad.out;
     // With a scope the element must lie in a window inside it.
     EXPECT_TRUE(ok({"ax-at", "Editor", "20", "15"}, {{"TK_WINDOW", "settings"}})["element"].is_null());
     EXPECT_FALSE(ok({"ax-at", "Editor", "1010", "205"}, {{"TK_WINDOW", "settings"}})["element"].is_null());

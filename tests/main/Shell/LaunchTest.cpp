@@ -519,6 +519,7 @@ TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
     {
         // Paired, never walked, no host connected: once the hooks have loaded, Settings opens on Agents.
         LaunchWorld w;
+        w.d->hooks.fixed = true;   // the test says what the status read found
         w.launch();
         EXPECT_EQ(w.d->hooks.refreshes, 1);
         EXPECT_FALSE(w.settingsShown());
@@ -534,6 +535,7 @@ TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
     }
     {
         LaunchWorld w;
+        w.d->hooks.fixed = true;   // the test says what the status read found
         b::Defaults::standard().setBool("agentsWalked", true);
         w.launch();
         w.d->hooks.loaded.set(true);
@@ -544,6 +546,7 @@ TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
     {
         // The pairing window closes before the new phone's link is ready: the offer waits for that phone.
         LaunchWorld w;
+        w.d->hooks.fixed = true;   // the test says what the status read found
         b::Defaults::standard().setBool("agentsWalked", true);
         w.launch();
         ak::Window window({0, 0, 300, 200}, ak::styleMask::titled);
