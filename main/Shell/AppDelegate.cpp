@@ -2,6 +2,8 @@
 // published changes, the shell's timers and the return, handover and termination wiring.
 #include "main/Shell/AppDelegate.hpp"
 
+#include "main/Sessions/VondIntents.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -321,6 +323,7 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     frontier.start([w](const std::string& id) {
         if (auto* d = delegateOf(w)) d->questions.model.reveal(id);
     });
+    VondIntents::registerAll();
     VondWaitLine::shared().watch(frontier.model);
 
     // 30, 31. The update controller.

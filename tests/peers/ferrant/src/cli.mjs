@@ -5,6 +5,7 @@ import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 import { runDaemon, writeMacConfig } from './daemon.mjs';
 import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
 import { writeDiagnostics } from './live.mjs';
+import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -30,6 +31,15 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
       // Test verb: one read-modify-write of run/mac-config.json by another process, done before it exits.
       await reply({ json: { status: 'ok', revision: writeMacConfig(JSON.parse(args[1] ?? '{}')) } });
       break;
+    case 'frontier-write':
+      await reply({ json: writeFrontier(scenario) });
+      break;
+    case 'frontier-focus':
+      await reply({ json: focusReply(scenario, entry) });
+      break;
+    case 'live-page':
+      await servePage(scenario);
+      break;
     case 'diagnostics':
       await reply({ json: { file: writeDiagnostics() } });
       break;
@@ -44,6 +54,10 @@ async function vondCall([method, params, ...extra]) {
   try { parsed = JSON.parse(params ?? ''); } catch { parsed = undefined; }
   if (!method || extra.length > 0 || parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
     await reply({ json: { error: { code: 'invalid_input' } }, exit: 1 });
+    return;
+  }
+  if (sessionMethods.has(method)) {
+    await reply({ json: recall(scenario, parsed) });
     return;
   }
   if (scenario.board && boardCommands.has(method)) {
