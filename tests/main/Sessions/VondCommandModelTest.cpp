@@ -8,6 +8,7 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
