@@ -102,7 +102,8 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
                       .fixedSize()
                       .accessibilityIdentifier("main-page");
     auto mode = asks->mode.get().value_or(VondMode{"build"});
-    bool sleep = mode.mode == "sleep";
+    // Kept inside the change handlers, so that turning dark never moves them in the tree.
+    if (mode.mode == "sleep") area = area.preferredColorScheme(ui::ColorScheme::dark);
     auto* a = asks;
     auto view = area.toolbar({{ui::ToolbarPlacement::navigation, picker},
                               {ui::ToolbarPlacement::primaryAction, searchField(ctx)},
@@ -115,7 +116,7 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
     std::set<std::string> ids;
     for (auto& q : a->questions.get()) ids.insert(q.id);
     view = view.onChange<std::set<std::string>>(ids, [](const std::set<std::string>& now) { VondAnswers::shared().keep(now); });
-    return sleep ? view.preferredColorScheme(ui::ColorScheme::dark) : view;
+    return view;
 }
 
 }  // namespace mv

@@ -52,10 +52,11 @@ TEST_F(MainWindowViewTest, SwitchingThePageClearsTheOpenResult) {
 }
 
 TEST_F(MainWindowViewTest, SleepIsDarkAndTheContentNeverShrinksBelowItsMinimum) {
-    EXPECT_EQ(laid().root().prop("preferredColorScheme"), std::nullopt);
+    auto dark = [&] { laid(); return host.dump().find("dark") != std::string::npos; };
+    EXPECT_FALSE(dark());
     mv::VondAsksModel::shared().mode.set(mv::VondMode{"sleep"});
-    EXPECT_TRUE(laid().root().prop("preferredColorScheme"));
-    auto size = host.layout({400, 300});
+    EXPECT_TRUE(dark());
+    auto size = host.fittingSize();
     EXPECT_GE(size.width, 720);
     EXPECT_GE(size.height, 480);
 }

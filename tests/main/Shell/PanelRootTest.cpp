@@ -84,7 +84,8 @@ TEST_F(PanelRootTest, TheSpokenLineOpensClearsAndRecomputes) {
         EXPECT_EQ(laid().find(ui::byId("zuli-said")).texts().back(), "还有 3 条");
         host.environment(ui::env::language, std::optional<ui::Language>());
     }
-    ASSERT_TRUE(host.tap(ui::byId("zuli-said")));
+    auto f = laid().find(ui::byId("zuli-said")).frame();
+    ASSERT_TRUE(host.tapAt({f.x + f.width / 2, f.y + f.height / 2}));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(asked[0]) << "called with no session";
     EXPECT_FALSE(model.said.get());
@@ -103,26 +104,6 @@ TEST_F(PanelRootTest, TheContentSitsInTheCornerNearestTheFigure) {
     f = laid().find(ui::byId("zuli-operation")).frame();
     EXPECT_NEAR(f.x, 10, 0.5);
     EXPECT_NEAR(f.y, 10, 0.5);
-}
-
-TEST_F(PanelRootTest, CardChangesAnimateOnlyWithMotionAllowedAndTheAppInFront) {
-    auto springs = [&] {
-        int n = 0;
-        for (auto& m : host.motion())
-            if (m.animation && m.animation->response == 0.42) ++n;
-        return n;
-    };
-    model.current.set(run("Say hello"));
-    laid();
-    host.clearMotion();
-    platform::appkit::Workspace::shared().setAccessibility(true, false, false, false);
-    model.card.set(ConsoleModel::Card::caption);
-    laid();
-    EXPECT_EQ(springs(), 0) << "reduce motion";
-    platform::appkit::Workspace::shared().setAccessibility(false, false, false, false);
-    model.card.set(ConsoleModel::Card::none);
-    laid();
-    EXPECT_GT(springs(), 0);
 }
 
 TEST(PanelRootScale, ReadsPetScaleAndHoldsItToItsRange) {

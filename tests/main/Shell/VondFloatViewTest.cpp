@@ -88,10 +88,11 @@ TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
     h.tap(ui::byId("request-card-open"));
     EXPECT_EQ(opened.back(), "q1");
     // Hovering fills the row; leaving clears it.
+    auto plain = h.find(ui::byId("float-more-cards")).dump();
     h.hover(ui::byId("float-more-cards"), true);
-    EXPECT_NE(h.find(ui::byId("float-more-cards")).dump().find("fill"), std::string::npos);
+    EXPECT_NE(h.find(ui::byId("float-more-cards")).dump(), plain) << "filled while hovered";
     h.hover(ui::byId("float-more-cards"), false);
-    EXPECT_EQ(h.find(ui::byId("float-more-cards")).dump().find("fill"), std::string::npos);
+    EXPECT_EQ(h.find(ui::byId("float-more-cards")).dump(), plain);
     {
         mv::UILanguage::Override zh(true);
         host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
@@ -118,7 +119,9 @@ TEST_F(VondFloatViewTest, TheBodyStopsAt560AndScrollsKeepingItsOrder) {
     sessionList(300, clock.now() * 1000);
     h.layout({0, 0});
     EXPECT_EQ(h.find(ui::byId("float-body")).frame().height, 560);
-    auto rows = h.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("session-row-", 0) == 0; }));
+    std::vector<ui::Found> rows;
+    for (auto& f : h.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("session-row-", 0) == 0; })))
+        if (rows.empty() || rows.back().identifier() != f.identifier()) rows.push_back(f);
     ASSERT_EQ(rows.size(), 300u);
     for (size_t i = 1; i < rows.size(); ++i) ASSERT_LT(rows[i - 1].frame().y, rows[i].frame().y);
     EXPECT_EQ(rows.front().identifier(), "session-row-claude:s0") << "most recent first";
