@@ -27,6 +27,10 @@ public:
     // User default zuliSaysProgress; true when absent or not a flag.
     static bool saysProgress();
 
+    // Records the stopped sessions as already seen in the float (user default modeLedgerSeenStopped).
+    void noteSeen(const std::vector<FrontierSession>& sessions, const StateFn& state);
+    std::vector<std::string> seenStopped;
+
     std::optional<std::string> lastMode;
     int changes = 0;
 };

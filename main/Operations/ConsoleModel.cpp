@@ -1,5 +1,7 @@
 #include "main/Operations/ConsoleModel.hpp"
 
+#include "main/Sync/UILanguage.hpp"
+
 #include <algorithm>
 #include <csignal>
 
@@ -98,6 +100,17 @@ bool ConsoleModel::stop(const std::string& id) {
 double ConsoleModel::windowStart() const {
     double now = consoleNow();
     return std::max(now - 7 * 86400, std::min(state.firstLaunchAt, now - 86400));
+}
+
+std::optional<std::string> ConsoleModel::kindName(const RunState& run) {
+    auto k = run.kind.value_or("");
+    if (k == "send") return UILanguage::pick("发消息", "Sending a message");
+    if (k == "new") return UILanguage::pick("开新会话", "Starting a new session");
+    if (k == "fork") return UILanguage::pick("分出会话", "Forking a session");
+    if (k == "settings")
+        return run.readOnly ? UILanguage::pick("读会话设置", "Reading session settings")
+                            : UILanguage::pick("改会话设置", "Changing session settings");
+    return std::nullopt;
 }
 
 }  // namespace mv

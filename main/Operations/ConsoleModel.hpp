@@ -45,6 +45,8 @@ public:
     std::function<void()> willOpenCard = [] {};
     std::function<void(std::optional<std::string> sessionKey)> openSaid = [](std::optional<std::string>) {};
 
+    // The name of a run's kind ("Sending a message" ...); none for a kind without one.
+    static std::optional<std::string> kindName(const RunState& run);
     void recomputeCard();
     void dismissFinishedResult();
     void pollRuns();

@@ -25,4 +25,21 @@ std::string head(const ShiftRecord& shift) {
     return zh ? "你不在时有 " + n + " 件事。" : n + " things happened while you were away.";
 }
 
+std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
+                                      const std::function<std::string(double)>& time) {
+    if (!stop || !stop->reason) return std::nullopt;
+    const std::string& r = *stop->reason;
+    if (r == "usage_limit") {
+        if (stop->until) {
+            std::string t = time(*stop->until);
+            return UILanguage::pick("额度用完，" + t + " 恢复", "usage limit reached, back at " + t);
+        }
+        return UILanguage::pick("额度用完", "usage limit reached");
+    }
+    if (r == "auth") return UILanguage::pick("登录失效", "signed out");
+    if (r == "network") return UILanguage::pick("断网了", "the network dropped");
+    if (r == "host_crashed") return UILanguage::pick("宿主 App 退出了", "the app quit");
+    return std::nullopt;
+}
+
 }  // namespace mv::HandoverWords

@@ -2,6 +2,8 @@
 // published changes, the shell's timers and the return, handover and termination wiring.
 #include "main/Shell/AppDelegate.hpp"
 
+#include "main/Sessions/VondIntents.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -321,6 +323,7 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     frontier.start([w](const std::string& id) {
         if (auto* d = delegateOf(w)) d->questions.model.reveal(id);
     });
+    VondIntents::registerAll();
     VondWaitLine::shared().watch(frontier.model);
 
     // 30, 31. The update controller.
@@ -654,11 +657,6 @@ std::optional<Rect> AppDelegate::statusAnchor() const {
 
 std::string AppDelegate::sessionState(const FrontierSession& s) const { return frontier.model.stateOf(s); }
 
-std::vector<VondStatusMark::Session> AppDelegate::markSessions() const {
-    std::vector<VondStatusMark::Session> out;
-    for (auto& s : frontier.model.sessions()) out.push_back({s.agent, sessionState(s), s.lastActiveMs});
-    return out;
-}
 
 // ---- timers ----
 
@@ -754,7 +752,7 @@ void AppDelegate::cameBack(double since, double at) {
 bool AppDelegate::takeover(std::optional<double> wake) {
     auto& moments = ZuliMoments::shared();
     if (!moments.takeover(delegateNow())) return false;
-    int running = VondStatusMark::running(markSessions());
+    int running = VondStatusMark::running(frontier.model.sessions(), VondStatusMark::stateOf(frontier.model));
     std::string line = HandoverWords::takeover(running, wake);
     delegateSay(line, std::nullopt, 1.8);
     std::string op = moments.takeoverOp ? *moments.takeoverOp : delegateMillisOp("takeover");

@@ -121,7 +121,6 @@ public:
     void operationsBlocked();                                                     // K
     std::optional<platform::appkit::Rect> statusAnchor() const;
     std::string sessionState(const FrontierSession& s) const;
-    std::vector<VondStatusMark::Session> markSessions() const;
 
     // ---- return, handover
     std::optional<double> returnedSince;

@@ -93,9 +93,10 @@ void AppDelegate::updateStatusItem() {
             operation = VondOperationWords::sentence(run->kind, run->readOnly, app);
         }
     }
-    auto sessions = markSessions();
-    int runningCount = VondStatusMark::running(sessions);
-    auto beat = VondStatusMark::latestBeat(sessions, platform::loop::Clock::current().nowMillis());
+    auto sessions = frontier.model.sessions();
+    auto state = VondStatusMark::stateOf(frontier.model);
+    int runningCount = VondStatusMark::running(sessions, state);
+    auto beat = VondStatusMark::latestBeat(sessions, state, platform::loop::Clock::current().nowMillis());
     auto pending = VondOperationWords::pending(static_cast<long long>(inbox.queued.get().size()), !perms.canRunTasks(),
                                                inbox.lastError.get());
     auto line = VondStatusMark::hoverLine(runningCount, waiting, beat, operation, pending, problemLine);

@@ -1,36 +1,35 @@
 #include "main/Shell/VondStatusMark.hpp"
 
+#include "main/Board/VondAskHost.hpp"
 #include "main/Sync/UILanguage.hpp"
 
 namespace mv::VondStatusMark {
 
-int running(const std::vector<Session>& sessions) {
+StateFn stateOf(const LocalSessionsModel& model) {
+    return [&model](const FrontierSession& s) { return model.stateOf(s); };
+}
+
+int running(const std::vector<FrontierSession>& sessions, const StateFn& state) {
     int n = 0;
-    for (auto& s : sessions) n += s.state == "running";
+    for (auto& s : sessions) n += state(s) == "running";
     return n;
 }
 
-std::string hostLabel(const std::string& agent) {
-    if (agent == "claude-code" || agent == "claude") return "Claude Code";
-    if (agent == "codex") return "Codex";
-    if (agent == "cursor") return "Cursor";
-    if (agent.find_first_not_of(" \t\n\r") == std::string::npos) return "Agent";
-    return agent;
-}
-
-std::optional<std::string> latestBeat(const std::vector<Session>& sessions, double nowMs) {
-    const Session* best = nullptr;
+std::optional<std::string> latestBeat(const std::vector<FrontierSession>& sessions, const StateFn& state, double nowMs) {
+    const FrontierSession* best = nullptr;
     for (auto& s : sessions) {
-        if (s.state != "waiting" && s.state != "stopped" && s.state != "ended") continue;
+        auto word = state(s);
+        if (word != "waiting" && word != "stopped" && word != "ended") continue;
         if (!(nowMs - s.lastActiveMs < 600000)) continue;
         if (!best || s.lastActiveMs > best->lastActiveMs) best = &s;
     }
     if (!best) return std::nullopt;
     bool zh = UILanguage::isChinese();
-    std::string tail = best->state == "waiting"   ? (zh ? " 刚问" : " just asked")
-                       : best->state == "stopped" ? (zh ? " 刚停下" : " just stopped")
-                                                  : (zh ? " 刚做完" : " just finished");
-    return hostLabel(best->agent) + tail;
+    auto word = state(*best);
+    std::string tail = word == "waiting"   ? (zh ? " 刚问" : " just asked")
+                       : word == "stopped" ? (zh ? " 刚停下" : " just stopped")
+                                           : (zh ? " 刚做完" : " just finished");
+    return VondAskHost::label(best->agent) + tail;
 }
 
 std::string hoverLine(int runningCount, std::optional<int> waiting, const std::optional<std::string>& beat,

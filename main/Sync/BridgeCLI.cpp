@@ -149,12 +149,20 @@ void deliverLater(std::function<void(Result)> done, Result result) {
 }  // namespace
 
 void run(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done) {
+    runCancellable(std::move(args), timeLimit, std::move(done));
+}
+
+std::function<void()> runCancellable(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done) {
     const std::string script = KernelPaths::ferrantScript();
     auto node = NodeLocator::find();
     Result failed;
     if (!node) failed.error = "node not found";
     else if (!fs::lstat(script).exists) failed.error = "ferrant not found at " + script;
-    if (failed.error) return deliverLater(std::move(done), std::move(failed));
+    if (failed.error) {
+        auto cancelled = std::make_shared<bool>(false);
+        deliverLater([cancelled, done = std::move(done)](Result r) { if (!*cancelled) done(std::move(r)); }, std::move(failed));
+        return [cancelled] { *cancelled = true; };
+    }
 
     loop::ProcessOptions options = commandOptions(*node, script, args);
 
@@ -190,7 +198,10 @@ void run(std::vector<std::string> args, double timeLimit, std::function<void(Res
     if (!r->process.start(options)) {
         Result result;
         result.error = r->process.launchError();
-        return deliverLater(std::move(r->done), std::move(result));
+        auto cancelled = std::make_shared<bool>(false);
+        deliverLater([cancelled, done = std::move(r->done)](Result x) { if (!*cancelled) done(std::move(x)); },
+                     std::move(result));
+        return [cancelled] { *cancelled = true; };
     }
     r->limit = loop::Timer::once(timeLimit, loop::TimerModes::common, [weak] {
         if (auto s = weak.lock(); s && s->process.isRunning()) {
@@ -198,7 +209,13 @@ void run(std::vector<std::string> args, double timeLimit, std::function<void(Res
             s->process.kill();
         }
     });
-    timedRuns().insert(std::move(r));
+    timedRuns().insert(r);
+    return [weak] {
+        if (auto s = weak.lock()) {
+            s->done = nullptr;
+            if (s->process.isRunning()) s->process.kill();
+        }
+    };
 }
 
 }  // namespace mv::BridgeCLI

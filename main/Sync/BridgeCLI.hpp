@@ -27,6 +27,10 @@ void run(std::vector<std::string> args, std::function<void(Result)> done);
 // (the error line says it timed out). `done` runs on the main thread, never before run returns.
 void run(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done);
 
+// As the timed run, but the caller may end it: the returned call kills the child at once and its result is
+// never delivered. Main thread.
+std::function<void()> runCancellable(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done);
+
 // The blocking core, for worker threads: the runtime, then `script`, then args.
 Result runCommand(const std::string& script, const std::vector<std::string>& args);
 

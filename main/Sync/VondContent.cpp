@@ -87,4 +87,19 @@ void call(const std::string& method, const pb::Json& params, std::function<void(
                    });
 }
 
+std::function<void()> callCancellable(const std::string& method, const pb::Json& params, double timeLimit,
+                                      std::function<void(Result)> done) {
+    const Account before = boardAccount();
+    if (!params.is_object() || !pb::allFinite(params)) {
+        Result r;
+        r.serializationError = "the parameters are not a JSON object of finite values";
+        done(std::move(r));
+        return [] {};
+    }
+    return BridgeCLI::runCancellable({"vond-call", method, pb::dump(params)}, timeLimit,
+                                     [method, before, done = std::move(done)](BridgeCLI::Result result) {
+                                         done(judge(method, result.json, before, boardAccount()));
+                                     });
+}
+
 }  // namespace mv::VondContent

@@ -30,6 +30,10 @@ struct Result {
 // main thread (at once when the parameters cannot be serialised).
 void call(const std::string& method, const platform::base::Json& params, std::function<void(Result)> done);
 
+// As call, with a time limit, and ended by the returned call: the child is killed and `done` never runs.
+std::function<void()> callCancellable(const std::string& method, const platform::base::Json& params, double timeLimit,
+                                      std::function<void(Result)> done);
+
 // The verdict on a reply, given the account identity the board showed before (S0, R0) and after (S1, R1).
 struct Account {
     std::optional<std::string> scope;

@@ -208,9 +208,16 @@ bool ComponentBase::isTransparent(const Element& e) const {
 void EnvNode::resolve(Resolver& r, Element& e) const { r.resolveChildren(e, children, change(e.env)); }
 void EnvNode::describe(PropList& out) const { out.push_back({label, shown}); }
 
+// Whether a watched value changed since the last pass. Each value type has its own comparison, so a different
+// one means a watch of another type now stands where the old one stood (a branch of the tree changed): that
+// watch is new, not changed, and the old value must never be read as the new type.
+static bool changedValue(const ValueBox& before, const ValueBox& now) {
+    return before.equals == now.equals && !now.equals(before.value.get(), now.value.get());
+}
+
 void ChangeNode::resolve(Resolver& r, Element& e) const {
     if (Element* old = r.previous(e.path))
-        if (auto* on = old->as<ChangeNode>(); on && !value->equals(on->value->value.get(), value->value.get())) {
+        if (auto* on = old->as<ChangeNode>(); on && changedValue(*on->value, *value)) {
             auto v = value;
             auto act = action;
             r.core.pending.push_back([v, act] { act(v->value.get()); });
@@ -220,7 +227,7 @@ void ChangeNode::resolve(Resolver& r, Element& e) const {
 
 void ImplicitAnimationNode::resolve(Resolver& r, Element& e) const {
     if (Element* old = r.previous(e.path))
-        if (auto* on = old->as<ImplicitAnimationNode>(); on && !value->equals(on->value->value.get(), value->value.get()))
+        if (auto* on = old->as<ImplicitAnimationNode>(); on && changedValue(*on->value, *value))
             r.core.motion.push_back({MotionRecord::Kind::implicitAnimation, e.path, "", animation, std::nullopt});
     r.resolveChildren(e, children, e.env);
 }
@@ -295,7 +302,7 @@ void ScrollReaderNode::resolve(Resolver& r, Element& e) const {
 
 void FeedbackNode::resolve(Resolver& r, Element& e) const {
     if (Element* old = r.previous(e.path))
-        if (auto* on = old->as<FeedbackNode>(); on && !trigger->equals(on->trigger->value.get(), trigger->value.get()))
+        if (auto* on = old->as<FeedbackNode>(); on && changedValue(*on->trigger, *trigger))
             r.core.motion.push_back({MotionRecord::Kind::feedback, e.path, feedback, std::nullopt, std::nullopt});
     r.resolveChildren(e, children, e.env);
 }
@@ -546,7 +553,13 @@ unsigned nextGeneration() {
 }  // namespace
 
 Host::Host(View root) : m_core(std::make_shared<HostCore>()) { m_core->rootView = std::move(root); }
-Host::~Host() = default;
+// A host that goes away takes its views off the screen: their tasks end, so no timer of theirs outlives the
+// models they were given.
+Host::~Host() {
+    auto tasks = std::move(m_core->tasks);
+    m_core->tasks.clear();
+    for (auto& [path, h] : tasks) h.cancel();
+}
 
 // Components of the new root are compared with the old ones: equal ones keep their bodies.
 void Host::setRoot(View root) {

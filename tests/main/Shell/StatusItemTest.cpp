@@ -131,13 +131,14 @@ TEST(StatusItem, HoverLines) {
 TEST(StatusItem, LatestBeatIsTheMostRecentWithinTenMinutes) {
     mv::UILanguage::Override en(false);
     double now = 1'000'000'000;
-    std::vector<mv::VondStatusMark::Session> s{{"codex", "waiting", now - 600000},
-                                               {"claude", "ended", now - 5000},
-                                               {"cursor", "running", now}};
-    EXPECT_EQ(mv::VondStatusMark::latestBeat(s, now), "Claude Code just finished");
+    std::vector<mv::FrontierSession> s{{"a", "codex", "waiting", "", now - 600000, {}},
+                                       {"b", "claude", "ended", "", now - 5000, {}},
+                                       {"c", "cursor", "running", "", now, {}}};
+    auto own = [](const mv::FrontierSession& x) { return x.state; };
+    EXPECT_EQ(mv::VondStatusMark::latestBeat(s, own, now), "Claude Code just finished");
     s[1].lastActiveMs = now - 700000;
-    EXPECT_EQ(mv::VondStatusMark::latestBeat(s, now), std::nullopt) << "exactly ten minutes is too old";
-    EXPECT_EQ(mv::VondStatusMark::running(s), 1);
+    EXPECT_EQ(mv::VondStatusMark::latestBeat(s, own, now), std::nullopt) << "exactly ten minutes is too old";
+    EXPECT_EQ(mv::VondStatusMark::running(s, own), 1);
 }
 
 TEST(StatusItem, RightClickOpensTheStatusMenuAndLeftClickTheFloat) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Shell/VondStatusMark.hpp"
 #include "main/Sync/UILanguage.hpp"
 
@@ -31,4 +32,33 @@ TEST(VondStatusMark, HoverLineTable) {
     EXPECT_EQ(hoverLine(0, 1, {}, {}, {}, {}), "1 件需要你");
     EXPECT_EQ(hoverLine(2, std::nullopt, {}, {}, {}, {}), "2 件进行中 · 状态待更新");
     EXPECT_EQ(hoverLine(0, 0, {}, {}, {}, {}), "没有进行中的任务");
+}
+
+TEST(VondStatusMark, RunningAndBeatFollowTheModelsStateWordsAndAStaleListCountsAsUnknown) {
+    mv::UILanguage::Override en(false);
+    mv::LocalSessionsModel model;
+    double now = 1797292800000.0;
+    model.now.set(now / 1000);
+    mv::FrontierSnapshot snap{now, {}};
+    snap.sessions = {{"a", "claude-code", "running", "", now - 1000, {}},
+                     {"b", "gemini", "ended", "", now - 60000, {}},
+                     {"c", "codex", "stopped", "", now - 60000, {}},
+                     {"d", "cursor", "waiting", "", now - 600000, {}},
+                     {"e", "cursor", "waiting", "", now - 599999, {}}};
+    model.snapshot.set(snap);
+    auto state = mv::VondStatusMark::stateOf(model);
+    EXPECT_EQ(mv::VondStatusMark::running(model.sessions(), state), 1);
+    EXPECT_EQ(mv::VondStatusMark::latestBeat(model.sessions(), state, now), "gemini just finished")
+        << "a tie goes to the first in the list";
+    snap.sessions.erase(snap.sessions.begin() + 1, snap.sessions.begin() + 3);
+    model.snapshot.set(snap);
+    EXPECT_EQ(mv::VondStatusMark::latestBeat(model.sessions(), state, now), "Cursor just asked")
+        << "599,999 ms is recent, 600,000 ms is not";
+    model.now.set((now + 120001) / 1000);
+    EXPECT_EQ(mv::VondStatusMark::running(model.sessions(), state), 0) << "a stale list runs nothing";
+    snap.sessions = {{"a", "claude-code", "running", "", now, {}}};
+    model.snapshot.set(snap);
+    EXPECT_FALSE(mv::VondStatusMark::latestBeat(model.sessions(), state, now)) << "and has no beat";
+    model.snapshot.set(std::nullopt);
+    EXPECT_EQ(mv::VondStatusMark::running({{"a", "codex", "running", "", now, {}}}, state), 0) << "no list at all";
 }

@@ -321,6 +321,36 @@ TEST(Host, LifecycleAndRecordedMotion) {
     EXPECT_EQ(h.motion()[1].animation->describe(), "easeOut(0.12)");
 }
 
+// A branch that puts a watch of another value type where one stood: the old value is of another type, so it
+// is no change (and must not be read as the new type), while later changes of the new value still count.
+struct HostChangeTypeSwap {
+    std::vector<std::string>* log;
+    ui::View body(ui::Context& ctx) const {
+        auto step = ctx.state<int>("step", 0);
+        auto* l = log;
+        ui::View go = ui::Button(ui::Text("go"), [step] { step.set(step.get() + 1); }).accessibilityIdentifier("go");
+        if (step.get() == 0)
+            return go.onChange(7, std::function<void(const int&)>([l](const int& v) { l->push_back("int " + std::to_string(v)); }))
+                .animation(ui::Animation::easeOut(0.1), 7);
+        std::string text(static_cast<size_t>(step.get()) * 40, 'x');
+        return go.onChange(text, std::function<void(const std::string&)>([l](const std::string& v) {
+                     l->push_back("text " + std::to_string(v.size()));
+                 }))
+            .animation(ui::Animation::easeOut(0.1), text);
+    }
+};
+
+TEST(Host, AChangeWatchOfAnotherTypeInTheSamePlaceIsNoChange) {
+    std::vector<std::string> log;
+    ui::Host h(ui::view(HostChangeTypeSwap{&log}));
+    h.layout({100, 0});
+    h.tap(ui::byId("go"));
+    EXPECT_TRUE(log.empty()) << log.front();
+    for (auto& m : h.motion()) EXPECT_NE(m.kind, ui::MotionRecord::Kind::implicitAnimation);
+    h.tap(ui::byId("go"));
+    EXPECT_EQ(log, std::vector<std::string>{"text 80"});
+}
+
 TEST(Host, TransitionsAreRecordedOnInsertAndRemove) {
     auto make = [](bool show) {
         return ui::VStack({ui::Text("a"), show ? ui::Text("b").transition(ui::Transition::opacity()).accessibilityIdentifier("b") : ui::EmptyView()});
@@ -463,3 +493,13 @@ TEST(Host, AnEqualChildIsSkippedButItsOwnStateStillRedrawsIt) {
 }
 
 }  // namespace
+
+TEST(Host, ATaskEndsWithItsHost) {
+    bool cancelled = false;
+    {
+        ui::Host h(ui::Text("t").task([&cancelled](ui::TaskHandle t) { t.onCancel([&cancelled] { cancelled = true; }); }));
+        h.layout({100, 0});
+        EXPECT_FALSE(cancelled);
+    }
+    EXPECT_TRUE(cancelled);
+}

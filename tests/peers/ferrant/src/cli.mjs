@@ -6,6 +6,7 @@ import { runDaemon, writeMacConfig } from './daemon.mjs';
 import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
 import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
+import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -34,6 +35,15 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
     case 'mac-config-writes':
       await reply({ json: macConfigWrites(args.slice(1)) });
       break;
+    case 'frontier-write':
+      await reply({ json: writeFrontier(scenario) });
+      break;
+    case 'frontier-focus':
+      await reply({ json: focusReply(scenario, entry) });
+      break;
+    case 'live-page':
+      await servePage(scenario);
+      break;
     case 'diagnostics':
       await reply({ json: { file: writeDiagnostics() } });
       break;
@@ -51,6 +61,10 @@ async function vondCall([method, params, ...extra]) {
     const why = !method ? 'a method name is missing' : extra.length > 0 ? 'too many arguments'
       : 'the parameters are not one JSON object';
     await reply({ json: { error: { code: 'invalid_input' } }, stderr: `Error: vond-call: ${why}\n`, exit: 1 });
+    return;
+  }
+  if (sessionMethods.has(method)) {
+    await reply({ json: recall(scenario, parsed) });
     return;
   }
   if (scenario.board && boardCommands.has(method)) {

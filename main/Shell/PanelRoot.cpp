@@ -1,0 +1,210 @@
+#include "main/Shell/PanelRoot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MirravelUI/Controls/AppViews.hpp"
+#include "MirravelUI/Controls/SettingsViews.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/StateGlyph.hpp"
+#include "main/Board/VondAskHost.hpp"
+#include "main/Operations/ConsoleModel.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Operations/OperationResult.hpp"
+#include "main/Operations/RunCard.hpp"
+#include "main/Operations/VondOperationLine.hpp"
+#include "main/Operations/VondOperationWords.hpp"
+#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/AppNames.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "main/Sync/Wordings.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Text.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+namespace {
+struct CaptionBubble {
+    std::string who, caption, runId;
+    ui::View body(ui::Context&) const {
+        return ui::view(VondOperationLine{runId, who, caption, {}})
+            .padding(ui::EdgeInsets{10, 18, 10, 12})
+            .frame(ui::Frame().minWidth(220).maxWidth(360).alignment(ui::Alignment::leading()))
+            .modifier(Surface{24})
+            .accessibilityIdentifier("zuli-operation");
+    }
+    operator ui::View() const { return ui::view(*this); }  // NOLINT
+};
+
+std::string panelRootAppName(const RunState& run) {
+    if (run.hostKind && !run.hostKind->empty()) return VondAskHost::label(run.hostKind);
+    return AppNames::name(run.appBundleId);
+}
+}  // namespace
+
+double PanelRoot::scale() {
+    double s = platform::base::Defaults::standard().number("petScale").value_or(1.0);
+    if (!std::isfinite(s)) return 1.0;
+    return std::clamp(s, 0.75, 1.35);
+}
+
+std::string PanelRoot::captionTitle(const RunState& run) {
+    if (run.targetTitle) return *run.targetTitle;
+    if (auto name = ConsoleModel::kindName(run)) return *name;
+    std::string goal = run.goal.value_or(UILanguage::pick("未命名操作", "Untitled operation"));
+    std::replace(goal.begin(), goal.end(), '\n', ' ');
+    auto chars = platform::base::Text::graphemes(goal);
+    if (chars.size() <= 40) return goal;
+    std::string out;
+    for (size_t i = 0; i < 40; ++i) out += chars[i];
+    return out + "…";
+}
+
+ui::View PanelRoot::body(ui::Context& ctx) const {
+    bool zh = shellChinese(ctx);
+    auto card = model->card.get();
+    auto phase = model->phase.get();
+    auto run = model->current.get();
+    bool left = model->cardOnLeft.get(), below = model->cardBelow.get();
+    std::vector<ui::View> items;
+
+    ui::View cardView;
+    if (card == ConsoleModel::Card::caption && run) {
+        auto who = VondOperationWords::sentence(run->kind, run->readOnly, panelRootAppName(*run));
+        auto caption = captionTitle(*run) + " · " + OperationResult::of(*run, ctx.now()).title;
+        cardView = CaptionBubble{who, caption, run->id};
+    } else if (card == ConsoleModel::Card::run) {
+        std::vector<ui::View> column;
+        if (run && phase == ConsoleModel::Phase::running)
+            column.push_back(ui::HStack(ui::VAlign::center, 6,
+                                        {ui::view(AppIcon{run->appBundleId}),
+                                         ui::Text(AppNames::name(run->appBundleId)).font(ui::Font::system(11, ui::Weight::semibold)).lineLimit(1),
+                                         ui::Text(stepsText(run->step, true)).font(ui::Font::system(11)).monospacedDigit()})
+                                 .foregroundStyle(ui::ShapeStyle::secondary())
+                                 .accessibilityIdentifier("run-header"));
+        else if (run && phase == ConsoleModel::Phase::finished) {
+            auto result = OperationResult::of(*run, ctx.now());
+            column.push_back(ui::HStack(ui::VAlign::center, 6,
+                                        {ui::view(StateGlyph{result.kind, 15}).accessibilityHidden(),
+                                         ui::Text(result.title).font(ui::Font::system(12, ui::Weight::semibold))})
+                                 .accessibilityIdentifier("run-header"));
+        }
+        column.push_back(RunCard{model, inbox});
+        cardView = ui::VStack(ui::HAlign::leading, 8, std::move(column))
+                       .padding(ui::EdgeInsets{12, 16, 12, 10})
+                       .frame(ui::Frame().width(320).alignment(ui::Alignment::leading()))
+                       .modifier(Surface{20});
+    } else if (card == ConsoleModel::Card::say) {
+        if (auto said = model->said.get()) {
+            std::vector<ui::View> lines{ui::Text(said->text)
+                                            .font(ui::Font::system(13, ui::Weight::semibold))
+                                            .lineLimit(2)
+                                            .truncationMode(ui::TruncationMode::tail)};
+            if (said->more >= 1) {
+                auto n = std::to_string(said->more);
+                lines.push_back(ui::Text(zh ? "还有 " + n + " 条" : n + " more")
+                                    .font(ui::Font::system(12))
+                                    .foregroundStyle(ui::ShapeStyle::secondary()));
+            }
+            auto label = ui::VStack(ui::HAlign::leading, 2, std::move(lines))
+                             .padding(ui::EdgeInsets{10, 18, 10, 16})
+                             .frame(ui::Frame().minWidth(160).maxWidth(340).alignment(ui::Alignment::leading()))
+                             .contentShape(ui::Rectangle());
+            auto* m = model;
+            cardView = ui::Button(label,
+                                  [m, key = said->sessionKey] {
+                                      m->openSaid(key);
+                                      m->said.set(std::nullopt);
+                                      m->recomputeCard();
+                                  })
+                           .buttonStyle(ui::ButtonStyle::plain)
+                           .modifier(Surface{24})
+                           .accessibilityIdentifier("zuli-said");
+        }
+    }
+    if (!cardView.isEmpty()) {
+        auto grow = ui::Transition::scale(0.9, left ? "trailing" : "leading");
+        items.push_back(cardView.transition(ui::Transition::asymmetric(grow, ui::Transition::opacity())).id("card"));
+    }
+
+    auto error = inbox->lastError.get();
+    if (auto waiting = VondOperationWords::pending(static_cast<long long>(inbox->queued.get().size()),
+                                                   model->queueBlocked.get(), error))
+        items.push_back(ui::Text(*waiting)
+                            .font(ui::Font::system(12))
+                            .lineLimit(2)
+                            .truncationMode(ui::TruncationMode::tail)
+                            .foregroundStyle(error ? ui::ShapeStyle(MvColor::risk()) : ui::ShapeStyle::secondary())
+                            .padding(ui::EdgeInsets{6, 12, 6, 12})
+                            .frame(ui::Frame().maxWidth(340).alignment(ui::Alignment::leading()))
+                            .fixedSize(false, true)
+                            .modifier(Surface{14})
+                            .accessibilityIdentifier("zuli-pending"));
+
+    auto foreground = ctx.state<bool>("foreground", platform::appkit::Application::shared().isActive());
+    bool animate = !ctx.env(ui::env::reduceMotion) && foreground.get() &&
+                   !platform::appkit::Workspace::shared().accessibilityDisplayShouldReduceMotion();
+    std::optional<ui::Animation> spring;
+    if (animate) spring = ui::Animation::spring(0.42, 0.84, 0);
+    auto h = left ? ui::HAlign::trailing : ui::HAlign::leading;
+    ui::Alignment corner{h, below ? ui::VAlign::top : ui::VAlign::bottom};
+    return ui::VStack(h, 6, std::move(items))
+        .padding(10)
+        .fixedSize()
+        .frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity).alignment(corner))
+        .animation(spring, static_cast<int>(card))
+        .animation(spring, static_cast<int>(phase))
+        .onAppear([foreground] { foreground.set(platform::appkit::Application::shared().isActive()); })
+        .environment(mvLanguage, shellLanguage(ctx));
+}
+
+}  // namespace mv
+
+namespace mv {
+namespace {
+struct PanelPreviewModels {
+    RunReader reader{"/nonexistent"};
+    ConsoleModel model{PersistedState{}, reader};
+    InboxRunner inbox;
+};
+ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued) {
+    static std::vector<std::unique_ptr<PanelPreviewModels>> kept;
+    kept.push_back(std::make_unique<PanelPreviewModels>());
+    auto& m = *kept.back();
+    RunState run;
+    run.id = "run-1";
+    run.kind = "send";
+    run.hostKind = "claude-code";
+    run.targetTitle = "Fix the login redirect";
+    run.goal = "Tell the session to run the tests again";
+    run.step = 3;
+    if (phase == ConsoleModel::Phase::finished) run.status = RunStatus::done;
+    m.model.current.set(run);
+    m.model.phase.set(phase);
+    m.model.card.set(card);
+    if (card == ConsoleModel::Card::say)
+        m.model.said.set(ConsoleModel::Said{UILanguage::pick("Codex 做完了：迁移账单表", "Codex finished: migrate the billing tables"),
+                                            "codex:b", 2, 1e12});
+    if (queued) {
+        m.inbox.queued.set({"t1", "t2"});
+        m.inbox.lastError.set(std::string("the kernel was not found"));
+    }
+    return PanelRoot{&m.model, &m.inbox};
+}
+}  // namespace
+}  // namespace mv
+
+UI_PREVIEW("PanelRoot/caption", ui::Size{380, 0},
+           [] { return mv::panelPreview(mv::ConsoleModel::Card::caption, mv::ConsoleModel::Phase::running, false); });
+UI_PREVIEW("PanelRoot/run", ui::Size{380, 0},
+           [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::running, false); });
+UI_PREVIEW("PanelRoot/finished", ui::Size{380, 0},
+           [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::finished, false); });
+UI_PREVIEW("PanelRoot/said with waiting line", ui::Size{380, 0},
+           [] { return mv::panelPreview(mv::ConsoleModel::Card::say, mv::ConsoleModel::Phase::idle, true); });

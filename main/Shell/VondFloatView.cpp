@@ -1,0 +1,166 @@
+#include "main/Shell/VondFloatView.hpp"
+
+#include "MirravelUI/Controls/VondGlassGround.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvTextStyle.hpp"
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Board/VondNowHeader.hpp"
+#include "main/Captures/VondRequestCard.hpp"
+#include "main/Operations/VondBackgroundRow.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "main/Return/HandoverFloatCard.hpp"
+#include "main/Return/HandoverModel.hpp"
+#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Sessions/VondCommandModel.hpp"
+#include "main/Sessions/VondCommandView.hpp"
+#include "main/Sessions/VondOpenResult.hpp"
+#include "main/Sessions/VondSessionRows.hpp"
+#include "main/Shell/ShellLanguage.hpp"
+#include "main/Captures/VondCaptureModel.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Timer.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+ui::View VondFloatView::lists(ui::Context& ctx) const {
+    bool zh = shellChinese(ctx);
+    auto folding = questions->folding();
+    std::optional<QuestionModel::Question> foldingQuestion;
+    if (!folding.empty()) foldingQuestion = folding.front().question;
+    auto [top, rest] = QuestionModel::Question::nowCards(foldingQuestion, questions->shown(), questions->putAside());
+
+    std::vector<ui::View> sections;
+    // The phone-reply offer joins here with the wait line that sends it.
+    sections.push_back(HandoverFloatCard{&HandoverModel::shared()});
+    if (top) sections.push_back(VondRequestCard{top, "", openQuestion});
+    if (!rest.empty()) {
+        auto hovered = ctx.state<bool>("moreHovered", false);
+        auto count = std::to_string(rest.size());
+        auto firstId = rest.front().id;
+        auto label = ui::HStack(ui::VAlign::center, 4,
+                                {ui::Text(zh ? "还有 " + count + " 件" : count + " more")
+                                     .modifier(mvFont(MvTextStyle::note))
+                                     .fontWeight(ui::Weight::medium)
+                                     .foregroundColor(MvColor::ink()),
+                                 ui::Image::system("chevron.right")
+                                     .font(ui::Font::system(10, ui::Weight::semibold))
+                                     .foregroundColor(MvColor::ink3())
+                                     .accessibilityHidden(),
+                                 ui::Spacer(0)})
+                         .padding(ui::Edge::horizontal, 8)
+                         .padding(ui::Edge::vertical, 6)
+                         .background(hovered.get() ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(8))
+                         .contentShape(ui::Rectangle());
+        sections.push_back(ui::Button(label, [open = openQuestion, firstId] { if (open) open(firstId); })
+                               .buttonStyle(ui::ButtonStyle::plain)
+                               .onHover([hovered](bool in) { hovered.set(in); })
+                               .accessibilityIdentifier("float-more-cards"));
+    }
+    if (!top)
+        sections.push_back(ui::Text(asks->needsYouLabel())
+                               .modifier(mvFont(MvTextStyle::note))
+                               .foregroundColor(MvColor::ink2())
+                               .padding(ui::Edge::horizontal, 8)
+                               .accessibilityIdentifier("float-needs-you"));
+    sections.push_back(VondSessionRows{sessions, asks, VondSessionRows::Scope::byMode});
+    std::vector<std::string> ids;
+    if (auto& snap = sessions->snapshot.get())
+        for (auto& s : snap->sessions) ids.push_back(s.id);
+    auto unattached = VondSessionRows::unattached(asks->backgrounds.get(), ids);
+    if (!unattached.empty()) {
+        std::vector<ui::View> block{ui::Text(zh ? "Vond 正在做" : "Vond at work")
+                                        .modifier(mvFont(MvTextStyle::note))
+                                        .fontWeight(ui::Weight::semibold)
+                                        .foregroundColor(MvColor::ink2())
+                                        .padding(ui::Edge::horizontal, 8)
+                                        .accessibilityAddTraits(ui::AccessibilityTrait::isHeader)};
+        for (auto& op : unattached)
+            block.push_back(ui::view(VondBackgroundRow{op, [s = sessions](const std::string& id) { s->open(id); }})
+                                .padding(ui::Edge::horizontal, 8)
+                                .id(op.id));
+        sections.push_back(ui::VStack(ui::HAlign::leading, 4, std::move(block))
+                               .padding(ui::Edge::top, 4)
+                               .accessibilityIdentifier("float-at-work"));
+    }
+    sections.push_back(ui::view(VondOpenResult{sessions}).padding(ui::Edge::horizontal, 8));
+    return ui::VStack(ui::HAlign::leading, 10, std::move(sections)).accessibilityIdentifier("float-lists");
+}
+
+ui::View VondFloatView::body(ui::Context& ctx) const {
+    auto scrolling = ui::ScrollView(lists(ctx), ui::Axis::vertical, true)
+                         .frame(ui::Frame().maxHeight(maxBodyHeight))
+                         .fixedSize(false, true)
+                         .accessibilityIdentifier("float-body");
+    auto column = ui::VStack(ui::HAlign::leading, 12,
+                             {ui::view(VondNowHeader{asks}).padding(ui::Edge::top, 4).padding(ui::Edge::horizontal, 4),
+                              VondCommandView{bar, [scrolling] { return scrolling; }}});
+    auto ground = ui::Color::clear();
+    auto card = column.padding(ui::Edge::horizontal, 8)
+                    .padding(ui::Edge::bottom, 10)
+                    .frame(ui::Frame().width(kWidth))
+                    .background(ui::ColorView(ground)
+                                    .modifier(VondGlass{ui::RoundedRectangle(16), MvColor::paper(),
+                                                        [](const ui::View& content, bool) {
+                                                            return content.background(
+                                                                ui::ColorView(MvColor::paper()).ignoresSafeArea());
+                                                        }})
+                                    .ignoresSafeArea());
+    // The re-read runs only while the float is on screen: at once, then every 2 s until the view leaves.
+    auto* model = sessions;
+    return card.environment(mvLanguage, shellLanguage(ctx)).task([model](ui::TaskHandle h) {
+        model->poll();
+        auto timer = std::make_shared<platform::loop::Timer>(platform::loop::Timer::repeating(
+            kRefreshSeconds, platform::loop::TimerModes::common, [model, h] {
+                if (!h.isCancelled()) model->poll();
+            }));
+        h.onCancel([timer] { timer->invalidate(); });
+    });
+}
+
+}  // namespace mv
+
+namespace mv {
+namespace {
+struct FloatPreviewModels {
+    QuestionModel questions;
+    LocalSessionsModel sessions;
+    VondCaptureModel capture{false};
+    VondCommandModel bar{capture, sessions};
+    FloatPreviewModels(bool withQuestions) {
+        if (withQuestions) {
+            std::vector<QuestionModel::Question> open;
+            for (auto [id, text] : {std::pair{"p1", "Use the staging database for the migration test?"},
+                                    std::pair{"p2", "Which branch should the fix go on?"},
+                                    std::pair{"p3", "Deploy now?"}}) {
+                QuestionModel::Question q;
+                q.id = id;
+                q.agent = "claude-code";
+                q.question = text;
+                q.needed = "now";
+                open.push_back(q);
+            }
+            questions.open.set(open);
+        }
+        double now = platform::loop::Clock::current().now() * 1000;
+        FrontierSnapshot snap{now, {}};
+        snap.sessions.push_back({"claude:a", "claude-code", "running", "Fix the login redirect", now - 20000, {}});
+        snap.sessions.push_back({"codex:b", "codex", "waiting", "Migrate the billing tables", now - 60000, {}});
+        snap.sessions.push_back({"cursor:c", "cursor", "stopped", "Tidy the settings page", now - 240000, {}});
+        sessions.snapshot.set(snap);
+        sessions.now.set(now / 1000);
+    }
+};
+ui::View floatPreview(bool withQuestions) {
+    static FloatPreviewModels busy(true), quiet(false);
+    auto& m = withQuestions ? busy : quiet;
+    return VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560};
+}
+}  // namespace
+}  // namespace mv
+
+UI_PREVIEW("VondFloatView/requests and sessions", ui::Size{340, 0}, [] { return mv::floatPreview(true); });
+UI_PREVIEW("VondFloatView/quiet", ui::Size{340, 0}, [] { return mv::floatPreview(false); });

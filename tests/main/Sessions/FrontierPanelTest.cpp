@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "main/Sessions/FrontierPanel.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Clock.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace ak = platform::appkit;
+namespace t = platform::appkit::testing;
+namespace pb = platform::base;
+
+constexpr uint32_t kPanelMods = 0x1900;
+
+struct FrontierPanelWorld {
+    FrontierPanelWorld() {
+        for (auto key : {"floatOpen", "floatDragged", "floatTopLeft"}) pb::Defaults::standard().remove(key);
+        t::setScreens({ak::Screen::make({0, 0, 1440, 900})});
+        t::addApplication("com.example.editor", "Editor", 4242);
+        t::activateApplication("com.example.editor");
+    }
+    ~FrontierPanelWorld() {
+        panel.stop();
+        for (auto key : {"floatOpen", "floatDragged", "floatTopLeft"}) pb::Defaults::standard().remove(key);
+    }
+    std::optional<std::string> front() {
+        auto f = ak::Workspace::shared().frontmostApplication();
+        return f ? std::optional(f->bundleIdentifier) : std::nullopt;
+    }
+    t::Stage stage;
+    testkit::PeerWorld peers;
+    platform::loop::ManualClock clock;
+    UILanguage::Override en{false};
+    FrontierPanel panel;
+};
+
+TEST(FrontierPanel, HotKeysShowHideAndHandTheKeyboardBack) {
+    FrontierPanelWorld w;
+    w.panel.anchor = [] { return std::optional<ak::Rect>(ak::Rect{700, 875, 24, 22}); };
+    w.panel.start([](const std::string&) {});
+    EXPECT_FALSE(w.panel.isVisible()) << "an unpinned float starts hidden";
+    EXPECT_EQ(t::pressHotKey(3, kPanelMods), 0);
+    ASSERT_TRUE(w.panel.isVisible());
+    EXPECT_FALSE(w.panel.window->isKeyWindow()) << "F does not take the keyboard";
+    auto f = w.panel.window->frame();
+    EXPECT_DOUBLE_EQ(f.midX(), 712) << "dropped from the mark's middle";
+    EXPECT_DOUBLE_EQ(f.maxY(), 875 - 6);
+    EXPECT_EQ(t::pressHotKey(3, kPanelMods), 0);
+    EXPECT_FALSE(w.panel.isVisible());
+
+    EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
+    EXPECT_TRUE(w.panel.isVisible());
+    EXPECT_TRUE(w.panel.window->isKeyWindow());
+    EXPECT_EQ(w.panel.bar().focusRequest.get(), 1);
+    EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
+    EXPECT_FALSE(w.panel.isVisible());
+    EXPECT_EQ(w.front(), std::optional<std::string>("com.example.editor")) << "the keyboard goes back";
+}
+
+TEST(FrontierPanel, EscapeCancelsOneStepThenCloses) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    w.panel.focusLine(false);
+    w.panel.bar().setText("draft");
+    t::pressKey("escape");
+    EXPECT_TRUE(w.panel.isVisible()) << "the bar had something to cancel";
+    EXPECT_EQ(w.panel.bar().capture.draft.get().text, "");
+    t::pressKey("escape");
+    EXPECT_FALSE(w.panel.isVisible());
+    EXPECT_EQ(pb::Defaults::standard().boolean("floatOpen"), false);
+}
+
+TEST(FrontierPanel, OutsideClicksCloseAnUnpinnedFloatOnly) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    w.panel.show(std::nullopt);
+    ASSERT_TRUE(w.panel.isVisible());
+    t::click({10, 10});   // another application's part of the screen
+    EXPECT_FALSE(w.panel.isVisible());
+
+    // Pinned by dragging: clicks elsewhere and Space changes leave it, and a restart reopens it.
+    w.panel.show(std::nullopt);
+    pb::Defaults::standard().setBool("floatDragged", true);
+    w.clock.advance(6);
+    w.panel.windowDidMove(*w.panel.window);
+    auto saved = pb::Defaults::standard().array("floatTopLeft");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 2u);
+    w.panel.hide(false);
+    w.panel.show(std::nullopt);
+    t::click({10, 10});
+    t::switchToSpace(2);
+    EXPECT_TRUE(w.panel.isVisible());
+    w.panel.unpin();
+    EXPECT_FALSE(w.panel.isVisible());
+    EXPECT_FALSE(pb::Defaults::standard().array("floatTopLeft"));
+}
+
+TEST(FrontierPanel, PlacesAtTheSavedCornerOnlyInsideAScreen) {
+    FrontierPanelWorld w;
+    struct Case {
+        double x, y;
+        bool saved;
+    } cases[] = {{100, 500, true}, {1439.9, 800, true}, {1440, 800, false}, {100, 900 - 25, false}, {-5, 400, false}};
+    for (auto& c : cases) {
+        pb::Defaults::standard().set("floatTopLeft", pb::DefaultsValue::array(pb::Json::array({c.x, c.y})));
+        w.panel.place(false);
+        auto f = w.panel.window->frame();
+        if (c.saved) {
+            EXPECT_DOUBLE_EQ(f.minX(), c.x);
+            EXPECT_DOUBLE_EQ(f.maxY(), c.y);
+        } else {
+            EXPECT_DOUBLE_EQ(f.minX(), 1440 - 340 - (64 + 28) - 12) << c.x << "," << c.y;
+            EXPECT_DOUBLE_EQ(f.maxY(), 900 - 25 - 8);
+        }
+    }
+    EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(600), 340);
+    EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(350), 140);
+    EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(2000), 560);
+    EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(std::nullopt), 540);
+}
+
+}  // namespace
+}  // namespace mv

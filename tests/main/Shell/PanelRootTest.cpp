@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "main/Operations/ConsoleModel.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Shell/FigureRoot.hpp"
+#include "main/Shell/PanelRoot.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace ui = platform::ui;
+namespace b = platform::base;
+using mv::ConsoleModel;
+
+namespace {
+struct PanelRootTest : ::testing::Test {
+    platform::appkit::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    mv::UILanguage::Override en{false};
+    mv::RunReader reader{"/nonexistent-runs"};
+    ConsoleModel model{mv::PersistedState{}, reader};
+    mv::InboxRunner inbox;
+    ui::Host host{ui::view(mv::PanelRoot{&model, &inbox})};
+
+    static mv::RunState run(std::optional<std::string> goal, std::optional<std::string> target = std::nullopt) {
+        mv::RunState r;
+        r.id = "r1";
+        r.kind = "poke";   // a kind no name is given
+        r.goal = std::move(goal);
+        r.targetTitle = std::move(target);
+        return r;
+    }
+    ui::Host& laid() {
+        host.layout({400, 300});
+        return host;
+    }
+};
+}  // namespace
+
+TEST_F(PanelRootTest, TheCaptionTitleIsCutAtFortyCharactersOnOneLine) {
+    std::string forty(40, 'a');
+    EXPECT_EQ(mv::PanelRoot::captionTitle(run(forty)), forty);
+    EXPECT_EQ(mv::PanelRoot::captionTitle(run("abc\ndef" + std::string(34, 'x'))), "abc def" + std::string(33, 'x') + "…");
+    std::string sixty(60, 't');
+    EXPECT_EQ(mv::PanelRoot::captionTitle(run("goal", sixty)), sixty) << "a target title is used whole";
+    EXPECT_EQ(mv::PanelRoot::captionTitle(run(std::nullopt)), "Untitled operation");
+    EXPECT_EQ(mv::PanelRoot::captionTitle(run(std::string(39, 'x') + "中文")), std::string(39, 'x') + "中…")
+        << "characters, not bytes";
+}
+
+TEST_F(PanelRootTest, ACardWithoutItsDataShowsNothingButTheWaitingLine) {
+    model.card.set(ConsoleModel::Card::caption);
+    EXPECT_FALSE(laid().find(ui::byId("zuli-operation")));
+    model.card.set(ConsoleModel::Card::say);
+    EXPECT_FALSE(laid().find(ui::byId("zuli-said")));
+    inbox.lastError.set(std::string("no kernel"));
+    auto line = laid().find(ui::byId("zuli-pending"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line.text(), "The last operation couldn't start: no kernel");
+    EXPECT_EQ(line.find(ui::byKind("Text")).foregroundToken(), "risk");
+    model.current.set(run("Say hello"));
+    model.card.set(ConsoleModel::Card::caption);
+    auto caption = laid().find(ui::byId("zuli-operation"));
+    ASSERT_TRUE(caption);
+    EXPECT_NE(caption.text().find("Say hello · "), std::string::npos);
+}
+
+TEST_F(PanelRootTest, TheSpokenLineOpensClearsAndRecomputes) {
+    std::vector<std::optional<std::string>> asked;
+    model.openSaid = [&](std::optional<std::string> key) { asked.push_back(key); };
+    model.said.set(ConsoleModel::Said{"Codex finished", std::nullopt, 0, clock.now() + 60});
+    model.card.set(ConsoleModel::Card::say);
+    auto said = laid().find(ui::byId("zuli-said"));
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said.texts(), std::vector<std::string>{"Codex finished"});
+    model.said.set(ConsoleModel::Said{"Codex finished", std::nullopt, 3, clock.now() + 60});
+    EXPECT_EQ(laid().find(ui::byId("zuli-said")).texts().back(), "3 more");
+    {
+        mv::UILanguage::Override zh(true);
+        host.environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+        EXPECT_EQ(laid().find(ui::byId("zuli-said")).texts().back(), "还有 3 条");
+        host.environment(ui::env::language, std::optional<ui::Language>());
+    }
+    auto f = laid().find(ui::byId("zuli-said")).frame();
+    ASSERT_TRUE(host.tapAt({f.x + f.width / 2, f.y + f.height / 2}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0]) << "called with no session";
+    EXPECT_FALSE(model.said.get());
+    EXPECT_EQ(model.card.get(), ConsoleModel::Card::none) << "recomputed";
+}
+
+TEST_F(PanelRootTest, TheContentSitsInTheCornerNearestTheFigure) {
+    model.current.set(run("Say hello"));
+    model.card.set(ConsoleModel::Card::caption);
+    model.cardOnLeft.set(true);
+    auto f = laid().find(ui::byId("zuli-operation")).frame();
+    EXPECT_NEAR(f.x + f.width, 400 - 10, 0.5) << "right edge";
+    EXPECT_NEAR(f.y + f.height, 300 - 10, 0.5) << "bottom";
+    model.cardOnLeft.set(false);
+    model.cardBelow.set(true);
+    f = laid().find(ui::byId("zuli-operation")).frame();
+    EXPECT_NEAR(f.x, 10, 0.5);
+    EXPECT_NEAR(f.y, 10, 0.5);
+}
+
+TEST(PanelRootScale, ReadsPetScaleAndHoldsItToItsRange) {
+    auto& d = b::Defaults::standard();
+    struct Case {
+        std::optional<double> stored;
+        double scale, side;
+    };
+    for (auto c : std::vector<Case>{{std::nullopt, 1.0, 76}, {1.5, 1.35, 64 * 1.35 + 12}, {1.2, 1.2, 64 * 1.2 + 12},
+                                    {0, 0.75, 60}, {1e308, 1.35, 64 * 1.35 + 12}}) {
+        if (c.stored) d.setDouble("petScale", *c.stored);
+        else d.remove("petScale");
+        EXPECT_DOUBLE_EQ(mv::PanelRoot::scale(), c.scale);
+        EXPECT_DOUBLE_EQ(mv::FigureRoot::side(), c.side);
+    }
+    d.setString("petScale", "big");
+    EXPECT_DOUBLE_EQ(mv::PanelRoot::scale(), 1.0);
+    d.remove("petScale");
+}
+
+TEST(FigureRoot, TheSquareFollowsTheScaleAndTheQueueRedrawsIt) {
+    platform::appkit::testing::Stage stage;
+    auto& d = b::Defaults::standard();
+    d.remove("petScale");
+    mv::RunReader reader{"/nonexistent-runs"};
+    ConsoleModel model{mv::PersistedState{}, reader};
+    mv::InboxRunner inbox;
+    int frontier = 0;
+    mv::PanelActions actions;
+    actions.frontier = [&] { ++frontier; };
+    ui::Host host(ui::view(mv::FigureRoot{&model, &inbox, actions}));
+    EXPECT_EQ(host.layout({0, 0}), (ui::Size{92, 92}));
+    d.setDouble("petScale", 1.25);
+    host.update();
+    EXPECT_EQ(host.layout({0, 0}), (ui::Size{64 * 1.25 + 12 + 16, 64 * 1.25 + 12 + 16}));
+    host.layout({0, 0});
+    EXPECT_FALSE(host.needsUpdate());
+    inbox.queued.set({"t1"});
+    EXPECT_TRUE(host.needsUpdate()) << "the queue alone redraws the figure";
+    host.tap(ui::byId("zuli-figure"));
+    EXPECT_EQ(frontier, 1);
+    d.remove("petScale");
+}
