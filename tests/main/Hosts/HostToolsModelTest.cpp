@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "main/Hosts/AgentSetupModel.hpp"
@@ -393,6 +395,9 @@ TEST_F(HostToolsModelTest, AgentSetupPlansIdleHostsAndReplansOpenReviews) {
     ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return calls().size() >= 6 && Model::runsUnderWay() == 0; }, 30));
     std::vector<std::string> planned;
     for (auto& c : calls()) if (c["args"][1] == "plan") planned.push_back(c["args"][3]);
+    // The first two plans run at once, so the script may log either first.
+    ASSERT_GE(planned.size(), 2u);
+    std::sort(planned.begin(), planned.begin() + 2);
     EXPECT_EQ(planned, (std::vector<std::string>{"codex", "cursor", "claude-code", "codex"}));
 }
 
