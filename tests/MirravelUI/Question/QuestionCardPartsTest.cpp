@@ -198,6 +198,11 @@ TEST(QuestionTroubleBlock, OffersTheRecoveriesInOrderAndCallsThemWithTheItem) {
     change = host.find(ui::byId("question-change"));
     EXPECT_GT(change.frame().y, resend.frame().maxY() - 0.5);
     EXPECT_DOUBLE_EQ(change.frame().x, resend.frame().x);
+    EXPECT_EQ(resend.text(), "重发");
+    EXPECT_EQ(change.text(), "改答案");
+    EXPECT_EQ(host.find(ui::byId("question-drop")).label(), "删除这个回答，这题不答了");
+    EXPECT_EQ(host.find(ui::byId("question-trouble")).find(ui::byKind("Text")).text(),
+              "没送到：Mac 一直没有回应。可以重发，也可以现在改。");
 }
 
 TEST(QuestionTroubleBlock, OnlyWhatIsOffered) {

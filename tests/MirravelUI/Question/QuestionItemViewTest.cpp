@@ -30,6 +30,7 @@ protected:
     bool busy = false;
     bool v4 = false;
     std::optional<std::string> impact;
+    std::optional<std::pair<int, int>> number;
     std::optional<QuestionMac> mac;
     bool compactOther = false;
     BiometricCheck check = checkWith(Avail::makeBiometric("Face ID"));
@@ -40,7 +41,7 @@ protected:
     void show() {
         auto actions = rec.actions();
         actions.fullRequest = fullRequest;
-        ui::View v = QuestionItemView(item, std::nullopt, impact, style, layout, busy, actions, false, v4);
+        ui::View v = QuestionItemView(item, number, impact, style, layout, busy, actions, false, v4);
         if (mac) v = v.modifier(useQuestionMac(*mac));
         host.setRoot(v.modifier(useQuestionOtherCompact(compactOther))
                          .environment(biometricCheck, check)
@@ -337,7 +338,9 @@ TEST_F(ClassicItem, SettledFormsSayWhatWasAnsweredAndOfferWithdraw) {
     item = openApproval("p1", kItemLongCommand);
     item.state = QuestionItem::Answered{"Allowed", std::nullopt, std::string("Delivery failed"), true, true};
     show();
-    EXPECT_TRUE(host.find(ui::byId("question-said")));
+    EXPECT_EQ(host.find(ui::byId("question-said")).text(), "Allowed");
+    EXPECT_EQ(host.find(ui::byKind("Image")).label(), "checkmark.circle.fill");
+    EXPECT_EQ(host.find(ui::byId("question-note")).text(), "Delivery failed");
     auto settledCommand = host.find(ui::byId("question-settled-command"));
     EXPECT_TRUE(settledCommand.isTruncated());
     EXPECT_EQ(host.find(ui::byId("question-note")).foregroundToken(), "risk");
@@ -349,10 +352,12 @@ TEST_F(ClassicItem, SettledFormsSayWhatWasAnsweredAndOfferWithdraw) {
     EXPECT_FALSE(host.find(ui::byId("question-said")));
     EXPECT_FALSE(host.find(ui::byId("withdraw-answer")));
     EXPECT_EQ(host.find(ui::byId("question-note")).foregroundToken(), "ink2");
+    EXPECT_EQ(host.find(ui::byKind("Image")).label(), "minus.circle");
 
     layout = QuestionLayout::inline_;
     item.state = QuestionItem::Answered{"Keep a week", std::nullopt, std::nullopt, false, true};
     show();
+    EXPECT_EQ(host.find(ui::byId("question-said")).text(), "Keep a week");
     EXPECT_NEAR(host.find(ui::byId("question-said")).frame().maxX(), width, 1);
     EXPECT_NEAR(host.find(ui::byId("withdraw-answer")).frame().maxX(), width, 1);
 }
@@ -393,4 +398,41 @@ TEST_F(ClassicItem, TheNewerLookShowsAHeldChoiceInItsRowsWithAnUndoBar) {
     show();
     EXPECT_FALSE(host.find(ui::byId("option-a")).hasTrait(ui::AccessibilityTrait::isSelected));
     EXPECT_TRUE(host.find(ui::byId("question-send-picked")));
+}
+
+// The view's own words, in each language: counter, hints, tags, approve and reject words, send and withdraw.
+TEST_F(ClassicItem, ItsWordsInBothLanguages) {
+    struct Case {
+        MvLanguage::Value lang;
+        const char *counter, *pickAny, *recommended, *sendTwo, *reject, *allow, *withdraw;
+    } cases[] = {
+        {MvLanguage::en, "2 of 3", "Pick any", "Recommended", "Send 2", "Don't Allow", "Allow ⌘⏎", "Withdraw"},
+        {MvLanguage::zh, "第 2 题，共 3 题", "可多选", "推荐", "发送 2 项", "不允许", "允许 ⌘⏎", "撤回"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        lang = c.lang;
+        number = std::pair{2, 3};
+        host.setRoot(ui::Text(""));   // a fresh view for each language
+        host.layout({width, 0});
+        item = openQuestion("q1", {"a", "b"});
+        item.multiple = true;
+        item.options[1].recommended = true;
+        show();
+        EXPECT_EQ(host.find(ui::byId("question-counter")).text(), c.counter);
+        EXPECT_TRUE(host.find(ui::byText(c.pickAny)));
+        EXPECT_TRUE(host.find(ui::byId("option-b")).find(ui::byText(c.recommended)));
+        EXPECT_TRUE(host.tap(ui::byId("option-a")));
+        EXPECT_TRUE(host.tap(ui::byId("option-b")));
+        EXPECT_EQ(host.find(ui::byId("question-send-picked")).text(), c.sendTwo);
+
+        item = openApproval("p1");
+        show();
+        EXPECT_EQ(host.find(ui::byId("reject")).text(), c.reject);
+        EXPECT_TRUE(host.find(ui::byId("approve")).find(ui::byText(c.allow)));
+
+        item.state = QuestionItem::Answered{"OK", std::nullopt, std::nullopt, false, true};
+        show();
+        EXPECT_EQ(host.find(ui::byId("withdraw-answer")).text(), c.withdraw);
+    }
 }

@@ -236,5 +236,26 @@ TEST(AnchorCard, StepAndOpen) {
     EXPECT_FALSE(done);
 }
 
+TEST(AnchorCard, WordsInBothLanguages) {
+    struct Case {
+        MvLanguage::Value lang;
+        const char *heading, *next, *marked, *notDone, *isDone;
+    } cases[] = {{MvLanguage::en, "Your focus", "Your next step", "Marked complete", "Not done", "Done"},
+                 {MvLanguage::zh, "你在做", "需要你完成", "已标记完成", "未完成", "已完成"}};
+    for (const auto& c : cases) {
+        bool done = false;
+        ui::Host host(ui::View(AnchorCard{"Fix login", StateKind::run, std::string("Review the copy"),
+                                          ui::Binding<bool>([&] { return done; }, [&](bool v) { done = v; }), [] {}})
+                          .environment(mvLanguage, MvLanguage(c.lang)));
+        host.layout({320, 0});
+        EXPECT_TRUE(host.find(ui::byText(c.heading))) << c.heading;
+        EXPECT_TRUE(host.find(ui::byText(c.next))) << c.next;
+        EXPECT_EQ(host.find(ui::byId("step-check")).value(), c.notDone);
+        host.tap(ui::byId("step-check"));
+        EXPECT_TRUE(host.find(ui::byText(c.marked))) << c.marked;
+        EXPECT_EQ(host.find(ui::byId("step-check")).value(), c.isDone);
+    }
+}
+
 }  // namespace
 }  // namespace mv

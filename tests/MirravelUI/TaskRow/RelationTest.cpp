@@ -253,9 +253,15 @@ TEST_F(RelationListViewTest, OwnSheetOpensAndCloses) {
     EXPECT_TRUE(host.presentations().empty());
     EXPECT_EQ(opened.size(), 1u);
     // The sheet speaks the list's language.
-    host.environment(mvLanguage, MvLanguage(MvLanguage::zh));
-    host.tap(ui::byId("relation-view-map"));
-    EXPECT_TRUE(host.find(ui::byText("脉络图")));
+    for (MvLanguage lang : {MvLanguage(MvLanguage::en), MvLanguage(MvLanguage::zh)}) {
+        host.environment(mvLanguage, lang);
+        host.update();
+        EXPECT_EQ(host.find(ui::byId("relation-view-map")).find(ui::byKind("Text")).text(), lang.pick("查看脉络图", "View map"));
+        host.tap(ui::byId("relation-view-map"));
+        EXPECT_TRUE(host.find(ui::byText(lang.pick("脉络图", "Throughline map"))));
+        EXPECT_EQ(host.find(ui::byId("relation-sheet-close")).find(ui::byKind("Text")).text(), lang.pick("关闭", "Close"));
+        host.tap(ui::byId("relation-sheet-close"));
+    }
 }
 
 TEST_F(RelationListViewTest, GroupLabelsTakeOneWidthPerLanguage) {
