@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/FlowLayout.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ ui::Size FlowLayout::measure(std::optional<double> width, const std::vector<ui::
     double x = 0, lineHeight = 0, y = 0, widest = 0;
     for (const auto& sz : sizes) {
         if (x > 0 && x + sz.width > maxWidth) {
-            y += lineHeight + spacing;
+            y += lineHeight + lineSpacing;
             x = 0;
             lineHeight = 0;
         }
@@ -39,7 +40,7 @@ void FlowLayout::placeSubviews(const ui::Rect& bounds, const ui::Proposal&, cons
     for (const auto& s : subs) {
         ui::Size sz = s.sizeThatFits(ui::Proposal::unspecified());
         if (x > bounds.minX() && x + sz.width > bounds.maxX()) {
-            y += lineHeight + spacing;
+            y += lineHeight + lineSpacing;
             x = bounds.minX();
             lineHeight = 0;
         }
@@ -50,12 +51,20 @@ void FlowLayout::placeSubviews(const ui::Rect& bounds, const ui::Proposal&, cons
 }
 
 ui::View Flow(std::vector<ui::View> children, double spacing) { return ui::layout(FlowLayout(spacing), std::move(children)); }
+ui::View Flow(std::vector<ui::View> children, double spacing, double lineSpacing) {
+    return ui::layout(FlowLayout(spacing, lineSpacing), std::move(children));
+}
 
 UI_PREVIEW("FlowLayout/chips", ui::Size{220, 0}, [] {
-    std::vector<ui::View> chips;
-    for (const char* t : {"alpha", "beta", "gamma delta", "epsilon", "zeta", "eta theta iota"})
-        chips.push_back(ui::Text(t).padding(ui::EdgeInsets{3, 8, 3, 8}).background(ui::Capsule().fill(MvColor::fill())));
-    return Flow(chips, 6).padding(10);
+    return mvInLanguage([](MvLanguage lang) {
+        std::vector<ui::View> chips;
+        const auto words = lang == MvLanguage::zh
+                               ? std::vector<std::string>{"登录", "缓存", "发布说明", "迁移", "测试", "图标与文案"}
+                               : std::vector<std::string>{"Login", "Cache", "Release notes", "Migration", "Tests", "Icons and words"};
+        for (const auto& t : words)
+            chips.push_back(ui::Text(t).padding(ui::EdgeInsets{3, 8, 3, 8}).background(ui::Capsule().fill(MvColor::fill())));
+        return Flow(chips, 6).padding(10);
+    });
 });
 
 }  // namespace mv

@@ -10,7 +10,9 @@ namespace mv {
 
 struct FlowLayout : platform::ui::Layout {
     double spacing = 8;
-    explicit FlowLayout(double spacing = 8) : spacing(spacing) {}
+    double lineSpacing = 8;   // between wrapped lines
+    explicit FlowLayout(double spacing = 8) : spacing(spacing), lineSpacing(spacing) {}
+    FlowLayout(double spacing, double lineSpacing) : spacing(spacing), lineSpacing(lineSpacing) {}
     platform::ui::Size measure(std::optional<double> width, const std::vector<platform::ui::Size>& sizes) const;
     platform::ui::Size sizeThatFits(const platform::ui::Proposal& p, const platform::ui::LayoutSubviews& subs) const override;
     void placeSubviews(const platform::ui::Rect& bounds, const platform::ui::Proposal& p,
@@ -18,5 +20,6 @@ struct FlowLayout : platform::ui::Layout {
     std::string name() const override { return "FlowLayout"; }
 };
 platform::ui::View Flow(std::vector<platform::ui::View> children, double spacing = 8);
+platform::ui::View Flow(std::vector<platform::ui::View> children, double spacing, double lineSpacing);
 
 }  // namespace mv

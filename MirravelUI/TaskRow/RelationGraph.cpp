@@ -58,7 +58,8 @@ ui::Point RelationGraph::Curve::at(double t) const {
     return {a * start.x + b * control1.x + cc * control2.x + d * end.x, a * start.y + b * control1.y + cc * control2.y + d * end.y};
 }
 
-ui::Point RelationGraph::labelCentre(const Curve& c, ui::Size label, const std::vector<ui::Rect>& avoid) {
+std::optional<ui::Point> RelationGraph::clearCentre(const Curve& c, ui::Size label, ui::Axis axis,
+                                                     const std::vector<ui::Rect>& avoid, bool fromEnd) {
     auto clear = [&](ui::Point p) {
         ui::Rect r{p.x - label.width / 2, p.y - label.height / 2, label.width, label.height};
         for (const auto& o : avoid)
@@ -66,13 +67,28 @@ ui::Point RelationGraph::labelCentre(const Curve& c, ui::Size label, const std::
                 return false;
         return true;
     };
-    if (clear(c.mid)) return c.mid;
-    for (int step = 1; step <= 18; ++step)
-        for (int side : {-1, 1}) {
-            ui::Point p = c.at(0.5 + side * step * 0.025);
+    // Across the line the label may slide as long as the line still runs under it.
+    const double reach = axis == ui::Axis::vertical ? std::max(0.0, label.width / 2 - 4) : std::max(0.0, label.height / 2 - 3);
+    auto tryAt = [&](double t) -> std::optional<ui::Point> {
+        ui::Point on = c.at(t);
+        for (double f : {0.0, -0.5, 0.5, -1.0, 1.0}) {
+            ui::Point p = axis == ui::Axis::vertical ? ui::Point{on.x + f * reach, on.y} : ui::Point{on.x, on.y + f * reach};
             if (clear(p)) return p;
         }
-    return c.mid;
+        return std::nullopt;
+    };
+    if (fromEnd) {
+        // A line hidden behind cards for most of its way is named where it arrives, just above its card.
+        for (int step = 98; step >= 2; --step)
+            if (auto p = tryAt(step * 0.01)) return p;
+        return std::nullopt;
+    }
+    for (int step = 0; step <= 48; ++step)
+        for (int side : {-1, 1}) {
+            if (step == 0 && side == 1) continue;
+            if (auto p = tryAt(0.5 + side * step * 0.01)) return p;
+        }
+    return std::nullopt;
 }
 
 std::vector<RelationItem> RelationGraph::before() const {
@@ -164,7 +180,15 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                std::vector<ui::Rect> avoid;   // every card, then each label as it is placed
                for (const auto& [k, a] : anchors)
                    if (auto r = g[a]) avoid.push_back(*r);
-               std::vector<ui::View> lines, labels;
+               struct Placed {
+                   size_t index;
+                   Curve curve;
+                   std::string word;
+                   double side;
+                   ui::Size size;
+               };
+               std::vector<Placed> placed;
+               std::vector<ui::View> lines;
                for (size_t i = 0; i < list.size(); ++i) {
                    const Edge& e = list[i];
                    auto a = anchors.find(e.from), b = anchors.find(e.to);
@@ -191,22 +215,50 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                                        .frame(0, 0)
                                        .padding(ui::EdgeInsets{c.end.y, c.end.x, 0, 0})
                                        .id("dot-" + n));
-                   ui::View word = ui::Text(e.group.edge(lang)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2());
-                   ui::Size text = ui::sizeThatFits(word, ui::Proposal::unspecified(), measure);
+                   std::string word = e.group.edge(lang);
+                   ui::Size text = ui::sizeThatFits(ui::Text(word).modifier(mvFont(MvTextStyle::note)),
+                                                    ui::Proposal::unspecified(), measure);
                    // A word wider than the gap between two columns gives up some of its sides rather than
                    // lying on the cards.
                    double side = 6;
                    if (axis == ui::Axis::horizontal) side = std::clamp((rb->minX() - ra->maxX() - text.width) / 2 - 1, 2.0, 6.0);
-                   ui::Size size{text.width + 2 * side, text.height + 4};
-                   ui::Point at = labelCentre(c, size, avoid);
-                   avoid.push_back({at.x - size.width / 2, at.y - size.height / 2, size.width, size.height});
-                   labels.push_back(word.padding(ui::EdgeInsets{2, side, 2, side})
+                   placed.push_back({i, c, word, side, {text.width + 2 * side, text.height + 4}});
+               }
+               // Labels whose lines run mostly behind cards (to a row that wrapped) have the least room: they
+               // choose first, the free ones fit around them.
+               std::vector<size_t> order(placed.size());
+               for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+               std::vector<char> tight(placed.size());
+               for (size_t k = 0; k < placed.size(); ++k) {
+                   ui::Point m = placed[k].curve.mid;
+                   ui::Rect r{m.x - placed[k].size.width / 2, m.y - placed[k].size.height / 2, placed[k].size.width, placed[k].size.height};
+                   bool onCard = false;
+                   for (const auto& o : avoid)
+                       onCard = onCard || (r.maxX() > o.minX() + 0.5 && r.minX() < o.maxX() - 0.5 && r.maxY() > o.minY() + 0.5 &&
+                                           r.minY() < o.maxY() - 0.5);
+                   tight[k] = onCard;
+               }
+               std::stable_partition(order.begin(), order.end(), [&](size_t k) { return bool(tight[k]); });
+               std::vector<ui::Point> at(placed.size());
+               for (size_t k : order) {
+                   const Placed& p = placed[k];
+                   at[k] = clearCentre(p.curve, p.size, axis, avoid, tight[k]).value_or(p.curve.mid);
+                   avoid.push_back({at[k].x - p.size.width / 2, at[k].y - p.size.height / 2, p.size.width, p.size.height});
+               }
+               std::vector<ui::View> labels;
+               for (size_t k = 0; k < placed.size(); ++k) {
+                   const Placed& p = placed[k];
+                   std::string n = std::to_string(p.index);
+                   labels.push_back(ui::Text(p.word)
+                                        .modifier(mvFont(MvTextStyle::note))
+                                        .foregroundColor(MvColor::ink2())
+                                        .padding(ui::EdgeInsets{2, p.side, 2, p.side})
                                         .background(ui::Capsule(true).fill(MvColor::paper()))
                                         .overlay(ui::Capsule(true).strokeBorder(MvColor::hair(), 1))
                                         .fixedSize()
                                         .accessibilityIdentifier("relation-label-" + n)
                                         .frame(0, 0)
-                                        .padding(ui::EdgeInsets{at.y, at.x, 0, 0})
+                                        .padding(ui::EdgeInsets{at[k].y, at[k].x, 0, 0})
                                         .id("label-" + n));
                }
                for (auto& l : labels) lines.push_back(l);
@@ -232,11 +284,20 @@ ui::View RelationGraph::columns(MvLanguage lang, ui::DynamicTypeSize typeSize) c
         .accessibilityIdentifier("relation-columns");
 }
 
+double RelationGraph::stackedLane(ui::DynamicTypeSize typeSize) {
+    // A line to a card of a wrapped row runs behind the cards above it and shows only just above its card:
+    // the lines of a row are kept this far apart, so that a label fits there, clear of the cards.
+    ui::Environment measure = ui::Environment().with(ui::env::dynamicTypeSize, typeSize);
+    const double label = ui::sizeThatFits(ui::Text("Ag").modifier(mvFont(MvTextStyle::note)), ui::Proposal::unspecified(), measure).height + 4;
+    return std::max(rowSpacing, label + 10);
+}
+
 ui::View RelationGraph::stacked(MvLanguage lang, ui::DynamicTypeSize typeSize) const {
+    const double lane = stackedLane(typeSize);
     auto row = [&](const std::vector<RelationItem>& list) {
         std::vector<ui::View> cards;
         for (const auto& i : list) cards.push_back(card(i, lang));
-        return Flow(std::move(cards), rowSpacing);
+        return Flow(std::move(cards), rowSpacing, lane);
     };
     std::vector<ui::View> parts;
     auto b = before(), a = afterwards();

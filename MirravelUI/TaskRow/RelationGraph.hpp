@@ -55,6 +55,8 @@ struct RelationGraph {
     static constexpr double stackedSpacing = 50.4;
     static constexpr double columnSpacing = 16;
     static constexpr double rowSpacing = 12;
+    // Between the wrapped lines of a stacked row: room for a label above each card.
+    static double stackedLane(platform::ui::DynamicTypeSize typeSize);
     static constexpr double columnsWidth = 3 * cardWidth + 2 * gap;   // 588
 
     static inline const std::string thisKey = "this";
@@ -62,9 +64,11 @@ struct RelationGraph {
     static std::vector<Edge> edges(const std::vector<RelationItem>& items);
     static Curve curve(platform::ui::Rect from, platform::ui::Rect to, platform::ui::Axis axis);
     // Where a line's label of this size is centred: the curve's midpoint, unless the label would lie on one
-    // of `avoid` (the cards, and labels already placed); then the nearest point along the curve where it
-    // lies clear (the midpoint when there is none).
-    static platform::ui::Point labelCentre(const Curve& c, platform::ui::Size label, const std::vector<platform::ui::Rect>& avoid);
+    // of `avoid` (the cards, and labels already placed); then the nearest clear point along the curve, the
+    // label sliding across the line as far as the line still runs under it; none when nothing is clear.
+    // `fromEnd`: searched from the line's end back, for a line that runs behind cards.
+    static std::optional<platform::ui::Point> clearCentre(const Curve& c, platform::ui::Size label, platform::ui::Axis axis,
+                                                         const std::vector<platform::ui::Rect>& avoid, bool fromEnd = false);
 
     std::vector<RelationItem> before() const;
     std::vector<RelationItem> afterwards() const;

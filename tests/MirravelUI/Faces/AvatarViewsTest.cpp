@@ -207,6 +207,10 @@ TEST(FlowLayout, Measuring) {
     auto wide = f.measure(50, {{80, 10}, {20, 10}});
     EXPECT_DOUBLE_EQ(wide.width, 50);
     EXPECT_DOUBLE_EQ(wide.height, 28);
+    // Wrapped lines may stand further apart than the children of a line.
+    auto lanes = FlowLayout(8, 30).measure(100, {{40, 10}, {40, 14}, {40, 12}});
+    EXPECT_DOUBLE_EQ(lanes.width, 88);
+    EXPECT_DOUBLE_EQ(lanes.height, 14 + 30 + 12);
 }
 
 TEST(FlowLayout, PlacesLinesAtTheTop) {

@@ -147,6 +147,41 @@ TEST_F(RelationGraphViewTest, EveryEdgeEndsOnItsTargetsAnchor) {
     }
 }
 
+// A link's label lies on no card and on no other label, in both forms and both languages, also where a row
+// of cards wraps and the midpoint of a line falls on a card of the row.
+TEST_F(RelationGraphViewTest, LabelsLieClearOfCardsAndOfEachOther) {
+    auto overlap = [](ui::Rect a, ui::Rect b) {
+        return a.maxX() > b.minX() + 0.5 && a.minX() < b.maxX() - 0.5 && a.maxY() > b.minY() + 0.5 &&
+               a.minY() < b.maxY() - 0.5;
+    };
+    for (MvLanguage lang : {MvLanguage(MvLanguage::en), MvLanguage(MvLanguage::zh)})
+        for (double width : {900.0, 640.0, 560.0, 430.0, 340.0}) {
+            show(relationTestItems(), width);
+            host.environment(mvLanguage, lang);
+            host.layout({width, 0});
+            std::vector<ui::Rect> cards, labels;
+            for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) {
+                     return f.identifier().rfind("relation-card-", 0) == 0 && !f.isHidden();
+                 })))
+                cards.push_back(f.frame());
+            for (size_t i = 0; i < 8; ++i) {
+                auto l = host.find(ui::byPredicate([&](const ui::Found& f) {
+                    return f.identifier() == "relation-label-" + std::to_string(i) && !f.isHidden();
+                }));
+                ASSERT_TRUE(l) << width << " " << i;
+                auto capsule = l.find(ui::byKind("Capsule"));
+                ASSERT_TRUE(capsule);
+                labels.push_back(capsule.frame());
+            }
+            ASSERT_GE(cards.size(), 9u);
+            for (size_t i = 0; i < labels.size(); ++i) {
+                for (const auto& c : cards) EXPECT_FALSE(overlap(labels[i], c)) << lang.pick("zh", "en") << " " << width << " label " << i << " at " << labels[i].x << "," << labels[i].y << " " << labels[i].width << "x" << labels[i].height << " card " << c.x << "," << c.y << " " << c.width << "x" << c.height;
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(overlap(labels[i], labels[j])) << width << " labels " << i << " " << j;
+            }
+        }
+}
+
 TEST_F(RelationGraphViewTest, CardsOpenTheirTaskAndThisCardIsAHeading) {
     show(relationTestItems(), 640);
     auto self = host.find(ui::byId("relation-card-this"));
