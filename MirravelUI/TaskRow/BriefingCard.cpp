@@ -82,9 +82,12 @@ ui::View BriefingCard::inline_(const BriefRow& r, MvLanguage lang) const {
         auto openFn = open;
         BriefRow copy = r;
         if (approveStyle.kind == ApproveStyle::click) {
-            parts.push_back(ClickToApprove{lang.pick("批准", "Approve"), true, std::nullopt, [approveFn, copy] {
+            // The countdown belongs to this row's request: drawn for another, it is cancelled.
+            parts.push_back(ClickToApprove{lang.pick("批准", "Approve"), true, std::nullopt,
+                                           [approveFn, copy] {
                                                if (approveFn) approveFn(copy);
-                                           }});
+                                           },
+                                           r.id});
         } else {
             PhoneApproveButton b;
             b.mode = approveStyle.mode;

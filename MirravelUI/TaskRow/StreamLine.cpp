@@ -6,6 +6,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "platform/base/Text.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -53,8 +54,9 @@ ui::View StreamLine::body(ui::Context& ctx) const {
     return shown.accessibilityElement(ui::AccessibilityChildren::ignore)
         .accessibilityLabel(line)
         .onChange(last, std::function<void(const std::optional<std::string>&)>(
-                            [typingFrom, &ctx](const std::optional<std::string>& now) {
-                                typingFrom.set(now ? std::optional<double>(ctx.now()) : std::nullopt);
+                            [typingFrom](const std::optional<std::string>& now) {
+                                // The clock at the change, not the draw's context: the handler outlives the draw.
+                                typingFrom.set(now ? std::optional<double>(platform::loop::Clock::current().now()) : std::nullopt);
                             }))
         .task(taskId, [typingFrom, start, wait](ui::TaskHandle h) {
             if (!start) return;
