@@ -58,7 +58,8 @@ ui::View QuestionHeader::body(ui::Context& ctx) const {
                       .fontWeight(model.urgent ? ui::Weight::semibold : ui::Weight::regular)
                       .foregroundColor(model.urgent ? MvColor::you() : v4 ? MvColor::ink3() : MvColor::ink2())
                       .lineLimit(1)
-                      .fixedSize()
+                      // Its whole width before the task line's; only a line wider than the card is cut.
+                      .layoutPriority(2)
                       .accessibilityIdentifier("question-urgency");
 
     ui::View face = WhoAvatar(model.who, std::nullopt, avatar);

@@ -89,6 +89,23 @@ TEST(QuestionHeader, UrgentLineAndAccessibilitySizes) {
     EXPECT_NEAR(urgency.frame().x, host.find(ui::byId("question-header")).frame().x, 0.5);
 }
 
+TEST(QuestionHeader, TheUrgencyKeepsItsWidthButNeverWidensTheCard) {
+    auto model = cardOf({openQuestion("q", {"a"})});
+    model.taskTitle = "Move the orders table to the new cluster and keep the old one for a week before dropping it";
+    ui::Host host;
+    partsShow(host, QuestionHeader(model, 34, true), MvLanguage::en, 360);
+    auto urgency = host.find(ui::byId("question-urgency"));
+    EXPECT_FALSE(urgency.isTruncated());                           // the task line gives way
+    EXPECT_TRUE(host.find(ui::byText(model.taskTitle)).isTruncated());
+    EXPECT_LE(urgency.frame().maxX(), 360.5);
+
+    model.taskTitle = "Short";
+    model.urgency = std::string(400, 'x');                          // no real urgency is this long
+    partsShow(host, QuestionHeader(model, 34, true), MvLanguage::en, 360);
+    EXPECT_LE(host.find(ui::byId("question-header")).frame().width, 360.5);
+    EXPECT_LE(host.find(ui::byId("question-urgency")).frame().maxX(), 360.5);
+}
+
 TEST(QuestionInlineHeader, JoinsItsPartsWithAMiddleDotAndSpeaksThemAsAList) {
     for (MvLanguage lang : kPartsLanguages) {
         auto model = cardOf({openQuestion("q", {"a"})});
