@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/InkButton.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/Controls/Keycap.hpp"
@@ -65,15 +66,17 @@ ui::View AppKeycap::body(ui::Context& ctx) const {
 ui::View VondKeycap::body(ui::Context&) const { return Keycap(key, onInk); }
 
 UI_PREVIEW("InkButton/styles", [] {
-    return ui::VStack(ui::HAlign::leading, 10,
-                      {ui::HStack(ui::VAlign::center, 8,
-                                  {ui::Button("Approve", [] {}).buttonStyle(InkButton()),
-                                   ui::Button("Later", [] {}).buttonStyle(InkButton()).disabled()}),
-                       ui::HStack(ui::VAlign::center, 8,
-                                  {ui::Button("Open Settings", [] {}).buttonStyle(InkButtonStyle(true)),
-                                   ui::Button("Not now", [] {}).buttonStyle(InkButtonStyle(false)),
-                                   ui::Button("Disabled", [] {}).buttonStyle(InkButtonStyle(false)).disabled()})})
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::VStack(ui::HAlign::leading, 10,
+                          {ui::HStack(ui::VAlign::center, 8,
+                                      {ui::Button(l.pick("批准", "Approve"), [] {}).buttonStyle(InkButton()),
+                                       ui::Button(l.pick("稍后", "Later"), [] {}).buttonStyle(InkButton()).disabled()}),
+                           ui::HStack(ui::VAlign::center, 8,
+                                      {ui::Button(l.pick("打开设置", "Open Settings"), [] {}).buttonStyle(InkButtonStyle(true)),
+                                       ui::Button(l.pick("暂不", "Not now"), [] {}).buttonStyle(InkButtonStyle(false)),
+                                       ui::Button(l.pick("不可用", "Disabled"), [] {}).buttonStyle(InkButtonStyle(false)).disabled()})})
+            .padding(12);
+    });
 });
 
 UI_PREVIEW("Keycap/app keycaps", [] {

@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/MvEmpty.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <algorithm>
 
@@ -44,11 +45,14 @@ ui::View MvEmpty::body(ui::Context&) const {
 }
 
 UI_PREVIEW("MvEmpty/kinds", ui::Size{360, 0}, [] {
-    return ui::VStack(ui::HAlign::leading, 8,
-                      {MvEmpty{MvEmptyKind::calm, "All clear.", 8, std::nullopt},
-                       MvEmpty{MvEmptyKind::empty, "Nothing here yet.", 8, std::nullopt},
-                       MvEmpty{MvEmptyKind::loading, "Loading…", 8, std::nullopt},
-                       MvEmpty{MvEmptyKind::unavailable, "Status unavailable.", 8, MvEmptyAction{"Try again", [] {}}}});
+    return mvInLanguage([](MvLanguage l) {
+        return ui::VStack(ui::HAlign::leading, 8,
+                          {MvEmpty{MvEmptyKind::calm, l.pick("一切正常。", "All clear."), 8, std::nullopt},
+                           MvEmpty{MvEmptyKind::empty, l.pick("这里还没有内容。", "Nothing here yet."), 8, std::nullopt},
+                           MvEmpty{MvEmptyKind::loading, l.pick("正在读取…", "Loading…"), 8, std::nullopt},
+                           MvEmpty{MvEmptyKind::unavailable, l.pick("状态待更新。", "Status unavailable."), 8,
+                                   MvEmptyAction{l.pick("重试", "Try again"), [] {}}}});
+    });
 });
 
 }  // namespace mv

@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/SegmentedSwitch.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <algorithm>
 
@@ -45,9 +46,11 @@ ui::View SegmentedSwitch::body(ui::Context&) const {
 }
 
 UI_PREVIEW("SegmentedSwitch/window", ui::Size{320, 0}, [] {
-    return ui::View(SegmentedSwitch({{"today", "Today"}, {"week", "This week"}, {"all", "All"}},
-                                    ui::Binding<std::string>::constant("week")))
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::View(SegmentedSwitch({{"today", l.pick("今天", "Today")}, {"week", l.pick("本周", "This week")}, {"all", l.pick("全部", "All")}},
+                                        ui::Binding<std::string>::constant("week")))
+            .padding(12);
+    });
 });
 
 }  // namespace mv

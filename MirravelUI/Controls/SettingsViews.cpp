@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/Controls/VondGlassGround.hpp"
 #include "MirravelUI/State/MvColor.hpp"
@@ -56,21 +57,27 @@ ui::View Surface::operator()(const ui::View& content) const {
 }
 
 UI_PREVIEW("SettingsBanner/kinds", ui::Size{420, 0}, [] {
-    return ui::VStack(ui::HAlign::leading, 14,
-                      {SettingsBanner{"Accessibility is off", std::string("Mirravel Vond needs it to type for you. Open System Settings and turn it on for this app."),
-                                      SettingsBannerAction{"Open Settings", [] {}}, StateKind::risk},
-                       SettingsBanner{"Everything is set up", std::nullopt, std::nullopt, StateKind::done},
-                       SettingsBanner{"Plain banner", std::string("No glyph, no action."), std::nullopt, std::nullopt},
-                       SettingsLabel{"Show chips", std::string("Also for this Mac")},
-                       ToneValue{"Granted", StatusTone::ok}, ToneValue{"Needs you", StatusTone::attention},
-                       ToneValue{"Not asked", StatusTone::todo}})
-        .padding(14);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::VStack(ui::HAlign::leading, 14,
+                          {SettingsBanner{l.pick("辅助功能未开启", "Accessibility is off"),
+                                          std::string(l.pick("Mirravel Vond 需要它替你打字。打开系统设置，为这个 App 开启。",
+                                                             "Mirravel Vond needs it to type for you. Open System Settings and turn it on for this app.")),
+                                          SettingsBannerAction{l.pick("打开设置", "Open Settings"), [] {}}, StateKind::risk},
+                           SettingsBanner{l.pick("都设置好了", "Everything is set up"), std::nullopt, std::nullopt, StateKind::done},
+                           SettingsBanner{l.pick("普通横幅", "Plain banner"), std::string(l.pick("没有图标，也没有操作。", "No glyph, no action.")),
+                                          std::nullopt, std::nullopt},
+                           SettingsLabel{l.pick("显示标签", "Show chips"), std::string(l.pick("这台 Mac 也显示", "Also for this Mac"))},
+                           ToneValue{l.pick("已允许", "Granted"), StatusTone::ok}, ToneValue{l.pick("需要你", "Needs you"), StatusTone::attention},
+                           ToneValue{l.pick("未询问", "Not asked"), StatusTone::todo}})
+            .padding(14);
+    });
 });
 
 UI_PREVIEW("Surface/card", [] {
     return ui::VStack(ui::HAlign::leading, 16,
-                      {ui::Text("A bubble on glass").padding(14).modifier(Surface{14}),
-                       ui::Text("Opaque card").padding(14).modifier(Surface{14}).environment(ui::env::reduceTransparency, true)})
+                      {mvInLanguage([](MvLanguage l) { return ui::Text(l.pick("玻璃上的气泡", "A bubble on glass")).padding(14).modifier(Surface{14}); }),
+                       mvInLanguage([](MvLanguage l) { return ui::Text(l.pick("不透明卡片", "Opaque card")).padding(14).modifier(Surface{14}); })
+                           .environment(ui::env::reduceTransparency, true)})
         .padding(20);
 });
 

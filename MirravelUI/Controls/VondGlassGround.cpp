@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/VondGlassGround.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "platform/base/OsVersion.hpp"
@@ -21,18 +22,20 @@ ui::View VondGlass::operator()(const ui::View& content) const {
 }
 
 namespace {
-ui::View glassGroundSample(const char* text) {
-    return ui::Text(text)
+ui::View glassGroundSample(const char* zh, const char* en) {
+    return mvInLanguage([zh, en](MvLanguage l) {
+        return ui::Text(l.pick(zh, en))
         .padding(14)
         .modifier(VondGlass{ui::RoundedRectangle(16), MvColor::paper(), [](const ui::View& c, bool) {
                                 return c.background(ui::RoundedRectangle(16).fill(MvColor::paper()));
                             }});
+    });
 }
 }  // namespace
 
 UI_PREVIEW("VondGlassGround/glass and opaque", [] {
-    return ui::HStack(16, {glassGroundSample("Glass"),
-                           glassGroundSample("Opaque").environment(ui::env::reduceTransparency, true)})
+    return ui::HStack(16, {glassGroundSample("玻璃", "Glass"),
+                           glassGroundSample("不透明", "Opaque").environment(ui::env::reduceTransparency, true)})
         .padding(24)
         .background(ui::HStack(0, {ui::ColorView(ui::Color::hex(0x6F8FB0)), ui::ColorView(ui::Color::hex(0xC9A27A))}));
 });

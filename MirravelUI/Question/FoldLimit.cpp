@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/FoldLimit.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <cmath>
 
@@ -50,11 +51,12 @@ namespace {
 struct FoldSample {
     std::string text;
     bool expanded;
+    MvLanguage lang;
     ui::View body(ui::Context& ctx) const {
         auto folds = ctx.state<bool>("folds", false);
         return ui::VStack(ui::HAlign::leading, 4,
                           {ui::Text(text).modifier(mvFont(MvTextStyle::body)).modifier(foldLimit(3, expanded, folds.binding())),
-                           ui::Text(folds.get() ? "folds" : "whole").font(ui::Font::caption())});
+                           ui::Text(folds.get() ? lang.pick("可折叠", "folds") : lang.pick("完整", "whole")).font(ui::Font::caption())});
     }
 };
 const char* kLong =
@@ -62,13 +64,21 @@ const char* kLong =
     "with a pause between batches, because the production database times out on the single copy. It also asks "
     "whether the index on the new table can be built afterwards instead of during the copy, and whether the "
     "cleanup job should keep the old table for a week or drop it at once.";
+const char* kLongZh =
+    "Agent 想改写迁移：旧表分批复制，每批一千行，批与批之间停一下，因为生产数据库在一次性复制时会超时。"
+    "它还问新表的索引能不能等复制完再建，而不是边复制边建；以及清理任务是把旧表保留一周，还是马上删掉。"
+    "如果保留一周，磁盘还够不够用，要不要先告诉负责数据库的同事一声。";
 }  // namespace
 
 UI_PREVIEW("FoldLimit/short, folded, expanded", ui::Size{300, 0}, [] {
-    return ui::VStack(ui::HAlign::leading, 12,
-                      {ui::view(FoldSample{"Run the tests before the commit?", false}),
-                       ui::view(FoldSample{kLong, false}), ui::view(FoldSample{kLong, true})})
-        .padding(12);
+    return mvInLanguage([](MvLanguage lang) {
+        const std::string shortText = lang.pick("提交前先跑测试吗？", "Run the tests before the commit?");
+        const std::string longText = lang.pick(kLongZh, kLong);
+        return ui::VStack(ui::HAlign::leading, 12,
+                          {ui::view(FoldSample{shortText, false, lang}), ui::view(FoldSample{longText, false, lang}),
+                           ui::view(FoldSample{longText, true, lang})})
+            .padding(12);
+    });
 });
 
 }  // namespace mv

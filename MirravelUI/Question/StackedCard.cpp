@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/StackedCard.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <algorithm>
 
@@ -36,10 +37,12 @@ ui::View StackedCard::body(ui::Context&) const {
 }
 
 UI_PREVIEW("StackedCard/depth 0 1 2", ui::Size{320, 0}, [] {
-    auto body = [] {
-        return ui::View(ui::Text("Codex asks about the migration").modifier(mvFont(MvTextStyle::row)).padding(16));
-    };
-    return ui::VStack(16, {StackedCard(0, body), StackedCard(1, body), StackedCard(2, body)}).padding(12).background(MvColor::paper());
+    return mvInLanguage([](MvLanguage lang) {
+        auto body = [lang] {
+            return ui::View(ui::Text(lang.pick("Codex 问到了迁移", "Codex asks about the migration")).modifier(mvFont(MvTextStyle::row)).padding(16));
+        };
+        return ui::VStack(16, {StackedCard(0, body), StackedCard(1, body), StackedCard(2, body)}).padding(12).background(MvColor::paper());
+    });
 });
 
 }  // namespace mv
