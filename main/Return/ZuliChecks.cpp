@@ -5,6 +5,14 @@
 
 namespace mv::ZuliChecks {
 
+void bump(const std::string& counter, platform::base::Defaults& defaults) {
+    auto counters = defaults.dictionary("zuliChecks").value_or(platform::base::Json::object());
+    if (!counters.is_object()) counters = platform::base::Json::object();
+    int64_t n = counters.contains(counter) && counters[counter].is_number_integer() ? counters[counter].get<int64_t>() : 0;
+    counters[counter] = n + 1;
+    defaults.setDictionary("zuliChecks", counters);
+}
+
 namespace b = platform::base;
 
 bool addToDiagnostics(const std::string& path, b::Defaults& defaults) {

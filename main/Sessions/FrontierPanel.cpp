@@ -1,8 +1,12 @@
 #include "main/Sessions/FrontierPanel.hpp"
 
 #include <algorithm>
+#include <map>
 
+#include "main/Board/VondAsksModel.hpp"
 #include "main/Modes/ModeLedger.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "main/Shell/VondFloatView.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
@@ -29,12 +33,7 @@ std::optional<ak::Screen> floatScreenOf(const ak::Window& w) {
 }  // namespace
 
 FrontierPanel::FrontierPanel() {
-    window = std::make_unique<ak::Panel>(ak::Rect{0, 0, kWidth, 320},
-                                         ak::styleMask::titled | ak::styleMask::nonactivatingPanel |
-                                             ak::styleMask::fullSizeContentView);
-    window->title = UILanguage::pick("现在", "Now");
-    window->setFloatingPanel(true);
-    window->isReleasedWhenClosed = false;
+    window = std::make_unique<FloatWindow>();
 }
 
 FrontierPanel::~FrontierPanel() {
@@ -63,13 +62,46 @@ double FrontierPanel::bodyLimit(std::optional<double> visibleHeight) {
     return std::clamp(*visibleHeight - 260, 140.0, 560.0);
 }
 
+ui::View FrontierPanel::content() const {
+    auto* self = const_cast<FrontierPanel*>(this);
+    return VondFloatView{&VondAsksModel::shared(), &self->model, &self->bar(), &QuestionModel::shared(),
+                         [self](const std::string& id) {
+                             if (self->openQuestion) self->openQuestion(id);
+                         },
+                         maxBodyHeight};
+}
+
+void FrontierPanel::fit() {
+    if (!host) return;
+    auto screen = floatScreenOf(*window);
+    double limit = bodyLimit(screen ? std::optional<double>(screen->visibleFrame.height) : std::nullopt);
+    if (limit != maxBodyHeight) {
+        maxBodyHeight = limit;
+        host->setRootView(content());
+    }
+    double height = host->fittingSize().height;
+    if (height <= 1) return;
+    ak::Rect now = window->frame();
+    ak::Rect f = window->frameRectForContentRect({0, 0, kWidth, height});
+    f.x = now.minX();
+    f.y = now.maxY() - f.height;
+    if (screen) {
+        ak::Rect v = screen->visibleFrame;
+        f.y = std::max(v.minY(), std::min(v.maxY() - f.height, f.y));
+        f.x = std::max(v.minX(), std::min(v.maxX() - f.width, f.x));
+    }
+    if (f.x != now.x || f.y != now.y || f.width != now.width || f.height != now.height) window->setFrame(f, true);
+}
+
 void FrontierPanel::start(std::function<void(const std::string&)> open) {
     if (m_started) return;
     m_started = true;
     openQuestion = std::move(open);
     window->delegate = this;
-    auto screen = floatScreenOf(*window);
-    maxBodyHeight = bodyLimit(screen ? std::optional<double>(screen->visibleFrame.height) : std::nullopt);
+    host = std::make_shared<FloatHostingView>(content());
+    host->onSizeChange = [this] { fit(); };
+    window->setContentView(host);
+    fit();
     place(false);
     m_screenObserver = platform::observe::NotificationCenter::defaultCenter().addObserver(
         ak::notifications::screenParametersChanged, [this](const auto&) {
@@ -100,6 +132,7 @@ bool FrontierPanel::isVisible() const { return window && window->isVisible(); }
 
 void FrontierPanel::show(std::optional<ak::Rect> at) {
     model.poll();
+    fit();
     auto screens = ak::Screen::screens();
     bool onScreen = std::any_of(screens.begin(), screens.end(),
                                 [&](const ak::Screen& s) { return ak::intersects(window->frame(), s.visibleFrame); });
@@ -233,7 +266,8 @@ void FrontierPanel::windowDidMove(ak::Window&) {
         m_outsideClick.remove();
         m_spaceChange = platform::observe::Cancellable();
     }
-    if (platform::loop::Clock::current().now() - m_screensChangedAt > 5) {
+    // Only a pinned float keeps its corner: the panel's own moves (fitting, placing) are not the person's place.
+    if (pinned() && platform::loop::Clock::current().now() - m_screensChangedAt > 5) {
         ak::Rect f = window->frame();
         floatDefaults().set("floatTopLeft", pb::DefaultsValue::array(pb::Json::array({f.minX(), f.maxY()})));
     }
@@ -249,3 +283,68 @@ void FrontierPanel::stop() {
 }
 
 }  // namespace mv
+
+// ---- Previews: the float as the panel hosts it, in the states of its command bar
+
+#include "main/Sessions/SessionSamples.hpp"
+#include "main/Shell/ShellLanguage.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+namespace {
+
+enum class FloatPreviewState { sessions, typing, waiting, hand };
+
+struct FloatPanelPreviewModels {
+    QuestionModel questions;
+    LocalSessionsModel sessions;
+    VondCaptureModel capture{false};
+    VondCommandModel bar{capture, sessions};
+    FloatPanelPreviewModels(FloatPreviewState state, bool zh) {
+        double now = platform::loop::Clock::current().now();
+        auto list = SessionSamples::everyState(now * 1000, zh);
+        sessions.snapshot.set(FrontierSnapshot{now * 1000, list});
+        sessions.now.set(now);
+        bar.live = false;   // a picture asks the sync service nothing
+        if (state == FloatPreviewState::typing) {
+            bar.setText(zh ? "登录" : "login");
+            VondSearch::Hit own{list[1].id, "session", list[1].title, "", std::nullopt, list[1].id};
+            VondSearch::Hit sitrep{"sr1", "sitrep", zh ? "周一简报" : "Monday sitrep",
+                                   zh ? "登录跳转修好了，测试通过" : "The login redirect is fixed, tests pass"};
+            VondSearch::Hit older{"s9", "session", zh ? "上周的登录会话" : "Last week's login session", "", std::nullopt,
+                                  std::string("codex:old")};
+            bar.search.hits.set({own, sitrep, older});
+            bar.chosen.set(0);
+        } else if (state == FloatPreviewState::waiting) {
+            bar.setText(zh ? "完成后顺便更新 README" : "When you're done, update the README too");
+            bar.waitTarget.set(list[1].id);
+        } else if (state == FloatPreviewState::hand) {
+            bar.setText(zh ? "给设置页加上深色模式" : "Add a dark mode to the settings page");
+            bar.hand();
+        }
+    }
+};
+
+struct FloatPanelPreview {
+    FloatPreviewState state;
+    ui::View body(ui::Context& ctx) const {
+        bool zh = shellChinese(ctx);
+        static std::map<std::pair<int, bool>, std::unique_ptr<FloatPanelPreviewModels>> models;
+        auto& m = models[{static_cast<int>(state), zh}];
+        if (!m) m = std::make_unique<FloatPanelPreviewModels>(state, zh);
+        return VondFloatView{&VondAsksModel::shared(), &m->sessions, &m->bar, &m->questions, [](const std::string&) {},
+                             560};
+    }
+};
+
+}  // namespace
+}  // namespace mv
+
+UI_PREVIEW("Float/sessions in every state", ui::Size{340, 0},
+           [] { return ui::view(mv::FloatPanelPreview{mv::FloatPreviewState::sessions}); });
+UI_PREVIEW("Float/typing with hits", ui::Size{340, 0},
+           [] { return ui::view(mv::FloatPanelPreview{mv::FloatPreviewState::typing}); });
+UI_PREVIEW("Float/choosing a wait", ui::Size{340, 0},
+           [] { return ui::view(mv::FloatPanelPreview{mv::FloatPreviewState::waiting}); });
+UI_PREVIEW("Float/new-task pickers", ui::Size{340, 0},
+           [] { return ui::view(mv::FloatPanelPreview{mv::FloatPreviewState::hand}); });

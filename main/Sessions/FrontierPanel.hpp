@@ -13,6 +13,7 @@
 #include "main/Captures/VondCaptureModel.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
+#include "main/Shell/FloatWindow.hpp"
 #include "platform/appkit/EventMonitor.hpp"
 #include "platform/appkit/HotKey.hpp"
 #include "platform/appkit/Window.hpp"
@@ -29,7 +30,9 @@ public:
     FrontierPanel();
     ~FrontierPanel() override;
 
-    std::unique_ptr<platform::appkit::Panel> window;
+    std::unique_ptr<platform::appkit::Panel> window;   // the float window
+    // The float's content, hosted from start on; it resizes the window whenever its size changes.
+    std::shared_ptr<FloatHostingView> host;
     LocalSessionsModel model;
     VondCommandModel& bar();   // created on first use
 
@@ -55,6 +58,8 @@ public:
     double maxBodyHeight = 560;
     // Places the window: the saved pinned corner when it lies on a screen, else the default.
     void place(bool reset);
+    // Sizes the window to its content (340 wide), keeping its top-left corner and keeping it on its screen.
+    void fit();
 
     // Window delegate.
     void windowDidMove(platform::appkit::Window&) override;
@@ -62,6 +67,7 @@ public:
 
 private:
     bool pinned() const;
+    platform::ui::View content() const;
     void watch();
     void unwatch();
     void hideUnlessPinned();

@@ -229,7 +229,9 @@ void registerAll() {
                              std::optional<std::string> mode;
                              if (at != v.end()) mode = at->second;
                              focus(mode, [done](auto error) { done(intentsResult(error)); });
-                         }});
+                         },
+                         {{"wild", "Wild"}, {"sleep", "Sleep"}},
+                         "Build"});
     auto toEntities = [](const std::vector<SessionEntity>& list) {
         std::vector<Host::Entity> out;
         for (auto& e : list) out.push_back({e.id, e.title, e.detail});

@@ -1,8 +1,12 @@
 #pragma once
-// The rows of this Mac's agent sessions, newest activity first: a click brings the session forward in its host.
+// The rows of this Mac's agent sessions in the float: what each is doing or why it stopped, how long ago it was
+// active, and, while the person is away, what changed since they left. A click brings the session forward in its
+// host; the context menu opens it, sends it to the phone when done, stops its operation or copies its name.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MirravelUI/TaskRow/TaskRowModel.hpp"
 #include "main/Operations/VondBackground.hpp"
 #include "platform/ui/View.hpp"
 
@@ -10,6 +14,8 @@ namespace mv {
 
 class LocalSessionsModel;
 class VondAsksModel;
+class ModeLedger;
+class VondMacRoster;
 struct FrontierSession;
 
 struct VondSessionRows {
@@ -18,16 +24,35 @@ struct VondSessionRows {
     LocalSessionsModel* sessions = nullptr;
     VondAsksModel* asks = nullptr;
     Scope scope = Scope::all;
+    ModeLedger* ledger = nullptr;     // the shared ledger when none is given
+    VondMacRoster* roster = nullptr;  // the shared roster when none is given
 
     // The running operations whose session key is absent or names none of the sessions, in their order.
     static std::vector<VondBackground> unattached(const std::vector<VondBackground>& operations,
                                                   const std::vector<std::string>& sessionIds);
-    // The rows shown: sessions that ended are left out of the mode-scoped rows unless they were active in the
-    // last ten minutes; most recent activity first, ties in list order.
-    static std::vector<FrontierSession> shown(const std::vector<FrontierSession>& sessions, Scope scope, double nowMs);
+
+    // Whether the person is away: mode-scoped rows, a known mode other than Build, and a ledger snapshot.
+    bool away() const;
+    // An unanswered question of this Mac waits in the session.
+    bool waiting(const FrontierSession& session) const;
+    // The rows listed, in their order, with their recorded words.
+    std::vector<std::pair<FrontierSession, std::optional<std::string>>> rows() const;
+    // The row's state word in a language.
+    std::string state(const FrontierSession& session, bool zh) const;
+    // The row record of a session.
+    TaskRowModel model(const FrontierSession& session, const std::optional<std::string>& then, bool zh, double now) const;
+    // The line over the rows while away: "When you left, 14:05 · 3 sessions".
+    std::optional<std::string> header(bool zh) const;
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
+
+private:
+    ModeLedger& theLedger() const;
+    VondMacRoster& theRoster() const;
+    std::string shown(const FrontierSession& session) const;
+    // The state word's rule 1 or 2 applied (a stop record or evidence), else none.
+    std::optional<std::string> recordWord(const FrontierSession& session, bool zh) const;
 };
 
 }  // namespace mv

@@ -100,6 +100,14 @@ void IntentsHost::query(const std::string& entityType, Query kind, const std::ve
     }
 }
 
+std::string IntentsHost::displayRepresentation(const std::string& type, const std::optional<std::string>& value) const {
+    const Intent* in = intent(type);
+    if (!in) return {};
+    if (!value) return in->noValueTitle;
+    auto at = in->valueTitles.find(*value);
+    return at == in->valueTitles.end() ? *value : at->second;
+}
+
 void IntentsHost::setFocusFilter(const std::string& type, const std::optional<std::string>& value, Done done) {
     const Intent* in = intent(type);
     if (!in || !in->focusFilter) return done(Result{std::nullopt, "no focus filter " + type, std::nullopt});

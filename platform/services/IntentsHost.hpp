@@ -37,6 +37,10 @@ public:
         std::string summary;               // "Switch to ${mode}"
         bool focusFilter = false;
         std::function<void(const Values&, Done)> perform;   // main thread
+        // How the system shows a configured Focus filter: its first parameter's value named, or the title
+        // given for no value.
+        std::map<std::string, std::string> valueTitles;
+        std::string noValueTitle;
     };
     struct Entity {
         std::string id;
@@ -74,6 +78,8 @@ public:
     void run(const std::string& type, const Values& values, Done done);
     enum class Query { suggested, forIds, matching };
     void query(const std::string& entityType, Query kind, const std::vector<std::string>& arguments, Entities done);
+    // What the Focus settings show for a filter configured with a value (or none); empty for an unknown type.
+    std::string displayRepresentation(const std::string& type, const std::optional<std::string>& value) const;
     // Turns a Focus filter on with a configured value, or off (no value).
     void setFocusFilter(const std::string& type, const std::optional<std::string>& value, Done done);
     void reset();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Sessions/FrontierPanel.hpp"
+#include "platform/ui/Host.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Testing.hpp"
@@ -125,6 +126,57 @@ TEST(FrontierPanel, PlacesAtTheSavedCornerOnlyInsideAScreen) {
     EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(350), 140);
     EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(2000), 560);
     EXPECT_DOUBLE_EQ(FrontierPanel::bodyLimit(std::nullopt), 540);
+}
+
+TEST(FrontierPanel, TheFloatShowsItsContentSizedToItAndTakesTypingWhileKey) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    ASSERT_TRUE(w.panel.host);
+    EXPECT_EQ(w.panel.window->contentView(), w.panel.host.get());
+    EXPECT_EQ(w.panel.window->className(), "FloatWindow");
+    auto& tree = w.panel.host->host();
+    w.panel.show(std::nullopt);
+    tree.update();
+    EXPECT_TRUE(tree.find(platform::ui::byId("float-lists"))) << "the float's content under the status item";
+    EXPECT_TRUE(tree.find(platform::ui::byId("command-line")));
+    auto before = w.panel.window->frame();
+    EXPECT_DOUBLE_EQ(before.maxY(), 900 - 25 - 8) << "at its default place under the menu bar";
+    EXPECT_DOUBLE_EQ(w.panel.window->contentSize().width, 340);
+    EXPECT_DOUBLE_EQ(w.panel.window->contentSize().height, w.panel.host->fittingSize().height) << "as tall as its content";
+
+    // More sessions make the content taller: the window follows and keeps its top edge.
+    FrontierSnapshot snap{w.clock.now() * 1000, {}};
+    for (int i = 0; i < 6; ++i)
+        snap.sessions.push_back({"codex:s" + std::to_string(i), "codex", "running", "Session " + std::to_string(i),
+                                 w.clock.now() * 1000 - i, {}});
+    w.panel.model.snapshot.set(snap);
+    w.panel.model.now.set(w.clock.now());
+    tree.update();
+    auto after = w.panel.window->frame();
+    EXPECT_GT(after.height, before.height);
+    EXPECT_DOUBLE_EQ(after.maxY(), before.maxY());
+    EXPECT_DOUBLE_EQ(w.panel.window->contentSize().height, w.panel.host->fittingSize().height);
+
+    // Control-option-command-Space: the float is key and its line takes what is typed.
+    w.panel.hide(false);
+    EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
+    ASSERT_TRUE(w.panel.window->isKeyWindow());
+    tree.update();
+    EXPECT_EQ(tree.focusedTextField().identifier(), "command-line");
+    ASSERT_TRUE(tree.typeText(platform::ui::byId("command-line"), "fix"));
+    EXPECT_EQ(w.panel.bar().capture.draft.get().text, "fix");
+    t::pressKey("escape");
+    EXPECT_EQ(w.panel.bar().capture.draft.get().text, "") << "Escape first clears the line";
+    EXPECT_TRUE(w.panel.isVisible());
+    EXPECT_TRUE(w.panel.window->isKeyWindow());
+    t::pressKey("escape");
+    EXPECT_FALSE(w.panel.isVisible()) << "text: '" << w.panel.bar().capture.draft.get().text << "' key "
+                                      << w.panel.window->isKeyWindow();
+    EXPECT_EQ(w.front(), std::optional<std::string>("com.example.editor")) << "the keyboard goes back";
+    // A click elsewhere closes it too.
+    w.panel.show(std::nullopt);
+    t::click({10, 10});
+    EXPECT_FALSE(w.panel.isVisible());
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ TEST(VondIntents, TheSystemSeesThreeIntentsAFilterAndTheirPhrases) {
                                                  "Mirravel Vond sleep", "Save to Mirravel Vond", "Save to Mirravel Vond Things",
                                                  "Open session in Mirravel Vond"}));
     EXPECT_EQ(host.intent("VondFocusFilter")->parameters[0].choices, (std::vector<std::string>{"wild", "sleep"}));
+    EXPECT_EQ(host.displayRepresentation("VondFocusFilter", std::nullopt), "Build") << "no mode chosen reads Build";
+    EXPECT_EQ(host.displayRepresentation("VondFocusFilter", "wild"), "Wild");
+    EXPECT_EQ(host.displayRepresentation("VondFocusFilter", "sleep"), "Sleep");
 }
 
 TEST(VondIntents, SessionEntitiesNewestFirstWithTheirChildren) {

@@ -7,8 +7,9 @@
 //   focus       [{ok, raised}, ...]: the replies of frontier-focus, one per call, the last repeated
 //   livePage    {service, portDelta, status, delayMs, body}: how /healthz answers (defaults: a healthy page)
 // Verbs: `frontier-write` writes the list once; `frontier-focus -- <id>`; `live-page` serves the page until
-// killed, after writing run/status.json with livePage {state: "ready", host, port}; vond-call `recall` and
-// `newTask`. The page logs each request as {"verb": "http", "args": [path]} in the call log.
+// killed, after writing run/status.json with livePage {state: "ready", host, port}; vond-call `recall` (new tasks
+// go to the inbox, not through this service). The page logs each request as {"verb": "http", "args": [path]}
+// in the call log.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';

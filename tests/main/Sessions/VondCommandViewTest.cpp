@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include "main/Captures/VondCaptureModel.hpp"
+#include "main/Pairing/VondMacRoster.hpp"
+#include "main/Sessions/VondCommandModel.hpp"
+#include "main/Sessions/VondCommandView.hpp"
+#include "main/Sessions/VondNavigation.hpp"
+#include "main/Sync/MacConfigModel.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace ui = platform::ui;
+using Field = VondCommandModel::Field;
+using Mode = VondCommandModel::Mode;
+
+FrontierSession commandViewSession(std::string id, std::string title, double lastActive, std::string cwd = "") {
+    FrontierSession s;
+    s.id = std::move(id);
+    s.agent = "codex";
+    s.state = "running";
+    s.title = std::move(title);
+    s.lastActiveMs = lastActive;
+    s.surface = "desktop";
+    s.nativeId = "n-" + s.id;
+    s.currentStep = "reading the diff";
+    if (!cwd.empty()) s.cwd = cwd;
+    return s;
+}
+
+struct VondCommandViewTest : ::testing::Test {
+    testkit::PeerWorld peers;
+    platform::loop::ManualClock clock;
+    UILanguage::Override en{false};
+    LocalSessionsModel sessions;
+    VondCaptureModel capture{false};
+    VondCommandModel bar{capture, sessions};
+    std::unique_ptr<ui::Host> host;
+
+    VondCommandViewTest() {
+        platform::base::makeDirs(peers.runDir());
+        bar.close = [](bool) {};
+        VondMacRoster::shared().devices.set({});
+    }
+    ~VondCommandViewTest() override {
+        MacConfigModel::shared().agentUse.set(true);
+        VondMacRoster::shared().devices.set({});
+        VondNavigation::reset();
+    }
+    void list(std::vector<FrontierSession> s) {
+        sessions.snapshot.set(FrontierSnapshot{clock.now() * 1000, std::move(s)});
+        sessions.now.set(clock.now());
+    }
+    ui::Host& show(double width = 340) {
+        host = std::make_unique<ui::Host>(ui::view(VondCommandView{
+            &bar, [] { return ui::Text("idle content").accessibilityIdentifier("idle-content"); }}));
+        host->layout({width, 0});
+        return *host;
+    }
+    void type(const std::string& text) {
+        bar.setText(text);
+        if (host) host->update();
+    }
+    std::string icon() { return host->find(ui::byId("command-icon")).dump(); }
+    std::string placeholder() { return host->find(ui::byId("command-line")).label(); }
+    std::vector<std::string> footer() {
+        auto f = host->find(ui::byId("command-footer"));
+        if (!f) return {};
+        std::vector<std::string> out;
+        for (auto& t : f.findAll(ui::byKind("Text")))
+            if (!t.isHidden()) out.push_back(t.text());
+        return out;
+    }
+    bool footerHas(const std::string& text) {
+        auto all = footer();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+};
+
+TEST_F(VondCommandViewTest, TheBarsStateChoosesTopAreaIconPlaceholderAndFooter) {
+    list({commandViewSession("codex:a", "Fix the login redirect", 10)});
+    auto& h = show();
+    // Idle: the float's own content, no footer and no Command-Return.
+    EXPECT_TRUE(h.find(ui::byId("idle-content")));
+    EXPECT_NE(icon().find("magnifyingglass"), std::string::npos);
+    EXPECT_EQ(placeholder(), "What needs doing…");
+    EXPECT_FALSE(h.find(ui::byId("command-footer")));
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::returnKey(), ui::EventModifiers::command));
+
+    type("   ");
+    EXPECT_TRUE(h.find(ui::byId("idle-content"))) << "blank text shows no hits";
+    EXPECT_FALSE(h.find(ui::byId("command-footer")));
+
+    type("login");
+    EXPECT_FALSE(h.find(ui::byId("idle-content")));
+    EXPECT_TRUE(h.find(ui::byId("search-list"))) << "the first character brings the hits";
+    EXPECT_TRUE(h.find(ui::byId("search-hit-codex:a")));
+    EXPECT_TRUE(footerHas("Save"));
+    EXPECT_TRUE(footerHas("Hand to an agent"));
+
+    bar.waitTarget.set(std::string("codex:a"));
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("wait-picker")));
+    EXPECT_NE(icon().find("hourglass"), std::string::npos);
+    EXPECT_EQ(placeholder(), "Say when it stops…");
+    EXPECT_EQ(footer(), (std::vector<std::string>{"⇥", "Choose session", "↩", "Say it when it stops"}));
+
+    bar.waitTarget.set(std::nullopt);
+    bar.hand();
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("new-task-pickers")));
+    EXPECT_NE(icon().find("arrow.up.circle"), std::string::npos);
+    EXPECT_EQ(placeholder(), "What needs doing…");
+    EXPECT_EQ(footer(), (std::vector<std::string>{"⇥", "Agent · Folder · Mac", "⌘↩", "Send"}));
+
+    bar.mode.set(Mode::note);
+    capture.draft.modify([](VondCaptureModel::Draft& d) { d.started = true; });
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("idle-content"))) << "an attempt under way keeps the idle content";
+    EXPECT_FALSE(h.find(ui::byId("command-line")).isEnabled());
+    EXPECT_TRUE(footer().empty());
+}
+
+TEST_F(VondCommandViewTest, TheLinesKeysReachTheBarOnlyWhereTheyMeanSomething) {
+    auto& h = show();
+    h.focus(ui::byId("command-line"));
+    // No hits, no session to wait for: the arrows and Tab go on to the rest of the float.
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::downArrow()));
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_FALSE(footerHas("When it stops"));
+
+    list({commandViewSession("codex:a", "Fix the login redirect", 10), commandViewSession("codex:b", "Login page", 5)});
+    type("login");
+    h.focus(ui::byId("command-line"));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::downArrow()));
+    EXPECT_EQ(bar.chosen.get(), 0);
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::downArrow(), ui::EventModifiers::none, ui::KeyPhase::repeat));
+    EXPECT_EQ(bar.chosen.get(), 1) << "a held key repeats";
+    EXPECT_TRUE(footerHas("Open")) << "Return opens the chosen hit";
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::upArrow()));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::upArrow()));
+    EXPECT_EQ(bar.chosen.get(), std::nullopt);
+    EXPECT_TRUE(footerHas("Save"));
+
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_EQ(bar.waitTarget.get(), std::optional<std::string>("codex:a"));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::tab(), ui::EventModifiers::shift));
+    EXPECT_EQ(bar.waitTarget.get(), std::nullopt);
+
+    // While a receipt is shown the line is disabled and its keys do nothing.
+    bar.receipt.set(std::string("Added to Inbox"));
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("command-line")).isEnabled());
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_EQ(bar.waitTarget.get(), std::nullopt);
+    bar.receipt.set(std::nullopt);
+
+    // Return reaches submit even for blank text; Command-Return works while the bar is engaged.
+    type("fix the flaky test");
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::returnKey(), ui::EventModifiers::command));
+    EXPECT_EQ(bar.mode.get(), Mode::hand);
+}
+
+TEST_F(VondCommandViewTest, PickerBoxesTabAroundAndTheirArrowsStepTheirPicker) {
+    list({commandViewSession("codex:a", "A", 20, "/work/alpha"), commandViewSession("codex:b", "B", 10, "/work/beta")});
+    type("write the release notes");
+    bar.hand();
+    auto& h = show();
+    EXPECT_EQ(bar.task.folder.get(), "/work/alpha") << "the folder of the most recently active session";
+    h.focus(ui::byId("command-line"));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::rightArrow()));
+    EXPECT_EQ(bar.task.agent.get(), "claude-code") << "Tab from the line reaches the agent box";
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::leftArrow(), ui::EventModifiers::none, ui::KeyPhase::repeat));
+    EXPECT_EQ(bar.task.agent.get(), "codex");
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::downArrow()));
+    EXPECT_EQ(bar.task.folder.get(), "/work/beta") << "the folder box steps the folders";
+    // With one Mac the folder box is the last: Tab goes back to the line.
+    EXPECT_FALSE(h.find(ui::byId("picker-mac")));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+    // Shift-Tab from the line goes to the folder box, Shift-Tab in the agent box to the line.
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab(), ui::EventModifiers::shift));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::upArrow()));
+    EXPECT_EQ(bar.task.folder.get(), "/work/alpha");
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab(), ui::EventModifiers::shift));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab(), ui::EventModifiers::shift));
+    EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+
+    // Two Macs: the Mac box follows the folder box; its arrows are taken and change nothing.
+    VondMacRoster::shared().devices.set({{"vond", "Studio", true}, {"vond", "Air", false}});
+    h.update();
+    ASSERT_TRUE(h.find(ui::byId("picker-mac")));
+    h.focus(ui::byId("picker-folder"));
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    auto agent = bar.task.agent.get();
+    auto folder = bar.task.folder.get();
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::rightArrow()));
+    EXPECT_EQ(bar.task.agent.get(), agent);
+    EXPECT_EQ(bar.task.folder.get(), folder);
+    ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_EQ(h.focusedTextField().identifier(), "command-line") << "Tab in the last box wraps to the line";
+}
+
+TEST_F(VondCommandViewTest, TheAgentChipsAndTheFolderMenu) {
+    list({commandViewSession("codex:a", "A", 30, "/work/one/app"), commandViewSession("codex:b", "B", 20, "/work/two/app"),
+          commandViewSession("codex:c", "C", 10, "/work/one/app")});
+    type("x");
+    bar.hand();
+    auto& h = show();
+    auto chip = h.find(ui::byId("agent-chip-codex"));
+    EXPECT_TRUE(chip.hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_EQ(chip.label(), "Codex");
+    h.tap(ui::byId("agent-chip-cursor"));
+    EXPECT_EQ(bar.task.agent.get(), "cursor");
+    EXPECT_TRUE(h.find(ui::byId("agent-chip-cursor")).hasTrait(ui::AccessibilityTrait::isSelected));
+
+    // Two folders with the same last component: the label is short, the tooltip and the items whole.
+    auto menu = h.find(ui::byId("folder-menu"));
+    EXPECT_EQ(menu.text(), "app");
+    EXPECT_EQ(menu.value(), "app");
+    EXPECT_EQ(menu.label(), "Folder");
+    EXPECT_EQ(menu.prop("help"), std::optional<std::string>("/work/one/app"));
+    EXPECT_EQ(h.contextMenuItems(ui::byId("folder-menu")), (std::vector<std::string>{"✓ /work/one/app", "/work/two/app"}))
+        << "one entry per folder, the chosen one marked";
+    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("folder-menu"), "/work/two/app"));
+    EXPECT_EQ(bar.task.folder.get(), "/work/two/app");
+
+    // A request in flight: neither the chips nor the boxes' keys change the task.
+    bar.task.taskID.set(std::string("t-1"));
+    h.update();
+    h.tap(ui::byId("agent-chip-claude-code"));
+    EXPECT_EQ(bar.task.agent.get(), "cursor");
+    h.focus(ui::byId("picker-agent"));
+    h.pressKey(ui::KeyEquivalent::rightArrow());
+    EXPECT_EQ(bar.task.agent.get(), "cursor");
+}
+
+TEST_F(VondCommandViewTest, WithoutFoldersTheMenuIsShutAndTheNoteSaysWhy) {
+    type("x");
+    bar.task.folder.set("/old/place");
+    bar.hand();
+    auto& h = show();
+    auto menu = h.find(ui::byId("folder-menu"));
+    EXPECT_FALSE(menu.isEnabled());
+    EXPECT_EQ(menu.text(), "place") << "a folder still set from before";
+    EXPECT_EQ(h.find(ui::byId("command-no-folder")).text(), "Open a project in its host first. Its folder will appear here.");
+    bar.task.folder.set("");
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("folder-menu")).text(), "Choose folder…");
+    h.focus(ui::byId("picker-folder"));
+    EXPECT_TRUE(h.pressKey(ui::KeyEquivalent::rightArrow()));
+    EXPECT_EQ(bar.task.folder.get(), "");
+}
+
+TEST_F(VondCommandViewTest, TheWaitPickerListsWhatCanTakeAMessage) {
+    auto ended = commandViewSession("codex:c", "Ended one", 5);
+    ended.state = "ended";
+    list({commandViewSession("codex:a", "Fix the login redirect", 10), commandViewSession("codex:b", "Billing", 8), ended});
+    type("tell it to rebase");
+    bar.cycleWait(1);
+    auto& h = show();
+    EXPECT_TRUE(h.find(ui::byId("wait-row-codex:a")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_FALSE(h.find(ui::byId("wait-row-codex:c"))) << "an ended session takes no message";
+    EXPECT_EQ(h.find(ui::byId("wait-row-codex:b")).texts(), (std::vector<std::string>{"Billing", "reading the diff"}));
+    h.tap(ui::byId("wait-row-codex:b"));
+    EXPECT_EQ(bar.waitTarget.get(), std::optional<std::string>("codex:b"));
+    EXPECT_FALSE(h.find(ui::byId("wait-agent-use-off")));
+
+    std::optional<SetupPage> opened;
+    VondNavigation::settings = [&](SetupPage p) { opened = p; };
+    MacConfigModel::shared().agentUse.set(false);
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("wait-row-codex:a"))) << "the rows stay with Agent Use off";
+    EXPECT_NE(h.find(ui::byId("wait-agent-use-off")).text().find("Agent Use is off"), std::string::npos);
+    h.tap(ui::byId("wait-open-settings"));
+    EXPECT_EQ(opened, SetupPage::privacy);
+
+    // The target's session stops running: no row is chosen, the line still says waiting.
+    list({commandViewSession("codex:a", "Fix the login redirect", 10)});
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("wait-row-codex:b")));
+    EXPECT_FALSE(h.find(ui::byId("wait-row-codex:a")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_EQ(placeholder(), "Say when it stops…");
+}
+
+TEST_F(VondCommandViewTest, NotesShowWhatBecameOfTheTextInItsMode) {
+    auto& h = show();
+    EXPECT_FALSE(h.find(ui::byId("command-notes")));
+    bar.receipt.set(std::string("Added to Inbox"));
+    capture.error.set(std::string("Enter at most 8,000 characters."));
+    h.update();
+    auto notes = h.find(ui::byId("command-notes"));
+    ASSERT_TRUE(notes);
+    EXPECT_LT(h.find(ui::byId("command-receipt")).frame().y, h.find(ui::byId("command-error")).frame().y) << "receipt first";
+    EXPECT_FALSE(h.find(ui::byId("error-retry"))) << "a capture error has no retry";
+    bar.receipt.set(std::nullopt);
+
+    // In hand mode the capture's error gives way to the new task's refusal, with its retry.
+    list({commandViewSession("codex:a", "A", 20, "/no/such/folder")});
+    type("start the migration");
+    bar.hand();
+    bar.task.status.set(std::string("This folder is unavailable. Choose it again."));
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("command-error")).texts().front(), "This folder is unavailable. Choose it again.");
+    ASSERT_TRUE(h.tap(ui::byId("error-retry")));
+    EXPECT_EQ(bar.task.taskID.get(), std::nullopt);
+    EXPECT_EQ(bar.task.text.get(), "start the migration") << "the retry sent the text again";
+    // Back in note mode the capture's error returns.
+    bar.cancel();
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("command-error")).texts().front(), "Enter at most 8,000 characters.");
+    // A request in flight shows no error line.
+    bar.hand();
+    bar.task.taskID.set(std::string("t-1"));
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("command-error")));
+}
+
+TEST_F(VondCommandViewTest, TheLineTakesFocusWhenAskedAndWhenTheBarReturnsToNote) {
+    list({commandViewSession("codex:a", "A", 20, "/work/alpha")});
+    auto& h = show();
+    EXPECT_FALSE(h.focusedTextField());
+    bar.focusRequest.set(bar.focusRequest.get() + 1);
+    h.update();
+    EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+    type("x");
+    bar.hand();
+    h.update();
+    h.focus(ui::byId("picker-agent"));
+    EXPECT_NE(h.focusedTextField().identifier(), "command-line");
+    bar.cancel();
+    h.update();
+    EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+}
+
+TEST_F(VondCommandViewTest, TheNarrowFooterDropsTheChoiceThenTheWord) {
+    list({commandViewSession("codex:a", "Fix the login redirect", 10)});
+    type("login");
+    // The widest form that fits: all four hints, then without the choice, then Tab without its word.
+    show(560);
+    EXPECT_TRUE(footerHas("Choose"));
+    EXPECT_TRUE(footerHas("When it stops"));
+    double widths[] = {520, 500, 480, 460, 440, 420, 400, 380, 360, 340, 320, 300, 280, 260, 240};
+    bool sawMiddle = false, sawNarrowest = false;
+    for (double width : widths) {
+        auto& h = show(width);
+        bool choose = footerHas("Choose"), word = footerHas("When it stops");
+        EXPECT_TRUE(word || !choose) << "the choice goes first, at " << width;
+        if (!choose && word) sawMiddle = true;
+        if (!word) {
+            sawNarrowest = true;
+            EXPECT_TRUE(h.find(ui::byLabel("When it stops"))) << "the bare keycap keeps its meaning for the reader";
+        }
+    }
+    EXPECT_TRUE(sawMiddle);
+    EXPECT_TRUE(sawNarrowest);
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Modes/ModeLedger.hpp"
+#include "main/Pairing/VondMacRoster.hpp"
+#include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/VondAnswers.hpp"
+#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Sessions/VondNavigation.hpp"
+#include "main/Sessions/VondSessionRows.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Pasteboard.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace mv {
+namespace {
+
+namespace ui = platform::ui;
+
+FrontierSession sessionRowsSession(std::string id, std::string state, double lastActiveMs = 1000) {
+    FrontierSession s;
+    s.id = std::move(id);
+    s.agent = "codex";
+    s.state = std::move(state);
+    s.title = "Title of " + s.id;
+    s.lastActiveMs = lastActiveMs;
+    s.surface = "desktop";
+    s.nativeId = "n-" + s.id;
+    return s;
+}
+
+QuestionModel::Question sessionRowsQuestion(std::string id, std::string agent, std::optional<std::string> session) {
+    QuestionModel::Question q;
+    q.id = std::move(id);
+    q.agent = std::move(agent);
+    q.session = std::move(session);
+    q.question = "Go on?";
+    return q;
+}
+
+struct VondSessionRowsTest : ::testing::Test {
+    platform::loop::ManualClock clock{1.7e9};
+    UILanguage::Override en{false};
+    LocalSessionsModel sessions;
+    ModeLedger ledger;
+    VondMacRoster roster;
+    VondAsksModel& asks = VondAsksModel::shared();
+    std::unique_ptr<ui::Host> host;
+
+    VondSessionRowsTest() { clearBoard(); }
+    ~VondSessionRowsTest() override {
+        clearBoard();
+        VondNavigation::reset();
+    }
+    void clearBoard() {
+        asks.mode.set(std::nullopt);
+        asks.questions.set({});
+        asks.backgrounds.set({});
+        VondAnswers::shared().answered.set({});
+    }
+    void list(std::vector<FrontierSession> s, double ageMs = 0) {
+        sessions.snapshot.set(FrontierSnapshot{clock.now() * 1000 - ageMs, std::move(s)});
+        sessions.now.set(clock.now());
+    }
+    VondSessionRows rows(VondSessionRows::Scope scope = VondSessionRows::Scope::byMode) {
+        return VondSessionRows{&sessions, &asks, scope, &ledger, &roster};
+    }
+    ui::Host& show(VondSessionRows::Scope scope = VondSessionRows::Scope::byMode) {
+        host = std::make_unique<ui::Host>(ui::view(rows(scope)));
+        host->layout({340, 0});
+        return *host;
+    }
+    std::vector<std::string> listed(VondSessionRows::Scope scope = VondSessionRows::Scope::byMode) {
+        std::vector<std::string> out;
+        for (auto& [s, then] : rows(scope).rows()) out.push_back(s.id);
+        return out;
+    }
+    void away(const std::string& mode, std::vector<ModeLedger::Entry> entries) {
+        VondMode m;
+        m.mode = mode;
+        asks.mode.set(m);
+        ledger.snapshot.set(ModeLedger::Snapshot{mode, clock.now() - 3600, std::move(entries)});
+    }
+};
+
+TEST_F(VondSessionRowsTest, TheModeScopedRowsAreWhatMattersNow) {
+    list({sessionRowsSession("codex:run", "running"), sessionRowsSession("codex:wait", "waiting"),
+          sessionRowsSession("codex:stop", "stopped"), sessionRowsSession("codex:seen", "stopped"),
+          sessionRowsSession("codex:end", "ended"), sessionRowsSession("codex:asks", "ended"),
+          sessionRowsSession("codex:answered", "ended")});
+    ledger.seenStopped.set({"codex:seen"});
+    asks.questions.set({sessionRowsQuestion("q1", "codex", "asks"), sessionRowsQuestion("q2", "codex", "answered"),
+                        sessionRowsQuestion("q3", "codex", std::nullopt)});
+    VondAnswers::Answer said;
+    VondAnswers::shared().answered.set({{"q2", said}});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"codex:run", "codex:wait", "codex:stop", "codex:asks"}))
+        << "an ended session is listed only while an unanswered question of its own waits";
+    auto m = rows().model(sessions.sessions()[5], std::nullopt, false, clock.now());
+    EXPECT_EQ(m.state, StateKind::you);
+    EXPECT_EQ(m.avatarBadge, std::optional<StateKind>(StateKind::you));
+    EXPECT_EQ(listed(VondSessionRows::Scope::all).size(), 7u);
+    // Away in Build, or without a snapshot, is not away.
+    VondMode build;
+    build.mode = "build";
+    asks.mode.set(build);
+    ledger.snapshot.set(ModeLedger::Snapshot{"build", clock.now(), {}});
+    EXPECT_FALSE(rows().away());
+    EXPECT_EQ(listed().size(), 4u);
+    VondMode wild;
+    wild.mode = "wild";
+    asks.mode.set(wild);
+    ledger.snapshot.set(std::nullopt);
+    EXPECT_FALSE(rows().away());
+    auto& h = show();
+    EXPECT_FALSE(h.find(ui::byId("session-rows-header")));
+}
+
+TEST_F(VondSessionRowsTest, AwayEverySessionIsListedWaitingChangedSameNew) {
+    list({sessionRowsSession("codex:new", "running"), sessionRowsSession("codex:same", "stopped"),
+          sessionRowsSession("codex:changed", "ended"), sessionRowsSession("codex:asks", "running"),
+          sessionRowsSession("codex:changed2", "waiting")});
+    asks.questions.set({sessionRowsQuestion("q1", "codex", "asks")});
+    away("sleep", {{"codex:same", "stopped", "Session stopped"}, {"codex:changed", "running", "Running"},
+                   {"codex:changed2", "running", "Running"}, {"codex:asks", "running", "Running"},
+                   {"codex:gone", "running", "Running"}});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"codex:asks", "codex:changed", "codex:changed2", "codex:same", "codex:new"}));
+    auto& h = show();
+    auto header = h.find(ui::byId("session-rows-header")).text();
+    EXPECT_EQ(header.rfind("When you left, ", 0), 0u);
+    EXPECT_NE(header.find(" · 5 sessions"), std::string::npos) << "the ledger's entries, not the rows: " << header;
+    for (auto& [s, then] : rows().rows()) {
+        auto m = rows().model(s, then, false, clock.now());
+        EXPECT_FALSE(m.live) << s.id;
+        EXPECT_FALSE(m.runningSince) << s.id;
+        std::map<std::string, std::string> expected{{"codex:new", "New since · In progress"},
+                                                    {"codex:changed2", "Then Running → now Needs you"},
+                                                    {"codex:same", "Then Session stopped → now Session stopped"}};
+        if (auto at = expected.find(s.id); at != expected.end()) {
+            EXPECT_EQ(m.summary, at->second);
+        }
+    }
+    auto stopped = sessionRowsSession("codex:same", "stopped");
+    stopped.stop = FrontierStop{std::string("auth"), std::nullopt};
+    EXPECT_EQ(rows().model(stopped, std::string("Running"), false, clock.now()).summary, "Signed out · Then Running")
+        << "a stop record's words keep their place";
+    EXPECT_EQ(rows().model(stopped, std::string("运行中"), true, clock.now()).summary.rfind(" · 走时运行中"),
+              rows().model(stopped, std::string("运行中"), true, clock.now()).summary.size() - std::string(" · 走时运行中").size());
+    // One entry: the English word stays plural.
+    away("wild", {{"codex:same", "stopped", "Session stopped"}});
+    host->update();
+    EXPECT_NE(h.find(ui::byId("session-rows-header")).text().find(" · 1 sessions"), std::string::npos);
+    {
+        UILanguage::Override zh(true);
+        host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+        host->layout({340, 0});
+        auto line = host->find(ui::byId("session-rows-header")).text();
+        EXPECT_EQ(line.rfind("走时 ", 0), 0u);
+        EXPECT_NE(line.find(" · 1 个会话"), std::string::npos);
+    }
+}
+
+TEST_F(VondSessionRowsTest, AStaleListNeverShowsASessionAsRunning) {
+    list({sessionRowsSession("codex:run", "running")}, 200000);
+    EXPECT_TRUE(listed().empty());
+    auto& h = show();
+    EXPECT_EQ(h.find(ui::byId("session-rows-empty")).text(), "Status unavailable");
+    auto m = rows(VondSessionRows::Scope::all).model(sessions.sessions()[0], std::nullopt, false, clock.now());
+    EXPECT_EQ(m.state, StateKind::pause);
+    EXPECT_TRUE(m.stateUnknown);
+    EXPECT_FALSE(m.live);
+    EXPECT_EQ(m.summary, "No recent activity");
+    // Fresh again: running, live, with the summary as its stream and no clock without a start.
+    list({sessionRowsSession("codex:run", "running")});
+    m = rows().model(sessions.sessions()[0], std::nullopt, false, clock.now());
+    EXPECT_EQ(m.state, StateKind::run);
+    EXPECT_TRUE(m.live);
+    EXPECT_FALSE(m.liveClock);
+    EXPECT_EQ(m.stream, std::vector<std::string>{m.summary});
+    auto started = sessionRowsSession("codex:run", "running");
+    started.since = clock.now() * 1000 - 60000;
+    started.currentStep = "writing tests";
+    started.step = "older step";
+    m = rows().model(started, std::nullopt, false, clock.now());
+    EXPECT_EQ(m.runningSince, std::optional<double>(clock.now() - 60));
+    EXPECT_TRUE(m.liveClock);
+    EXPECT_EQ(m.summary, "writing tests");
+    // The empty lines.
+    list({sessionRowsSession("codex:end", "ended")});
+    show();
+    EXPECT_EQ(host->find(ui::byId("session-rows-empty")).text(), "No recent activity");
+    list({});
+    show();
+    EXPECT_EQ(host->find(ui::byId("session-rows-empty")).text(), "No sessions here yet");
+}
+
+TEST_F(VondSessionRowsTest, StateWordsAndTheMacChip) {
+    auto stopped = sessionRowsSession("codex:s", "stopped");
+    stopped.stop = FrontierStop{std::string("reason-not-known"), std::nullopt};
+    auto ended = sessionRowsSession("codex:e", "ended");
+    ended.evidence = FrontierEvidence{std::string("passed"), 2};
+    list({stopped, ended});
+    auto r = rows(VondSessionRows::Scope::all);
+    EXPECT_EQ(r.state(stopped, false), "Stopped") << "a stop record without a known reason";
+    EXPECT_EQ(r.model(stopped, std::nullopt, false, clock.now()).state, StateKind::fail);
+    EXPECT_EQ(r.state(ended, false), "Finished · ran the tests · Changed 2 files");
+    EXPECT_EQ(r.state(ended, true), "做完了 · 跑了测试 · 改了 2 个文件");
+    EXPECT_EQ(r.state(sessionRowsSession("x", "waiting"), false), "Needs you");
+    EXPECT_EQ(r.state(sessionRowsSession("x", "stopped"), false), "Session stopped") << "no stop record";
+    EXPECT_FALSE(r.model(stopped, std::nullopt, false, clock.now()).machine) << "no roster index, no chip";
+    roster.devices.set({{"vond", "Studio", false}, {"vond", "", true}});
+    roster.order.set(1);
+    auto chip = r.model(stopped, std::nullopt, false, clock.now()).machine;
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->name, "Unnamed Mac");
+    EXPECT_EQ(chip->tint, 1);
+    EXPECT_FALSE(chip->isPrimary);
+}
+
+TEST_F(VondSessionRowsTest, HoverMenuAndOpen) {
+    list({sessionRowsSession("codex:a", "running"), sessionRowsSession("codex:b", "running")});
+    asks.backgrounds.set({{"op-b", std::string("codex:b"), true}, {"op-done", std::string("codex:a"), false}});
+    auto& h = show();
+    auto plainB = h.find(ui::byId("session-row-codex:b")).dump();
+    h.hover(ui::byId("session-row-codex:a"), true);
+    h.hover(ui::byId("session-row-codex:b"), true);
+    h.hover(ui::byId("session-row-codex:a"), false);
+    EXPECT_NE(h.find(ui::byId("session-row-codex:b")).dump(), plainB) << "leaving A after entering B keeps B lit";
+
+    EXPECT_EQ(h.contextMenuItems(ui::byId("session-row-codex:a")),
+              (std::vector<std::string>{"Open session", "", "Copy session name"}));
+    EXPECT_EQ(h.contextMenuItems(ui::byId("session-row-codex:b")),
+              (std::vector<std::string>{"Open session", "", "Stop", "", "Copy session name"}));
+    std::vector<std::string> stopped;
+    VondNavigation::stopOperation = [&](const std::string& id) {
+        stopped.push_back(id);
+        return false;
+    };
+    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("session-row-codex:b"), "Stop"));
+    EXPECT_EQ(stopped, std::vector<std::string>{"op-b"});
+    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("session-row-codex:a"), "Copy session name"));
+    EXPECT_EQ(platform::appkit::Pasteboard::general().string(), std::optional<std::string>("Title of codex:a"));
+    EXPECT_TRUE(h.find(ui::byId("background-row-op-b"))) << "the running operation under its session";
+    EXPECT_FALSE(h.find(ui::byId("background-row-op-done")));
+}
+
+}  // namespace
+}  // namespace mv
