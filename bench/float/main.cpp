@@ -1,5 +1,5 @@
 // bench/float: the float open over 500 sessions while a word is typed into its command line letter by letter.
-//   build/bench/float [--sessions N] [--word TEXT] [--rounds N]
+//   cmake --build --preset dev --target float && build/bench/float [--sessions N] [--word TEXT] [--rounds N]
 // Each keystroke is timed on the main thread as the float handles it: the draft's text changes, the local
 // sessions are matched, and the float's content is resolved and laid out again. The recall request to the sync
 // service starts only after a pause in the typing and runs off the main thread, so it is not counted.

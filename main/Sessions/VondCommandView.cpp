@@ -397,7 +397,9 @@ ui::View VondCommandView::body(ui::Context& ctx) const {
                   if (!nowHand) focus.set(Field::text);
               });
     // The new task's result is read every second while the bar is on screen and live.
-    return out.accessibilityIdentifier("command-bar").task([model](ui::TaskHandle h) {
+    bool onScreen = ctx.env(ui::env::windowOnScreen);
+    return out.accessibilityIdentifier("command-bar").task(onScreen ? "shown" : "hidden", [model, onScreen](ui::TaskHandle h) {
+        if (!onScreen) return;
         auto timer = std::make_shared<platform::loop::Timer>(platform::loop::Timer::repeating(
             1, platform::loop::TimerModes::common, [model, h] {
                 if (!h.isCancelled() && model->live) model->task.poll();

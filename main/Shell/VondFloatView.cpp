@@ -109,9 +109,12 @@ ui::View VondFloatView::body(ui::Context& ctx) const {
                                                                 ui::ColorView(MvColor::paper()).ignoresSafeArea());
                                                         }})
                                     .ignoresSafeArea());
-    // The re-read runs only while the float is on screen: at once, then every 2 s until the view leaves.
+    // The re-read runs only while the float is on screen: at once, then every 2 s until the view leaves or its
+    // window is ordered out (the panel keeps its tree while hidden).
     auto* model = sessions;
-    return card.environment(mvLanguage, shellLanguage(ctx)).task([model](ui::TaskHandle h) {
+    bool onScreen = ctx.env(ui::env::windowOnScreen);
+    return card.environment(mvLanguage, shellLanguage(ctx)).task(onScreen ? "shown" : "hidden", [model, onScreen](ui::TaskHandle h) {
+        if (!onScreen) return;
         model->poll();
         auto timer = std::make_shared<platform::loop::Timer>(platform::loop::Timer::repeating(
             kRefreshSeconds, platform::loop::TimerModes::common, [model, h] {

@@ -135,6 +135,9 @@ TEST(FrontierPanel, TheFloatShowsItsContentSizedToItAndTakesTypingWhileKey) {
     EXPECT_EQ(w.panel.window->contentView(), w.panel.host.get());
     EXPECT_EQ(w.panel.window->className(), "FloatWindow");
     auto& tree = w.panel.host->host();
+    int polls = w.panel.model.polls;
+    w.clock.advance(10);
+    EXPECT_EQ(w.panel.model.polls, polls) << "a hidden float reads no session list";
     w.panel.show(std::nullopt);
     tree.update();
     EXPECT_TRUE(tree.find(platform::ui::byId("float-lists"))) << "the float's content under the status item";

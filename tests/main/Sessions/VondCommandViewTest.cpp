@@ -7,6 +7,7 @@
 #include "main/Sessions/VondNavigation.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Sessions/VondNewTaskModel.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
@@ -338,6 +339,31 @@ TEST_F(VondCommandViewTest, TheLineTakesFocusWhenAskedAndWhenTheBarReturnsToNote
     bar.cancel();
     h.update();
     EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+}
+
+TEST_F(VondCommandViewTest, TheNewTasksResultIsReadEverySecondWhileTheBarIsOnScreen) {
+    std::string folder = peers.path("project");
+    platform::base::makeDirs(folder);
+    list({commandViewSession("codex:a", "A", 20, folder)});
+    auto& h = show();
+    type("write the docs");
+    bar.hand();
+    bar.task.text.set("write the docs");
+    bar.task.send();
+    auto id = bar.task.taskID.get();
+    ASSERT_TRUE(id);
+    auto result = VondNewTaskModel::inboxDir() + "/" + *id + ".result.json";
+    platform::base::writeAtomic(result, R"({"outcome":{"status":"done","session":{"agent":"codex","id":"t9"}}})");
+    // Hidden, the tree stays but reads nothing.
+    host->environment(ui::env::windowOnScreen, false);
+    h.update();
+    clock.advance(3);
+    EXPECT_EQ(bar.task.status.get(), std::optional<std::string>("Sending"));
+    host->environment(ui::env::windowOnScreen, true);
+    h.update();
+    clock.advance(1);
+    EXPECT_EQ(bar.task.status.get(), std::optional<std::string>("Session created"));
+    EXPECT_EQ(bar.task.sessionKey.get(), std::optional<std::string>("codex:t9"));
 }
 
 TEST_F(VondCommandViewTest, TheNarrowFooterDropsTheChoiceThenTheWord) {
