@@ -511,7 +511,9 @@ void resolveCore(HostCore& core) {
 void applyScrolls(HostCore& core, Layouter& l) {
     auto requests = std::move(core.scrollRequests);
     core.scrollRequests.clear();
-    for (auto& [id, anchor] : requests) {
+    for (auto& [wanted, anchor] : requests) {
+        // clang before 16 cannot capture a structured binding in a lambda.
+        const auto& id = wanted;
         Element* target = nullptr;
         walk(core.tree.get(), [&](Element* e) {
             if (target) return false;

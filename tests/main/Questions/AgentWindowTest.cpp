@@ -15,12 +15,13 @@ namespace desk = platform::desktop;
 Json agentWindowBounds(double x, double y, double w, double h) { return {{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
 
 // Terminal (pid 1), Claude (2), Cursor (3, hidden unless shown), VS Code (4), and the windows given.
-Json agentWindowWorld(Json windows, bool cursorHidden = false) {
+// A vector, not a Json: a braced list of one window would otherwise be taken as that window itself.
+Json agentWindowWorld(std::vector<Json> windows, bool cursorHidden = false) {
     return Json{{"apps", Json::array({Json{{"pid", 1}, {"bundleId", "com.apple.Terminal"}},
                                       Json{{"pid", 2}, {"bundleId", "com.anthropic.claudefordesktop"}},
                                       Json{{"pid", 3}, {"bundleId", "com.todesktop.230313mzl4w4u92"}, {"hidden", cursorHidden}},
                                       Json{{"pid", 4}, {"bundleId", "com.microsoft.VSCode"}}})},
-                {"windows", std::move(windows)}};
+                {"windows", Json(std::move(windows))}};
 }
 Json agentWindowWin(int pid, const char* title, Json bounds, bool onScreen = true) {
     Json w = {{"number", pid * 100 + static_cast<int>(bounds["x"].get<double>())}, {"pid", pid}, {"layer", 0},
@@ -118,7 +119,7 @@ TEST_F(AgentWindowTest, OffScreenResultsAreRememberedForTwoSeconds) {
     EXPECT_TRUE(here->here);
     EXPECT_EQ(AgentWindow::elsewhere().count("q"), 0u);
 
-    world(agentWindowWorld(Json::array()));
+    world(agentWindowWorld({}));
     for (int i = 0; i < 33; ++i) AgentWindow::find(ask("claude", std::nullopt, std::nullopt, std::nullopt, ("m" + std::to_string(i)).c_str()));
     EXPECT_EQ(AgentWindow::elsewhere().size(), 33u);
     AgentWindow::find(ask("claude", std::nullopt, std::nullopt, std::nullopt, "one-more"));
