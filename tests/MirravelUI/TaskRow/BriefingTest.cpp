@@ -6,6 +6,7 @@
 #include "MirravelUI/TaskRow/BriefingCard.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
+#include "tests/MirravelUI/Question/QuestionTestSupport.hpp"
 
 namespace mv {
 namespace {
@@ -186,6 +187,30 @@ TEST_F(BriefingCardTest, InlineOptionsAndApproval) {
     show(off);
     EXPECT_FALSE(host.find(ui::byId("briefing-answer-q-0")));
     EXPECT_TRUE(host.find(ui::byId("briefing-row-q")).find(ui::byText("09:00")));
+}
+
+// A row answered elsewhere drops out and the next request's row takes its place: the countdown started on the
+// first approves neither of them.
+TEST_F(BriefingCardTest, AnApproveCountdownBelongsToItsRow) {
+    auto approveRow = [](std::string id) {
+        BriefRow r = briefingTestRow(std::move(id), BriefGroup::you, StateKind::you);
+        r.action = BriefAction::makeApprove();
+        return r;
+    };
+    auto advance = [&](double s) {
+        clock.advance(s);
+        testkit::redraw(host, {420, 0});
+    };
+    show(card({approveRow("a")}));
+    ASSERT_TRUE(host.tap(ui::byText("Approve")));
+    advance(1);
+    show(card({approveRow("b")}));
+    EXPECT_TRUE(host.find(ui::byText("Approve")));
+    advance(5);
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(host.tap(ui::byText("Approve")));
+    advance(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"approve b"}));
 }
 
 TEST_F(BriefingCardTest, HeaderAndPeriodSwitch) {
