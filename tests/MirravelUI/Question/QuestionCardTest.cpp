@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MirravelUI/Question/QuestionCard.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/observe/Published.hpp"
 #include "tests/MirravelUI/Question/CardTestSupport.hpp"
 
@@ -267,4 +268,29 @@ TEST(QuestionCard, NewClosuresAloneDoNotRedrawTheItems) {
     const int busyChanged = host.bodyEvaluations();
     EXPECT_GT(busyChanged, closuresOnly + 2);  // the busy item and what it draws ran again
     EXPECT_LE(closuresOnly, 4);                 // the holder, the card and the header at most
+}
+
+// The next request takes the place of one answered elsewhere: a classic card's click-to-approve countdown
+// started on the first approves neither of them. (The newer design sends at once; its owner holds the answer.)
+TEST(QuestionCard, AnApproveCountdownNeverCarriesToTheNextRequest) {
+    platform::loop::ManualClock clock;
+    CardRecorder rec;
+    ui::Host host;
+    CardShow show;
+    show.style = ApproveStyle::makeClick();
+    auto advance = [&](double s) {
+        clock.advance(s);
+        host.resolve();
+        host.layout({show.width, 0});
+    };
+    showCard(host, cardOf({openApproval("p1")}), rec.actions(), show);
+    ASSERT_TRUE(host.tap(ui::byId("approve")));
+    advance(1);
+    showCard(host, cardOf({openApproval("p2")}), rec.actions(), show);
+    advance(5);
+    EXPECT_TRUE(rec.answers.empty());
+    ASSERT_TRUE(host.tap(ui::byId("approve")));
+    advance(3);
+    ASSERT_EQ(rec.answers.size(), 1u);
+    EXPECT_EQ(rec.answers[0].item, "p2");
 }
