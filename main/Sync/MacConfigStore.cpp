@@ -123,7 +123,7 @@ bool sameAsBase(const std::string& path, const Disk& base) {
 // Puts the file at `temp` in place of what `base` found. A plain rename could silently drop a file another
 // process renamed in after our last look; the swap hands back the file it displaced, so such a file is seen,
 // put back at once, and the change redone on top of it.
-WriteResult replace(const std::string& temp, const std::string& path, const Disk& base) {
+WriteResult replace(const std::string& temp, const std::string& path, const std::string& data, const Disk& base) {
     if (!base.exists) {
         // Only while there still is none: a file that came meanwhile is left alone and the change redone.
         pb::Error error;
@@ -137,7 +137,6 @@ WriteResult replace(const std::string& temp, const std::string& path, const Disk
         pb::remove(temp);
         return WriteResult::failed;
     }
-    uint64_t placed = pb::lstat(temp).inode;   // what we last put at `path`
     pb::Error error;
     if (!pb::exchange(temp, path, &error)) {
         bool put = false;
@@ -157,17 +156,19 @@ WriteResult replace(const std::string& temp, const std::string& path, const Disk
     }
     // We displaced another writer's file: it goes back. Each swap hands back what stood at `path`; anything but
     // the file we put there came in over it meanwhile, is newer than the one we hold, and goes back instead, so
-    // the file left standing is the last one the other writer put there, as if we had never written.
+    // the file left standing is the last one the other writer put there, as if we had never written. Files are
+    // told apart by their bytes: an inode number is free for reuse once the other writer replaced that file.
+    std::optional<std::string> placed = data;   // what we last put at `path`
     for (int swap = 0; swap < kSwapsBack; ++swap) {
         if (afterSwap()) afterSwap()();
-        const uint64_t theirs = pb::lstat(temp).inode;
+        std::optional<std::string> theirs = pb::readFile(temp);
         if (!pb::exchange(temp, path)) {
             // Nothing stands there any more: theirs goes back only while that is so.
             if (!pb::renameNoReplace(temp, path)) pb::remove(temp);
             return WriteResult::moved;
         }
-        if (pb::lstat(temp).inode == placed) break;
-        placed = theirs;
+        if (pb::readFile(temp) == placed) break;
+        placed = std::move(theirs);
     }
     pb::remove(temp);
     return WriteResult::moved;
@@ -197,7 +198,7 @@ WriteResult write(const Values& v, pb::Json extra, const std::string& by, const 
         return WriteResult::moved;
     }
     if (beforeReplace()) beforeReplace()();
-    return replace(tmp, path, base);
+    return replace(tmp, path, data, base);
 }
 
 // Only when there is no file. The migrated values, whether or not they could be written.
