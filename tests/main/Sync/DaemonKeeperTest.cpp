@@ -412,6 +412,9 @@ TEST(DaemonRetire, IgnoringTheTerminateSignalIsKilledOnlyWhileTheLockNamesIt) {
         DaemonKeeper keeper;
         keeper.setRetireQueueForTesting(r.checks->queue());
         startAndLookUp(keeper);
+        // The stand-in passes the lock on in its terminate handler: time moves only once it has.
+        if (lockPassesOn)
+            ASSERT_TRUE(mainLoop().runUntil([&] { return pb::readFile(r.w.run("daemon.lock")) == std::optional<std::string>("99999\n"); }, 20));
         r.step(19.5);
         EXPECT_TRUE(loop::processExists(r.pid)) << "killed before the grace period ended";
         EXPECT_FALSE(log.contains("retired"));
