@@ -51,6 +51,10 @@ struct Server::Impl {
     ino_t socketInode = 0;
     int logFd = -1;
     int wake[2] = {-1, -1};
+    // Held back for the moment the process runs out of descriptors: closed, it lets the waiting connection be
+    // taken and shut, so the listening socket stops calling and the loop does not spin.
+    int spareFd = -1;
+    bool refusing = false;
     struct Client {
         int fd = -1;
         Caller caller;
@@ -116,6 +120,7 @@ Server::~Server() {
             ::unlink(m->socketPath.c_str());
     }
     if (m->logFd >= 0) ::close(m->logFd);
+    if (m->spareFd >= 0) ::close(m->spareFd);
     for (int fd : m->wake) {
         if (fd >= 0) ::close(fd);
     }
@@ -176,6 +181,7 @@ bool Server::start(std::string* error) {
     if (::lstat(m->socketPath.c_str(), &st) == 0) m->socketInode = st.st_ino;
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+    m->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 
@@ -225,7 +231,21 @@ int Server::run() {
         if (fds[1].revents & POLLIN) {
             for (;;) {
                 int cfd = ::accept4(m->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (cfd < 0 && (errno == EMFILE || errno == ENFILE) && m->spareFd >= 0) {
+                    ::close(m->spareFd);
+                    int shed = ::accept4(m->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (shed >= 0) ::close(shed);
+                    m->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    if (shed < 0) break;
+                    if (!m->refusing) {
+                        std::fprintf(stderr, "desktopd: out of file descriptors, refusing new clients\n");
+                        std::fflush(stderr);
+                    }
+                    m->refusing = true;
+                    continue;
+                }
                 if (cfd < 0) break;
+                m->refusing = false;
                 Impl::Client c;
                 c.fd = cfd;
                 ucred cred{};

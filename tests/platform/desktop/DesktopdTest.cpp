@@ -1,16 +1,21 @@
 // desktopd and its client: one world served to many processes, changed by their requests, with a log.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/desktop/World.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 
@@ -537,6 +542,61 @@ TEST(Desktopd, AStuckReaderIsDroppedAndFreezesNobody) {
     }
     EXPECT_EQ(n, 0);
     ::close(stuck);
+}
+
+// A desktop out of file descriptors shuts the connections it cannot take, so their callers see the end instead
+// of waiting for ever (and the desktop does not spin on them), and it goes on serving the clients it has.
+TEST(Desktopd, ConnectionsBeyondTheDescriptorLimitAreShutAndTheOthersServed) {
+    size_t open = 0;
+    for (const auto& name : platform::base::listDir("/proc/self/fd")) open = std::max<size_t>(open, std::stoul(name) + 1);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, open + 40);   // desktopd inherits it
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<DesktopWorld> world;
+    world.emplace(readWorld("editor.json"));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    auto dial = [&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, world->socket().c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        const std::string hello = "{\"op\":\"hello\",\"args\":{\"program\":\"many\"}}\n";
+        EXPECT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+        return fd;
+    };
+    // What a connection sees before the deadline: an answer, the end, or nothing.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto outcome = [&](int fd) -> std::string {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) <= 0) return "nothing";
+        char buf[256];
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        return n > 0 ? "answer" : "end";
+    };
+    std::vector<int> fds;
+    for (size_t i = 0; i < open + 80; ++i) fds.push_back(dial());
+    std::map<std::string, int> seen;
+    for (int fd : fds) ++seen[outcome(fd)];
+    EXPECT_EQ(seen["nothing"], 0);
+    EXPECT_GT(seen["answer"], 0);
+    EXPECT_GT(seen["end"], 0);
+    for (int fd : fds) ::close(fd);
+    // Once clients have gone there is room again.
+    bool served = false;
+    for (int i = 0; i < 200 && !served; ++i) {
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int fd = dial();
+        served = outcome(fd) == "answer";
+        ::close(fd);
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+    std::string errors = world->errors();
+    EXPECT_NE(errors.find("desktopd: out of file descriptors"), std::string::npos) << errors;
 }
 
 // A client that sends request after request and reads no answer: the desktop stops reading it once its
