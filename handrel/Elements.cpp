@@ -61,6 +61,21 @@ AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& name
     return batch;
 }
 
+std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names) {
+    std::vector<AttrBatch> out(elements.size());
+    auto answers = Desktop::shared().copyAttributesOfEach(elements, names);
+    for (size_t k = 0; k < elements.size(); ++k) {
+        out[k].names = names;
+        const auto* a = k < answers.size() ? &answers[k] : nullptr;
+        for (size_t i = 0; i < names.size(); ++i) {
+            bool has = a && a->error == 0 && i < a->values.size() && i < a->errors.size() && a->errors[i] == 0 &&
+                       !a->values[i].isNone();
+            out[k].values.push_back(has ? std::optional<AXValue>(a->values[i]) : std::nullopt);
+        }
+    }
+    return out;
+}
+
 const std::vector<std::string>& infoAttributes() {
     static const std::vector<std::string> names = {"AXRole", "AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp",
                                                    "AXValue", "AXPosition", "AXSize", "AXSubrole", "AXEnabled", "AXEditable"};

@@ -29,6 +29,8 @@ struct AttrBatch {
     std::string label() const;          // needs the four label attributes
 };
 AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names);
+// The same names of several elements, in one call to the desktop.
+std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names);
 // The attributes of an element record, and of a label.
 const std::vector<std::string>& infoAttributes();
 

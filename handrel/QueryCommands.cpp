@@ -188,9 +188,42 @@ void axListCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true
 void axDumpCommand(const std::vector<std::string>& args) {
     AXElement app = axApp(args[2]);
     Json elements = Json::array();
-    walk(app, true, 80, 0, [&](const AXElement& e, int depth) {
-        if (elements.size() >= 4000) return false;
-        AttrBatch a = axAttrs(e, infoAttributes());
+    constexpr size_t kMost = 4000;
+    // The walk in document order from the windows in scope, 80 levels deep. An element's record attributes and
+    // its children come in one read, and the elements next on the stack are read with it, so a large tree takes
+    // a request per batch rather than two per element.
+    std::vector<std::string> names = infoAttributes();
+    names.push_back("AXChildren");
+    struct Entry {
+        AXElement element;
+        int depth = 0;
+        std::optional<AttrBatch> read;
+    };
+    std::vector<Entry> stack;
+    for (const auto& w : axWindows(app)) stack.push_back({w, 0, std::nullopt});
+    while (!stack.empty() && elements.size() < kMost) {
+        if (!stack.back().read) {
+            std::vector<size_t> slots;
+            std::vector<AXElement> batch;
+            size_t room = std::min<size_t>(256, kMost - elements.size());
+            for (size_t i = stack.size(); i-- > 0 && batch.size() < room;) {
+                if (stack[i].read) continue;
+                slots.push_back(i);
+                batch.push_back(stack[i].element);
+            }
+            auto reads = axAttrsOfEach(batch, names);
+            for (size_t k = 0; k < slots.size(); ++k) stack[slots[k]].read = std::move(reads[k]);
+        }
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        const AXElement& e = entry.element;
+        const AttrBatch& a = *entry.read;
+        int depth = entry.depth;
+        if (depth < 80) {
+            std::vector<AXElement> kids;
+            if (auto k = a.get("AXChildren"); k && k->elements()) kids = *k->elements();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth + 1, std::nullopt});
+        }
         Json rec = axInfo(e, a);
         rec["depth"] = depth;
         if (auto s = a.string("AXSubrole")) rec["subrole"] = *s;
@@ -201,8 +234,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
             if (auto t = a.string("AXTitle")) rec["label"] = *t;
         }
         elements.push_back(rec);
-        return true;
-    });
+    }
     emit(Json{{"ok", true}, {"elements", elements}});
 }
 
