@@ -153,9 +153,11 @@ std::string axText(const AXElement& element, int budget, size_t maxLength) {
     std::vector<AXElement> stack{element};
     std::vector<std::string> texts;
     int left = std::max(budget, 0);
+    SeenElements seen;
     while (!stack.empty()) {
         AXElement e = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         if (left <= 0) break;
         --left;
         AttrBatch a = axAttrs(e, {"AXRole", "AXValue", "AXChildren"});
@@ -192,9 +194,11 @@ std::optional<AXElement> axFocused(const std::string& appName) {
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
     std::vector<AXElement> found;
     int taken = 0;
+    SeenElements seen;
     while (!stack.empty() && taken < 20000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++taken;
         std::string role = axRole(e);
         bool candidate = textRoles().count(role) || axBool(e, "AXEditable") == true;
@@ -302,9 +306,11 @@ ComposerText axComposerText(const AXElement& element) {
     std::vector<std::string> lines;
     int visited = 0;
     int64_t total = 0;
+    SeenElements seen;
     while (!stack.empty()) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         if (visited >= 4096 || depth >= 81) return {};
         ++visited;
         std::string role = axRole(e);

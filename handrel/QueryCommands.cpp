@@ -148,16 +148,20 @@ void axPopupItemsCommand(const std::vector<std::string>& args) {
     Json items = Json::array();
     std::vector<std::pair<AXElement, int>> stack;
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
+    SeenElements seen;
     while (!stack.empty()) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         auto kids = axChildren(e);
         if (axRole(e) == "AXMenuItem") {
             Json texts = Json::array();
             std::vector<AXElement> work = kids;
+            SeenElements inItem;
             while (!work.empty()) {
                 AXElement first = work.front();
                 work.erase(work.begin());
+                if (!inItem.first(first)) continue;
                 if (axRole(first) == "AXStaticText") {
                     if (auto v = axString(first, "AXValue"); v && !v->empty()) texts.push_back(*v);
                 }
@@ -192,8 +196,8 @@ void axDumpCommand(const std::vector<std::string>& args) {
     // The walk in document order from the windows in scope, 80 levels deep. An element's record attributes and
     // its children come in one read, and the elements next on the stack are read with it, so a large tree takes
     // a request per batch rather than two per element.
-    std::vector<std::string> names = infoAttributes();
-    names.push_back("AXChildren");
+    const std::vector<std::string> names = {"AXRole",  "AXTitle",    "AXDescription", "AXPlaceholderValue", "AXHelp",
+                                            "AXValue", "AXPosition", "AXSize",        "AXSubrole",          "AXChildren"};
     struct Entry {
         AXElement element;
         int depth = 0;
@@ -201,6 +205,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
     };
     std::vector<Entry> stack;
     for (const auto& w : axWindows(app)) stack.push_back({w, 0, std::nullopt});
+    SeenElements seen;
     while (!stack.empty() && elements.size() < kMost) {
         if (!stack.back().read) {
             std::vector<size_t> slots;
@@ -216,6 +221,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
         }
         Entry entry = std::move(stack.back());
         stack.pop_back();
+        if (!seen.first(entry.element)) continue;
         const AXElement& e = entry.element;
         const AttrBatch& a = *entry.read;
         int depth = entry.depth;

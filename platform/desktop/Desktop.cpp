@@ -330,7 +330,8 @@ public:
         for (const auto& e : elements) list.push_back(Json{{"pid", e.pid}, {"id", e.id}});
         auto r = call("ax.getEach", Json{{"elements", list}, {"attributes", attributes}});
         const Json* got = r ? b::array(*r, "answers") : nullptr;
-        // Each answer: the element's error code, or a list of wire values and error codes.
+        // Each answer: the element's error code, or a list of values (texts and truth values as themselves, null
+        // for no value, error codes, wire values).
         auto code = [](const Json& j) {
             return j.is_number_integer() && j.get<int64_t>() != 0 && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX
                        ? static_cast<int>(j.get<int64_t>())
@@ -350,6 +351,14 @@ public:
                 if (v.is_object()) {
                     a.errors[i] = 0;
                     a.values[i] = AXValue::fromWire(v, elements[k].pid);
+                } else if (v.is_string()) {
+                    a.errors[i] = 0;
+                    a.values[i] = AXValue::ofString(v.get<std::string>());
+                } else if (v.is_boolean()) {
+                    a.errors[i] = 0;
+                    a.values[i] = AXValue::ofBool(v.get<bool>());
+                } else if (v.is_null()) {
+                    a.errors[i] = ax::noValue;
                 } else {
                     a.errors[i] = code(v);
                 }

@@ -818,7 +818,8 @@ Json World::handleChecked(const Json& request, const Caller& c) {
     if (o == "ax.trusted") return ok(trusted(c, "accessibility"));
     if (o == "ax.getEach") {
         // The attributes of many elements at once. Kept small, as large trees come this way: an element's answer
-        // is its error code, or its list of values, each a wire value or the error code of that attribute.
+        // is its error code, or its list of values: a text or a truth value as itself, null for no value, the
+        // error code of that attribute, or else the wire value.
         Json answers = Json::array();
         const Json* elements = b::array(args, "elements");
         const Json* names = b::array(args, "attributes");
@@ -839,10 +840,14 @@ Json World::handleChecked(const Json& request, const Caller& c) {
                     int error = 0;
                     const std::string& name = n.is_string() ? n.get_ref<const std::string&>() : std::string();
                     Json v = el ? readAttribute(*a, *el, name, error) : readAttribute(*a, id, name, error);
-                    if (error == 0 && v.is_object())
+                    if (error == 0 && v.is_object() && v.size() == 1 && (v.contains("string") || v.contains("bool")))
+                        values.push_back(std::move(v.begin().value()));
+                    else if (error == 0 && v.is_object())
                         values.push_back(std::move(v));
+                    else if (error == 0 || error == kNoValue)
+                        values.push_back(nullptr);
                     else
-                        values.push_back(error != 0 ? error : kNoValue);
+                        values.push_back(error);
                 }
                 answers.push_back(std::move(values));
             }

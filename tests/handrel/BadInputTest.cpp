@@ -385,9 +385,8 @@ Json badInputTreeWorld() {
     return w;
 }
 
-// Off until the walks have a budget of elements as well as of depth: in a tree that links back into itself
-// ax-find-text and ax-list visit every path down to their depth and take minutes.
-TEST(BadInput, DISABLED_DeepAndCyclicTrees) {
+// A walk takes each element once, so a tree that links back into itself is walked as fast as a plain one.
+TEST(BadInput, DeepAndCyclicTrees) {
     DesktopWorld world(badInputTreeWorld());
     // Every walk of the tree that links back into itself keeps to its bounds: one answer, in time.
     std::vector<BadInputRun> runs;
