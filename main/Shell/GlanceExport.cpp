@@ -1,5 +1,10 @@
 #include "main/Shell/GlanceExport.hpp"
 
+#include <algorithm>
+#include <climits>
+
+#include "main/Board/VondAsksModel.hpp"
+
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/base/Env.hpp"
@@ -115,7 +120,16 @@ void write(const SyncSnapshot& snapshot, const Board& board) {
 }
 
 namespace {
-Board boardNow() { return Board{}; }
+Board boardNow() {
+    auto& asks = VondAsksModel::shared();
+    Board board;
+    // The record's number is an int: a board that claims more cannot wrap it negative.
+    if (auto waiting = asks.waitingCount())
+        board.waiting = static_cast<int>(std::clamp<int64_t>(*waiting, INT_MIN, INT_MAX));
+    board.counts = asks.glanceCounts();
+    if (!asks.asks().empty()) board.firstTitle = asks.asks().front().title;
+    return board;
+}
 }  // namespace
 
 }  // namespace mv::GlanceExport

@@ -1,14 +1,13 @@
 #include "main/Shell/ShellLanguage.hpp"
 
-#include "main/Sync/UILanguage.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 
 namespace mv {
 
-bool shellChinese(platform::ui::Context& ctx) {
-    if (auto asked = ctx.env(platform::ui::env::language)) return *asked == platform::ui::Language::zh;
-    return UILanguage::isChinese();
-}
+// One rule for the library's texts and the application's own: the language the tree was given (the preview
+// runner names one), else the resolver the process entry installs, which asks UILanguage.
+MvLanguage shellLanguage(platform::ui::Context& ctx) { return ctx.env(mvLanguage); }
 
-MvLanguage shellLanguage(platform::ui::Context& ctx) { return shellChinese(ctx) ? MvLanguage::zh : MvLanguage::en; }
+bool shellChinese(platform::ui::Context& ctx) { return shellLanguage(ctx) == MvLanguage::zh; }
 
 }  // namespace mv

@@ -6,7 +6,9 @@
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Board/VondNowHeader.hpp"
+#include "main/Captures/VondPhoneReply.hpp"
 #include "main/Captures/VondRequestCard.hpp"
+#include "main/Modes/WildOnThisMac.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Return/HandoverFloatCard.hpp"
@@ -34,7 +36,7 @@ ui::View VondFloatView::lists(ui::Context& ctx) const {
     auto [top, rest] = QuestionModel::Question::nowCards(foldingQuestion, questions->shown(), questions->putAside());
 
     std::vector<ui::View> sections;
-    // The phone-reply offer joins here with the wait line that sends it.
+    sections.push_back(VondPhoneReplyOffer{sessions, asks, &WildOnThisMac::shared()});
     sections.push_back(HandoverFloatCard{&HandoverModel::shared()});
     if (top) sections.push_back(VondRequestCard{top, "", openQuestion});
     if (!rest.empty()) {

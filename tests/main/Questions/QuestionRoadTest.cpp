@@ -9,6 +9,7 @@
 
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
+#include "main/Sync/ISO.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/desktop/Desktop.hpp"
@@ -99,6 +100,17 @@ struct QuestionRoadTest : ::testing::Test {
         double behind = loop::SystemClock::shared().now() - clock.now();
         clock.advance(std::max(1.0, behind + 0.05));
     }
+    // The real time the stand-in stamped on a step's receipt field.
+    double stampOf(const std::string& step, const std::string& field) const {
+        for (const auto& c : peers.calls("ferrant"))
+            if (c.value("step", "") == step && c.contains(field) && c[field].is_string())
+                if (auto t = ISO::parse(c[field].get<std::string>())) return *t;
+        ADD_FAILURE() << step << " logged no " << field;
+        return clock.now();
+    }
+    // Polls once more with the clock just past a receipt's stamp, so the fold that receipt starts is looked at
+    // inside its short window however late the test thread came back from waiting.
+    void pollPast(double stamp) { clock.advance(std::max(1.0, stamp + 0.05 - clock.now())); }
     LanePanel* lane() {
         auto it = panels->panels.find("claude:s-shop");
         return it == panels->panels.end() ? nullptr : it->second.get();
@@ -127,7 +139,8 @@ struct QuestionRoadTest : ::testing::Test {
 };
 
 TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
-    startService({{"reportMs", 100}, {"deliverMs", 2500}});
+    // The final receipt comes long after the first, so a slow test thread still sees the handed-over stage.
+    startService({{"reportMs", 100}, {"deliverMs", 6000}});
     panels->start();
     poll();
     ASSERT_TRUE(lane()) << "no panel for the session";
@@ -148,11 +161,11 @@ TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
 
     ASSERT_TRUE(waitStep("receipt.report", 1));
     EXPECT_TRUE(answerFiles().empty());   // the service took it
-    poll();
+    pollPast(stampOf("receipt.report", "answered_at"));
     EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handedOver);
     ASSERT_TRUE(waitStep("receipt.final", 1));
     ASSERT_TRUE(waitStep("questions.write", 2));   // the answered question left the list
-    poll();
+    pollPast(stampOf("receipt.final", "delivered_at"));
     EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::delivered);
     ASSERT_TRUE(lane());
     clock.advance(2);

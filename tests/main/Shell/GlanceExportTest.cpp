@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 
+#include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/GlanceExport.hpp"
 #include "main/Shell/VondGlance.hpp"
 #include "main/Sync/KernelPaths.hpp"
@@ -187,6 +188,52 @@ TEST(GlanceExport, AFailedWriteKeepsThePreviousFileLogsOnceAndTriesAgain) {
     w.refresh(changed);
     EXPECT_EQ(w.onDisk()->needs, 9);
     EXPECT_EQ(w.reloads(), 2);
+}
+
+TEST(GlanceExport, TheStatusRefreshTakesTheBoardModelsValues) {
+    GlanceExportTestWorld w;
+    auto& asks = mv::VondAsksModel::shared();
+    struct Reset {
+        ~Reset() { mv::VondAsksModel::shared().snapshot.set(nullptr); }
+    } reset;
+    double nowMs = w.clock.now() * 1000;
+    mv::VondAsk task;
+    task.ask_id = "a1";
+    task.title = "Ship the release";
+    task.changed_at = "2001-01-01T00:00:00Z";
+    mv::VondAsksSnapshot snap;
+    snap.at = nowMs;
+    snap.status = "ok";
+    snap.asks = mv::VondAsksList{};
+    snap.asks->asks = {task};
+    snap.needs_you = mv::VondAsksSnapshot::NeedsYou{};
+    snap.needs_you->total = 3;
+    snap.needs_you->at = nowMs;
+    asks.clock.set(w.clock.now());
+    asks.snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(snap));
+    ASSERT_TRUE(asks.waitingCount());
+
+    mv::GlanceExport::write(w.running);   // the overload the status model calls
+    w.queue->runAll();
+    w.clock.advance(0);
+    auto g = w.onDisk();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->needs, 3);
+    EXPECT_EQ(g->askTitle, "Ship the release");
+    EXPECT_EQ(g->counts, asks.glanceCounts());
+    ASSERT_TRUE(g->counts);
+
+    // A board that can't tell leaves the keys out.
+    asks.snapshot.set(nullptr);
+    w.clock.setNow(w.clock.now() + 2);
+    mv::GlanceExport::write(w.running);
+    w.queue->runAll();
+    w.clock.advance(0);
+    g = w.onDisk();
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->needs);
+    EXPECT_FALSE(g->counts);
+    EXPECT_FALSE(g->askTitle);
 }
 
 TEST(VondGlance, FileFormatBothWays) {

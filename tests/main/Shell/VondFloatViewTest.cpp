@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondPhoneReply.hpp"
+#include "main/Modes/WildOnThisMac.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Sync/MacConfigModel.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 #include "main/Captures/VondCaptureModel.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
@@ -158,6 +166,100 @@ TEST_F(VondFloatViewTest, OperationsAtWorkAreThoseWithoutASessionRow) {
     mv::VondAsksModel::shared().backgrounds.set({{"op1", std::string("claude:s0"), true}});
     h.layout({0, 0});
     EXPECT_FALSE(h.find(ui::byId("float-at-work"))) << "left out entirely when empty";
+}
+
+TEST_F(VondFloatViewTest, ThePhoneReplyOfferLeadsTheListsRightAfterWildAndSendsToTheRunningSessions) {
+    namespace pb = platform::base;
+    auto& wild = mv::WildOnThisMac::shared();
+    auto& asks = mv::VondAsksModel::shared();
+    struct Reset {
+        ~Reset() {
+            mv::WildOnThisMac::shared().phoneReplyOffer.set(false);
+            mv::VondAsksModel::shared().mode.set(std::nullopt);
+            mv::MacConfigModel::shared().agentUse.set(true);
+        }
+    } reset;
+    pb::removeTree(mv::InboxRunner::inboxDir());
+    double now = clock.now() * 1000;
+    auto desktop = [&](const std::string& id) {
+        mv::FrontierSession s{id, "claude-code", "running", "Fix " + id, now - 1000, {}};
+        s.surface = "desktop-code";
+        s.appId = "app-" + id;
+        return s;
+    };
+    mv::FrontierSession cli{"codex:cli", "codex", "running", "Codex in a terminal", now - 2000, {}};
+    cli.surface = "cli";   // takes no typed input
+    mv::FrontierSnapshot snap{now, {}};
+    snap.sessions = {desktop("claude:a"), cli, desktop("claude:b")};
+    sessions.snapshot.set(snap);
+    sessions.now.set(clock.now());
+    wild.phoneReplyOffer.set(true);
+
+    auto& h = show();
+    // Not Wild, or no mode at all: no strip although the flag is set.
+    for (auto mode : {std::optional<mv::VondMode>(), std::optional(mv::VondMode{"build"}), std::optional(mv::VondMode{"sleep"})}) {
+        asks.mode.set(mode);
+        h.layout({0, 0});
+        EXPECT_FALSE(h.find(ui::byId("phone-reply-offer"))) << (mode ? mode->mode : "no mode");
+    }
+    asks.mode.set(mv::VondMode{"wild"});
+    h.layout({0, 0});
+    auto offer = h.find(ui::byId("phone-reply-offer"));
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer.texts().front(), "Send “Send to my phone when done” to all 2 running sessions");
+    EXPECT_LT(offer.frame().y, h.find(ui::byId("float-needs-you")).frame().y) << "the first section";
+    EXPECT_EQ(offer.frame().y, h.find(ui::byId("float-lists")).frame().y);
+    {
+        mv::UILanguage::Override zh(true);
+        host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+        host->layout({0, 0});
+        EXPECT_EQ(host->find(ui::byId("phone-reply-offer")).texts().front(), "给 2 个在跑的会话都发「做完发我手机」");
+        host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::en));
+    }
+
+    // A stale list has no targets: the strip goes and comes back with a fresh list.
+    sessions.now.set(clock.now() + 121);
+    h.layout({0, 0});
+    EXPECT_FALSE(h.find(ui::byId("phone-reply-offer")));
+    sessions.now.set(clock.now());
+    h.layout({0, 0});
+    ASSERT_TRUE(h.find(ui::byId("phone-reply-offer")));
+
+    h.tap(ui::byId("phone-reply-send"));
+    EXPECT_FALSE(wild.phoneReplyOffer.get());
+    h.layout({0, 0});
+    EXPECT_FALSE(h.find(ui::byId("phone-reply-offer"))) << "gone after Send";
+    std::vector<std::string> keys, ids;
+    for (auto& name : pb::listDir(mv::InboxRunner::inboxDir())) {
+        auto j = pb::parse(*pb::readFile(mv::InboxRunner::inboxDir() + "/" + name));
+        ASSERT_TRUE(j) << name;
+        EXPECT_EQ(pb::str(*j, "kind"), "send");
+        EXPECT_EQ(pb::str(*j, "delivery"), "steer");
+        EXPECT_EQ(pb::str(*j, "name"), "Vond message");
+        EXPECT_FALSE(pb::has(*j, "attachments"));
+        EXPECT_EQ(pb::str((*j)["target"], "kind"), "claude-code");
+        auto id = pb::str((*j)["origin"], "id").value_or("");
+        EXPECT_EQ(name, id + ".json");
+        EXPECT_EQ(pb::Text::lowercase(id), id);
+        ids.push_back(id);
+        keys.push_back(pb::str((*j)["origin"], "session_key").value_or(""));
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"claude:a", "claude:b"})) << "the Codex terminal session takes no typed input";
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+
+    // One target: the singular wording. Agent Use off: Send writes nothing.
+    pb::removeTree(mv::InboxRunner::inboxDir());
+    snap.sessions = {desktop("claude:a")};
+    sessions.snapshot.set(snap);
+    wild.phoneReplyOffer.set(true);
+    h.layout({0, 0});
+    EXPECT_EQ(h.find(ui::byId("phone-reply-offer")).texts().front(), "Send “Send to my phone when done” to the running session");
+    mv::MacConfigModel::shared().agentUse.set(false);
+    h.tap(ui::byId("phone-reply-send"));
+    EXPECT_TRUE(pb::listDir(mv::InboxRunner::inboxDir()).empty());
+    EXPECT_FALSE(wild.phoneReplyOffer.get());
 }
 
 TEST(VondSessionRows, UnattachedKeepsRunningOperationsOfNoListedSession) {

@@ -276,7 +276,8 @@ TEST(Process, OutputCanBeAppendedToALogFileAndStderrCanShareStdout) {
     }
     int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    auto o = sh("echo out; echo err >&2; ls /proc/$$/fd | wc -l");
+    // The shell's own descriptors, listed without a pipeline: a pipe the shell holds for one would be counted.
+    auto o = sh("echo out; echo err >&2; ls /proc/$$/fd");
     o.stdoutMode = OutputMode::fd;
     o.stdoutFd = fd;
     o.stderrMode = OutputMode::toStdout;
@@ -286,7 +287,7 @@ TEST(Process, OutputCanBeAppendedToALogFileAndStderrCanShareStdout) {
     ASSERT_TRUE(p.start(o));
     ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return done; }, 10));
     close(fd);
-    EXPECT_EQ(readAll(log), "earlier\nout\nerr\n3\n");
+    EXPECT_EQ(readAll(log), "earlier\nout\nerr\n0\n1\n2\n");
 
     auto shared = sh("echo a; echo b >&2; echo c");
     shared.stderrMode = OutputMode::toStdout;

@@ -87,7 +87,7 @@ export function runQuestions(options = {}) {
       mirror.requestReports[answer.id] = { answered: { answer_by: answers.by, answered_at: at } };
       mirror.requestFinals[answer.id] = { answer_by: answers.by, answered_at: at };
       saveMirror();
-      logStep('receipt.report', { file: name, id: answer.id, answer: answer.answer, message: answer.message ?? null });
+      logStep('receipt.report', { file: name, id: answer.id, answer: answer.answer, message: answer.message ?? null, answered_at: at });
       fs.rmSync(file, { force: true });
       logStep('answer.removed', { file: name, id: answer.id });
       busy.delete(name);
