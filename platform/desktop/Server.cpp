@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace b = platform::base;
 namespace {
 
 constexpr size_t kMaxLine = 16 * 1024 * 1024;
+constexpr long kFdHeadroom = 16;
 int g_wakeFd = -1;
 
 void onSignal(int) {
@@ -55,6 +58,9 @@ struct Server::Impl {
     // taken and shut, so the listening socket stops calling and the loop does not spin.
     int spareFd = -1;
     bool refusing = false;
+    // Descriptors at or past this are not given to clients: the log, the world's own work and the
+    // sanitizers (whose checks open pipes) keep some room.
+    long clientFdCeiling = 0;   // 0: no limit known
     struct Client {
         int fd = -1;
         Caller caller;
@@ -182,6 +188,9 @@ bool Server::start(std::string* error) {
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
     m->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < (1u << 30))
+        m->clientFdCeiling = std::max<long>(8, static_cast<long>(files.rlim_cur) - kFdHeadroom);
     return true;
 }
 
@@ -211,6 +220,15 @@ int Server::run() {
         m->world.disconnected(gone);
     };
 
+    // One line for each run of refused connections.
+    auto refuse = [&] {
+        if (!m->refusing) {
+            std::fprintf(stderr, "desktopd: out of file descriptors, refusing new clients\n");
+            std::fflush(stderr);
+        }
+        m->refusing = true;
+    };
+
     while (!m->stopping) {
         std::vector<pollfd> fds;
         fds.push_back({m->wake[0], POLLIN, 0});
@@ -237,14 +255,15 @@ int Server::run() {
                     if (shed >= 0) ::close(shed);
                     m->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                     if (shed < 0) break;
-                    if (!m->refusing) {
-                        std::fprintf(stderr, "desktopd: out of file descriptors, refusing new clients\n");
-                        std::fflush(stderr);
-                    }
-                    m->refusing = true;
+                    refuse();
                     continue;
                 }
                 if (cfd < 0) break;
+                if (m->clientFdCeiling && cfd >= m->clientFdCeiling) {
+                    ::close(cfd);
+                    refuse();
+                    continue;
+                }
                 m->refusing = false;
                 Impl::Client c;
                 c.fd = cfd;

@@ -605,9 +605,10 @@ TEST(Desktopd, ConnectionsBeyondTheDescriptorLimitAreShutAndTheOthersServed) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, world->socket().c_str());
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0) << std::strerror(errno);
         const std::string hello = "{\"op\":\"hello\",\"args\":{\"program\":\"many\"}}\n";
-        EXPECT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+        // A refused connection may be shut before this, so the send may fail; its recv then sees the end.
+        [[maybe_unused]] ssize_t sent = ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
         return fd;
     };
     // What a connection sees before the deadline: an answer, the end, or nothing.
@@ -625,7 +626,7 @@ TEST(Desktopd, ConnectionsBeyondTheDescriptorLimitAreShutAndTheOthersServed) {
     std::map<std::string, int> seen;
     for (int fd : fds) ++seen[outcome(fd)];
     EXPECT_EQ(seen["nothing"], 0);
-    EXPECT_GT(seen["answer"], 0);
+    EXPECT_GT(seen["answer"], 0) << world->errors();
     EXPECT_GT(seen["end"], 0);
     for (int fd : fds) ::close(fd);
     // Once clients have gone there is room again.
