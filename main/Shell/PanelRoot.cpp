@@ -7,6 +7,7 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Operations/ConsoleModel.hpp"
@@ -174,6 +175,7 @@ struct PanelPreviewModels {
     InboxRunner inbox;
 };
 ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued) {
+  return mvInLanguage([card, phase, queued](MvLanguage language) -> ui::View {
     static std::vector<std::unique_ptr<PanelPreviewModels>> kept;
     kept.push_back(std::make_unique<PanelPreviewModels>());
     auto& m = *kept.back();
@@ -181,21 +183,22 @@ ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool q
     run.id = "run-1";
     run.kind = "send";
     run.hostKind = "claude-code";
-    run.targetTitle = "Fix the login redirect";
-    run.goal = "Tell the session to run the tests again";
+    run.targetTitle = language.pick("修好登录跳转", "Fix the login redirect");
+    run.goal = language.pick("让会话再跑一遍测试", "Tell the session to run the tests again");
     run.step = 3;
     if (phase == ConsoleModel::Phase::finished) run.status = RunStatus::done;
     m.model.current.set(run);
     m.model.phase.set(phase);
     m.model.card.set(card);
     if (card == ConsoleModel::Card::say)
-        m.model.said.set(ConsoleModel::Said{UILanguage::pick("Codex 做完了：迁移账单表", "Codex finished: migrate the billing tables"),
+        m.model.said.set(ConsoleModel::Said{language.pick("Codex 做完了：迁移账单表", "Codex finished: migrate the billing tables"),
                                             "codex:b", 2, 1e12});
     if (queued) {
         m.inbox.queued.set({"t1", "t2"});
-        m.inbox.lastError.set(std::string("the kernel was not found"));
+        m.inbox.lastError.set(language.pick("找不到操作内核", "the kernel was not found"));
     }
-    return PanelRoot{&m.model, &m.inbox};
+    return ui::view(PanelRoot{&m.model, &m.inbox});
+  });
 }
 }  // namespace
 }  // namespace mv
