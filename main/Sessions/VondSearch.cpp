@@ -19,13 +19,15 @@ namespace {
 constexpr double kRecallTimeLimit = 30;
 }  // namespace
 
-std::string VondSearch::Hit::label() const {
-    if (kind == "session") return UILanguage::pick("会话", "Session");
-    if (kind == "sitrep") return UILanguage::pick("简报", "Sitrep");
-    if (kind == "idea") return UILanguage::pick("灵感", "Idea");
-    if (kind == "step") return UILanguage::pick("子任务", "Subtask");
-    if (kind == "area") return UILanguage::pick("领域", "Area");
-    return UILanguage::pick("任务", "Task");
+std::string VondSearch::Hit::label() const { return label(UILanguage::isChinese()); }
+
+std::string VondSearch::Hit::label(bool zh) const {
+    if (kind == "session") return zh ? "会话" : "Session";
+    if (kind == "sitrep") return zh ? "简报" : "Sitrep";
+    if (kind == "idea") return zh ? "灵感" : "Idea";
+    if (kind == "step") return zh ? "子任务" : "Subtask";
+    if (kind == "area") return zh ? "领域" : "Area";
+    return zh ? "任务" : "Task";
 }
 
 VondSearch::~VondSearch() {

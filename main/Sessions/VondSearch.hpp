@@ -28,8 +28,10 @@ public:
         std::optional<std::string> sessionKey;   // local session hits only
         std::optional<std::string> areaID;
         std::optional<std::string> objectID;
-        // The word of the kind: "Session", "Sitrep", "Idea", "Subtask", "Area", else "Task".
+        // The word of the kind: "Session", "Sitrep", "Idea", "Subtask", "Area", else "Task"; in the
+        // process-wide language, or in the one a view draws in.
         std::string label() const;
+        std::string label(bool zh) const;
         bool operator==(const Hit&) const = default;
     };
 

@@ -28,7 +28,8 @@ ui::View searchListLines(const std::string& title, const std::string& detail) {
                        ui::Text(detail).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2()).lineLimit(1)});
 }
 
-ui::View searchListRow(const VondCommandModel& bar, const VondAsksModel& asks, const VondSearch::Hit& hit, bool chosen) {
+ui::View searchListRow(const VondCommandModel& bar, const VondAsksModel& asks, const VondSearch::Hit& hit, bool chosen,
+                       bool zh) {
     if (hit.sessionKey) {
         for (auto& s : bar.sessions.sessions()) {
             if (s.id != *hit.sessionKey) continue;
@@ -37,7 +38,7 @@ ui::View searchListRow(const VondCommandModel& bar, const VondAsksModel& asks, c
             std::optional<StateKind> badge;
             if (state == "running") badge = StateKind::run;
             else if (state == "stopped") badge = StateKind::fail;
-            std::string detail = s.currentStep ? *s.currentStep : s.step ? *s.step : hit.label();
+            std::string detail = s.currentStep ? *s.currentStep : s.step ? *s.step : hit.label(zh);
             return ui::HStack(ui::VAlign::top, 10,
                               {LiveAvatar(Who::agent(s.agent), badge, 26), searchListLines(s.title, detail), ui::Spacer(28)})
                 .accessibilityIdentifier("search-hit-session");
@@ -53,7 +54,7 @@ ui::View searchListRow(const VondCommandModel& bar, const VondAsksModel& asks, c
                 .accessibilityIdentifier("search-hit-task");
         }
     }
-    std::string detail = hit.label();
+    std::string detail = hit.label(zh);
     if (!hit.quote.empty() && hit.quote != hit.title) detail += " · " + hit.quote;
     return ui::HStack(ui::VAlign::top, 10,
                       {ui::Image::system(hit.kind == "sitrep" ? "text.quote" : "circle.dashed")
@@ -86,7 +87,7 @@ ui::View VondSearchList::body(ui::Context& ctx) const {
         bool chosen = chosenAt && *chosenAt == static_cast<int>(i);
         auto* owner = bar;
         int at = static_cast<int>(i);
-        auto row = searchListRow(*bar, *asks, hit, chosen)
+        auto row = searchListRow(*bar, *asks, hit, chosen, zh)
                        .padding(ui::Edge::horizontal, 8)
                        .padding(ui::Edge::vertical, 6)
                        .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))

@@ -135,6 +135,37 @@ TEST_F(VondSearchListTest, NothingFoundOnlyWhenNoAnswerIsAwaited) {
     }
 }
 
+TEST_F(VondSearchListTest, TheKindWordIsInTheLanguageOfTheView) {
+    // The process stays English: a Chinese picture still words every kind in Chinese.
+    struct Case {
+        const char* kind;
+        const char* zh;
+        const char* en;
+    };
+    const Case cases[] = {{"session", "会话", "Session"}, {"sitrep", "简报", "Sitrep"}, {"ask", "任务", "Task"}};
+    list({searchListSession("codex:a", "running", std::nullopt)});
+    bar.search.hits.set({searchListHit("h-session", "session", "x", "", "codex:a"),
+                         searchListHit("h-sitrep", "sitrep", "Monday sitrep", "tests passed"),
+                         searchListHit("h-ask", "ask", "Old task", "", std::nullopt, "t-gone")});
+    for (auto language : {ui::Language::zh, ui::Language::en}) {
+        host = std::make_unique<ui::Host>(ui::view(VondSearchList{&bar, &VondAsksModel::shared()}));
+        host->environment(ui::env::language, std::optional<ui::Language>(language));
+        host->layout({340, 0});
+        for (auto& c : cases) {
+            std::string word = language == ui::Language::zh ? c.zh : c.en;
+            auto line = host->find(ui::byId(std::string("search-hit-h-") + c.kind)).texts().back();
+            EXPECT_EQ(line.substr(0, word.size()), word) << c.kind;
+        }
+    }
+    // The words the model side uses follow the process.
+    VondSearch::Hit step = searchListHit("s", "step", "x");
+    VondSearch::Hit area = searchListHit("a", "area", "x");
+    VondSearch::Hit idea = searchListHit("i", "idea", "x");
+    EXPECT_EQ(step.label(), "Subtask");
+    EXPECT_EQ(area.label(true), "领域");
+    EXPECT_EQ(idea.label(true), "灵感");
+}
+
 TEST_F(VondSearchListTest, HoverChoosesClickAndReturnOpenAndTheFloatShowsSeven) {
     std::vector<VondSearch::Hit> hits;
     for (int i = 0; i < 9; ++i) hits.push_back(searchListHit("a" + std::to_string(i), "ask", "Task " + std::to_string(i), "", std::nullopt, "t" + std::to_string(i)));
