@@ -12,6 +12,8 @@
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
 #include "main/Sessions/VondSearchList.hpp"
+#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/MainWindowController.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Updates/VondUpdateRow.hpp"
@@ -163,6 +165,30 @@ struct MainPreviewModels {
     VondCommandModel bar{capture, sessions};
 };
 enum class MainPreviewExtra { none, openResult, search, update };
+void fillMainPreview(MainPreviewModels& m, VondPlace place, MainPreviewExtra extra, MvLanguage language) {
+    m.nav.place.set(place);
+    if (extra == MainPreviewExtra::openResult) m.sessions.note.set(language.pick("已把 Codex 带到前面。", "Brought Codex forward."));
+    if (extra == MainPreviewExtra::search) {
+        auto draft = m.capture.draft.get();
+        draft.text = language.pick("登录", "login");
+        m.capture.draft.set(draft);
+        auto hit = [](const char* id, const char* kind, std::string title, std::string quote) {
+            VondSearch::Hit h;
+            h.id = id;
+            h.kind = kind;
+            h.title = std::move(title);
+            h.quote = std::move(quote);
+            if (std::string(kind) == "ask") h.askID = id;
+            return h;
+        };
+        m.bar.search.hits.set({hit("t1", "ask", language.pick("修好登录跳转", "Fix the login redirect"), ""),
+                               hit("s1", "sitrep", language.pick("周一的简报", "Monday's sitrep"),
+                                   language.pick("登录测试全部通过", "the login tests all passed"))});
+        m.bar.search.loading.set(false);
+        m.bar.chosen.set(0);
+    }
+}
+
 ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
     VondUpdater::shared().machine.set(extra == MainPreviewExtra::update ? VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"}
                                                                         : VondUpdateMachine{});
@@ -170,28 +196,32 @@ ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
         static std::vector<std::unique_ptr<MainPreviewModels>> kept;
         kept.push_back(std::make_unique<MainPreviewModels>());
         auto& m = *kept.back();
-        m.nav.place.set(place);
-        if (extra == MainPreviewExtra::openResult) m.sessions.note.set(language.pick("已把 Codex 带到前面。", "Brought Codex forward."));
-        if (extra == MainPreviewExtra::search) {
-            auto draft = m.capture.draft.get();
-            draft.text = language.pick("登录", "login");
-            m.capture.draft.set(draft);
-            auto hit = [](const char* id, const char* kind, std::string title, std::string quote) {
-                VondSearch::Hit h;
-                h.id = id;
-                h.kind = kind;
-                h.title = std::move(title);
-                h.quote = std::move(quote);
-                if (std::string(kind) == "ask") h.askID = id;
-                return h;
-            };
-            m.bar.search.hits.set({hit("t1", "ask", language.pick("修好登录跳转", "Fix the login redirect"), ""),
-                                   hit("s1", "sitrep", language.pick("周一的简报", "Monday's sitrep"),
-                                       language.pick("登录测试全部通过", "the login tests all passed"))});
-            m.bar.search.loading.set(false);
-            m.bar.chosen.set(0);
-        }
+        fillMainPreview(m, place, extra, language);
         return ui::view(MainWindowView{&m.nav, &VondAsksModel::shared(), &m.bar});
+    });
+}
+
+// The main window as it opens on the screen, searching, with an update waiting at its foot.
+ui::View mainWindowOnScreen() {
+    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+        struct Scene {
+            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(0);
+            MainPreviewModels models;
+            std::unique_ptr<MainWindowController> controller;
+            ~Scene() { VondUpdater::shared().machine.set({}); }
+        };
+        auto scene = std::make_shared<Scene>();
+        auto* m = &scene->models;
+        fillMainPreview(*m, VondPlace::brief, MainPreviewExtra::search, zh ? MvLanguage::zh : MvLanguage::en);
+        VondUpdater::shared().machine.set(VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"});
+        scene->controller = std::make_unique<MainWindowController>(
+            [m](MainWindowModel& nav) -> ui::View {
+                nav.place.set(m->nav.place.get());
+                return MainWindowView{&nav, &VondAsksModel::shared(), &m->bar};
+            },
+            [] {});
+        scene->controller->show(std::nullopt);
+        return scene;
     });
 }
 }  // namespace
@@ -205,3 +235,4 @@ UI_PREVIEW("MainWindowView/searching", ui::Size{900, 680},
            [] { return mv::mainWindowPreview(mv::VondPlace::brief, mv::MainPreviewExtra::search); });
 UI_PREVIEW("MainWindowView/an update ready", ui::Size{900, 680},
            [] { return mv::mainWindowPreview(mv::VondPlace::brief, mv::MainPreviewExtra::update); });
+UI_PREVIEW("MainWindowView/on the screen", ui::Size{0, 0}, [] { return mv::mainWindowOnScreen(); });
