@@ -135,8 +135,14 @@ std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes
 }
 
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Another process's file: a FIFO or a device standing there is no file, and never waited for.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string out(maxBytes, '\0');
     size_t got = 0;
     while (got < maxBytes) {

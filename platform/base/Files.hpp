@@ -47,7 +47,7 @@ std::optional<std::string> readFile(const std::string& path);
 // A file another program writes: only a regular file, opened without waiting (a FIFO or a device is refused
 // at once rather than holding the caller), and none when it is larger than maxBytes.
 std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes);
-// At most maxBytes from offset (open, seek, read).
+// At most maxBytes from offset of a regular file (a FIFO or a device reads as none, at once).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 
 // Whole-file write: a temporary in the same folder, then rename(2); a reader never sees half a file.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -96,25 +97,36 @@ TEST(Files, KindsLinksAndMissing) {
 
 // A FIFO where a file should be reads as none at once; a writer that never comes must not hang the reader.
 TEST(Files, AFifoReadsAsNoneWithoutWaitingForAWriter) {
-    TempDir d;
-    const std::string fifo = d / "status.json";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Should the read block, a late writer ends it, so the test fails instead of hanging.
-    std::atomic<bool> done{false};
-    std::thread rescue([&] {
-        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (done) return;
-        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) { (void)!::write(fd, "{}", 2); ::close(fd); }
-    });
-    auto started = std::chrono::steady_clock::now();
-    auto text = readFile(fifo);
-    auto took = std::chrono::steady_clock::now() - started;
-    done = true;
-    rescue.join();
-    EXPECT_FALSE(text);
-    EXPECT_LT(took, std::chrono::seconds(4)) << "the reader waited for a writer";
-    EXPECT_FALSE(readFile("/dev/null")) << "a device is no file";
+    struct Reader {
+        const char* name;
+        std::function<std::optional<std::string>(const std::string&)> read;
+    };
+    const Reader readers[] = {
+        {"readFile", [](const std::string& p) { return readFile(p); }},
+        {"readRange", [](const std::string& p) { return readRange(p, 0, 4096); }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        TempDir d;
+        const std::string fifo = d / "status.json";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Should the read block, a late writer ends it, so the test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (done) return;
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) { (void)!::write(fd, "{}", 2); ::close(fd); }
+        });
+        auto started = std::chrono::steady_clock::now();
+        auto text = r.read(fifo);
+        auto took = std::chrono::steady_clock::now() - started;
+        done = true;
+        rescue.join();
+        EXPECT_FALSE(text);
+        EXPECT_LT(took, std::chrono::seconds(4)) << "the reader waited for a writer";
+        EXPECT_FALSE(r.read("/dev/null")) << "a device is no file";
+    }
 }
 
 TEST(Files, MakeDirsWithExactModes) {
