@@ -1,42 +1,383 @@
 #include "main/Captures/VondCaptureModel.hpp"
 
+#include <algorithm>
+#include <memory>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondBoardCapture.hpp"
+#include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/VondContent.hpp"
+#include "platform/base/Calendar.hpp"
+#include "platform/base/Date.hpp"
+#include "platform/base/Error.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/JsonView.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/loop/Clock.hpp"
 
 namespace mv {
 
 namespace pb = platform::base;
+using pb::Json;
+
+std::string VondCaptureModel::Draft::newOperation() { return pb::Uuid::make(); }
+std::string VondCaptureModel::Draft::currentZone() { return pb::TimeZone::current().identifier(); }
+std::string VondCaptureModel::Draft::defaultLaterText() {
+    return UILanguage::pick("等你决定继续", "When you decide to continue");
+}
+
+Json VondCaptureModel::Draft::encode() const {
+    Json j = {{"text", text},         {"kind", kind},           {"askID", askID},
+              {"operation", operation}, {"updateOperation", updateOperation}, {"timezone", timezone},
+              {"laterText", laterText}};
+    if (subtaskID) j["subtaskID"] = *subtaskID;
+    j["started"] = started;
+    if (scope) j["scope"] = *scope;
+    if (attemptedAt) j["attemptedAt"] = pb::toReference2001(*attemptedAt);
+    if (ideaID) j["ideaID"] = *ideaID;
+    if (outcome) j["outcome"] = *outcome;
+    return j;
+}
+
+std::optional<VondCaptureModel::Draft> VondCaptureModel::Draft::decode(const Json& v) {
+    if (!v.is_object()) return std::nullopt;
+    Draft d;
+    auto need = [&](const char* key, std::string& out) {
+        auto s = pb::str(v, key);
+        if (!s) return false;
+        out = *s;
+        return true;
+    };
+    if (!need("text", d.text) || !need("kind", d.kind) || !need("askID", d.askID) || !need("operation", d.operation) ||
+        !need("updateOperation", d.updateOperation) || !need("timezone", d.timezone) || !need("laterText", d.laterText))
+        return std::nullopt;
+    auto started = pb::boolean(v, "started");
+    if (!started) return std::nullopt;
+    d.started = *started;
+    // An optional of the wrong type counts as absent, as a missing one does.
+    d.subtaskID = pb::str(v, "subtaskID");
+    d.scope = pb::str(v, "scope");
+    if (auto at = pb::number(v, "attemptedAt")) d.attemptedAt = pb::fromReference2001(*at);
+    d.ideaID = pb::str(v, "ideaID");
+    d.outcome = pb::str(v, "outcome");
+    return d;
+}
+
+std::string VondCaptureModel::draftPath() { return KernelPaths::runDir() + "/vond-capture.json"; }
+std::string VondCaptureModel::recoveryPath() { return KernelPaths::runDir() + "/vond-capture-recovery.json"; }
+
+namespace {
+
+// Drafts hold what the person typed: owner-only, in a folder only the owner can list.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0700;
+
+bool writeDraftFile(const VondCaptureModel::Draft& d, pb::Error* error) {
+    pb::makeDirs(KernelPaths::runDir(), kDirMode);
+    return pb::writeAtomic(VondCaptureModel::draftPath(), pb::dump(d.encode()), kFileMode, error);
+}
+
+std::string describe(const pb::Error& e) {
+    return e.description.empty() ? std::string("The file couldn't be saved.") : e.description;
+}
+
+}  // namespace
+
+VondCaptureModel::VondCaptureModel(bool persisting, VondAsksModel* asksModel, VondBoardCapture* followUp)
+    : persisting(persisting), asks(asksModel ? *asksModel : VondAsksModel::shared()),
+      follow(followUp ? *followUp : VondBoardCapture::shared()) {
+    if (persisting) {
+        if (auto text = pb::readRegular(draftPath(), 1 << 20))
+            if (auto j = pb::parse(*text))
+                if (auto d = Draft::decode(*j)) draft.set(*d);
+        if (auto text = pb::readRegular(recoveryPath(), 64 << 20))
+            if (auto j = pb::parse(*text); j && j->is_array()) {
+                std::vector<Draft> list;
+                bool whole = true;
+                for (const auto& e : *j) {
+                    auto d = Draft::decode(e);
+                    if (!d) {
+                        whole = false;
+                        break;
+                    }
+                    list.push_back(*d);
+                }
+                if (whole) parked.set(std::move(list));
+            }
+    }
+    m_loading = false;
+    // The current value is heard at once: that one is the value set at creation and is not written.
+    auto first = std::make_shared<bool>(true);
+    m_persistOnEdit = draft.sink([this, first](const Draft&) {
+        if (*first) {
+            *first = false;
+            return;
+        }
+        persist();
+    });
+}
+
+VondCaptureModel::~VondCaptureModel() = default;
+
+void VondCaptureModel::persist() {
+    if (!persisting || m_loading) return;
+    writeDraftFile(draft.peek(), nullptr);
+}
+
+bool VondCaptureModel::writeParked(const std::vector<Draft>& list) {
+    if (!persisting) return true;
+    Json arr = Json::array();
+    for (const auto& d : list) arr.push_back(d.encode());
+    pb::Error e;
+    // No folder is made here: the recovery file goes only where the run folder already is.
+    if (!pb::writeAtomic(recoveryPath(), pb::dump(arr), kFileMode, &e)) {
+        error.set(describe(e));
+        return false;
+    }
+    return true;
+}
 
 void VondCaptureModel::save(std::function<void(bool)> done) {
+    if (!done) done = [](bool) {};
+    if (saving.get()) return done(false);
     Draft d = draft.get();
-    if (pb::Text::trim(d.text).empty() || saving.get()) return done(false);
-    if (d.operation.empty()) d.operation = pb::Uuid::make();
-    d.started = true;
-    draft.set(d);
-    persist();
+    if (pb::Text::trim(d.text).empty()) return done(false);
+    if (d.outcome == "rejected") {
+        error.set(UILanguage::pick("这次保存没有成功，请修改后再保存。", "This save was rejected. Edit it before saving again."));
+        return done(false);
+    }
+    if (pb::Text::utf16Length(d.text) > kMaxUnits) {
+        error.set(UILanguage::pick("最多输入 2000 个字。", "Enter at most 2,000 characters."));
+        return done(false);
+    }
+    auto identity = VondBoardCapture::identity(asks);
+    const auto& snap = asks.snapshot.get();
+    if (!identity || (snap && snap->status == "none")) {
+        error.set(UILanguage::pick("请先在设置中连接手机，快记会留在这里。",
+                                   "Connect your phone in Settings first. Your capture stays here."));
+        return done(false);
+    }
+    if (d.started && (!d.scope || *d.scope != *identity)) {
+        error.set(UILanguage::pick("账号已切换，原快记保留在这里。", "The account changed. Your original draft is kept here."));
+        return done(false);
+    }
+    double now = platform::loop::Clock::current().now();
+    if (d.attemptedAt && now - *d.attemptedAt >= kCheckAfter) {
+        error.set(UILanguage::pick("这条快记的结果需要先到白板核对。", "Check the result of this capture on the board first."));
+        return done(false);
+    }
     saving.set(true);
-    pb::Json params = {{"operation_id", d.operation}, {"title", pb::Text::trim(d.text)}, {"owner", {{"kind", "human"}}}};
-    VondContent::call("createSubtask", params, [this, op = d.operation, done = std::move(done)](VondContent::Result r) {
-        saving.set(false);
-        Draft now = draft.get();
-        if (now.operation != op) return done(false);   // the draft moved on meanwhile
-        const pb::Json* subtask = r.data ? pb::object(*r.data, "subtask") : nullptr;
-        auto id = subtask ? pb::str(*subtask, "subtask_id") : std::nullopt;
-        if (id) {
-            error.set(std::nullopt);
-            draft.set(Draft{});
-            persist();
-            return done(true);
+    error.set(std::nullopt);
+    const bool retry = d.started;
+    if (!d.started) {
+        d.scope = identity;
+        d.attemptedAt = now;
+        d.started = true;
+    }
+    d.outcome = "unknown";
+    draft.set(d);
+    const std::string op = d.operation;
+    m_inFlight = op;
+    if (persisting) {
+        pb::Error e;
+        if (!writeDraftFile(d, &e)) return finish(op, retry, describe(e), false, std::move(done));
+    }
+    if (d.kind == "idea" ? d.ideaID.has_value() : d.subtaskID.has_value()) return afterCreate(op, retry, std::move(done));
+
+    Json params = Json::object();
+    std::string method;
+    if (d.kind == "idea") {
+        method = "createIdea";
+        params["operation_id"] = d.operation;
+        params["text"] = d.text;
+        params["met_at"] = {{"surface", "mac"}};
+        if (!d.askID.empty()) params["ask_id"] = d.askID;
+    } else {
+        method = "createSubtask";
+        params["operation_id"] = d.operation;
+        params["title"] = d.text;
+        params["owner"] = {{"kind", "human"}};
+        if (!d.askID.empty()) params["ask_id"] = d.askID;
+        if (d.kind == "today") {
+            params["when"] = "today";
+            params["tz"] = d.timezone;
         }
-        now.outcome = r.failure && r.failure->definitelyRejected ? "rejected" : "unknown";
-        draft.set(now);
-        persist();
-        error.set(r.failure ? r.failure->message
-                            : UILanguage::pick("保存结果待确认，请重试。", "Save is unconfirmed. Try again."));
-        done(false);
+    }
+    auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+    VondContent::callCancellable(method, params, kRequestTimeLimit, [this, op, retry, method, shared](VondContent::Result r) {
+        if (!r.ok()) {
+            if (r.failure) return finish(op, retry, r.failure->message, r.failure->definitelyRejected, *shared);
+            return finish(op, retry, r.serializationError.value_or("The data couldn't be written."), false, *shared);
+        }
+        const char* key = method == "createIdea" ? "idea" : "subtask";
+        const char* idKey = method == "createIdea" ? "entry_id" : "subtask_id";
+        const Json* item = pb::object(*r.data, key);
+        auto id = item ? pb::str(*item, idKey) : std::nullopt;
+        if (!id)
+            return finish(op, retry, UILanguage::pick("保存结果待确认，请重试。", "Save is unconfirmed. Try again."), false, *shared);
+        Draft cur = draft.get();
+        if (cur.operation != op) return finish(op, retry, std::nullopt, false, *shared);
+        if (method == "createIdea") {
+            cur.ideaID = *id;
+            draft.set(cur);
+            pb::JsonDocument doc;
+            if (doc.parse(pb::dump(*item)))
+                if (auto idea = VondAskIdea::decode(doc.root())) follow.accept(*idea);
+        } else {
+            cur.subtaskID = *id;
+            draft.set(cur);
+        }
+        afterCreate(op, retry, *shared);
+    });
+}
+
+void VondCaptureModel::afterCreate(const std::string& op, bool retry, std::function<void(bool)> done) {
+    const Draft& d = draft.peek();
+    if (d.operation != op) return finish(op, retry, std::nullopt, false, std::move(done));
+    if (d.kind != "someday" || !d.subtaskID) return confirm(op, std::move(done));
+    Json params = {{"subtask_id", *d.subtaskID},
+                   {"when", nullptr},
+                   {"later", {{"kind", "condition"}, {"text", d.laterText}}},
+                   {"operation_id", d.updateOperation}};
+    auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+    VondContent::callCancellable("updateSubtask", params, kRequestTimeLimit, [this, op, retry, shared](VondContent::Result r) {
+        if (r.failure) return finish(op, retry, r.failure->message, r.failure->definitelyRejected, *shared);
+        if (!r.ok()) return finish(op, retry, r.serializationError.value_or("The data couldn't be written."), false, *shared);
+        confirm(op, *shared);
+    });
+}
+
+void VondCaptureModel::confirm(const std::string& op, std::function<void(bool)> done) {
+    Draft d = draft.get();
+    if (d.operation != op) return finish(op, false, std::nullopt, false, std::move(done));
+    d.outcome = "confirmed";
+    draft.set(d);
+    std::optional<std::string> id = d.ideaID ? d.ideaID : d.subtaskID;
+    auto land = [this, op, done = std::move(done)] {
+        m_inFlight.reset();
+        if (draft.peek().operation == op) draft.set(Draft{});
+        saving.set(false);
+        done(true);
+    };
+    if (!id) return land();
+    follow.saved(*id, d.kind == "idea" ? "idea" : "step", d.askID, std::move(land));
+}
+
+// A failure (or, with no text, a result that no longer belongs to the current draft, which changes nothing).
+void VondCaptureModel::finish(const std::string& op, bool retry, std::optional<std::string> failure, bool definite,
+                              std::function<void(bool)> done) {
+    m_inFlight.reset();
+    Draft d = draft.get();
+    if (failure && d.operation == op) {
+        // Once the service created the item the attempt is never "rejected": only its follow-up failed.
+        bool created = d.subtaskID || d.ideaID;
+        d.outcome = !retry && definite && !created ? "rejected" : "unknown";
+        draft.set(d);
+        error.set(*failure);
+    }
+    saving.set(false);
+    done(false);
+}
+
+bool VondCaptureModel::setAside(bool editAsNew) {
+    if (saving.get()) return false;
+    const Draft cur = draft.get();
+    auto list = parked.get();
+    std::erase_if(list, [&](const Draft& p) { return p.operation == cur.operation; });
+    if (cur.started) list.push_back(cur);
+    if (!writeParked(list)) return false;
+    Draft next;
+    if (editAsNew) {
+        next.text = cur.text;
+        next.kind = cur.kind;
+        next.askID = cur.askID;
+    }
+    parked.set(std::move(list));
+    draft.set(next);
+    error.set(std::nullopt);
+    return true;
+}
+
+void VondCaptureModel::resume(const std::string& operation) {
+    if (saving.get()) return;
+    const auto& now = parked.get();
+    auto it = std::find_if(now.begin(), now.end(), [&](const Draft& p) { return p.operation == operation; });
+    if (it == now.end()) return;
+    Draft found = *it;
+    auto list = now;
+    std::erase_if(list, [&](const Draft& p) { return p.operation == operation; });
+    const Draft cur = draft.get();
+    if (!cur.text.empty()) {
+        std::erase_if(list, [&](const Draft& p) { return p.operation == cur.operation; });
+        list.push_back(cur);
+    }
+    if (!writeParked(list)) return;
+    parked.set(std::move(list));
+    draft.set(found);
+    error.set(std::nullopt);
+}
+
+bool VondCaptureModel::recordDirect(const Draft& attempt) {
+    auto list = parked.get();
+    std::erase_if(list, [&](const Draft& p) { return p.operation == attempt.operation; });
+    list.push_back(attempt);
+    if (!writeParked(list)) return false;
+    parked.set(std::move(list));
+    return true;
+}
+
+void VondCaptureModel::forgetDirect(const std::string& operation) {
+    auto list = parked.get();
+    auto before = list.size();
+    std::erase_if(list, [&](const Draft& p) { return p.operation == operation; });
+    if (list.size() == before || !writeParked(list)) return;
+    parked.set(std::move(list));
+}
+
+void VondCaptureModel::checkSaved(std::function<void()> done) {
+    if (!done) done = [] {};
+    auto identity = VondBoardCapture::identity(asks);
+    const Draft copy = draft.get();
+    if (copy.scope && (!identity || *identity != *copy.scope)) {
+        error.set(UILanguage::pick("请切回保存这条快记时的账号再核对。",
+                                   "Switch back to the account used for this capture before checking."));
+        return done();
+    }
+    std::optional<std::string> id;
+    std::string kind;
+    if (copy.ideaID) {
+        id = copy.ideaID;
+        kind = "idea";
+    } else if (copy.subtaskID) {
+        id = copy.subtaskID;
+        kind = "step";
+    }
+    if (!id) {
+        asks.loadStandalone(std::move(done));
+        return;
+    }
+    follow.saved(*id, kind, copy.askID, [this, copy, id, done] {
+        const Draft& cur = draft.peek();
+        // The draft moved on, or a save of this very attempt is still out: its result decides, not the board.
+        if (cur.operation != copy.operation || m_inFlight == copy.operation) return done();
+        if (auto e = follow.captureError.get()) {
+            error.set(*e);
+            return done();
+        }
+        bool arrived = copy.outcome == "confirmed" || copy.ideaID.has_value();
+        if (!arrived) {
+            const auto& list = asks.standalone.get();
+            bool listed = std::any_of(list.begin(), list.end(), [&](const VondAskSubtask& s) { return s.subtask_id == *id; });
+            // A "someday" step on the board is there, but not yet moved to no date: only its confirmed update counts.
+            arrived = listed && copy.kind != "someday";
+        }
+        if (!arrived) return done();
+        draft.set(Draft{});
+        error.set(std::nullopt);
+        done();
     });
 }
 

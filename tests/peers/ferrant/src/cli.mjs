@@ -4,6 +4,7 @@
 import { loadScenario, logCall, findRule, reply } from '../../lib/peer.mjs';
 import { runDaemon, writeMacConfig } from './daemon.mjs';
 import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
+import { captureMethods, captureCall } from './captures.mjs';
 import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
@@ -69,6 +70,10 @@ async function vondCall([method, params, ...extra]) {
   }
   if (scenario.board && boardCommands.has(method)) {
     await reply(await boardCall(scenario.board, method, parsed));
+    return;
+  }
+  if (scenario.captures && captureMethods.has(method)) {
+    await reply(captureCall(scenario.captures, method, parsed));
     return;
   }
   await reply({ json: { status: 'ok', data: { method, params: parsed } } });
