@@ -25,7 +25,15 @@ constexpr const char* kKnownKeys[] = {"version", "revision", "agent_use", "auto_
 // A file rewritten by another process this many times in a row while we change it: give up.
 constexpr int kAttempts = 8;
 
+// Swaps back in a row while the other writer keeps putting files in between them: give up on the rest.
+constexpr int kSwapsBack = 64;
+
 std::function<void()>& beforeReplace() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& afterSwap() {
     static std::function<void()> hook;
     return hook;
 }
@@ -123,19 +131,47 @@ WriteResult replace(const std::string& temp, const std::string& path, const std:
         pb::remove(temp);
         return error.code == EEXIST ? WriteResult::moved : WriteResult::failed;
     }
-    if (!pb::lstat(path).isRegular || !pb::exchange(temp, path)) {
-        // Nothing usable to swap with (or no swapping on this file system): the check above has to do.
+    if (const pb::FileInfo there = pb::lstat(path); there.exists && !there.isRegular) {
+        // Nothing to hand back (a folder stays, a pipe or link is replaced): the check before has to do.
         if (pb::rename(temp, path)) return WriteResult::written;
         pb::remove(temp);
         return WriteResult::failed;
     }
-    const bool displacedBase = pb::readFile(temp) == base.bytes;
-    if (!displacedBase) {
-        // Give the other writer's file back; should a newer one have come in the meantime, that one goes back.
-        if (pb::exchange(temp, path) && pb::readFile(temp) != data) pb::exchange(temp, path);
+    pb::Error error;
+    if (!pb::exchange(temp, path, &error)) {
+        bool put = false;
+        if (error.code == ENOENT) {
+            // The file went away since our look: ours goes in only while there still is none.
+            put = pb::renameNoReplace(temp, path);
+        } else if (error.code == EINVAL || error.code == ENOSYS) {
+            // No swapping on this file system: the check before has to do.
+            put = pb::rename(temp, path);
+        }
+        if (!put) pb::remove(temp);
+        return put ? WriteResult::written : error.code == ENOENT ? WriteResult::moved : WriteResult::failed;
+    }
+    if (pb::readFile(temp) == base.bytes) {
+        pb::remove(temp);
+        return WriteResult::written;
+    }
+    // We displaced another writer's file: it goes back. Each swap hands back what stood at `path`; anything but
+    // the file we put there came in over it meanwhile, is newer than the one we hold, and goes back instead, so
+    // the file left standing is the last one the other writer put there, as if we had never written. Files are
+    // told apart by their bytes: an inode number is free for reuse once the other writer replaced that file.
+    std::optional<std::string> placed = data;   // what we last put at `path`
+    for (int swap = 0; swap < kSwapsBack; ++swap) {
+        if (afterSwap()) afterSwap()();
+        std::optional<std::string> theirs = pb::readFile(temp);
+        if (!pb::exchange(temp, path)) {
+            // Nothing stands there any more: theirs goes back only while that is so.
+            if (!pb::renameNoReplace(temp, path)) pb::remove(temp);
+            return WriteResult::moved;
+        }
+        if (pb::readFile(temp) == placed) break;
+        placed = std::move(theirs);
     }
     pb::remove(temp);
-    return displacedBase ? WriteResult::written : WriteResult::moved;
+    return WriteResult::moved;
 }
 
 // Writes `v` over the file, as long as the file still is what `base` found.
@@ -249,5 +285,7 @@ const std::set<std::string>& reportsOffRegions() {
 }
 
 void setBeforeReplaceForTesting(std::function<void()> hook) { beforeReplace() = std::move(hook); }
+
+void setBeforeSwapBackForTesting(std::function<void()> hook) { afterSwap() = std::move(hook); }
 
 }  // namespace mv::MacConfigStore

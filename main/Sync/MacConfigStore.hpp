@@ -52,5 +52,7 @@ std::string filePath();   // run/mac-config.json in the support directory
 // Tests: runs once the new file is written to its temporary name and the old one checked, just before
 // the new one takes its place.
 void setBeforeReplaceForTesting(std::function<void()> hook);
+// Tests: runs before each swap that gives another writer's displaced file back its place.
+void setBeforeSwapBackForTesting(std::function<void()> hook);
 
 }  // namespace mv::MacConfigStore

@@ -267,11 +267,13 @@ bool removeTree(const std::string& path) {
 
 bool rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
-bool exchange(const std::string& a, const std::string& b) {
+bool exchange(const std::string& a, const std::string& b, Error* error) {
 #ifndef RENAME_EXCHANGE
     constexpr unsigned RENAME_EXCHANGE = 2;
 #endif
-    return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    setError(error, errno, "exchange " + a + " and " + b);
+    return false;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, Error* error) {

@@ -72,8 +72,9 @@ inline bool setMTime(const std::string& path, double seconds) {
 bool remove(const std::string& path);       // a file, link or empty folder
 bool removeTree(const std::string& path);   // never follows links; true when nothing is left
 bool rename(const std::string& from, const std::string& to);
-// Atomically swaps two existing entries (renameat2 RENAME_EXCHANGE).
-bool exchange(const std::string& a, const std::string& b);
+// Atomically swaps two existing entries (renameat2 RENAME_EXCHANGE). ENOENT when one is missing; EINVAL or
+// ENOSYS where the file system cannot swap.
+bool exchange(const std::string& a, const std::string& b, Error* error = nullptr);
 // Renames only while nothing stands at `to` (an entry there: false with EEXIST, and `from` stays).
 bool renameNoReplace(const std::string& from, const std::string& to, Error* error = nullptr);
 bool copyFile(const std::string& from, const std::string& to);  // keeps the mode

@@ -1,7 +1,9 @@
 // Text through pango: one configuration for measuring and drawing, so a laid-out width never re-wraps.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/detail/Impl.hpp"
 
@@ -10,8 +12,8 @@ namespace platform::ui::detail {
 namespace {
 
 // Noto Sans CJK carries Latin and Chinese, so neither ever falls back to missing-glyph boxes. Its Chinese
-// faces draw the punctuation Latin and Chinese share (the middle dot, dashes, curly quotes) full-width, so a
-// text without Chinese takes the Japanese face first, whose Latin is the same and whose punctuation is
+// faces draw the punctuation Latin and Chinese share (the middle dot, dashes, curly quotes) full-width, so
+// Latin stretches of a text take the Japanese face first, whose Latin is the same and whose punctuation is
 // proportional.
 const char* familyFor(Design d, bool latin) {
     switch (d) {
@@ -24,8 +26,23 @@ const char* familyFor(Design d, bool latin) {
     }
 }
 
-// Whether a text holds no East Asian script (ideographs, kana, hangul, their punctuation or full-width forms).
-bool textIsLatin(const std::string& text) {
+enum class Script { neutral, latin, eastAsian };
+
+// East Asian: ideographs, kana, hangul, their punctuation and full-width forms. Neutral: spaces, digits,
+// punctuation and symbols, which belong to the letters around them.
+Script scriptOf(char32_t cp) {
+    if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+        (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF))
+        return Script::eastAsian;
+    if (cp < 0x80) return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') ? Script::latin : Script::neutral;
+    if (cp < 0xC0 || cp == 0xD7 || cp == 0xF7 || (cp >= 0x2000 && cp <= 0x2BFF) || cp >= 0x1F000) return Script::neutral;
+    return Script::latin;
+}
+
+// The script each byte of `text` is set in: a neutral character takes the letters before it, or after it at
+// the start; a text of neutral characters only is Latin.
+std::vector<bool> latinBytes(const std::string& text) {
+    std::vector<Script> scripts(text.size(), Script::neutral);
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         char32_t cp = c;
@@ -33,13 +50,24 @@ bool textIsLatin(const std::string& text) {
         if (c >= 0xF0) cp = c & 0x07, n = 4;
         else if (c >= 0xE0) cp = c & 0x0F, n = 3;
         else if (c >= 0xC0) cp = c & 0x1F, n = 2;
-        for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        n = std::min(n, text.size() - i);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (size_t k = 0; k < n; ++k) scripts[i + k] = scriptOf(cp);
         i += n;
-        if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-            (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF))
-            return false;
     }
-    return true;
+    Script first = Script::latin;
+    for (Script s : scripts)
+        if (s != Script::neutral) {
+            first = s;
+            break;
+        }
+    std::vector<bool> latin(text.size());
+    Script current = first;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (scripts[i] != Script::neutral) current = scripts[i];
+        latin[i] = current == Script::latin;
+    }
+    return latin;
 }
 
 PangoWeight pangoWeight(Weight w) {
@@ -88,7 +116,9 @@ void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<do
                      ColorScheme scheme) {
     std::string all;
     for (const auto& run : desc.runs) all += run.text;
-    const bool latin = textIsLatin(all);
+    const std::vector<bool> latinAt = latinBytes(all);
+    const bool latin = std::find(latinAt.begin(), latinAt.end(), false) == latinAt.end();
+    std::vector<PangoAttribute*> families;
     std::string text;
     PangoAttrList* attrs = pango_attr_list_new();
     if (desc.font.monoDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
@@ -119,7 +149,19 @@ void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<do
             add(pango_attr_foreground_new(guint16(c.r * 65535), guint16(c.g * 65535), guint16(c.b * 65535)));
             add(pango_attr_foreground_alpha_new(guint16(std::clamp(c.a, 0.0, 1.0) * 65535)));
         }
+        // The face is chosen per stretch of one script within the run, over the run's own font.
+        const Design design = run.font ? run.font->fontDesign : desc.font.fontDesign;
+        for (guint from = start; from < end;) {
+            guint to = from;
+            while (to < end && latinAt[to] == latinAt[from]) ++to;
+            PangoAttribute* a = pango_attr_family_new(familyFor(design, latinAt[from]));
+            a->start_index = from;
+            a->end_index = to;
+            families.push_back(a);
+            from = to;
+        }
     }
+    for (PangoAttribute* a : families) pango_attr_list_insert(attrs, a);
     pango_layout_set_text(layout, text.c_str(), int(text.size()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);

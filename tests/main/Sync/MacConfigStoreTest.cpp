@@ -29,7 +29,10 @@ using testkit::PeerWorld;
 
 struct ConfigWorld {
     ConfigWorld() { defaults().removeAll(); }
-    ~ConfigWorld() { MacConfigStore::setBeforeReplaceForTesting(nullptr); }
+    ~ConfigWorld() {
+        MacConfigStore::setBeforeReplaceForTesting(nullptr);
+        MacConfigStore::setBeforeSwapBackForTesting(nullptr);
+    }
     static pb::Defaults& defaults() { return pb::Defaults::standard(); }
     std::string file() const { return peers.runDir() + "/mac-config.json"; }
     void write(const std::string& text) const { peers.writeFile("support/run/mac-config.json", text); }
@@ -175,17 +178,55 @@ TEST(MacConfigStore, AnotherWritersChangeIsNotLost) {
     for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
+void ferrantWrites(const std::string& set) {
+    loop::ProcessOptions o;
+    o.executable = PeerWorld::nodePath();
+    o.args = {KernelPaths::ferrantScript(), "mac-config-write", set};
+    o.env = pb::Env::all();
+    ASSERT_EQ(loop::Process::run(o).status, 0);
+}
+
+// The service's file that ours displaced is being given back while the service writes twice more, each time
+// over whatever stands there then. Its last file must be the one left standing, and our change redone on it.
+TEST(MacConfigStore, TheServicesLastFileStandsAfterItsDisplacedOneIsGivenBack) {
+    ConfigWorld w;
+    w.write(R"({"version":1,"revision":5})");
+    int before = 0;
+    MacConfigStore::setBeforeReplaceForTesting([&] {
+        if (!before++) ferrantWrites(R"({"ferrant_tag":"x","relay_hint":"kept"})");
+    });
+    std::vector<std::string> swaps = {R"({"ferrant_tag":"y"})", R"({"ferrant_tag":"z"})"};
+    MacConfigStore::setBeforeSwapBackForTesting([&] {
+        if (swaps.empty()) return;
+        ferrantWrites(swaps.front());
+        swaps.erase(swaps.begin());
+    });
+    auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = false; });
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(swaps.empty());
+    const Json j = w.json();
+    EXPECT_EQ(j["ferrant_tag"], "z") << "a later file of the service was swapped out again";
+    EXPECT_EQ(j["relay_hint"], "kept");
+    EXPECT_EQ(j["agent_use"], false);
+    EXPECT_EQ(j["updated_by"], "vond");
+    EXPECT_EQ(j["revision"], v->revision);
+    for (const auto& name : pb::listDir(w.peers.runDir())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
 // The sync service rewrites the file again and again while this side changes it, each of ours waiting a
-// random moment between its last look at the file and putting the new one in place. Whatever the timing,
-// the service's last rewrite of each round is still on disk when both are done.
+// random moment between its last look at the file and putting the new one in place, and again before each
+// swap that gives back a file of the service it displaced. Whatever the timing, the service's last rewrite
+// of each round is still on disk when both are done.
 TEST(MacConfigStore, AConcurrentWritersChangesSurviveAtRandomMoments) {
     ConfigWorld w;
     w.write(R"({"version":1,"revision":1})");
     std::mt19937 random(std::random_device{}());
-    MacConfigStore::setBeforeReplaceForTesting([&] {
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
-    });
-    constexpr int kRounds = 8;
+    auto pause = [&](int most) {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, most)(random)));
+    };
+    MacConfigStore::setBeforeReplaceForTesting([&] { pause(1500); });
+    MacConfigStore::setBeforeSwapBackForTesting([&] { pause(1000); });
+    constexpr int kRounds = 24;
     int ours = 0;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(round);

@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <string>
+
 #include "platform/ui/Host.hpp"
 
 namespace {
@@ -12,14 +14,31 @@ ui::Size textLinesSize(const std::string& text) {
     return h.layout({0, 0});
 }
 
-TEST(TextLines, SharedPunctuationInLatinTextIsProportional) {
-    // A full-width middle dot or quote is one em (20 pt) wide; a Latin one well under that.
-    for (const char* mark : {"·", "“"}) {
-        const double extra = textLinesSize(std::string("ab") + mark + "cd").width - textLinesSize("abcd").width;
-        EXPECT_LT(extra, 14) << mark;
+TEST(TextLines, SharedPunctuationTakesTheFaceOfTheLettersAroundIt) {
+    // A full-width middle dot or quote is one em (20 pt) wide; a Latin one well under that. The face is chosen
+    // for each stretch of one script, so a mark among Latin letters stays narrow beside Chinese in the same text.
+    struct Case {
+        std::string with, without;
+        bool fullWidth;
+    };
+    const Case cases[] = {
+        {"ab·cd", "abcd", false},
+        {"ab“cd", "abcd", false},
+        {"等待·回答", "等待回答", true},
+        {"等待 ab·cd", "等待 abcd", false},
+        {"ab·cd 等待", "abcd 等待", false},
+        {"Claude 等待·回答", "Claude 等待回答", true},
+        {"·等待", "等待", true},
+    };
+    for (const Case& c : cases) {
+        const double extra = textLinesSize(c.with).width - textLinesSize(c.without).width;
+        if (c.fullWidth) EXPECT_GT(extra, 18) << c.with;
+        else EXPECT_LT(extra, 14) << c.with;
     }
-    // Chinese text keeps the Chinese face, where the dot sits full-width between ideographs.
-    EXPECT_GT(textLinesSize("等待·回答").width - textLinesSize("等待回答").width, 18);
+    // Runs of their own with a font of their own keep the rule: the mark follows the letters before it.
+    ui::Host runs(ui::Text("等待 ").font(ui::Font::system(20)) + ui::Text("ab·cd").font(ui::Font::system(20).bold()));
+    ui::Host plain(ui::Text("等待 ").font(ui::Font::system(20)) + ui::Text("abcd").font(ui::Font::system(20).bold()));
+    EXPECT_LT(runs.layout({0, 0}).width - plain.layout({0, 0}).width, 14);
 }
 
 TEST(TextLines, AStrikethroughCrossesTheMiddleOfTheLetters) {
