@@ -241,8 +241,9 @@ ui::View HostSection::body(ui::Context& ctx) const {
     // The host's own storage may be large or odd: it is read off the main thread, and a reading that arrives
     // after the section left is dropped.
     auto readLanguage = [language, a](ui::TaskHandle h) {
+        if (!HostLanguage::installed(a)) return language.set(std::nullopt);
         platform::loop::Queue::global(platform::loop::Qos::userInitiated).async([language, a, h] {
-            auto l = HostLanguage::read(a);
+            std::optional<HostLanguage> l = HostLanguage::readFiles(a);
             platform::loop::Queue::main().async([language, l, h] {
                 if (!h.isCancelled()) language.set(l);
             });
@@ -262,7 +263,11 @@ ui::View HostSection::body(ui::Context& ctx) const {
     rows.push_back(ui::DisclosureGroup(ui::Text(sectionPick("每一项", "Each piece")), showsEach,
                                        ui::VStack(ui::HAlign::leading, 10, each).padding(ui::Edge::top, 6))
                        .accessibilityIdentifier("each-piece-" + agent));
-    rows.push_back(AllowRulesRows{agent == "claude" ? "claude-code" : agent, &VondAllowRules::shared()});
+    const std::string ruleHost = agent == "claude" ? "claude-code" : agent;
+    VondAllowRules& allow = VondAllowRules::shared();
+    bool anyRule = allow.removed.get().count(ruleHost) > 0;
+    for (const auto& r : allow.rules.get()) anyRule |= r.host == ruleHost;
+    if (anyRule) rows.push_back(AllowRulesRows{ruleHost, &allow});
 
     ui::View footer;
     if (auto places = writtenPlaces(); !places.empty()) {
