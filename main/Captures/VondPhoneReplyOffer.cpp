@@ -49,3 +49,52 @@ ui::View VondPhoneReplyOffer::body(ui::Context& ctx) const {
 }
 
 }  // namespace mv
+
+// ---- Previews
+
+#include "main/Sessions/LocalSessionsModel.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Preview.hpp"
+
+namespace mv {
+namespace {
+
+struct PhoneReplyOfferPreview {
+    int running = 2;
+    ui::View body(ui::Context&) const {
+        static LocalSessionsModel one, two;
+        static VondAsksModel asks(platform::base::Defaults::suite("mirravel.preview.phoneReply"));
+        static WildOnThisMac wild;
+        auto& sessions = running == 1 ? one : two;
+        double now = platform::loop::Clock::current().now();
+        if (!sessions.snapshot.peek()) {
+            std::vector<FrontierSession> list;
+            for (int i = 0; i < running; ++i) {
+                FrontierSession s;
+                s.id = "claude:p" + std::to_string(i);
+                s.agent = "claude";
+                s.surface = "desktop-code";
+                s.appId = "app" + std::to_string(i);
+                s.state = "running";
+                s.title = "Session " + std::to_string(i);
+                list.push_back(s);
+            }
+            sessions.snapshot.set(FrontierSnapshot{now * 1000, list});
+        }
+        sessions.now.set(now);
+        if (!asks.mode.peek()) {
+            VondMode m;
+            m.mode = "wild";
+            asks.mode.set(m);
+        }
+        if (!wild.phoneReplyOffer.peek()) wild.phoneReplyOffer.set(true);
+        return ui::view(VondPhoneReplyOffer{&sessions, &asks, &wild}).padding(12).background(MvColor::paper());
+    }
+};
+
+}  // namespace
+}  // namespace mv
+
+UI_PREVIEW("VondPhoneReplyOffer/two sessions", ui::Size{340, 0}, [] { return ui::view(mv::PhoneReplyOfferPreview{2}); });
+UI_PREVIEW("VondPhoneReplyOffer/one session", ui::Size{340, 0}, [] { return ui::view(mv::PhoneReplyOfferPreview{1}); });

@@ -105,8 +105,9 @@ struct WaitLineRowPreview {
             {"4", s.id, s.title, zh ? "把截图放进说明" : "Put the screenshots in the notes", now, St::failed}};
         if (line.items.peek() != items) line.items.set(items);
         (void)config;
+        // The float's rows keep their own margin at the trailing edge.
         return ui::view(VondWaitLineRow{s, &sessions, &line, &MacConfigModel::shared()})
-            .padding(ui::Edge::vertical, 8)
+            .padding(ui::EdgeInsets{8, 0, 8, 12})
             .background(MvColor::paper());
     }
 };
