@@ -23,8 +23,8 @@ constexpr int kInvalidElement = -25202;
 constexpr int kFailure = -25200;
 constexpr int kApiDisabled = -25211;
 constexpr int kProcNotFound = -600;
-constexpr size_t kMostElementsAtOnce = 4096;
-constexpr size_t kMostAttributesAtOnce = 64;
+constexpr size_t kMostElementsAtOnce = 1024;
+constexpr size_t kMostAttributesAtOnce = 32;
 
 Json elementList(Json list) {
     Json r = Json::object();

@@ -197,10 +197,10 @@ TEST(Desktopd, ManyElementsReadAtOnceAnswerAsOneByOne) {
                     .has_value());
     // So is one that asks for more than a walk's batch could ever hold.
     Json many = Json::array();
-    for (int i = 0; i < 5000; ++i) many.push_back(Json{{"pid", 501}, {"id", "send"}});
+    for (int i = 0; i < 1025; ++i) many.push_back(Json{{"pid", 501}, {"id", "send"}});
     std::string why;
     EXPECT_FALSE(d.call("ax.getEach", Json{{"elements", many}, {"attributes", Json::array({"AXRole"})}}, &why).has_value());
-    EXPECT_EQ(why, "ax.getEach takes at most 4096 elements and 64 attributes");
+    EXPECT_EQ(why, "ax.getEach takes at most 1024 elements and 32 attributes");
 }
 
 TEST(Desktopd, WritesChangeTheWorld) {
