@@ -612,10 +612,13 @@ TEST(Desktopd, AClientThatDoesNotReadItsAnswersIsNotReadFrom) {
     ::fcntl(greedy, F_SETFL, flags & ~O_NONBLOCK);
     ::shutdown(greedy, SHUT_WR);
     std::string got;
-    char buf[65536];
+    char buf[4096];
     ssize_t n;
     size_t answers = 0;
+    // Read slowly, so the desktop meets the end of the requests while answers still wait for room: they are
+    // sent all the same.
     while (answers < sent && (n = ::read(greedy, buf, sizeof(buf))) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         got.append(buf, static_cast<size_t>(n));
         size_t nl;
         while ((nl = got.find('\n')) != std::string::npos) {
