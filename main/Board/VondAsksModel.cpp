@@ -142,6 +142,8 @@ void VondAsksModel::publish(std::shared_ptr<const VondAsksSnapshot> next) {
 // `force`: decode even when the bytes are those already published. `patched`: a snapshot with a task refreshed by
 // a command's reply; it is published instead when the file has not changed, so one turn publishes once.
 void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched) {
+    // The snapshot, its error and the clock change in one step: views redraw once, after all three.
+    platform::observe::Batch step;
     advanceClock();
     checkHelper();
 

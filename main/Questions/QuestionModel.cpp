@@ -84,6 +84,8 @@ bool QuestionModel::isSleep(const std::optional<VondMode>& m) { return m && m->m
 // ---- Reading
 
 void QuestionModel::poll() {
+    // One poll is one step for the views: they redraw once, after every value it assigns.
+    platform::observe::Batch step;
     if (!loadedMorning) {
         loadedMorning = true;
         if (auto bytes = files::readRegular(morningPath(), kBackgroundBytes))

@@ -2,13 +2,17 @@
 // Whole-object change: objectWillChange is announced before a change (or with none, when a model
 // says so), and relays forward a child model's announcements as the parent's own.
 
+#include "platform/observe/Observation.hpp"
 #include "platform/observe/Publisher.hpp"
 
 namespace platform::observe {
 
 class ChangeSignal {
 public:
-    void send() { m_subject.send(Void{}); }
+    void send() {
+        Batch batch;
+        m_subject.send(Void{});
+    }
     Cancellable sink(std::function<void()> fn) const {
         return m_subject.sink([fn = std::move(fn)](const Void&) { fn(); });
     }

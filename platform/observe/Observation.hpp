@@ -19,6 +19,14 @@ inline ReadSet*& currentReads() {
     thread_local ReadSet* reads = nullptr;
     return reads;
 }
+struct BatchState {
+    int depth = 0;
+    std::vector<std::function<void()>> deferred;
+};
+inline BatchState& batchState() {
+    thread_local BatchState state;
+    return state;
+}
 inline void noteRead(const std::shared_ptr<Subject<Void>>& s) {
     auto* reads = currentReads();
     if (!reads) return;
@@ -27,6 +35,32 @@ inline void noteRead(const std::shared_ptr<Subject<Void>>& s) {
     reads->push_back(s);
 }
 }  // namespace detail
+
+// One change as its observers see it: a published value's announcement, the assignment and the news of it
+// are one batch, and so is everything done inside an explicit Batch. Work put off with afterward() (a
+// window's redraw) runs once the outermost batch on this thread has ended, still before the change's own
+// call returns, so it sees the changed state, never the one about to change.
+class Batch {
+public:
+    Batch() { ++detail::batchState().depth; }
+    ~Batch() {
+        auto& s = detail::batchState();
+        if (--s.depth > 0) return;
+        while (!s.deferred.empty()) {
+            auto calls = std::move(s.deferred);
+            s.deferred.clear();
+            for (auto& c : calls) c();
+        }
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Runs `fn` now outside a batch, else when the outermost one ends.
+    static void afterward(std::function<void()> fn) {
+        auto& s = detail::batchState();
+        if (s.depth == 0) fn();
+        else s.deferred.push_back(std::move(fn));
+    }
+};
 
 // Collects the reads made on this thread while it lives. Reads are not passed on to an enclosing scope:
 // each scope answers only for its own code (a view's body and the plain views under it, not the
@@ -104,6 +138,7 @@ public:
     const T& peek() const { return m_value; }    // read without being tracked
     void set(T v) {
         if (m_value == v) return;
+        Batch batch;
         m_value = std::move(v);
         m_changed->send(Void{});
     }

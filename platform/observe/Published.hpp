@@ -36,6 +36,7 @@ public:
     const T& peek() const { return m->value; }   // read without being tracked
 
     void set(T v) {
+        Batch batch;
         if (m->owner) m->owner->objectWillChange.send();
         bool changed = true;
         if constexpr (std::equality_comparable<T>) changed = !(m->value == v);
@@ -56,6 +57,7 @@ public:
     // Changes the value in place, announced like set().
     template <class F>
     void modify(F&& f) {
+        Batch batch;
         if (m->owner) m->owner->objectWillChange.send();
         f(m->value);
         announce();

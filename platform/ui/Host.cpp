@@ -38,11 +38,18 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
     if (auto core = wcore.lock()) core->slots[slotKey(slot->path, slot->name)] = slot;
 }
 
+// The handler (a window's redraw) waits for the change in progress to be made whole: a model announces before
+// it changes, and several of its values may change in one step.
 void HostCore::invalidate() {
     dirty = true;
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
-        invalidation();
+        observe::Batch::afterward([weak = weak_from_this()] {
+            auto core = weak.lock();
+            if (!core) return;
+            if (core->invalidation) core->invalidation();
+            else core->invalidationPending = false;
+        });
     }
 }
 

@@ -14,6 +14,10 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/observe/NotificationCenter.hpp"
+#include "platform/observe/ObservableObject.hpp"
+#include "platform/observe/Observation.hpp"
+#include "platform/observe/Published.hpp"
+#include "platform/ui/Context.hpp"
 #include "platform/ui/View.hpp"
 
 namespace ak = platform::appkit;
@@ -365,4 +369,53 @@ TEST(AppKitStage, AResetForgetsTheObserversMonitorsAndHotKeysOfTheTestBefore) {
     EXPECT_TRUE(again);
     EXPECT_EQ(status, 0) << "the combination is still taken";
     EXPECT_EQ(heard, 0);
+}
+
+namespace {
+// A model whose views follow it through its will-change signal, as most of the application's do.
+struct PairModel : platform::observe::ObservableObject {
+    platform::observe::Published<int> a{this, 0};
+    platform::observe::Published<std::string> b{this, "short"};
+};
+struct PairView {
+    PairModel* model;
+    std::shared_ptr<std::vector<std::string>> seen;
+    platform::ui::View body(platform::ui::Context& ctx) const {
+        ctx.observe(model->objectWillChange);
+        const std::string shown = std::to_string(model->a.peek()) + " " + model->b.peek();
+        seen->push_back(shown);
+        return platform::ui::Text(shown).frame(platform::ui::Frame().width(120));
+    }
+};
+}  // namespace
+
+TEST(AppKitWindow, AHostedTreeRedrawsOnceAfterAChangeIsMadeBeforeTheAssignmentReturns) {
+    t::Stage stage;
+    PairModel model;
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto hosting = std::make_shared<ak::FirstMouseHostingView>(platform::ui::view(PairView{&model, seen}));
+    int sizeChanges = 0;
+    hosting->onSizeChange = [&] { ++sizeChanges; };
+    ak::Panel panel({100, 100, 120, 40}, ak::styleMask::nonactivatingPanel);
+    panel.setContentView(hosting);
+    panel.orderFrontRegardless();
+    seen->clear();
+
+    model.a = 1;   // announced before the value changes: the redraw still sees the new one
+    EXPECT_EQ(*seen, std::vector<std::string>{"1 short"});
+
+    seen->clear();
+    sizeChanges = 0;
+    {
+        platform::observe::Batch step;   // two values in one step: one redraw, after both
+        model.a = 2;
+        model.b = "a text long enough to wrap onto a second line";
+        EXPECT_TRUE(seen->empty());
+    }
+    EXPECT_EQ(*seen, std::vector<std::string>{"2 a text long enough to wrap onto a second line"});
+    EXPECT_EQ(sizeChanges, 1);   // the taller text changed the fitting size, before the step ended
+
+    seen->clear();
+    model.objectWillChange.send();   // a model that changed something of its own and says so afterwards
+    EXPECT_EQ(seen->size(), 1u);
 }
