@@ -59,6 +59,7 @@ struct Server::Impl {
         bool subscribed = false;
         std::set<std::string> kinds;  // empty = every kind
         bool dropping = false;
+        bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
     };
     std::map<int, Client> clients;
     uint64_t nextConnection = 0;
@@ -212,7 +213,7 @@ int Server::run() {
         for (auto& [fd, c] : m->clients) {
             // A client that leaves its answers unread is not read from until it takes them: its requests wait
             // in its own socket, never in our memory.
-            short events = c.out.size() <= m->maxPending ? POLLIN : 0;
+            short events = !c.ended && c.out.size() <= m->maxPending ? POLLIN : 0;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
@@ -247,7 +248,9 @@ int Server::run() {
                 ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
                 if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                     // nothing after all
-                } else if (got <= 0) {
+                } else if (got == 0) {
+                    client.ended = true;
+                } else if (got < 0) {
                     client.dropping = true;
                 } else {
                     client.in.append(buf, static_cast<size_t>(got));
@@ -279,6 +282,7 @@ int Server::run() {
                 m->queue(client, b::dump(answer) + "\n");
             }
             if (client.in.size() > kMaxLine) client.dropping = true;
+            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {
