@@ -8,6 +8,7 @@
 #include "main/Captures/VondCaptureModel.hpp"
 #include "main/Modes/ModeStrip.hpp"
 #include "main/Questions/VondAnswers.hpp"
+#include "main/Return/VondZuliPage.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
@@ -102,8 +103,7 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
         page = ui::view(MvEmpty{MvEmptyKind::empty, zh ? "这台 Mac 上还没有做出的文件" : "Nothing made on this Mac yet"})
                    .accessibilityIdentifier("main-made");
     } else {
-        page = ui::view(MvEmpty{MvEmptyKind::calm, zh ? "还没有简报：你走开后发生的事会在这里" : "No sitreps yet: what happens while you're away shows here"})
-                   .accessibilityIdentifier("main-brief");
+        page = ui::view(VondZuliPage{}).accessibilityIdentifier("main-brief");
     }
     auto* sessions = &bar->sessions;
     bool result = sessions->message.get() || sessions->note.get();

@@ -10,9 +10,11 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
+namespace ui = platform::ui;
 
 TEST(WindowsOnDemand, OpenTaskBringsItsMostRecentSessionForward) {
     t::Stage stage;
@@ -100,6 +102,19 @@ TEST(WindowsOnDemand, ControllersAreMadeOnceAndShowOnRequest) {
     EXPECT_TRUE(first->window()->isKeyWindow());
     EXPECT_TRUE(ak::Application::shared().isActive());
     EXPECT_EQ(first->window()->contentSize().width, 900);
+    // What the windows host: the main window's view with its search, the companion's two roots.
+    auto* content = dynamic_cast<ak::HostingView*>(first->window()->contentView());
+    ASSERT_TRUE(content);
+    content->host().layout({900, 680});
+    EXPECT_TRUE(content->host().find(ui::byId("main-search")));
+    EXPECT_TRUE(content->host().find(ui::byId("main-brief")));
+    d.buildPanel();
+    d.figureHost->host().layout({0, 0});
+    EXPECT_TRUE(d.figureHost->host().find(ui::byId("zuli-figure")));
+    d.model.said.set(mv::ConsoleModel::Said{"Codex finished", std::nullopt, 0, 1e12});
+    d.model.card.set(mv::ConsoleModel::Card::say);
+    d.host->host().layout({0, 0});
+    EXPECT_TRUE(d.host->host().find(ui::byId("zuli-said")));
 }
 
 TEST(WindowsOnDemand, ShowSetupPagesAndTheGuidedWalk) {
