@@ -412,6 +412,10 @@ TEST(DaemonRetire, IgnoringTheTerminateSignalIsKilledOnlyWhileTheLockNamesIt) {
         DaemonKeeper keeper;
         keeper.setRetireQueueForTesting(r.checks->queue());
         startAndLookUp(keeper);
+        // The service hands its lock on when the terminate signal reaches it: wait for that before the clock
+        // runs past the grace period, or a slow service reads as one that still holds it.
+        if (lockPassesOn)
+            ASSERT_TRUE(mainLoop().runUntil([&] { return pb::readFile(r.w.run("daemon.lock")) == "99999\n"; }, 20));
         r.step(19.5);
         EXPECT_TRUE(loop::processExists(r.pid)) << "killed before the grace period ended";
         EXPECT_FALSE(log.contains("retired"));
