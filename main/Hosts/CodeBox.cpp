@@ -12,7 +12,8 @@ ui::View CodeBox::body(ui::Context&) const {
                            .fixedSize()
                            .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::topLeading()));
     parts.push_back(ui::GroupBox(ui::EmptyView(), ui::ScrollView(ui::ScrollView(content, ui::Axis::horizontal, true), ui::Axis::vertical, true)
-                                                      .frame(ui::Frame().maxHeight(kMaxHeight)))
+                                                      .frame(ui::Frame().maxHeight(kMaxHeight))
+                                                      .fixedSize(false, true))
                         .accessibilityIdentifier("code-box"));
     return ui::VStack(ui::HAlign::leading, 4, parts);
 }

@@ -28,6 +28,20 @@ public:
     platform::observe::Published<int> permissionsRequest{this, 0};
     PairingModel pairing;
     std::function<void()> onAgentsWalked = [] {};
+    // Marks a page as walked and moves the guided walk on: from the agents page to privacy unless the sync scope
+    // is already saved; with no next page the walk ends on the overview.
+    void advance(SetupPage from, bool scopeSaved) {
+        walked.insert(from);
+        if (from == SetupPage::agents) {
+            onAgentsWalked();
+            if (!scopeSaved) {
+                page = SetupPage::privacy;
+                return;
+            }
+        }
+        setGuided(false);
+        page = SetupPage::overview;
+    }
 
 private:
     platform::observe::Published<bool> m_guided{this, false};

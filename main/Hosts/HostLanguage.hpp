@@ -1,0 +1,33 @@
+#pragma once
+// Which interface language an agent host application shows, read from its own files and preferences without
+// starting or asking it. Phone operations rely on the English interface.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace mv {
+
+struct HostLanguage {
+    enum class Source { app, system };
+    std::optional<std::string> code;   // as the host stores it ("zh-CN", "ja", "en-US")
+    Source source = Source::system;
+    bool operator==(const HostLanguage&) const = default;
+
+    static const std::map<std::string, std::string>& bundles();
+    static bool isEnglish(const std::string& code);
+    // None when the agent is unknown or its application is not installed. Reads files: call it off the main thread.
+    static std::optional<HostLanguage> read(const std::string& agent);
+    // How to switch the host to English.
+    static std::string fix(const std::string& agent);
+
+    // The readers, open for tests.
+    static std::optional<std::string> webLocale(const std::string& folder);
+    static std::optional<std::string> jsonString(const std::string& file);
+    static std::optional<std::string> argvLocale(const std::string& file);
+    static std::optional<std::string> appLanguage(const std::string& bundleId);
+    static std::string packID(const std::string& code);
+    // No storage file is read past this many bytes (a host's folder may hold anything).
+    static constexpr size_t kMaxRead = 8u << 20;
+};
+
+}  // namespace mv

@@ -1,0 +1,155 @@
+#include "main/Hosts/CheckRow.hpp"
+#include "main/Hosts/PieceRow.hpp"
+#include "tests/main/Hosts/HostViewTestKit.hpp"
+
+namespace mv {
+namespace {
+
+namespace hv = hostviews;
+namespace ui = platform::ui;
+using hostviews::Json;
+using PieceRowChange = HostToolsModel::Change;
+
+class PieceRowTest : public hostviews::HostViewWorld {};
+
+TEST_F(PieceRowTest, StateWordsButtonsAndSwitchFollowTheRecord) {
+    const std::string home = platform::base::Places::home();
+    struct Case {
+        const char* name;
+        PieceRowChange change;
+        const char* word;
+        const char* tone;
+        bool update, textButton, on;
+    } cases[] = {
+        {"in place", hv::change("mcp_server", home + "/.codex/config.toml", "none", true), "Connected", "ok", false, true, true},
+        {"outdated", hv::change("skill", home + "/s", "update", true), "Needs an update", "attention", true, true, true},
+        {"edited", hv::change("rules", home + "/r", "update", true, true, std::string("mine")), "You edited it; Mirravel won't overwrite it",
+         "plain", false, true, true},
+        {"edited, not in place", hv::change("rules", home + "/r", "create", false, true), "You edited it; Mirravel won't overwrite it",
+         "plain", false, true, true},
+        {"absent", hv::change("hook", home + "/h", "create", false), "Not connected", "plain", false, false, false},
+        {"installed, empty text", hv::change("hook", home + "/h", "none", true, false, std::nullopt, ""), "Connected", "ok", false, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostToolsModel m("codex");
+        auto h = host(PieceRow{&m, c.change});
+        const std::string id = c.change.id;
+        EXPECT_EQ(h->find(ui::byId("piece-state-" + id)).text(), c.word);
+        EXPECT_EQ(hv::toneOf(*h, "piece-state-" + id), c.tone);
+        EXPECT_EQ(bool(h->find(ui::byId("piece-update-" + id))), c.update);
+        EXPECT_EQ(bool(h->find(ui::byId("piece-text-" + id))), c.textButton);
+        EXPECT_EQ(h->find(ui::byId("piece-switch-" + id)).value(), c.on ? "1" : "0");
+        EXPECT_EQ(h->find(ui::byId("piece-switch-" + id)).label(), HostToolsModel::pieceName(id));
+    }
+}
+
+TEST_F(PieceRowTest, TheTextShownIsTheEditWhenThereIsOneAndFoldsAway) {
+    HostToolsModel m("codex");
+    auto h = host(PieceRow{&m, hv::change("rules", "/etc/rules.md", "update", true, true, std::string("my own lines"), "mirravel lines")});
+    EXPECT_FALSE(h->find(ui::byId("code-box")));
+    ASSERT_TRUE(h->tap(ui::byId("piece-text-rules")));
+    EXPECT_EQ(h->find(ui::byId("code-box")).text(), "my own lines");
+    EXPECT_EQ(h->find(ui::byId("piece-text-rules")).text(), "Hide");
+    ASSERT_TRUE(h->tap(ui::byId("piece-text-rules")));
+    EXPECT_FALSE(h->find(ui::byId("code-box")));
+
+    EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", true, true, std::nullopt, "pv")), "pv");
+    EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", true, false, std::string("cur"), "pv")), "pv");
+    EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", false, false, std::string("cur"), "pv")), std::nullopt);
+}
+
+TEST_F(PieceRowTest, PathsAreShortenedOnlyInsideTheHomeFolder) {
+    const std::string home = platform::base::Places::home();
+    HostToolsModel m("codex");
+    for (auto [path, shown] : std::vector<std::pair<std::string, std::string>>{
+             {home + "/.codex/config.toml", "~/.codex/config.toml"},
+             {"/etc/codex.toml", "/etc/codex.toml"},
+             {home, home},
+             {home + "x/config.toml", home + "x/config.toml"}}) {
+        auto h = host(PieceRow{&m, hv::change("skill", path, "none", true)});
+        EXPECT_EQ(h->find(ui::byId("piece-path-skill")).text(), shown);
+    }
+}
+
+TEST_F(PieceRowTest, BusyAnywhereDisablesButOnlyTheBusyRowSpins) {
+    HostToolsModel m("codex");
+    m.pieceBusy = std::string("skill");
+    auto h = host(ui::VStack({PieceRow{&m, hv::change("skill", "/s", "update", true)}, PieceRow{&m, hv::change("rules", "/r", "update", true)}}));
+    EXPECT_FALSE(h->find(ui::byId("piece-update-rules")).isEnabled());
+    EXPECT_FALSE(h->find(ui::byId("piece-switch-rules")).isEnabled());
+    EXPECT_TRUE(h->find(ui::byId("piece-skill")).find(ui::byKind("ProgressView")));
+    EXPECT_FALSE(h->find(ui::byId("piece-rules")).find(ui::byKind("ProgressView")));
+
+    // A pending review of any piece hides every "Update…" and holds every switch.
+    m.pieceBusy = std::nullopt;
+    m.pieceReview = HostToolsModel::PieceReview{HostToolsModel::PieceReview::Kind::install, "skill", {}, {}, false};
+    h->update();
+    EXPECT_FALSE(h->find(ui::byId("piece-update-rules")));
+    EXPECT_FALSE(h->find(ui::byId("piece-switch-rules")).isEnabled());
+}
+
+TEST_F(PieceRowTest, FlippingTheSwitchOnlyProposesAndItStaysWhereItWas) {
+    HostToolsModel m("codex");
+    m.written = std::vector<PieceRowChange>{hv::change("skill", "/s", "none", true)};
+    auto h = host(PieceRow{&m, m.written.peek()[0]});
+    ASSERT_TRUE(h->tap(ui::byId("piece-switch-skill")));
+    ASSERT_TRUE(m.pieceReview.peek());
+    EXPECT_EQ(m.pieceReview.peek()->kind, HostToolsModel::PieceReview::Kind::uninstall);
+    EXPECT_EQ(m.pieceReview.peek()->changes, m.written.peek());
+    EXPECT_EQ(h->find(ui::byId("piece-switch-skill")).value(), "1");
+    m.cancelPieceReview();
+    h->update();
+    EXPECT_EQ(h->find(ui::byId("piece-switch-skill")).value(), "1");
+    EXPECT_TRUE(mcpCalls().empty());
+
+    // Turning an absent piece on asks the script for that piece's plan alone.
+    scenario({{"plans", {{"codex:hook", hv::plan(Json::array({hv::changeJson("hook", "/h")}))}}}});
+    auto off = host(PieceRow{&m, hv::change("hook", "/h", "create", false)});
+    ASSERT_TRUE(off->tap(ui::byId("piece-switch-hook")));
+    EXPECT_EQ(m.pieceBusy.peek(), std::optional<std::string>("hook"));
+    ASSERT_TRUE(settle(m));
+    ASSERT_TRUE(m.pieceReview.peek());
+    EXPECT_EQ(m.pieceReview.peek()->id, "hook");
+    off->update();
+    EXPECT_EQ(off->find(ui::byId("piece-switch-hook")).value(), "0");
+}
+
+TEST_F(PieceRowTest, KeptReasonAndMarkerLines) {
+    HostToolsModel m("claude-code");
+    m.pieceKept = std::map<std::string, std::string>{{"rules", HostToolsModel::keptReason("edited after install")}};
+    PieceRowChange c = hv::change("rules", "/r", "create", false);
+    c.marker = "<!-- mirravel -->";
+    auto h = host(PieceRow{&m, c});
+    EXPECT_EQ(h->find(ui::byId("piece-kept-rules")).text(), HostToolsModel::keptReason("edited after install"));
+    EXPECT_TRUE(h->find(ui::byText("<!-- mirravel -->")));
+}
+
+TEST_F(PieceRowTest, CheckRowsWordTheirStateAndInformationalOnesStayNeutral) {
+    using PieceRowCheck = HostToolsModel::Check;
+    struct Case {
+        PieceRowCheck check;
+        const char* word;
+        const char* tone;
+    } cases[] = {
+        {{"config_registered", "ok", {}, {}, {}}, "Passed", "ok"},
+        {{"config_registered", "failed", {}, {}, {}}, "Failed", "attention"},
+        {{"config_registered", "not_run", {}, {}, {}}, "Not run", "plain"},
+        {{"config_registered", "weird", {}, {}, {}}, "Not run", "plain"},
+        {{"native_identity", "ok", {}, {}, {}}, "Passed", "plain"},
+        {{"skill_trigger", "failed", {}, {}, {}}, "Failed", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check.id + "/" + c.check.state);
+        auto h = host(CheckRow{c.check, "Codex"});
+        EXPECT_THAT(h->find(ui::byId("check-" + c.check.id)).texts(), ::testing::Contains(c.word));
+        EXPECT_EQ(hv::toneOf(*h, "check-" + c.check.id), c.tone);
+        EXPECT_TRUE(h->find(ui::byText(HostToolsModel::checkName(c.check, "Codex"))));
+    }
+    EXPECT_EQ(CheckRow::tone({"native_identity", "failed", {}, {}, {}}), StatusTone::neutral);
+    EXPECT_EQ(CheckRow::tone({"hook_installed", "not_run", {}, {}, {}}), StatusTone::todo);
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,375 @@
+#include "main/Hosts/ShowBeforeWriteSheet.hpp"
+#include "platform/appkit/Pasteboard.hpp"
+#include "tests/main/Hosts/HostViewTestKit.hpp"
+
+namespace mv {
+namespace {
+
+namespace hv = hostviews;
+namespace ui = platform::ui;
+using hostviews::Json;
+using SheetMode = ShowBeforeWriteSheet::Mode;
+using HookKind = HooksModel::Review::Kind;
+using PieceKind = HostToolsModel::PieceReview::Kind;
+
+HooksModel::Review sheetHookReview(std::string agent, HookKind kind, bool changed, std::string preview = "hook text",
+                                   bool edited = false, std::optional<std::string> current = std::nullopt) {
+    return {kind, std::move(agent), "/home/x/.claude/settings.json", changed, std::move(preview), std::move(current), edited};
+}
+
+class ShowBeforeWriteSheetTest : public hostviews::HostViewWorld {
+protected:
+    ShowBeforeWriteSheetTest() { hooks.fixed = true; }
+    // A whole-host plan under review, as the model takes it from the script.
+    void reviewPlan(Json changes, Json conflicts = Json::array()) {
+        scenario({{"plans", {{tools.host, hv::plan(changes, conflicts)}}}});
+        tools.makePlan();
+        ASSERT_TRUE(settle(tools));
+        ASSERT_TRUE(tools.inReview());
+        tools.reviewing = true;
+    }
+    ShowBeforeWriteSheet sheet() { return {&hooks, &tools, agent}; }
+    std::unique_ptr<ui::Host> draw() { return host(sheet(), 560); }
+    std::string text(ui::Host& h, const std::string& id) { return h.find(ui::byId(id)).text(); }
+    std::vector<std::string> subcommands() const {
+        std::vector<std::string> out;
+        for (auto& c : mcpCalls()) out.push_back(c["args"][1].get<std::string>());
+        return out;
+    }
+
+    HooksModel hooks;
+    HostToolsModel tools{"claude-code"};
+    std::string agent = "claude";
+};
+
+TEST_F(ShowBeforeWriteSheetTest, TitlesAndSummariesByMode) {
+    auto h = draw();
+    EXPECT_EQ(sheet().mode(), SheetMode::remove);
+    EXPECT_EQ(text(*h, "sheet-title"), "Turn Off Claude Code");
+    EXPECT_EQ(text(*h, "sheet-summary"), "These will be removed");
+
+    reviewPlan(Json::array({hv::changeJson("skill", "/s")}));
+    h->update();
+    EXPECT_EQ(text(*h, "sheet-title"), "Connect Claude Code");
+    EXPECT_EQ(text(*h, "sheet-summary"), "One change, only Mirravel's own part; switching off restores the file");
+    {
+        chinese = true;
+        auto zh = draw();
+        EXPECT_EQ(text(*zh, "sheet-summary"), "将写入 1 处，只动 Mirravel 自己那一段，关掉后恢复原样");
+        EXPECT_EQ(text(*zh, "sheet-title"), "接入 Claude Code");
+        chinese = false;
+    }
+
+    reviewPlan(Json::array({hv::changeJson("skill", "/s"), hv::changeJson("rules", "/r"), hv::changeJson("hook", "/h")}));
+    hooks.review = sheetHookReview("claude", HookKind::install, true);
+    h->update();
+    EXPECT_EQ(text(*h, "sheet-summary"), "4 changes, only Mirravel's own parts; switching off restores the files");
+
+    tools.pieceReview = HostToolsModel::PieceReview{PieceKind::uninstall, "mcp_server", {}, {}, false};
+    h->update();
+    EXPECT_EQ(text(*h, "sheet-title"), "Turn Off Claude Code · MCP");
+    EXPECT_FALSE(h->find(ui::byId("sheet-summary")));
+    EXPECT_FALSE(h->find(ui::byId("sheet-copy")));
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+    EXPECT_EQ(text(*h, "sheet-main"), "Remove");
+
+    agent = "gemini";
+    tools.pieceReview = std::nullopt;
+    tools.reviewing = false;
+    auto other = draw();
+    EXPECT_EQ(text(*other, "sheet-title"), "Turn Off gemini");
+}
+
+TEST_F(ShowBeforeWriteSheetTest, AHookReviewOfAnotherAgentIsNotThisSheets) {
+    hooks.review = sheetHookReview("codex", HookKind::install, true);
+    reviewPlan(Json::array({hv::changeJson("skill", "/s")}));
+    auto h = draw();
+    EXPECT_FALSE(h->find(ui::byId("hook-block")));
+    EXPECT_EQ(text(*h, "sheet-summary"), "One change, only Mirravel's own part; switching off restores the file");
+    EXPECT_EQ(sheet().copyText(), "# /s\ntext of skill");
+    ASSERT_TRUE(h->tap(ui::byId("sheet-cancel")));
+    EXPECT_TRUE(hooks.review.peek());
+    EXPECT_FALSE(tools.reviewing.peek());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, AHookReviewWritesAndIsActionableByItsOwnRules) {
+    struct Case {
+        const char* name;
+        HooksModel::Review review;
+        bool replaceEdited;
+        bool writes, actionable;
+    } cases[] = {
+        {"changed", sheetHookReview("claude", HookKind::install, true), false, true, true},
+        {"unchanged", sheetHookReview("claude", HookKind::install, false), false, false, false},
+        {"edited, not replacing", sheetHookReview("claude", HookKind::install, true, "p", true), false, true, false},
+        {"edited, replacing", sheetHookReview("claude", HookKind::install, false, "p", true), true, true, true},
+        {"removal", sheetHookReview("claude", HookKind::uninstall, true), false, true, true},
+        {"removal of nothing", sheetHookReview("claude", HookKind::uninstall, false), false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.review = c.review;
+        hooks.replaceEdited = c.replaceEdited;
+        EXPECT_EQ(sheet().hookWrites(), c.writes);
+        EXPECT_EQ(sheet().hookActionable(), c.actionable);
+        EXPECT_EQ(sheet().mainEnabled(), c.actionable);
+        EXPECT_EQ(sheet().summary().has_value(), c.review.kind == HookKind::uninstall || c.writes);
+    }
+}
+
+TEST_F(ShowBeforeWriteSheetTest, AnEditedHookNotReplacedIsDroppedWhileThePlanIsApplied) {
+    reviewPlan(Json::array({hv::changeJson("skill", "/s")}));
+    hooks.review = sheetHookReview("claude", HookKind::install, true, "p", true, std::string("mine"));
+    auto h = draw();
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+    ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
+    EXPECT_FALSE(hooks.review.peek());
+    EXPECT_FALSE(hooks.busy.peek());
+    ASSERT_TRUE(settle(tools));
+    EXPECT_EQ(subcommands(), (std::vector<std::string>{"plan", "apply", "verify"}));
+}
+
+TEST_F(ShowBeforeWriteSheetTest, TheEditedHooksReplaceBoxIsTheModelsChoice) {
+    hooks.review = sheetHookReview("claude", HookKind::install, false, "p", true, std::string("mine"));
+    auto h = draw();
+    EXPECT_FALSE(h->find(ui::byId("sheet-main")).isEnabled());
+    ASSERT_TRUE(h->tap(ui::byId("hook-replace")));
+    EXPECT_TRUE(hooks.replaceEdited.peek());
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+    ASSERT_TRUE(h->tap(ui::byId("hook-replace")));
+    EXPECT_FALSE(hooks.replaceEdited.peek());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, RemoveModeConfirmsTheHookAndTheWholeHostRemoval) {
+    auto h = draw();
+    EXPECT_FALSE(h->find(ui::byId("sheet-main")).isEnabled());
+    tools.written = std::vector<HostToolsModel::Change>{hv::change("skill", "/etc/s", "none", true),
+                                                        hv::change("rules", "/etc/r", "none", true, true)};
+    tools.confirmingUninstall = true;
+    h->update();
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+    EXPECT_FALSE(h->find(ui::byId("sheet-copy")));
+    EXPECT_THAT(h->find(ui::byId("removal-skill")).texts(), ::testing::ElementsAre("Skill", "/etc/s", "Will remove"));
+    EXPECT_THAT(h->find(ui::byId("removal-rules")).texts(), ::testing::ElementsAre("Rules", "/etc/r", "You edited it, so it stays"));
+    EXPECT_THAT(text(*h, "removal-note"), ::testing::StartsWith("Claude Code will no longer keep track"));
+    scenario({{"uninstall", {{"claude-code", {{"status", "uninstalled"}}}}}});
+    ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
+    ASSERT_TRUE(settle(tools));
+    EXPECT_EQ(mcpCalls().back()["args"][1], "uninstall");
+    EXPECT_FALSE(tools.confirmingUninstall.peek());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, PieceNotesAndTheMainButton) {
+    auto conflictA = hv::conflict("edited_config", "/c", true);
+    auto conflictB = hv::conflict("unreadable_config", "/c", false);
+    struct Case {
+        const char* name;
+        std::vector<HostToolsModel::Conflict> conflicts;
+        HostToolsModel::ReplaceSet chosen;
+        std::optional<std::string> note;
+        bool enabled;
+    } cases[] = {
+        {"no conflicts", {}, {}, std::nullopt, true},
+        {"all chosen", {conflictA}, {HostToolsModel::ConflictKey::of(conflictA)}, std::nullopt, true},
+        {"one open", {conflictA}, {}, "Conflicts: replace, or don't connect for now", false},
+        {"one not replaceable", {conflictA, conflictB}, {HostToolsModel::ConflictKey::of(conflictA)}, "Fix the file above first", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools.pieceReview = HostToolsModel::PieceReview{PieceKind::install, "mcp_server", {hv::change("mcp_server", "/c", "update", true)},
+                                                        c.conflicts, false};
+        tools.pieceReplace = c.chosen;
+        auto h = draw();
+        EXPECT_EQ(sheet().note(), c.note);
+        EXPECT_EQ(h->find(ui::byId("sheet-main")).isEnabled(), c.enabled);
+        EXPECT_EQ(text(*h, "sheet-main"), "Connect");
+        EXPECT_TRUE(h->find(ui::byId("sheet-copy")));
+        EXPECT_FALSE(h->find(ui::byId("sheet-check-again")));
+    }
+}
+
+TEST_F(ShowBeforeWriteSheetTest, WholeHostConflictsBlockUntilChosenAndAnUnreplaceableOneAsksToCheckAgain) {
+    reviewPlan(Json::array({hv::changeJson("rules", "/a/AGENTS.md"), hv::changeJson("skill", "/b/AGENTS.md")}),
+               Json::array({{{"id", "existing_rules"}, {"path", "/a/AGENTS.md"}},
+                            {{"id", "existing_rules"}, {"path", "/b/AGENTS.md"}},
+                            {{"id", "edited_rules"}, {"path", "/c"}, {"edited", true}}}));
+    auto h = draw();
+    EXPECT_TRUE(sheet().toolsBlocked());
+    EXPECT_FALSE(sheet().unfixable());
+    EXPECT_EQ(text(*h, "sheet-note"), "Conflicts: replace, or don't connect for now");
+    EXPECT_FALSE(h->find(ui::byId("sheet-main")).isEnabled());
+
+    // Ticking one file's conflict consents for that file only.
+    ASSERT_TRUE(h->tap(ui::byId("replace-existing_rules-/a/AGENTS.md")));
+    EXPECT_EQ(tools.replace.peek(), (HostToolsModel::ReplaceSet{{"existing_rules", "/a/AGENTS.md"}}));
+    EXPECT_EQ(h->find(ui::byId("replace-existing_rules-/b/AGENTS.md")).value(), "0");
+    EXPECT_TRUE(sheet().toolsBlocked());
+    ASSERT_TRUE(h->tap(ui::byId("replace-existing_rules-/b/AGENTS.md")));
+    EXPECT_FALSE(sheet().toolsBlocked());   // the person's own edit never holds it back
+    EXPECT_FALSE(h->find(ui::byId("sheet-note")));
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+    ASSERT_TRUE(h->tap(ui::byId("replace-existing_rules-/b/AGENTS.md")));
+    ASSERT_TRUE(h->tap(ui::byId("replace-existing_rules-/b/AGENTS.md")));
+    EXPECT_EQ(tools.replace.peek().size(), 2u);
+
+    reviewPlan(Json::array({hv::changeJson("rules", "/a/AGENTS.md")}),
+               Json::array({{{"id", "unreadable_config"}, {"path", "/a/AGENTS.md"}, {"choices", Json::array({"keep"})}}}));
+    tools.replace = HostToolsModel::ReplaceSet{{"unreadable_config", "/a/AGENTS.md"}};
+    h->update();
+    EXPECT_TRUE(sheet().unfixable());
+    EXPECT_EQ(text(*h, "sheet-note"), "Fix the file above first");
+    EXPECT_FALSE(h->find(ui::byId("replace-unreadable_config-/a/AGENTS.md")));
+    ASSERT_TRUE(h->tap(ui::byId("sheet-check-again")));
+    EXPECT_TRUE(tools.isWorking());
+    ASSERT_TRUE(settle(tools));
+    EXPECT_EQ(mcpCalls().back()["args"][1], "plan");
+
+    tools.reviewing = false;
+    EXPECT_FALSE(sheet().toolsBlocked());
+    EXPECT_FALSE(sheet().unfixable());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, AConflictShowsUnderEveryChangeOfItsFileOrAtTheEnd) {
+    reviewPlan(Json::array({hv::changeJson("rules", "/a"), hv::changeJson("hook", "/a"), hv::changeJson("skill", "/b")}),
+               Json::array({{{"id", "existing_rules"}, {"path", "/a"}}, {{"id", "existing_server"}, {"path", "/z"}}}));
+    auto h = draw();
+    EXPECT_EQ(h->findAll(ui::byId("conflict-existing_rules-/a")).size(), 2u);
+    EXPECT_TRUE(h->find(ui::byId("change-rules")).find(ui::byId("conflict-existing_rules-/a")));
+    EXPECT_FALSE(h->find(ui::byId("change-skill")).find(ui::byId("conflict-existing_rules-/a")));
+    EXPECT_TRUE(h->find(ui::byId("other-conflicts")).find(ui::byId("conflict-existing_server-/z")));
+}
+
+TEST_F(ShowBeforeWriteSheetTest, CodePairsAndPieceRemovals) {
+    auto boxes = [&](ui::Host& h, const std::string& id) {
+        std::vector<std::string> out;
+        for (auto& b : h.find(ui::byId(id)).findAll(ui::byId("code-box"))) out.push_back(b.parent().texts().front() + "=" + b.text());
+        return out;
+    };
+    tools.pieceReview = HostToolsModel::PieceReview{
+        PieceKind::install, "rules",
+        {hv::change("rules", "/r", "none", true, false, std::string(""), "")}, {}, false};
+    auto h = draw();
+    EXPECT_EQ(h->find(ui::byId("change-rules")).find(ui::byId("file-action")).text(), "Nothing to change");
+    EXPECT_EQ(h->find(ui::byId("change-rules")).findAll(ui::byId("code-box")).size(), 1u);
+
+    tools.pieceReview = HostToolsModel::PieceReview{
+        PieceKind::install, "rules", {hv::change("rules", "/r", "update", true, true, std::string("mine"), "theirs")}, {}, false};
+    h->update();
+    EXPECT_THAT(boxes(*h, "change-rules"), ::testing::ElementsAre("As you edited it=mine", "What Mirravel will write=theirs"));
+
+    // Removing one piece always shows Mirravel's part; only Codex's skill stays when edited there.
+    for (auto [host, id, stays] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"codex", "skill", true}, {"codex", "rules", false}, {"claude-code", "rules", true}}) {
+        SCOPED_TRACE(host + "/" + id);
+        HostToolsModel other(host);
+        other.pieceReview = HostToolsModel::PieceReview{PieceKind::uninstall, id, {hv::change(id, "/p", "none", true, true, std::nullopt, "")},
+                                                        {}, false};
+        auto oh = host == "codex" ? this->host(ShowBeforeWriteSheet{&hooks, &other, "codex"}, 560)
+                                  : this->host(ShowBeforeWriteSheet{&hooks, &other, "claude"}, 560);
+        EXPECT_EQ(bool(oh->find(ui::byId("piece-stays"))), stays);
+        EXPECT_THAT(boxes(*oh, "change-" + id), ::testing::ElementsAre("Mirravel's part="));
+        EXPECT_EQ(oh->find(ui::byId("file-action")).text(), "Will remove");
+    }
+}
+
+TEST_F(ShowBeforeWriteSheetTest, HookBlocksByCase) {
+    const std::string file = platform::base::Places::home() + "/.codex/hooks.json";
+    auto rec = [&](bool exists, int64_t others, bool extension = false) {
+        HooksModel::Hook hk;
+        hk.agent = "codex";
+        hk.file = file;
+        hk.configExists = exists;
+        hk.otherHooks = others;
+        hk.isExtension = extension;
+        return hk;
+    };
+    struct Case {
+        const char* name;
+        std::optional<HooksModel::Hook> hook;
+        HooksModel::Review review;
+        std::string action;
+        std::vector<std::string> bulletsStart;
+    } cases[] = {
+        {"new file", rec(false, 0), {HookKind::install, "codex", file, true, "p", std::nullopt, false}, "Will create",
+         {"Adds one Mirravel", "Afterwards, trust it once"}},
+        {"existing file", rec(true, 1), {HookKind::install, "codex", file, true, "p", std::string("{}"), false}, "Will write",
+         {"Adds one Mirravel", "Your 1 existing", "Before the first change, the original is saved as hooks.json.mirravel-backup",
+          "Afterwards, trust it once"}},
+        {"no record", std::nullopt, {HookKind::install, "codex", file, true, "p", std::nullopt, false}, "Will write",
+         {"Adds one Mirravel", "Afterwards, trust it once"}},
+        {"removal", rec(true, 0), {HookKind::uninstall, "codex", file, true, "p", std::nullopt, false}, "Will remove",
+         {"Removes only Mirravel's entry; nothing else changes. Codex will then ask only on the Mac."}},
+        {"extension", rec(false, 0, true), {HookKind::install, "codex", file, true, "", std::nullopt, false}, "Will install",
+         {"Installed with Cursor's own command", "It only passes on", "Before the first change, Cursor's"}},
+        {"nothing", rec(true, 0), {HookKind::install, "codex", file, false, "", std::nullopt, false}, "Nothing to change", {}},
+    };
+    agent = "codex";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, HooksModel::Hook> all;
+        if (c.hook) all["codex"] = *c.hook;
+        hooks.hooks = all;
+        hooks.review = c.review;
+        auto h = draw();
+        auto block = h->find(ui::byId("hook-block"));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block.find(ui::byId("file-action")).text(), c.action);
+        EXPECT_EQ(block.find(ui::byId("file-path")).text(), c.hook && c.hook->isExtension ? "mirravel.ferrant" : "~/.codex/hooks.json");
+        auto bullets = block.findAll(ui::byId("bullet"));
+        ASSERT_EQ(bullets.size(), c.bulletsStart.size());
+        for (size_t i = 0; i < bullets.size(); ++i) EXPECT_THAT(bullets[i].texts().back(), ::testing::StartsWith(c.bulletsStart[i]));
+    }
+    hooks.error = HooksModel::Error{"codex", "It failed."};
+    EXPECT_EQ(draw()->find(ui::byId("hook-error")).text(), "It failed.");
+    hooks.error = HooksModel::Error{"claude", "Not here."};
+    EXPECT_FALSE(draw()->find(ui::byId("hook-error")));
+}
+
+TEST_F(ShowBeforeWriteSheetTest, CopyPutsTheHookFirstThenEveryPlannedFile) {
+    reviewPlan(Json::array({hv::changeJson("skill", "/s"), hv::changeJson("rules", "/r")}));
+    hooks.review = HooksModel::Review{HookKind::install, "claude", "/h.json", true, "{hook}", std::nullopt, false};
+    auto h = draw();
+    ASSERT_TRUE(h->tap(ui::byId("sheet-copy")));
+    EXPECT_EQ(platform::appkit::Pasteboard::general().string(),
+              "# /h.json \u203a hooks.PermissionRequest[]\n{hook}\n\n# /s\ntext of skill\n\n# /r\ntext of rules");
+    EXPECT_TRUE(tools.reviewing.peek());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, CancelDuringAWriteClearsTheReviewsAndTheWriteRunsOn) {
+    scenario({{"plans", {{"claude-code", hv::plan(Json::array({hv::changeJson("skill", "/s")}))}}},
+              {"apply", {{"claude-code:skill", {{"status", "stale_plan"}, {"plan", hv::plan(Json::array({hv::changeJson("skill", "/s2")}))}}}}}});
+    tools.proposePiece("skill");
+    ASSERT_TRUE(settle(tools));
+    ASSERT_TRUE(tools.pieceReview.peek());
+    auto h = draw();
+    ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
+    EXPECT_TRUE(tools.pieceBusy.peek());
+    EXPECT_TRUE(h->find(ui::byId("sheet-working")));
+    EXPECT_FALSE(h->find(ui::byId("sheet-main")).isEnabled());
+    ASSERT_TRUE(h->tap(ui::byId("sheet-cancel")));
+    EXPECT_FALSE(tools.pieceReview.peek());
+    EXPECT_EQ(tools.piecePlan(), nullptr);
+    ASSERT_TRUE(settle(tools));
+    EXPECT_EQ(mcpCalls().back()["args"][1], "apply");
+    // The stale answer of the write that ran on does not reopen what the person cancelled.
+    EXPECT_FALSE(tools.pieceReview.peek());
+}
+
+TEST_F(ShowBeforeWriteSheetTest, PathsWithSpacesQuotesAndNewlinesAreShownAndHandedBackAsTheyCame) {
+    const std::string odd = platform::base::Places::home() + "/My \"Work\" Folder/line\nbreak/AGENTS.md";
+    reviewPlan(Json::array({hv::changeJson("rules", odd)}));
+    auto h = draw();
+    EXPECT_EQ(h->find(ui::byId("change-rules")).find(ui::byId("file-path")).text(), "~/My \"Work\" Folder/line\nbreak/AGENTS.md");
+    scenario({{"apply", {{"claude-code", {{"status", "installed"}}}}}});
+    ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
+    ASSERT_TRUE(settle(tools));
+    Json planFile;
+    for (auto& c : world.calls("mcp")) if (c.value("verb", "") == "plan-file") planFile = c;
+    ASSERT_TRUE(planFile.is_object());
+    auto content = platform::base::parse(planFile["content"].get<std::string>());
+    ASSERT_TRUE(content);
+    EXPECT_EQ((*content)["changes"][0]["path"], odd);
+}
+
+}  // namespace
+}  // namespace mv
