@@ -114,10 +114,19 @@ std::string HostLanguage::packID(const std::string& code) {
     return c.substr(0, c.find('-'));
 }
 
-std::optional<HostLanguage> HostLanguage::read(const std::string& agent) {
+bool HostLanguage::installed(const std::string& agent) {
     auto b = bundles().find(agent);
-    if (b == bundles().end()) return std::nullopt;
-    if (!platform::appkit::Workspace::shared().urlForApplication(b->second)) return std::nullopt;
+    return b != bundles().end() && platform::appkit::Workspace::shared().urlForApplication(b->second).has_value();
+}
+
+std::optional<HostLanguage> HostLanguage::read(const std::string& agent) {
+    if (!installed(agent)) return std::nullopt;
+    return readFiles(agent);
+}
+
+HostLanguage HostLanguage::readFiles(const std::string& agent) {
+    auto b = bundles().find(agent);
+    if (b == bundles().end()) return HostLanguage{};
     const std::string home = pb::Places::home();
     if (agent == "claude") {
         std::vector<std::string> candidates;

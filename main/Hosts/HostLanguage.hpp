@@ -15,8 +15,12 @@ struct HostLanguage {
 
     static const std::map<std::string, std::string>& bundles();
     static bool isEnglish(const std::string& code);
-    // None when the agent is unknown or its application is not installed. Reads files: call it off the main thread.
+    // None when the agent is unknown or its application is not installed.
     static std::optional<HostLanguage> read(const std::string& agent);
+    // The two halves of read: the workspace look-up (main thread), then the reading of the application's own
+    // files and preferences, which may be slow or odd and so runs off the main thread.
+    static bool installed(const std::string& agent);
+    static HostLanguage readFiles(const std::string& agent);
     // How to switch the host to English.
     static std::string fix(const std::string& agent);
 

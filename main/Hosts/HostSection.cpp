@@ -241,8 +241,9 @@ ui::View HostSection::body(ui::Context& ctx) const {
     // The host's own storage may be large or odd: it is read off the main thread, and a reading that arrives
     // after the section left is dropped.
     auto readLanguage = [language, a](ui::TaskHandle h) {
+        if (!HostLanguage::installed(a)) return language.set(std::nullopt);
         platform::loop::Queue::global(platform::loop::Qos::userInitiated).async([language, a, h] {
-            auto l = HostLanguage::read(a);
+            std::optional<HostLanguage> l = HostLanguage::readFiles(a);
             platform::loop::Queue::main().async([language, l, h] {
                 if (!h.isCancelled()) language.set(l);
             });
