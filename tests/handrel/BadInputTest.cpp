@@ -30,10 +30,12 @@ const std::string kBadInputTyped(4000, 'w');
 // The longest value an environment variable can have once its name is counted.
 const std::string kBadInputLongValue(100000, '7');
 
-// The chat world on the desktop's manual clock, so the pauses of a long text take no real time.
+// The chat world on the desktop's manual clock, so the pauses of a long text take no real time, and on a screen
+// of one pixel a point, so a capture moves a quarter of the bytes.
 Json badInputWorld() {
     Json w = readWorld("chat.json");
     w["clock"] = Json{{"manual", true}, {"now", 1800000000.0}, {"uptime", 500.0}};
+    for (auto& screen : w["screens"]) screen["scale"] = 1.0;
     return w;
 }
 
