@@ -61,6 +61,21 @@ AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& name
     return batch;
 }
 
+std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names) {
+    std::vector<AttrBatch> out(elements.size());
+    auto answers = Desktop::shared().copyAttributesOfEach(elements, names);
+    for (size_t k = 0; k < elements.size(); ++k) {
+        out[k].names = names;
+        const auto* a = k < answers.size() ? &answers[k] : nullptr;
+        for (size_t i = 0; i < names.size(); ++i) {
+            bool has = a && a->error == 0 && i < a->values.size() && i < a->errors.size() && a->errors[i] == 0 &&
+                       !a->values[i].isNone();
+            out[k].values.push_back(has ? std::optional<AXValue>(a->values[i]) : std::nullopt);
+        }
+    }
+    return out;
+}
+
 const std::vector<std::string>& infoAttributes() {
     static const std::vector<std::string> names = {"AXRole", "AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp",
                                                    "AXValue", "AXPosition", "AXSize", "AXSubrole", "AXEnabled", "AXEditable"};
@@ -138,9 +153,11 @@ std::string axText(const AXElement& element, int budget, size_t maxLength) {
     std::vector<AXElement> stack{element};
     std::vector<std::string> texts;
     int left = std::max(budget, 0);
+    SeenElements seen;
     while (!stack.empty()) {
         AXElement e = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         if (left <= 0) break;
         --left;
         AttrBatch a = axAttrs(e, {"AXRole", "AXValue", "AXChildren"});
@@ -177,9 +194,11 @@ std::optional<AXElement> axFocused(const std::string& appName) {
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
     std::vector<AXElement> found;
     int taken = 0;
+    SeenElements seen;
     while (!stack.empty() && taken < 20000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++taken;
         std::string role = axRole(e);
         bool candidate = textRoles().count(role) || axBool(e, "AXEditable") == true;
@@ -287,9 +306,11 @@ ComposerText axComposerText(const AXElement& element) {
     std::vector<std::string> lines;
     int visited = 0;
     int64_t total = 0;
+    SeenElements seen;
     while (!stack.empty()) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         if (visited >= 4096 || depth >= 81) return {};
         ++visited;
         std::string role = axRole(e);

@@ -4,6 +4,7 @@
 // the window-server windows of a process, the window under a point and background pointer motion.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct AttrBatch {
     std::string label() const;          // needs the four label attributes
 };
 AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names);
+// The same names of several elements, in one call to the desktop.
+std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names);
 // The attributes of an element record, and of a label.
 const std::vector<std::string>& infoAttributes();
 
@@ -75,6 +78,16 @@ std::string menuTitle(const AXElement& element);
 
 platform::base::Json frameJson(const Rect& r);
 
+// Each element once in a walk. A tree that links back into itself, an application's own fault, would otherwise
+// be walked path by path until the walk's limits, which on a cycle means for ever.
+class SeenElements {
+public:
+    bool first(const AXElement& e) { return m_seen.emplace(e.pid, e.id).second; }
+
+private:
+    std::set<std::pair<int32_t, std::string>> m_seen;
+};
+
 // The element walk: a stack of (element, depth) that starts with the given elements at depth 0 (pushed in their
 // order, so the last is examined first). Plain walks push children in their order (the last child comes next);
 // ordered walks push them reversed (document order). visit answers false to end the walk; visitLimit 0 = none.
@@ -83,10 +96,12 @@ void walkElements(const std::vector<AXElement>& start, bool ordered, int depthLi
     std::vector<std::pair<AXElement, int>> stack;
     for (const auto& w : start) stack.emplace_back(w, 0);
     size_t visits = 0;
+    SeenElements seen;
     while (!stack.empty()) {
         if (visitLimit && visits >= visitLimit) break;
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++visits;
         if (!visit(e, depth)) break;
         if (depth < depthLimit) {

@@ -150,9 +150,11 @@ std::optional<AXElement> menuEquivalent(int32_t pid, uint16_t code, uint64_t fla
                      ((flags & modifierFlag::shift) ? 1 : 0);
     std::vector<std::pair<AXElement, int>> stack{{*bar->element(), 0}};
     size_t visited = 0;
+    SeenElements seen;
     while (!stack.empty() && visited++ < 100000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         AttrBatch a = axAttrs(e, {"AXRole", "AXMenuItemCmdChar", "AXMenuItemCmdModifiers", "AXEnabled"});
         if (a.role() == "AXMenuItem" && lowercased(a.string("AXMenuItemCmdChar").value_or("")) == name) {
             auto mods = a.get("AXMenuItemCmdModifiers");

@@ -85,9 +85,11 @@ std::optional<Match> axMatch(const std::string& appName, const std::string& labe
     std::optional<Match> best;
     double bestDistance = 0;
     int taken = 0;
+    SeenElements seen;
     while (!stack.empty() && taken < 20000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++taken;
         AttrBatch a = axAttrs(e, {"AXRole", "AXPosition", "AXSize", "AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"});
         std::string role = a.role();
@@ -125,9 +127,11 @@ std::optional<Match> axMatch(const std::string& appName, const std::string& labe
 std::vector<AXElement> axButtons(const AXElement& element) {
     std::vector<AXElement> out;
     std::vector<std::pair<AXElement, int>> stack{{element, 0}};
+    SeenElements seen;
     while (!stack.empty()) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         if (axRole(e) == "AXButton" && !axLabel(e).empty()) out.push_back(e);
         if (depth < 30) {
             auto kids = axChildren(e);

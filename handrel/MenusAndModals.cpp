@@ -27,9 +27,11 @@ Json axList(const std::string& appName, size_t limit) {
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
     int examined = 0;
     const auto& roles = actionableRoles();
+    SeenElements seen;
     while (!stack.empty() && out.size() < limit && examined < 20000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++examined;
         AttrBatch a = axAttrs(e, infoAttributes());
         std::string role = a.role();
@@ -56,9 +58,11 @@ std::vector<std::pair<AXElement, std::string>> axModalElements(const std::string
     std::vector<std::pair<AXElement, int>> stack;
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
     int examined = 0;
+    SeenElements seen;
     while (!stack.empty() && out.size() < 8 && examined < 20000) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         ++examined;
         bool candidate = depth > 0 || axBool(e, "AXModal") == true;
         if (candidate) {

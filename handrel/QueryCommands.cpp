@@ -148,16 +148,20 @@ void axPopupItemsCommand(const std::vector<std::string>& args) {
     Json items = Json::array();
     std::vector<std::pair<AXElement, int>> stack;
     for (const auto& w : axWindows(app)) stack.emplace_back(w, 0);
+    SeenElements seen;
     while (!stack.empty()) {
         auto [e, depth] = stack.back();
         stack.pop_back();
+        if (!seen.first(e)) continue;
         auto kids = axChildren(e);
         if (axRole(e) == "AXMenuItem") {
             Json texts = Json::array();
             std::vector<AXElement> work = kids;
+            SeenElements inItem;
             while (!work.empty()) {
                 AXElement first = work.front();
                 work.erase(work.begin());
+                if (!inItem.first(first)) continue;
                 if (axRole(first) == "AXStaticText") {
                     if (auto v = axString(first, "AXValue"); v && !v->empty()) texts.push_back(*v);
                 }
@@ -188,9 +192,44 @@ void axListCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true
 void axDumpCommand(const std::vector<std::string>& args) {
     AXElement app = axApp(args[2]);
     Json elements = Json::array();
-    walk(app, true, 80, 0, [&](const AXElement& e, int depth) {
-        if (elements.size() >= 4000) return false;
-        AttrBatch a = axAttrs(e, infoAttributes());
+    constexpr size_t kMost = 4000;
+    // The walk in document order from the windows in scope, 80 levels deep. An element's record attributes and
+    // its children come in one read, and the elements next on the stack are read with it, so a large tree takes
+    // a request per batch rather than two per element.
+    const std::vector<std::string> names = {"AXRole",  "AXTitle",    "AXDescription", "AXPlaceholderValue", "AXHelp",
+                                            "AXValue", "AXPosition", "AXSize",        "AXSubrole",          "AXChildren"};
+    struct Entry {
+        AXElement element;
+        int depth = 0;
+        std::optional<AttrBatch> read;
+    };
+    std::vector<Entry> stack;
+    for (const auto& w : axWindows(app)) stack.push_back({w, 0, std::nullopt});
+    SeenElements seen;
+    while (!stack.empty() && elements.size() < kMost) {
+        if (!stack.back().read) {
+            std::vector<size_t> slots;
+            std::vector<AXElement> batch;
+            size_t room = std::min<size_t>(256, kMost - elements.size());
+            for (size_t i = stack.size(); i-- > 0 && batch.size() < room;) {
+                if (stack[i].read) continue;
+                slots.push_back(i);
+                batch.push_back(stack[i].element);
+            }
+            auto reads = axAttrsOfEach(batch, names);
+            for (size_t k = 0; k < slots.size(); ++k) stack[slots[k]].read = std::move(reads[k]);
+        }
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        if (!seen.first(entry.element)) continue;
+        const AXElement& e = entry.element;
+        const AttrBatch& a = *entry.read;
+        int depth = entry.depth;
+        if (depth < 80) {
+            std::vector<AXElement> kids;
+            if (auto k = a.get("AXChildren"); k && k->elements()) kids = *k->elements();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth + 1, std::nullopt});
+        }
         Json rec = axInfo(e, a);
         rec["depth"] = depth;
         if (auto s = a.string("AXSubrole")) rec["subrole"] = *s;
@@ -201,8 +240,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
             if (auto t = a.string("AXTitle")) rec["label"] = *t;
         }
         elements.push_back(rec);
-        return true;
-    });
+    }
     emit(Json{{"ok", true}, {"elements", elements}});
 }
 

@@ -100,7 +100,7 @@ ui::View AgentsTab::body(ui::Context& ctx) const {
     }
     std::vector<ui::View> footer;
     if (auto line = skillsLine(joined, sync.skills)) footer.push_back(ui::Text(*line).fixedSize(false, true).accessibilityIdentifier("skills-line"));
-    footer.push_back(OldHelpersNotice{sync.oldHelpers, UILanguage::isChinese()});
+    footer.push_back(OldHelpersNotice{sync.oldHelpers, zh});
     footer.push_back(ui::Text(tabPick("打开之前，逐个文件给你看 Mirravel 要写的那一段，你确认才写。关掉之前列出要删的几处。Mirravel 不会替你批准任何事。",
                                       "Before a switch turns on you see, file by file, exactly what Mirravel will write, and nothing is "
                                       "written until you confirm; before it turns off you see what will be removed. Mirravel never "
@@ -114,6 +114,7 @@ ui::View AgentsTab::body(ui::Context& ctx) const {
     return ui::Form(sections)
         .accessibilityIdentifier("agents-tab")
         .task([hooksModel, setupModel](ui::TaskHandle h) {
+            if (hooksModel->fixed) return;   // sample models: nothing to ask
             hooksModel->refresh();
             checkJoined(*setupModel);
             auto timer = std::make_shared<platform::loop::Timer>(platform::loop::Timer::repeating(

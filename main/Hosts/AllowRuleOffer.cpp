@@ -1,6 +1,7 @@
 #include "main/Hosts/AllowRuleOffer.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Hosts/CodeBox.hpp"
@@ -174,30 +175,37 @@ ui::View AllowRulesRows::body(ui::Context& ctx) const {
 
 namespace {
 
-VondAllowRules& allowRulesSample(const std::string& status, bool withNote) {
+VondAllowRules& allowRulesSample(const std::string& status, bool withNote, bool zh) {
     static std::map<std::string, std::unique_ptr<VondAllowRules>> samples;
-    auto& slot = samples[status + (withNote ? "+note" : "")];
+    auto& slot = samples[status + (withNote ? "+note" : "") + (zh ? "/zh" : "/en")];
     if (!slot) {
         slot = std::make_unique<VondAllowRules>();
         slot->call = [](const std::string&, const platform::base::Json&, std::function<void(VondContent::Result)>) {};
         slot->plan = VondAllowRules::Plan{"q1", "p1", status, "claude-code", "npm test", "Bash(npm test)",
                                           "/home/me/.claude/settings.json", "compound_command"};
-        if (withNote) slot->planNote = "The file changed since you looked. Look again.";
+        if (withNote) slot->planNote = allowPick(zh, "你看过之后文件变了，请再看一次。", "The file changed since you looked. Look again.");
         slot->rules = std::vector<VondAllowRules::Rule>{
             {"r1", "claude-code", "npm test", "Bash(npm test)", "/home/me/.claude/settings.json"},
             {"r2", "claude-code", "git status --short", "Bash(git status --short)", "/home/me/.claude/settings.json"}};
         slot->confirmingRemove = std::string("r2");
-        slot->removed = std::map<std::string, VondAllowRules::Receipt>{{"claude-code", {"Removed", false}}};
+        slot->removed = std::map<std::string, VondAllowRules::Receipt>{{"claude-code", {allowPick(zh, "已移除", "Removed"), false}}};
     }
     return *slot;
 }
 
-UI_PREVIEW("AllowRulePlanView/ready", ui::Size{480, 0}, [] { return ui::view(AllowRulePlanView{&allowRulesSample("ready", false)}); });
-UI_PREVIEW("AllowRulePlanView/stale note", ui::Size{480, 0}, [] { return ui::view(AllowRulePlanView{&allowRulesSample("ready", true)}); });
-UI_PREVIEW("AllowRulePlanView/too broad", ui::Size{480, 0}, [] { return ui::view(AllowRulePlanView{&allowRulesSample("not_derivable", false)}); });
-UI_PREVIEW("AllowRulesRows/confirming", ui::Size{520, 0}, [] {
-    return ui::view(AllowRulesRows{"claude-code", &allowRulesSample("ready", false)}).padding(16);
-});
+// Samples per language, so that the notes and receipts read in their picture's language.
+ui::View allowRulesIn(const std::string& status, bool withNote, bool rows) {
+    return mvInLanguage([status, withNote, rows](MvLanguage l) {
+        VondAllowRules* m = &allowRulesSample(status, withNote, l == MvLanguage::zh);
+        if (rows) return ui::view(AllowRulesRows{"claude-code", m}).padding(16);
+        return ui::view(AllowRulePlanView{m});
+    });
+}
+
+UI_PREVIEW("AllowRulePlanView/ready", ui::Size{480, 0}, [] { return allowRulesIn("ready", false, false); });
+UI_PREVIEW("AllowRulePlanView/stale note", ui::Size{480, 0}, [] { return allowRulesIn("ready", true, false); });
+UI_PREVIEW("AllowRulePlanView/too broad", ui::Size{480, 0}, [] { return allowRulesIn("not_derivable", false, false); });
+UI_PREVIEW("AllowRulesRows/confirming", ui::Size{520, 0}, [] { return allowRulesIn("ready", false, true); });
 
 }  // namespace
 

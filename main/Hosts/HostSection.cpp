@@ -263,7 +263,11 @@ ui::View HostSection::body(ui::Context& ctx) const {
     rows.push_back(ui::DisclosureGroup(ui::Text(sectionPick("每一项", "Each piece")), showsEach,
                                        ui::VStack(ui::HAlign::leading, 10, each).padding(ui::Edge::top, 6))
                        .accessibilityIdentifier("each-piece-" + agent));
-    rows.push_back(AllowRulesRows{agent == "claude" ? "claude-code" : agent, &VondAllowRules::shared()});
+    const std::string ruleHost = agent == "claude" ? "claude-code" : agent;
+    VondAllowRules& allow = VondAllowRules::shared();
+    bool anyRule = allow.removed.get().count(ruleHost) > 0;
+    for (const auto& r : allow.rules.get()) anyRule |= r.host == ruleHost;
+    if (anyRule) rows.push_back(AllowRulesRows{ruleHost, &allow});
 
     ui::View footer;
     if (auto places = writtenPlaces(); !places.empty()) {

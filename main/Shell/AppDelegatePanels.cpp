@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "main/Board/VondAskHost.hpp"
+#include "main/Hosts/AgentsTab.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Companion/ZuliMoments.hpp"
 #include "main/Shell/AppDelegate.hpp"
@@ -345,9 +346,24 @@ VondCommandModel& AppDelegate::mainSearch() {
     return *m_search;
 }
 
+namespace {
+
+// The Settings window's least form: the agents page is the Agent tab, rebuilt with each new status snapshot;
+// the other pages are not built yet.
+struct SettingsLeastPages {
+    AppDelegate* d = nullptr;
+    ui::View body(ui::Context&) const {
+        if (d->setupNav.page.get() != SetupPage::agents) return ui::VStack({ui::Spacer()});
+        return ui::view(AgentsTab{&d->setupNav, &d->hooks, &d->agentSetup, d->syncStatus.snapshot.get()});
+    }
+};
+
+}  // namespace
+
 SettingsWindowController& AppDelegate::settingsWindow() {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindowController>(setupNav, [] { return ui::VStack({ui::Spacer()}); });
+        AppDelegate* self = this;
+        m_settings = std::make_unique<SettingsWindowController>(setupNav, [self] { return ui::view(SettingsLeastPages{self}); });
         PanelsWeak w = m_self;
         // The end of the first-day walk.
         m_settings->onClose = [w] {

@@ -228,7 +228,7 @@ public:
         req["op"] = std::string(op);
         req["args"] = args.is_object() ? args : Json::object();
         Json r = m_send(req);
-        if (b::boolean(r, "ok") == true) return r.contains("result") ? r["result"] : Json();
+        if (b::boolean(r, "ok") == true) return r.contains("result") ? std::move(r["result"]) : Json();
         if (error) *error = b::str(r, "error").value_or("no answer from the desktop");
         return std::nullopt;
     }
@@ -316,6 +316,55 @@ public:
             if (errors[i] == 0 && one.contains("value")) values[i] = AXValue::fromWire(one["value"], e.pid);
         }
         return 0;
+    }
+    std::vector<AttributeAnswer> copyAttributesOfEach(const std::vector<AXElement>& elements,
+                                                      const std::vector<std::string>& attributes) override {
+        std::vector<AttributeAnswer> answers(elements.size());
+        for (auto& a : answers) {
+            a.error = ax::cannotComplete;
+            a.values.assign(attributes.size(), AXValue());
+            a.errors.assign(attributes.size(), ax::cannotComplete);
+        }
+        if (elements.empty()) return answers;
+        Json list = Json::array();
+        for (const auto& e : elements) list.push_back(Json{{"pid", e.pid}, {"id", e.id}});
+        auto r = call("ax.getEach", Json{{"elements", list}, {"attributes", attributes}});
+        const Json* got = r ? b::array(*r, "answers") : nullptr;
+        // Each answer: the element's error code, or a list of values (texts and truth values as themselves, null
+        // for no value, error codes, wire values).
+        auto code = [](const Json& j) {
+            return j.is_number_integer() && j.get<int64_t>() != 0 && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX
+                       ? static_cast<int>(j.get<int64_t>())
+                       : ax::cannotComplete;
+        };
+        for (size_t k = 0; got && k < elements.size() && k < got->size(); ++k) {
+            const Json& one = (*got)[k];
+            AttributeAnswer& a = answers[k];
+            if (!one.is_array()) {
+                a.error = code(one);
+                a.errors.assign(attributes.size(), a.error);
+                continue;
+            }
+            a.error = 0;
+            for (size_t i = 0; i < attributes.size() && i < one.size(); ++i) {
+                const Json& v = one[i];
+                if (v.is_object()) {
+                    a.errors[i] = 0;
+                    a.values[i] = AXValue::fromWire(v, elements[k].pid);
+                } else if (v.is_string()) {
+                    a.errors[i] = 0;
+                    a.values[i] = AXValue::ofString(v.get<std::string>());
+                } else if (v.is_boolean()) {
+                    a.errors[i] = 0;
+                    a.values[i] = AXValue::ofBool(v.get<bool>());
+                } else if (v.is_null()) {
+                    a.errors[i] = ax::noValue;
+                } else {
+                    a.errors[i] = code(v);
+                }
+            }
+        }
+        return answers;
     }
     int setAttribute(const AXElement& e, std::string_view attribute, const AXValue& value) override {
         auto r = call("ax.set", Json{{"pid", e.pid}, {"id", e.id}, {"attribute", std::string(attribute)}, {"value", value.toWire()}});
@@ -738,7 +787,7 @@ private:
                 m_buffer.erase(0, nl + 1);
                 auto parsed = b::parse(answer);
                 if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
-                return *parsed;
+                return std::move(*parsed);
             }
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
@@ -781,6 +830,14 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
     return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
+}
+
+std::vector<Desktop::AttributeAnswer> Desktop::copyAttributesOfEach(const std::vector<AXElement>& elements,
+                                                                   const std::vector<std::string>& attributes) {
+    std::vector<AttributeAnswer> answers(elements.size());
+    for (size_t k = 0; k < elements.size(); ++k)
+        answers[k].error = copyAttributes(elements[k], attributes, answers[k].values, answers[k].errors);
+    return answers;
 }
 
 std::unique_ptr<Desktop> localDesktop(const Json& world) {

@@ -311,6 +311,15 @@ public:
     // Several attributes in one call; each gets its own error code (the answer is the call's own error).
     virtual int copyAttributes(const AXElement& element, const std::vector<std::string>& attributes,
                                std::vector<AXValue>& values, std::vector<int>& errors) = 0;
+    // The same attributes of several elements in one call (walks of large trees): each element's answer as
+    // copyAttributes gives it. A backend without a cheaper way may leave this to the loop below.
+    struct AttributeAnswer {
+        int error = 0;
+        std::vector<AXValue> values;
+        std::vector<int> errors;
+    };
+    virtual std::vector<AttributeAnswer> copyAttributesOfEach(const std::vector<AXElement>& elements,
+                                                              const std::vector<std::string>& attributes);
     virtual int setAttribute(const AXElement& element, std::string_view attribute, const AXValue& value) = 0;
     virtual int attributeNames(const AXElement& element, std::vector<std::string>& out) = 0;
     virtual int actionNames(const AXElement& element, std::vector<std::string>& out) = 0;

@@ -24,6 +24,12 @@ constexpr int kFailure = -25200;
 constexpr int kApiDisabled = -25211;
 constexpr int kProcNotFound = -600;
 
+Json elementList(Json list) {
+    Json r = Json::object();
+    r["elements"] = std::move(list);
+    return r;
+}
+
 Json ok(Json result) {
     Json r = Json::object();
     r["ok"] = true;
@@ -452,7 +458,7 @@ Json World::readAttribute(App& a, const std::string& id, const std::string& name
             for (const auto& w : a.windows) {
                 if (!a.elements[w].hidden) list.push_back(w);
             }
-            return Json{{"elements", list}};
+            return elementList(std::move(list));
         }
         if (name == "AXChildren") {
             Json list = Json::array();
@@ -460,7 +466,7 @@ Json World::readAttribute(App& a, const std::string& id, const std::string& name
                 if (!a.elements[w].hidden) list.push_back(w);
             }
             if (!a.menuBar.empty()) list.push_back(a.menuBar);
-            return Json{{"elements", list}};
+            return elementList(std::move(list));
         }
         if (name == "AXMenuBar" && !a.menuBar.empty()) return elementRef(a.menuBar);
         if (name == "AXFocusedWindow" && !a.focusedWindow.empty() && a.elements.count(a.focusedWindow) &&
@@ -482,7 +488,13 @@ Json World::readAttribute(App& a, const std::string& id, const std::string& name
         error = kInvalidElement;
         return Json();
     }
-    Element& el = found->second;
+    return readAttribute(a, found->second, name, error);
+}
+
+Json World::readAttribute(App& a, Element& el, const std::string& name, int& error) {
+    error = 0;
+    auto elementRef = [](const std::string& ref) { return Json{{"element", ref}}; };
+    const std::string& id = el.id;
     if (auto e = el.errors.find(name); e != el.errors.end()) {
         error = e->second;
         return Json();
@@ -492,7 +504,7 @@ Json World::readAttribute(App& a, const std::string& id, const std::string& name
         for (const auto& k : el.children) {
             if (!a.elements[k].hidden) list.push_back(k);
         }
-        return Json{{"elements", list}};
+        return elementList(std::move(list));
     }
     if (name == "AXParent") {
         if (el.parent.empty() && id == a.menuBar) return elementRef("");
@@ -804,6 +816,46 @@ Json World::handleChecked(const Json& request, const Caller& c) {
 
     // ---- accessibility
     if (o == "ax.trusted") return ok(trusted(c, "accessibility"));
+    if (o == "ax.getEach") {
+        // The attributes of many elements at once. Kept small, as large trees come this way: an element's answer
+        // is its error code, or its list of values: a text or a truth value as itself, null for no value, the
+        // error code of that attribute, or else the wire value.
+        Json answers = Json::array();
+        const Json* elements = b::array(args, "elements");
+        const Json* names = b::array(args, "attributes");
+        if (!elements || !names) return err("ax.getEach needs elements and attributes");
+        bool allowed = trusted(c, "accessibility");
+        for (const auto& e : *elements) {
+            auto pid = b::strictInt(e, "pid");
+            App* a = allowed && pid && *pid > 0 && *pid <= INT32_MAX ? app(static_cast<int32_t>(*pid)) : nullptr;
+            std::string id = b::str(e, "id").value_or("");
+            if (!allowed) {
+                answers.push_back(kApiDisabled);
+            } else if (!a || (!id.empty() && !a->elements.count(id))) {
+                answers.push_back(kInvalidElement);
+            } else {
+                Element* el = id.empty() ? nullptr : &a->elements.find(id)->second;
+                Json values = Json::array();
+                for (const auto& n : *names) {
+                    int error = 0;
+                    const std::string& name = n.is_string() ? n.get_ref<const std::string&>() : std::string();
+                    Json v = el ? readAttribute(*a, *el, name, error) : readAttribute(*a, id, name, error);
+                    if (error == 0 && v.is_object() && v.size() == 1 && (v.contains("string") || v.contains("bool")))
+                        values.push_back(std::move(v.begin().value()));
+                    else if (error == 0 && v.is_object())
+                        values.push_back(std::move(v));
+                    else if (error == 0 || error == kNoValue)
+                        values.push_back(nullptr);
+                    else
+                        values.push_back(error);
+                }
+                answers.push_back(std::move(values));
+            }
+        }
+        Json result = Json::object();
+        result["answers"] = std::move(answers);
+        return ok(std::move(result));
+    }
     if (o.rfind("ax.", 0) == 0) {
         Json r = Json::object();
         if (!trusted(c, "accessibility")) {

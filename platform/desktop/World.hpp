@@ -126,6 +126,7 @@ private:
 
     Json windowRecord(const Json& w, const Caller& c) const;
     Json readAttribute(App& a, const std::string& id, const std::string& name, int& error);
+    Json readAttribute(App& a, Element& el, const std::string& name, int& error);
     int writeAttribute(App& a, const std::string& id, const std::string& name, const Json& wire);
     void applyEffects(App& a, const Json& effects);
     std::optional<std::string> hitTest(App& a, double x, double y);

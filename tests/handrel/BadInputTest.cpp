@@ -31,7 +31,7 @@ const std::string kBadInputTyped(4000, 'w');
 const std::string kBadInputLongValue(100000, '7');
 
 // The chat world on the desktop's manual clock, so the pauses of a long text take no real time, and on a screen
-// of one pixel a point, so a capture moves a quarter of the bytes.
+// of scale 1: the pointer commands picture the window before and after, a quarter of the pixels at 2x.
 Json badInputWorld() {
     Json w = readWorld("chat.json");
     w["clock"] = Json{{"manual", true}, {"now", 1800000000.0}, {"uptime", 500.0}};
@@ -388,9 +388,8 @@ Json badInputTreeWorld() {
     return w;
 }
 
-// Off until the walks have a budget of elements as well as of depth: in a tree that links back into itself
-// ax-find-text and ax-list visit every path down to their depth and take minutes.
-TEST(BadInput, DISABLED_DeepAndCyclicTrees) {
+// A walk takes each element once, so a tree that links back into itself is walked as fast as a plain one.
+TEST(BadInput, DeepAndCyclicTrees) {
     DesktopWorld world(badInputTreeWorld());
     // Every walk of the tree that links back into itself keeps to its bounds: one answer, in time.
     std::vector<BadInputRun> runs;

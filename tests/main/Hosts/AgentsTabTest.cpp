@@ -31,6 +31,7 @@ TEST_F(AgentsTabTest, TheJoinGateGoesOnceTheCredentialAppearsWithoutReopening) {
     pb::remove(credential());
     AgentsTab::checkJoined(setup);
     sync.skills = SkillsSync{true, std::string("ok"), 1.7e9, 3, 0};
+    hooks.fixed = false;   // a live tab: it asks for the hook status and watches for the credential
     auto h = draw();
     EXPECT_TRUE(h->find(ui::byId("join-gate")));
     EXPECT_FALSE(h->find(ui::byId("skills-line")));

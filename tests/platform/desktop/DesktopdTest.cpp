@@ -153,6 +153,49 @@ TEST(Desktopd, ErrorsDenialsAndScriptedEffects) {
     EXPECT_FALSE(d.windowList(WindowListOptions{}).has_value());
 }
 
+// Many elements read at once answer exactly what reading them one by one answers: values, an attribute's own
+// error, an element or application that is not there, and the refusal without permission.
+TEST(Desktopd, ManyElementsReadAtOnceAnswerAsOneByOne) {
+    Json w = readWorld("editor.json");
+    w["apps"][0]["windows"][0]["children"][0]["children"][0]["errors"] = Json{{"AXDescription", -25204}};
+    DesktopWorld world(w);
+    Desktop& d = world.client();
+    const std::vector<AXElement> elements = {{501, ""},      {501, "send"}, {501, "sendText"}, {501, "slider"},
+                                             {501, "count"}, {501, "nope"}, {999, ""},         {501, "w1"}};
+    const std::vector<std::string> names = {"AXRole", "AXTitle", "AXValue", "AXDescription", "AXPosition", "AXSize",
+                                            "AXChildren", "AXParent", "AXFocused", "AXNoSuchThing"};
+    std::vector<Desktop::AttributeAnswer> answers;
+    auto expectSame = [&](const char* when) {
+        answers = d.copyAttributesOfEach(elements, names);
+        ASSERT_EQ(answers.size(), elements.size()) << when;
+        for (size_t k = 0; k < elements.size(); ++k) {
+            std::vector<AXValue> values;
+            std::vector<int> errors;
+            int error = d.copyAttributes(elements[k], names, values, errors);
+            SCOPED_TRACE(std::string(when) + ": element " + elements[k].id + " of " + std::to_string(elements[k].pid));
+            EXPECT_EQ(answers[k].error, error);
+            ASSERT_EQ(answers[k].errors.size(), names.size());
+            for (size_t i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(answers[k].errors[i], errors[i]) << names[i];
+                EXPECT_EQ(answers[k].values[i].toWire(), values[i].toWire()) << names[i];
+            }
+        }
+    };
+    expectSame("trusted");
+    EXPECT_EQ(answers[1].values[0].string(), "AXButton");
+    EXPECT_EQ(answers[1].errors[3], ax::cannotComplete);
+    EXPECT_EQ(answers[5].error, ax::invalidElement);
+    EXPECT_EQ(answers[6].error, ax::invalidElement);
+    EXPECT_TRUE(d.copyAttributesOfEach({}, names).empty());
+    world.set("permissions", Json{{"accessibility", false}});
+    expectSame("without permission");
+    EXPECT_EQ(answers[1].error, ax::apiDisabled);
+    // A request that names no elements is refused whole, the desktop stays.
+    EXPECT_FALSE(d.call("ax.getEach", Json{{"attributes", Json::array({"AXRole"})}}).has_value());
+    EXPECT_TRUE(d.call("ax.getEach", Json{{"elements", Json::array({"x", 5, Json{{"pid", "501"}}})}, {"attributes", Json::array({"AXRole"})}})
+                    .has_value());
+}
+
 TEST(Desktopd, WritesChangeTheWorld) {
     DesktopWorld world(readWorld("editor.json"));
     Desktop& d = world.client();
