@@ -55,6 +55,10 @@ bool VondCommandView::severalMacs() {
 
 std::string VondCommandView::parkedTitle(const std::string& text) { return Text::graphemePrefix(text, 60); }
 
+bool VondCommandView::possiblySaved(const VondCaptureModel::Draft& d) {
+    return !(d.outcome == std::optional<std::string>("rejected") && !d.subtaskID && !d.ideaID);
+}
+
 // The members of one body: they read the bar and its models and write the view's focus and pending recovery.
 struct VondCommandView::Parts {
     const VondCommandView& view;
@@ -328,7 +332,74 @@ struct VondCommandView::Parts {
             .accessibilityIdentifier("new-task-pickers");
     }
 
-    // What became of the text: the receipt, an error, the no-folder hint, the attempt under way.
+    // Setting an attempt aside that may already be on the board waits for the person's word in the dialog.
+    static void recover(VondCommandModel* model, ui::State<std::optional<Field>> focus,
+                        ui::State<std::optional<std::string>> pending, const std::string& action) {
+        const auto& d = model->capture.draft.get();
+        if (d.started && possiblySaved(d)) {
+            pending.set(action);
+            return;
+        }
+        (void)model->capture.setAside(action == "edit");
+        focus.set(Field::text);
+    }
+
+    // The attempt whose save got no known answer: retry it, look for it on the board, or set it aside.
+    ui::View attemptBlock() const {
+        const auto& d = bar.capture.draft.get();
+        auto* model = &bar;
+        auto f = focus;
+        auto pending = recoveryAction;
+        std::vector<ui::View> column;
+        if (possiblySaved(d))
+            column.push_back(ui::Text(pick("可能已经保存。重试会核对原来的操作；修改为新快记可能重复保存。",
+                                           "It may already be saved. Retry checks the original operation; editing as a "
+                                           "new capture may save a duplicate."))
+                                 .modifier(mvFont(MvTextStyle::note))
+                                 .foregroundColor(MvColor::ink2())
+                                 .fixedSize(false, true)
+                                 .accessibilityIdentifier("attempt-possibly-saved"));
+        auto buttons =
+            ui::VStack(ui::HAlign::leading, 6,
+                       {ui::HStack({ui::Button(pick("重试", "Retry"), [model] { model->submit(); })
+                                        .disabled(d.outcome == std::optional<std::string>("rejected"))
+                                        .accessibilityIdentifier("attempt-retry"),
+                                    ui::Button(pick("核对已保存内容", "Check saved content"),
+                                               [model] { model->capture.checkSaved(); })
+                                        .accessibilityIdentifier("attempt-check")}),
+                        ui::HStack({ui::Button(pick("修改为新快记", "Edit as new capture"),
+                                               [model, f, pending] { recover(model, f, pending, "edit"); })
+                                        .accessibilityIdentifier("attempt-edit"),
+                                    ui::Button(pick("放弃这次尝试", "Set aside this attempt"),
+                                               [model, f, pending] { recover(model, f, pending, "abandon"); })
+                                        .accessibilityIdentifier("attempt-abandon")})})
+                .controlSize(ui::ControlSize::small)
+                .disabled(bar.capture.saving.get());
+        column.push_back(std::move(buttons));
+        return ui::VStack(ui::HAlign::leading, 8, std::move(column)).accessibilityIdentifier("attempt-block");
+    }
+
+    // The attempts set aside, oldest first: choosing one makes it the draft again.
+    ui::View capturesToCheck() const {
+        const auto& parked = bar.capture.parked.get();
+        auto n = std::to_string(parked.size());
+        auto* model = &bar;
+        // An attempt with no text keeps its item: a divider is an empty title without an action.
+        std::vector<std::pair<std::string, std::function<void()>>> items;
+        for (auto& attempt : parked)
+            items.push_back({parkedTitle(attempt.text),
+                             [model, op = attempt.operation] { model->capture.resume(op); }});
+        std::string label = zh ? "待核对快记（" + n + "）" : "Captures to check (" + n + ")";
+        return ui::Button(ui::Text(label).modifier(mvFont(MvTextStyle::note)), [] {})
+            .buttonStyle(ui::ButtonStyle::borderless)
+            .contextMenu(items)
+            .fixedSize()
+            .disabled(bar.capture.saving.get())
+            .accessibilityIdentifier("captures-to-check");
+    }
+
+    // What became of the text: the receipt, an error, the no-folder hint, the attempt under way, the
+    // attempts set aside.
     std::optional<ui::View> notes() const {
         bool hand = bar.mode.get() == VondCommandModel::Mode::hand;
         const auto& d = bar.capture.draft.get();
@@ -336,8 +407,9 @@ struct VondCommandView::Parts {
         if (!hand) error = bar.capture.error.get();
         else if (!bar.task.taskID.get()) error = bar.task.status.get();
         bool noFolder = hand && bar.folders().empty();
+        bool parked = !hand && !bar.capture.parked.get().empty();
         auto receipt = bar.receipt.get();
-        if (!receipt && !error && !d.started && !noFolder) return std::nullopt;
+        if (!receipt && !error && !d.started && !noFolder && !parked) return std::nullopt;
         std::vector<ui::View> column;
         if (receipt)
             column.push_back(ui::Label(*receipt, "checkmark.circle")
@@ -357,6 +429,8 @@ struct VondCommandView::Parts {
                                  .foregroundColor(MvColor::ink2())
                                  .fixedSize(false, true)
                                  .accessibilityIdentifier("command-no-folder"));
+        if (d.started) column.push_back(attemptBlock());
+        if (parked) column.push_back(capturesToCheck());
         return ui::VStack(ui::HAlign::leading, 8, std::move(column)).accessibilityIdentifier("command-notes");
     }
 };
@@ -392,6 +466,23 @@ ui::View VondCommandView::body(ui::Context& ctx) const {
                                  .accessibilityHidden()
                                  .accessibilityIdentifier("command-return"));
     auto focus = p.focus;
+    // The original save may have reached the board: setting the attempt aside waits for a confirmation.
+    auto pending = p.recoveryAction;
+    bool edit = pending.get() == std::optional<std::string>("edit");
+    out = out.confirmationDialog(
+        p.pick("原来的保存可能已完成", "The original save may have completed"),
+        ui::Binding<bool>([pending] { return pending.get().has_value(); },
+                          [pending](bool shown) {
+                              if (!shown) pending.set(std::nullopt);
+                          }),
+        {{edit ? p.pick("修改为新快记", "Edit as new capture") : p.pick("放弃这次尝试", "Set aside this attempt"),
+          [model, edit, pending, focus] {
+              (void)model->capture.setAside(edit);
+              pending.set(std::nullopt);
+              focus.set(Field::text);
+          }}},
+        p.pick("原操作会保留在待核对快记中。这不会撤回已经保存的内容。",
+               "The original operation stays in Captures to check. This does not undo anything already saved."));
     out = out.onChange<int>(bar->focusRequest.get(), [focus](const int&) { focus.set(Field::text); })
               .onChange<bool>(hand, [focus](const bool& nowHand) {
                   if (!nowHand) focus.set(Field::text);
@@ -419,7 +510,7 @@ ui::View VondCommandView::body(ui::Context& ctx) const {
 namespace mv {
 namespace {
 
-enum class CommandPreviewState { empty, typing, waiting, hand, refused, receipt };
+enum class CommandPreviewState { empty, typing, waiting, hand, refused, receipt, attempt };
 
 struct CommandPreviewModels {
     LocalSessionsModel sessions;
@@ -462,6 +553,19 @@ struct CommandPreviewModels {
         case CommandPreviewState::receipt:
             bar.receipt.set(std::string(zh ? "放进 收件箱" : "Added to Inbox"));
             break;
+        case CommandPreviewState::attempt: {
+            VondCaptureModel::Draft d;
+            d.text = zh ? "周五前把发布说明发给设计" : "Send the release notes to design by Friday";
+            d.started = true;
+            d.outcome = "unknown";
+            capture.draft.set(d);
+            capture.error.set(std::string(zh ? "同步服务没有及时回答，请重试。" : "The sync service did not answer in time. Try again."));
+            VondCaptureModel::Draft older;
+            older.text = zh ? "问一下账单页的文案" : "Ask about the billing page copy";
+            older.started = true;
+            capture.parked.set({older});
+            break;
+        }
         }
     }
 };
@@ -500,3 +604,5 @@ UI_PREVIEW("VondCommandView/new task refused", ui::Size{340, 0},
            [] { return ui::view(mv::CommandPreview{mv::CommandPreviewState::refused}); });
 UI_PREVIEW("VondCommandView/receipt", ui::Size{340, 0},
            [] { return ui::view(mv::CommandPreview{mv::CommandPreviewState::receipt}); });
+UI_PREVIEW("VondCommandView/attempt under way", ui::Size{340, 0},
+           [] { return ui::view(mv::CommandPreview{mv::CommandPreviewState::attempt}); });

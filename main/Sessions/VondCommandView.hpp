@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "main/Captures/VondCaptureModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "platform/ui/View.hpp"
 
@@ -31,6 +32,8 @@ struct VondCommandView {
     static bool severalMacs();
     // A parked attempt's title in the menu of captures to check: its first 60 characters.
     static std::string parkedTitle(const std::string& text);
+    // An attempt may have reached the board unless it was rejected with neither a subtask nor an idea made.
+    static bool possiblySaved(const VondCaptureModel::Draft& draft);
 
 private:
     struct Parts;

@@ -179,6 +179,9 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                                 .accessibilityIdentifier("session-left-off"));
         bool lit = hovered.get() == id;
         std::vector<std::pair<std::string, std::function<void()>>> menu{{zh ? "打开会话" : "Open session", open}};
+        // Only a running session that takes typed input can be told to report to the phone; a stale list has none.
+        if (shown(s) == "running" && VondDrop::target(s))
+            menu.push_back({zh ? "做完发我手机" : "Send to my phone when done", [session = s] { VondPhoneReply::send({session}); }});
         std::optional<VondBackground> running;
         for (auto& op : operations)
             if (op.running && op.sessionKey == id) {

@@ -94,6 +94,7 @@ private:
     // every subscriber hears the values in the order they were assigned and ends on the latest.
     void announce() {
         auto core = m;
+        if (!core->delivering && core->subs->size() == 0) return;   // no copy for nobody
         core->queued.push_back(core->value);
         if (core->delivering) return;
         core->delivering = true;

@@ -505,6 +505,7 @@ void resolveCore(HostCore& core) {
     core.dirtyPaths.clear();
     core.everyPathDirty = false;
     core.pendingAnimation.reset();
+    core.fitted.clear();
 }
 
 // Brings each requested identity to its scroll view's top (or bottom/centre by the anchor's y).
@@ -614,10 +615,16 @@ Size Host::layout(Size size) {
     return core.laidOutSize;
 }
 
+// A tree that was not resolved again sizes as it did: windows ask for the fitting size on every pass of their
+// timers, and only a resolve changes what the answer is.
 Size Host::fittingSize(std::optional<double> width) {
     if (m_core->dirty || !m_core->tree) resolve();
+    for (const auto& [w, s] : m_core->fitted)
+        if (w == width) return s;
     Layouter l(nextGeneration());
-    return l.size(*m_core->tree, {width, std::nullopt});
+    Size s = l.size(*m_core->tree, {width, std::nullopt});
+    if (!m_core->dirty) m_core->fitted.emplace_back(width, s);
+    return s;
 }
 
 void Host::update() {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/detail/Impl.hpp"
@@ -202,7 +205,73 @@ TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env)
     return s;
 }
 
-TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
+namespace {
+
+void keyBytes(std::string& k, const void* p, size_t n) { k.append(static_cast<const char*>(p), n); }
+template <class T>
+void keyValue(std::string& k, const T& v) {
+    keyBytes(k, &v, sizeof v);
+}
+void keyFont(std::string& k, const Font& f) {
+    keyValue(k, f.pointSize);
+    keyValue(k, f.fontWeight), keyValue(k, f.fontDesign), keyValue(k, f.textStyle);
+    keyValue(k, char(f.monoDigits)), keyValue(k, char(f.isItalic));
+}
+
+// Everything a measurement depends on (colours draw, they never measure), as bytes.
+std::string measureKey(const TextSpec& desc, std::optional<double> width) {
+    std::string k;
+    size_t len = 64;
+    for (const auto& run : desc.runs) len += run.text.size() + 48;
+    k.reserve(len);
+    keyValue(k, desc.runs.size());
+    for (const auto& run : desc.runs) {
+        keyValue(k, run.text.size());
+        k += run.text;
+        keyValue(k, char(run.font.has_value()));
+        if (run.font) keyFont(k, *run.font);
+        keyValue(k, char(run.weight.has_value()));
+        if (run.weight) keyValue(k, *run.weight);
+        keyValue(k, char(run.strike | run.underline << 1 | run.italic << 2 | run.monoDigits << 3));
+    }
+    keyFont(k, desc.font);
+    keyValue(k, desc.lineLimit.value_or(-1));
+    keyValue(k, desc.truncation), keyValue(k, desc.alignment), keyValue(k, desc.typeSize);
+    const bool wraps = width && !std::isinf(*width);
+    keyValue(k, char(wraps));
+    if (wraps) keyValue(k, *width);
+    return k;
+}
+
+// Layout passes measure the same texts at the same widths again and again (every proposal of every stack
+// pass, every redraw of an unchanged panel), and shaping through pango is the costliest step of a pass. A
+// measurement depends on nothing but its key, so earlier ones are kept: the newest generation and the one
+// before it, which a lookup promotes from, so texts still shown stay while the rest age out.
+class MeasureCache {
+public:
+    static constexpr size_t kGeneration = 4096;
+    const TextMetrics* find(const std::string& key) {
+        if (auto it = m_now.find(key); it != m_now.end()) return &it->second;
+        if (auto it = m_before.find(key); it != m_before.end()) {
+            TextMetrics m = it->second;   // keep() may drop the generation it is in
+            return &keep(key, m);
+        }
+        return nullptr;
+    }
+    const TextMetrics& keep(const std::string& key, const TextMetrics& m) {
+        if (m_now.size() >= kGeneration) {
+            m_before = std::move(m_now);
+            m_now = {};
+            m_now.reserve(kGeneration);
+        }
+        return m_now.insert_or_assign(key, m).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, TextMetrics> m_now, m_before;
+};
+
+TextMetrics shapeAndMeasure(const TextSpec& desc, std::optional<double> width) {
     PangoLayout* layout = pango_layout_new(measuringContext());
     configureLayout(layout, desc, width, false, ColorScheme::light);
     PangoRectangle logical;
@@ -220,6 +289,18 @@ TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
     m.lines = pango_layout_get_line_count(layout);
     m.truncated = pango_layout_is_ellipsized(layout);
     g_object_unref(layout);
+    return m;
+}
+
+}  // namespace
+
+TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
+    static thread_local MeasureCache cache;
+    std::string key = measureKey(desc, width);
+    if (const TextMetrics* known = cache.find(key)) return *known;
+    // Not kept by reference: keep() may move the generation that holds it.
+    TextMetrics m = shapeAndMeasure(desc, width);
+    cache.keep(key, m);
     return m;
 }
 

@@ -78,6 +78,8 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, Rect> anchorFrames;     // anchored views' bounds at the last layout, by path
     std::set<std::string> anchorReaders;          // GeometryReaders that resolved anchors
     std::map<std::string, Point> readerOrigins;   // those readers' origins at the last layout
+    // Fitting sizes of the tree as resolved last, by the width asked for; a resolve forgets them.
+    std::vector<std::pair<std::optional<double>, Size>> fitted;
 
     void invalidate();
 };

@@ -373,3 +373,28 @@ TEST_F(ShowBeforeWriteSheetTest, PathsWithSpacesQuotesAndNewlinesAreShownAndHand
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST_F(ShowBeforeWriteSheetTest, AThousandChangesAreAllShownAndCountedBeforeAnyWrite) {
+    // (Ten thousand are read by the model's own test; drawing them all under the sanitizers takes a minute.)
+    Json changes = Json::array();
+    for (int i = 0; i < 1000; ++i) changes.push_back(hv::changeJson(i % 2 ? "rules" : "skill", "/many/" + std::to_string(i)));
+    reviewPlan(changes);
+    auto h = draw();
+    EXPECT_EQ(text(*h, "sheet-summary"), "1000 changes, only Mirravel's own parts; switching off restores the files");
+    EXPECT_EQ(h->findAll(ui::byId("file-path")).size(), 1000u);
+    EXPECT_EQ(subcommands(), (std::vector<std::string>{"plan"}));
+    ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
+    ASSERT_TRUE(settle(tools));
+    Json planFile;
+    for (auto& c : world.calls("mcp")) if (c.value("verb", "") == "plan-file") planFile = c;
+    ASSERT_TRUE(planFile.is_object());
+    auto content = platform::base::parse(planFile["content"].get<std::string>());
+    ASSERT_TRUE(content);
+    EXPECT_EQ((*content)["changes"].size(), 1000u);
+}
+
+}  // namespace
+}  // namespace mv

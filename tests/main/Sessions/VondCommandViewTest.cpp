@@ -324,6 +324,138 @@ TEST_F(VondCommandViewTest, NotesShowWhatBecameOfTheTextInItsMode) {
     EXPECT_FALSE(h.find(ui::byId("command-error")));
 }
 
+VondCaptureModel::Draft commandViewAttempt(std::optional<std::string> outcome, bool subtask = false, bool idea = false) {
+    VondCaptureModel::Draft d;
+    d.text = "Buy oat milk";
+    d.kind = "today";
+    d.started = true;
+    d.outcome = std::move(outcome);
+    if (subtask) d.subtaskID = "st-1";
+    if (idea) d.ideaID = "id-1";
+    return d;
+}
+
+TEST_F(VondCommandViewTest, AnAttemptThatMayBeSavedAsksBeforeItIsSetAside) {
+    struct Case {
+        const char* name;
+        VondCaptureModel::Draft attempt;
+        bool possiblySaved;
+    };
+    const Case cases[] = {
+        {"no outcome", commandViewAttempt(std::nullopt), true},
+        {"unknown", commandViewAttempt(std::string("unknown")), true},
+        {"confirmed", commandViewAttempt(std::string("confirmed")), true},
+        {"rejected with a subtask", commandViewAttempt(std::string("rejected"), true), true},
+        {"rejected with an idea", commandViewAttempt(std::string("rejected"), false, true), true},
+        {"rejected, nothing made", commandViewAttempt(std::string("rejected")), false},
+    };
+    for (auto& c : cases) {
+        for (const char* action : {"attempt-edit", "attempt-abandon"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + action);
+            capture.parked.set({});
+            capture.draft.set(c.attempt);
+            auto& h = show();
+            ASSERT_TRUE(h.find(ui::byId("attempt-block")));
+            EXPECT_EQ(bool(h.find(ui::byId("attempt-possibly-saved"))), c.possiblySaved);
+            EXPECT_EQ(h.find(ui::byId("attempt-retry")).isEnabled(), c.attempt.outcome != "rejected")
+                << "a rejected attempt cannot be retried";
+            EXPECT_FALSE(h.find(ui::byId("search-list"))) << "no hits while an attempt is under way";
+            ASSERT_TRUE(h.tap(ui::byId(action)));
+            h.update();
+            bool edit = std::string(action) == "attempt-edit";
+            if (c.possiblySaved) {
+                ASSERT_EQ(h.presentations().size(), 1u) << "asks first";
+                EXPECT_TRUE(h.presentations()[0].find(ui::byText("The original save may have completed")));
+                EXPECT_TRUE(h.presentations()[0].find(
+                    ui::byText("The original operation stays in Captures to check. This does not undo anything already saved.")));
+                EXPECT_TRUE(capture.parked.get().empty()) << "nothing set aside before the word";
+                EXPECT_TRUE(capture.draft.get().started);
+                ASSERT_TRUE(h.presentations()[0].find(ui::byText(edit ? "Edit as new capture" : "Set aside this attempt")).tap());
+                h.update();
+                EXPECT_TRUE(h.presentations().empty());
+            } else {
+                EXPECT_TRUE(h.presentations().empty()) << "nothing may be on the board: at once";
+            }
+            ASSERT_EQ(capture.parked.get().size(), 1u) << "the attempt is kept to check";
+            EXPECT_EQ(capture.parked.get()[0].operation, c.attempt.operation);
+            EXPECT_FALSE(capture.draft.get().started);
+            EXPECT_EQ(capture.draft.get().text, edit ? "Buy oat milk" : "") << "edit keeps the text under new ids";
+            EXPECT_NE(capture.draft.get().operation, c.attempt.operation);
+            EXPECT_EQ(h.focusedTextField().identifier(), "command-line");
+        }
+    }
+}
+
+TEST_F(VondCommandViewTest, DismissingTheRecoveryDialogLeavesTheAttempt) {
+    auto attempt = commandViewAttempt(std::string("unknown"));
+    capture.draft.set(attempt);
+    auto& h = show();
+    ASSERT_TRUE(h.tap(ui::byId("attempt-abandon")));
+    h.update();
+    ASSERT_EQ(h.presentations().size(), 1u);
+    ASSERT_TRUE(h.dismiss());
+    h.update();
+    EXPECT_TRUE(h.presentations().empty());
+    EXPECT_EQ(capture.draft.get(), attempt);
+    EXPECT_TRUE(capture.parked.get().empty());
+    // While a save runs nothing of the block can start.
+    capture.saving.set(true);
+    h.update();
+    for (const char* id : {"attempt-retry", "attempt-check", "attempt-edit", "attempt-abandon"})
+        EXPECT_FALSE(h.find(ui::byId(id)).isEnabled()) << id;
+    capture.saving.set(false);
+    // In Chinese.
+    UILanguage::Override zh(true);
+    host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+    host->layout({340, 0});
+    EXPECT_EQ(h.find(ui::byId("attempt-possibly-saved")).text(),
+              "可能已经保存。重试会核对原来的操作；修改为新快记可能重复保存。");
+    ASSERT_TRUE(h.tap(ui::byId("attempt-edit")));
+    h.update();
+    ASSERT_EQ(h.presentations().size(), 1u);
+    EXPECT_TRUE(h.presentations()[0].find(ui::byText("原来的保存可能已完成")));
+    EXPECT_TRUE(h.presentations()[0].find(ui::byText("修改为新快记")));
+}
+
+TEST_F(VondCommandViewTest, CapturesToCheckListsTheParkedAttemptsAndResumesOne) {
+    VondCaptureModel::Draft longOne = commandViewAttempt(std::string("unknown"));
+    longOne.text = std::string(70, 'a');
+    VondCaptureModel::Draft empty = commandViewAttempt(std::string("unknown"));
+    empty.text = "";
+    capture.parked.set({longOne, empty});
+    auto& h = show();
+    auto menu = h.find(ui::byId("captures-to-check"));
+    ASSERT_TRUE(menu) << "shown with nothing typed";
+    EXPECT_EQ(menu.text(), "Captures to check (2)");
+    EXPECT_EQ(h.contextMenuItems(ui::byId("captures-to-check")), (std::vector<std::string>{std::string(60, 'a'), ""}))
+        << "cut to 60 characters with nothing added; an empty text keeps its item";
+    type("half a thought");
+    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("captures-to-check"), std::string(60, 'a')));
+    h.update();
+    EXPECT_EQ(capture.draft.get().operation, longOne.operation) << "the attempt is the draft again";
+    ASSERT_EQ(capture.parked.get().size(), 2u);
+    EXPECT_EQ(capture.parked.get()[1].text, "half a thought") << "the typed draft is parked in its place";
+    EXPECT_EQ(h.find(ui::byId("captures-to-check")).text(), "Captures to check (2)");
+    capture.saving.set(true);
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("captures-to-check")).isEnabled()) << "no resume during a save";
+    capture.saving.set(false);
+    // Not in hand mode; back in note mode it returns.
+    capture.draft.set(VondCaptureModel::Draft{});
+    list({commandViewSession("codex:a", "A", 20, "/work/alpha")});
+    type("start it");
+    bar.hand();
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("captures-to-check")));
+    bar.cancel();
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("captures-to-check")));
+    UILanguage::Override zh(true);
+    host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+    host->layout({340, 0});
+    EXPECT_EQ(h.find(ui::byId("captures-to-check")).text(), "待核对快记（2）");
+}
+
 TEST_F(VondCommandViewTest, TheLineTakesFocusWhenAskedAndWhenTheBarReturnsToNote) {
     list({commandViewSession("codex:a", "A", 20, "/work/alpha")});
     auto& h = show();

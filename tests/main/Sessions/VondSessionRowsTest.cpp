@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Modes/ModeLedger.hpp"
+#include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Questions/VondAnswers.hpp"
@@ -12,6 +14,8 @@
 #include "main/Sessions/VondSessionRows.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Pasteboard.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
 
@@ -230,9 +234,9 @@ TEST_F(VondSessionRowsTest, HoverMenuAndOpen) {
     EXPECT_NE(h.find(ui::byId("session-row-codex:b")).dump(), plainB) << "leaving A after entering B keeps B lit";
 
     EXPECT_EQ(h.contextMenuItems(ui::byId("session-row-codex:a")),
-              (std::vector<std::string>{"Open session", "", "Copy session name"}));
+              (std::vector<std::string>{"Open session", "Send to my phone when done", "", "Copy session name"}));
     EXPECT_EQ(h.contextMenuItems(ui::byId("session-row-codex:b")),
-              (std::vector<std::string>{"Open session", "", "Stop", "", "Copy session name"}));
+              (std::vector<std::string>{"Open session", "Send to my phone when done", "", "Stop", "", "Copy session name"}));
     std::vector<std::string> stopped;
     VondNavigation::stopOperation = [&](const std::string& id) {
         stopped.push_back(id);
@@ -244,6 +248,47 @@ TEST_F(VondSessionRowsTest, HoverMenuAndOpen) {
     EXPECT_EQ(platform::appkit::Pasteboard::general().string(), std::optional<std::string>("Title of codex:a"));
     EXPECT_TRUE(h.find(ui::byId("background-row-op-b"))) << "the running operation under its session";
     EXPECT_FALSE(h.find(ui::byId("background-row-op-done")));
+}
+
+TEST_F(VondSessionRowsTest, SendToMyPhoneWhenDoneOnlyForARunningSessionThatTakesInput) {
+    namespace pb = platform::base;
+    pb::removeTree(InboxRunner::inboxDir());
+    auto cli = sessionRowsSession("codex:cli", "running");
+    cli.surface = "cli";   // a Codex session in a terminal takes no typed input
+    auto cursor = sessionRowsSession("cursor:c", "stopped");
+    cursor.agent = "cursor";
+    cursor.surface = "ide";
+    list({sessionRowsSession("codex:a", "running"), cli, cursor});
+    const std::string item = "Send to my phone when done";
+    auto& h = show(VondSessionRows::Scope::all);
+    auto has = [&](const std::string& id) {
+        auto items = host->contextMenuItems(ui::byId("session-row-" + id));
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    EXPECT_EQ(h.contextMenuItems(ui::byId("session-row-codex:a")),
+              (std::vector<std::string>{"Open session", item, "", "Copy session name"}));
+    EXPECT_FALSE(has("codex:cli"));
+    EXPECT_FALSE(has("cursor:c")) << "a target, but not running";
+    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("session-row-codex:a"), item));
+    auto names = pb::listDir(InboxRunner::inboxDir());
+    ASSERT_EQ(names.size(), 1u);
+    auto request = pb::parse(*pb::readFile(InboxRunner::inboxDir() + "/" + names[0]));
+    ASSERT_TRUE(request);
+    EXPECT_EQ((*request)["delivery"], "steer");
+    EXPECT_EQ((*request)["target"]["sessionId"], "n-codex:a");
+    EXPECT_EQ((*request)["origin"]["session_key"], "codex:a");
+    {
+        UILanguage::Override zh(true);
+        host->environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+        host->layout({340, 0});
+        auto items = h.contextMenuItems(ui::byId("session-row-codex:a"));
+        EXPECT_EQ(items.at(1), "做完发我手机");
+    }
+    // A stale list shows no session as running, so none is offered.
+    list({sessionRowsSession("codex:a", "running")}, 200000);
+    show(VondSessionRows::Scope::all);
+    EXPECT_FALSE(has("codex:a"));
+    pb::removeTree(InboxRunner::inboxDir());
 }
 
 }  // namespace
