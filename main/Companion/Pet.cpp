@@ -1,5 +1,7 @@
 #include "main/Companion/Pet.hpp"
 
+#include <algorithm>
+
 #include "MirravelUI/Faces/ZuliFace.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Operations/ConsoleModel.hpp"
@@ -17,8 +19,10 @@ ui::View Pet::body(ui::Context& ctx) const {
         {zh ? "先藏起 Zuli" : "Hide Zuli", actions.hide}};
     if (actions.moved && actions.moved()) menu.push_back({zh ? "放回原处" : "Put Her Back", actions.resetPlace});
     auto* m = model;
-    return ui::view(ZuliFace(side - 12, mode ? mode->mode : "build"))
-        .frame(side, side)
+    // Her cap rises a quarter of the face above it: the face stands at the square's foot, small enough that
+    // the cap stays inside the square (the window is cut to it) at any scale.
+    return ui::view(ZuliFace(std::min(side - 12, side / 1.25), mode ? mode->mode : "build"))
+        .frame(side, side, ui::Alignment::bottom())
         .contentShape(ui::Rectangle())
         .onTapGesture(actions.frontier)
         .onHover([m](bool in) { m->setHover(in); })

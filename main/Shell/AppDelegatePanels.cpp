@@ -6,6 +6,9 @@
 #include "main/Board/VondAskHost.hpp"
 #include "main/Hosts/AgentsTab.hpp"
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Shell/FigureRoot.hpp"
+#include "main/Shell/MainWindowView.hpp"
+#include "main/Shell/PanelRoot.hpp"
 #include "main/Companion/ZuliMoments.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"
@@ -32,9 +35,6 @@ using PanelsWeak = std::weak_ptr<AppDelegate*>;
 AppDelegate* panelsDelegate(const PanelsWeak& w) {
     auto s = w.lock();
     return s ? *s : nullptr;
-}
-ui::View panelsFigurePlaceholder(double side) {
-    return ui::Circle().fill(ui::Color::hex(0xE8B04A)).frame(ui::Frame().width(side - 28).height(side - 28));
 }
 bool panelsResident() { return b::Defaults::standard().boolean("zuliResident").value_or(false); }
 }  // namespace
@@ -94,10 +94,10 @@ void AppDelegate::buildPanel() {
     panel->title = "Zuli";
     cardPanel->title = "Zuli";
     double S = figureSide();
-    figureHost = std::make_shared<FirstMouseHostingView>(panelsFigurePlaceholder(S), Rect{0, 0, S, S});
+    figureHost = std::make_shared<FirstMouseHostingView>(FigureRoot{&model, &inbox, panelActions()}, Rect{0, 0, S, S});
     figureHost->autoresizingMask = ak::AutoresizingMask::widthSizable | ak::AutoresizingMask::heightSizable;
     panel->setContentView(figureHost);
-    host = std::make_shared<FirstMouseHostingView>(ui::View());
+    host = std::make_shared<FirstMouseHostingView>(PanelRoot{&model, &inbox});
     host->autoresizingMask = ak::AutoresizingMask::minXMargin | ak::AutoresizingMask::minYMargin;
     auto container = std::make_shared<ak::View>(Rect{0, 0, contentSize.width, contentSize.height});
     container->addSubview(host);
@@ -317,8 +317,10 @@ MainWindowController& AppDelegate::mainWindow() {
     if (!m_main) {
         PanelsWeak w = m_self;
         m_main = std::make_unique<MainWindowController>(
-            [](MainWindowModel&) {
-                return ui::VStack({ui::Text("Mirravel Vond").font(ui::Font::title()), ui::Spacer()}).padding(20);
+            [w](MainWindowModel& nav) -> ui::View {
+                auto* d = panelsDelegate(w);
+                if (!d) return ui::EmptyView();
+                return MainWindowView{&nav, &VondAsksModel::shared(), &d->mainSearch()};
             },
             [w] {
                 auto* d = panelsDelegate(w);

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "MirravelUI/State/MvLanguage.hpp"
+#include "main/Shell/BrandSymbol.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Snapshot.hpp"
@@ -16,6 +19,7 @@
 namespace mv {
 
 namespace ak = platform::appkit;
+namespace ui = platform::ui;
 
 namespace {
 void liveMix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
@@ -89,6 +93,37 @@ void LiveScreen::check() {
     // Written whole, so whoever opens the picture never sees half of one.
     auto png = ak::snapshotPNG(ak::Application::shared(), liveBackdrop());
     if (!png.empty() && platform::base::writeAtomic(m_path, png, 0644)) ++m_writes;
+}
+
+ui::View LiveScreen::preview(std::function<std::shared_ptr<void>(bool chinese)> arrange) {
+    return ak::screenPreview([arrange = std::move(arrange)](ui::Language language) -> std::shared_ptr<void> {
+        struct Kept {
+            UILanguage::Override language;
+            MvLanguage::Resolver before = MvLanguage::resolver();
+            std::shared_ptr<void> scene;
+            explicit Kept(bool zh) : language(zh) {
+                MvLanguage::setResolver([zh] { return zh ? MvLanguage::zh : MvLanguage::en; });
+            }
+            ~Kept() {
+                scene.reset();   // the windows go while the language is still theirs
+                MvLanguage::setResolver(before);
+            }
+        };
+        bool zh = language == ui::Language::zh;
+        auto kept = std::make_shared<Kept>(zh);
+        kept->scene = arrange(zh);
+        return kept;
+    });
+}
+
+std::shared_ptr<ak::StatusItem> LiveScreen::previewMark(int waiting) {
+    auto& bar = ak::StatusBar::system();
+    auto item = bar.statusItem(ak::StatusItem::variableLength);
+    if (auto* button = item->button()) {
+        button->setImage(BrandSymbol::menuBarImage(waiting > 0));
+        button->title = waiting > 0 ? " " + std::to_string(waiting) : "";
+    }
+    return std::shared_ptr<ak::StatusItem>(item.get(), [item](ak::StatusItem*) { ak::StatusBar::system().removeStatusItem(item); });
 }
 
 }  // namespace mv

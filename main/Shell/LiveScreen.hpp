@@ -5,9 +5,16 @@
 // the status item's mark, count or tool tip, an open menu, or whatever marks it as changed). The other
 // applications' windows are drawn as they stand at each redraw; their moving alone does not redraw.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/loop/Timer.hpp"
+#include "platform/ui/View.hpp"
+
+namespace platform::appkit {
+class StatusItem;
+}
 
 namespace mv {
 
@@ -20,6 +27,12 @@ public:
     static uint64_t fingerprint();
     int writes() const { return m_writes; }
     void check();
+
+    // A preview of the whole screen: `arrange` puts windows up while the application's language is the
+    // preview's (its own texts and the library's), and returns what keeps them until the picture is taken.
+    static platform::ui::View preview(std::function<std::shared_ptr<void>(bool chinese)> arrange);
+    // The status item with the mark, and the waiting count beside it when there is one, for a preview.
+    static std::shared_ptr<platform::appkit::StatusItem> previewMark(int waiting);
 
 private:
     std::string m_path;

@@ -1,5 +1,6 @@
 #include "main/Shell/MainWindowController.hpp"
 
+#include "main/Board/VondAsksModel.hpp"
 #include "platform/appkit/Application.hpp"
 
 namespace mv {
@@ -37,12 +38,16 @@ void MainWindowController::show(std::optional<VondPlace> place) {
     m_window->makeKeyAndOrderFront();
 }
 
-void MainWindowController::windowDidResignKey(ak::Window&) {
-    if (onResignKey) onResignKey();
+// Leaving the window counts as having seen the tasks of the board's selected area.
+static void rememberSeen() {
+    auto& asks = VondAsksModel::shared();
+    asks.remember(asks.filtered());
 }
 
+void MainWindowController::windowDidResignKey(ak::Window&) { rememberSeen(); }
+
 void MainWindowController::windowWillClose(ak::Window&) {
-    if (onResignKey) onResignKey();
+    rememberSeen();
     if (m_onClose) m_onClose();
 }
 

@@ -25,7 +25,6 @@ public:
     platform::appkit::Window* window() const { return m_window.get(); }
     void show(std::optional<VondPlace> place);
     void build();
-    std::function<void()> onResignKey;   // stores the seen marks of the board's selected area
     void windowDidResignKey(platform::appkit::Window&) override;
     void windowWillClose(platform::appkit::Window&) override;
 

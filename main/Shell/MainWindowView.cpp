@@ -3,6 +3,7 @@
 #include "MirravelUI/Controls/MvEmpty.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondCaptureModel.hpp"
 #include "main/Modes/ModeStrip.hpp"
@@ -10,8 +11,13 @@
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
+#include "main/Sessions/VondSearchList.hpp"
+#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/MainWindowController.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Updates/VondUpdateRow.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -38,22 +44,40 @@ ui::View MainWindowView::searchField(ui::Context& ctx) const {
                         .accessibilityHidden()
                         .keyboardShortcut(ui::KeyEquivalent::character('k'), ui::EventModifiers::command)
                         .accessibilityIdentifier("main-search-command-k");
-    return ui::HStack(ui::VAlign::center, 6,
-                      {ui::Image::system("magnifyingglass")
-                           .font(ui::Font::system(12))
-                           .foregroundColor(MvColor::ink3())
-                           .accessibilityHidden(),
-                       ui::TextField(placeholder, text)
-                           .textFieldStyle("plain")
-                           .focused(focus)
-                           .accessibilityLabel(placeholder)
-                           .onExitCommand([capture] {
-                               auto d = capture->draft.get();
-                               d.text.clear();
-                               capture->draft.set(d);
-                               capture->persist();
-                           })
-                           .accessibilityIdentifier("main-search")})
+    auto* model = bar;
+    // Up and down choose among the hits; the caret stays where it is.
+    auto arrows = [model](const ui::KeyPress& k) {
+        if (k.key != ui::KeyEquivalent::upArrow() && k.key != ui::KeyEquivalent::downArrow()) return ui::KeyResult::ignored;
+        model->move(k.key == ui::KeyEquivalent::upArrow() ? -1 : 1);
+        return ui::KeyResult::handled;
+    };
+    std::vector<ui::View> row{ui::Image::system("magnifyingglass")
+                                  .font(ui::Font::system(12))
+                                  .foregroundColor(MvColor::ink3())
+                                  .accessibilityHidden(),
+                              ui::TextField(placeholder, text)
+                                  .textFieldStyle("plain")
+                                  .focused(focus)
+                                  .accessibilityLabel(placeholder)
+                                  .onSubmit([model] {
+                                      auto hit = model->chosenHit();
+                                      if (!hit) {
+                                          auto hits = model->openableHits();
+                                          if (!hits.empty()) hit = hits.front();
+                                      }
+                                      if (hit) model->open(*hit);
+                                  })
+                                  .onKeyPress(arrows, ui::KeyPhase::down | ui::KeyPhase::repeat)
+                                  .onExitCommand([capture] {
+                                      auto d = capture->draft.get();
+                                      d.text.clear();
+                                      capture->draft.set(d);
+                                      capture->persist();
+                                  })
+                                  .accessibilityIdentifier("main-search")};
+    if (bar->search.loading.get())
+        row.push_back(ui::ProgressView().controlSize(ui::ControlSize::mini).accessibilityIdentifier("main-search-busy"));
+    return ui::HStack(ui::VAlign::center, 6, std::move(row))
         .padding(ui::Edge::horizontal, 8)
         .frame(220, 26)
         .background(MvColor::card(), ui::RoundedRectangle(7))
@@ -67,8 +91,7 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
     auto place = nav->place.get();
     ui::View page;
     if (showsSearch()) {
-        // The recall search joins the command model later; until then nothing is found.
-        page = ui::ScrollView(ui::view(MvEmpty{MvEmptyKind::empty, zh ? "没有找到" : "Nothing found"})
+        page = ui::ScrollView(ui::view(VondSearchList{bar, &VondAsksModel::shared()})
                                   .padding(ui::EdgeInsets{14, 16, 14, 16})
                                   .frame(ui::Frame().maxWidth(760).alignment(ui::Alignment::leading()))
                                   .frame(ui::Frame().maxWidth(ui::infinity)),
@@ -92,6 +115,18 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
                                 .background(ui::ShapeStyle::material(ui::Material::regular))
                                 .accessibilityIdentifier("main-open-result"),
                             ui::Alignment{ui::HAlign::center, ui::VAlign::bottom});
+
+    // The update strip sits in the window's foot; the page keeps its minimum above it.
+    if (VondUpdater::shared().machine.get().sidebarLine(zh))
+        area = ui::VStack(ui::HAlign::leading, 0,
+                          {area, ui::HStack(ui::VAlign::center, 0,
+                                            {ui::view(VondUpdateRow{&VondUpdater::shared()})
+                                                 .frame(ui::Frame().maxWidth(320).alignment(ui::Alignment::leading())),
+                                             ui::Spacer()})
+                                     .padding(ui::Edge::horizontal, 16)
+                                     .padding(ui::Edge::vertical, 10)
+                                     .background(ui::ShapeStyle::material(ui::Material::bar))
+                                     .accessibilityIdentifier("main-update-strip")});
 
     auto* n = nav;
     auto selection = ui::Binding<std::string>([n] { return n->place.get() == VondPlace::made ? "made" : "brief"; },
@@ -129,17 +164,75 @@ struct MainPreviewModels {
     VondCaptureModel capture{false};
     VondCommandModel bar{capture, sessions};
 };
-ui::View mainWindowPreview(VondPlace place, bool openResult) {
-    static std::vector<std::unique_ptr<MainPreviewModels>> kept;
-    kept.push_back(std::make_unique<MainPreviewModels>());
-    auto& m = *kept.back();
+enum class MainPreviewExtra { none, openResult, search, update };
+void fillMainPreview(MainPreviewModels& m, VondPlace place, MainPreviewExtra extra, MvLanguage language) {
     m.nav.place.set(place);
-    if (openResult) m.sessions.note.set(UILanguage::pick("已把 Codex 带到前面。", "Brought Codex forward."));
-    return MainWindowView{&m.nav, &VondAsksModel::shared(), &m.bar};
+    if (extra == MainPreviewExtra::openResult) m.sessions.note.set(language.pick("已把 Codex 带到前面。", "Brought Codex forward."));
+    if (extra == MainPreviewExtra::search) {
+        auto draft = m.capture.draft.get();
+        draft.text = language.pick("登录", "login");
+        m.capture.draft.set(draft);
+        auto hit = [](const char* id, const char* kind, std::string title, std::string quote) {
+            VondSearch::Hit h;
+            h.id = id;
+            h.kind = kind;
+            h.title = std::move(title);
+            h.quote = std::move(quote);
+            if (std::string(kind) == "ask") h.askID = id;
+            return h;
+        };
+        m.bar.search.hits.set({hit("t1", "ask", language.pick("修好登录跳转", "Fix the login redirect"), ""),
+                               hit("s1", "sitrep", language.pick("周一的简报", "Monday's sitrep"),
+                                   language.pick("登录测试全部通过", "the login tests all passed"))});
+        m.bar.search.loading.set(false);
+        m.bar.chosen.set(0);
+    }
+}
+
+ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
+    VondUpdater::shared().machine.set(extra == MainPreviewExtra::update ? VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"}
+                                                                        : VondUpdateMachine{});
+    return mvInLanguage([place, extra](MvLanguage language) {
+        static std::vector<std::unique_ptr<MainPreviewModels>> kept;
+        kept.push_back(std::make_unique<MainPreviewModels>());
+        auto& m = *kept.back();
+        fillMainPreview(m, place, extra, language);
+        return ui::view(MainWindowView{&m.nav, &VondAsksModel::shared(), &m.bar});
+    });
+}
+
+// The main window as it opens on the screen, searching, with an update waiting at its foot.
+ui::View mainWindowOnScreen() {
+    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+        struct Scene {
+            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(0);
+            MainPreviewModels models;
+            std::unique_ptr<MainWindowController> controller;
+            ~Scene() { VondUpdater::shared().machine.set({}); }
+        };
+        auto scene = std::make_shared<Scene>();
+        auto* m = &scene->models;
+        fillMainPreview(*m, VondPlace::brief, MainPreviewExtra::search, zh ? MvLanguage::zh : MvLanguage::en);
+        VondUpdater::shared().machine.set(VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"});
+        scene->controller = std::make_unique<MainWindowController>(
+            [m](MainWindowModel& nav) -> ui::View {
+                nav.place.set(m->nav.place.get());
+                return MainWindowView{&nav, &VondAsksModel::shared(), &m->bar};
+            },
+            [] {});
+        scene->controller->show(std::nullopt);
+        return scene;
+    });
 }
 }  // namespace
 }  // namespace mv
 
-UI_PREVIEW("MainWindowView/sitreps", ui::Size{900, 680}, [] { return mv::mainWindowPreview(mv::VondPlace::brief, false); });
+UI_PREVIEW("MainWindowView/sitreps", ui::Size{900, 680},
+           [] { return mv::mainWindowPreview(mv::VondPlace::brief, mv::MainPreviewExtra::none); });
 UI_PREVIEW("MainWindowView/made with an open result", ui::Size{900, 680},
-           [] { return mv::mainWindowPreview(mv::VondPlace::made, true); });
+           [] { return mv::mainWindowPreview(mv::VondPlace::made, mv::MainPreviewExtra::openResult); });
+UI_PREVIEW("MainWindowView/searching", ui::Size{900, 680},
+           [] { return mv::mainWindowPreview(mv::VondPlace::brief, mv::MainPreviewExtra::search); });
+UI_PREVIEW("MainWindowView/an update ready", ui::Size{900, 680},
+           [] { return mv::mainWindowPreview(mv::VondPlace::brief, mv::MainPreviewExtra::update); });
+UI_PREVIEW("MainWindowView/on the screen", ui::Size{0, 0}, [] { return mv::mainWindowOnScreen(); });

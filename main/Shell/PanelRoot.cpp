@@ -7,14 +7,19 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Operations/ConsoleModel.hpp"
+#include "main/Operations/ConsolePanel.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Operations/OperationResult.hpp"
 #include "main/Operations/RunCard.hpp"
 #include "main/Operations/VondOperationLine.hpp"
 #include "main/Operations/VondOperationWords.hpp"
+#include "main/Shell/FigureRoot.hpp"
+#include "main/Shell/FirstMouseHostingView.hpp"
+#include "main/Shell/LiveScreen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -173,29 +178,66 @@ struct PanelPreviewModels {
     ConsoleModel model{PersistedState{}, reader};
     InboxRunner inbox;
 };
-ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued) {
-    static std::vector<std::unique_ptr<PanelPreviewModels>> kept;
-    kept.push_back(std::make_unique<PanelPreviewModels>());
-    auto& m = *kept.back();
+void fillPanelPreview(PanelPreviewModels& m, ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued, MvLanguage language) {
     RunState run;
     run.id = "run-1";
     run.kind = "send";
     run.hostKind = "claude-code";
-    run.targetTitle = "Fix the login redirect";
-    run.goal = "Tell the session to run the tests again";
+    run.targetTitle = language.pick("修好登录跳转", "Fix the login redirect");
+    run.goal = language.pick("让会话再跑一遍测试", "Tell the session to run the tests again");
     run.step = 3;
     if (phase == ConsoleModel::Phase::finished) run.status = RunStatus::done;
     m.model.current.set(run);
     m.model.phase.set(phase);
     m.model.card.set(card);
     if (card == ConsoleModel::Card::say)
-        m.model.said.set(ConsoleModel::Said{UILanguage::pick("Codex 做完了：迁移账单表", "Codex finished: migrate the billing tables"),
+        m.model.said.set(ConsoleModel::Said{language.pick("Codex 做完了：迁移账单表", "Codex finished: migrate the billing tables"),
                                             "codex:b", 2, 1e12});
     if (queued) {
         m.inbox.queued.set({"t1", "t2"});
-        m.inbox.lastError.set(std::string("the kernel was not found"));
+        m.inbox.lastError.set(language.pick("找不到操作内核", "the kernel was not found"));
     }
-    return PanelRoot{&m.model, &m.inbox};
+}
+
+ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued) {
+    return mvInLanguage([card, phase, queued](MvLanguage language) -> ui::View {
+        static std::vector<std::unique_ptr<PanelPreviewModels>> kept;
+        kept.push_back(std::make_unique<PanelPreviewModels>());
+        auto& m = *kept.back();
+        fillPanelPreview(m, card, phase, queued, language);
+        return ui::view(PanelRoot{&m.model, &m.inbox});
+    });
+}
+
+// Zuli in the screen's top right corner with her line in the companion panel beside her.
+ui::View panelOnScreen() {
+    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+        struct Scene {
+            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(0);
+            PanelPreviewModels models;
+            ConsolePanel figure, card;
+            std::shared_ptr<FirstMouseHostingView> figureHost, cardHost;
+        };
+        auto scene = std::make_shared<Scene>();
+        auto& m = scene->models;
+        fillPanelPreview(m, ConsoleModel::Card::say, ConsoleModel::Phase::idle, false, zh ? MvLanguage::zh : MvLanguage::en);
+        m.model.cardOnLeft.set(true);
+        m.model.cardBelow.set(true);
+        scene->figureHost = std::make_shared<FirstMouseHostingView>(FigureRoot{&m.model, &m.inbox, PanelActions{}});
+        scene->cardHost = std::make_shared<FirstMouseHostingView>(PanelRoot{&m.model, &m.inbox});
+        auto screen = platform::appkit::Screen::main();
+        auto v = screen ? screen->visibleFrame : platform::appkit::Rect{0, 0, 1440, 875};
+        auto side = scene->figureHost->fittingSize();
+        scene->figure.setContentView(scene->figureHost);
+        scene->figure.setFrame({v.maxX() - side.width - 6, v.maxY() - side.height - 2, side.width, side.height});
+        auto size = scene->cardHost->fittingSize();
+        scene->card.setContentView(scene->cardHost);
+        auto f = scene->figure.frame();
+        scene->card.setFrame({f.minX() + 38 - size.width, f.maxY() - 12 - size.height, size.width, size.height});
+        scene->figure.orderFrontRegardless();
+        scene->card.orderFrontRegardless();
+        return scene;
+    });
 }
 }  // namespace
 }  // namespace mv
@@ -208,3 +250,4 @@ UI_PREVIEW("PanelRoot/finished", ui::Size{380, 0},
            [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::finished, false); });
 UI_PREVIEW("PanelRoot/said with waiting line", ui::Size{380, 0},
            [] { return mv::panelPreview(mv::ConsoleModel::Card::say, mv::ConsoleModel::Phase::idle, true); });
+UI_PREVIEW("PanelRoot/beside Zuli, on the screen", ui::Size{0, 0}, [] { return mv::panelOnScreen(); });

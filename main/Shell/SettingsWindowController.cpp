@@ -1,13 +1,16 @@
 #include "main/Shell/SettingsWindowController.hpp"
 
+#include "main/Shell/LiveScreen.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/ui/Preview.hpp"
 
 namespace mv {
 
 namespace ak = platform::appkit;
+namespace ui = platform::ui;
 
 namespace {
 constexpr SetupPage kSettingsPages[] = {SetupPage::overview, SetupPage::agents, SetupPage::privacy, SetupPage::zuli};
@@ -140,3 +143,26 @@ void SettingsWindowController::choose(const std::string& id) {
 }
 
 }  // namespace mv
+
+namespace mv {
+namespace {
+// The Settings window on the screen with its four tabs, the Agent tab chosen. The pages are drawn by the
+// setup view, which this window hosts as the delegate gives it.
+ui::View settingsOnScreen() {
+    return LiveScreen::preview([](bool) -> std::shared_ptr<void> {
+        struct Scene {
+            std::shared_ptr<ak::StatusItem> mark = LiveScreen::previewMark(0);
+            SetupNavigator nav;
+            std::unique_ptr<SettingsWindowController> controller;
+        };
+        auto scene = std::make_shared<Scene>();
+        scene->nav.page.set(SetupPage::agents);
+        scene->controller = std::make_unique<SettingsWindowController>(scene->nav, [] { return ui::VStack({ui::Spacer()}); });
+        scene->controller->show(true);
+        return scene;
+    });
+}
+}  // namespace
+}  // namespace mv
+
+UI_PREVIEW("SettingsWindowController/on the screen", ui::Size{0, 0}, [] { return mv::settingsOnScreen(); });

@@ -1,11 +1,16 @@
 #include "main/Shell/VondFloatView.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "MirravelUI/Controls/VondGlassGround.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Board/VondNowHeader.hpp"
+#include "main/Captures/VondCaptureModel.hpp"
 #include "main/Captures/VondPhoneReply.hpp"
 #include "main/Captures/VondRequestCard.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
@@ -18,8 +23,10 @@
 #include "main/Sessions/VondCommandView.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
 #include "main/Sessions/VondSessionRows.hpp"
+#include "main/Shell/FloatWindow.hpp"
+#include "main/Shell/LiveScreen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
-#include "main/Captures/VondCaptureModel.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/ui/Preview.hpp"
@@ -135,12 +142,13 @@ struct FloatPreviewModels {
     LocalSessionsModel sessions;
     VondCaptureModel capture{false};
     VondCommandModel bar{capture, sessions};
-    FloatPreviewModels(bool withQuestions) {
+    FloatPreviewModels(bool withQuestions, MvLanguage language) {
+        auto pick = [language](const char* zh, const char* en) { return language.pick(zh, en); };
         if (withQuestions) {
             std::vector<QuestionModel::Question> open;
-            for (auto [id, text] : {std::pair{"p1", "Use the staging database for the migration test?"},
-                                    std::pair{"p2", "Which branch should the fix go on?"},
-                                    std::pair{"p3", "Deploy now?"}}) {
+            for (auto [id, text] : {std::pair{"p1", pick("迁移测试用预发数据库吗？", "Use the staging database for the migration test?")},
+                                    std::pair{"p2", pick("修复放在哪个分支？", "Which branch should the fix go on?")},
+                                    std::pair{"p3", pick("现在部署吗？", "Deploy now?")}}) {
                 QuestionModel::Question q;
                 q.id = id;
                 q.agent = "claude-code";
@@ -152,20 +160,56 @@ struct FloatPreviewModels {
         }
         double now = platform::loop::Clock::current().now() * 1000;
         FrontierSnapshot snap{now, {}};
-        snap.sessions.push_back({"claude:a", "claude-code", "running", "Fix the login redirect", now - 20000, {}});
-        snap.sessions.push_back({"codex:b", "codex", "waiting", "Migrate the billing tables", now - 60000, {}});
-        snap.sessions.push_back({"cursor:c", "cursor", "stopped", "Tidy the settings page", now - 240000, {}});
+        snap.sessions.push_back({"claude:a", "claude-code", "running", pick("修好登录跳转", "Fix the login redirect"), now - 20000, {}});
+        snap.sessions.push_back({"codex:b", "codex", "waiting", pick("迁移账单表", "Migrate the billing tables"), now - 60000, {}});
+        snap.sessions.push_back({"cursor:c", "cursor", "stopped", pick("整理设置页", "Tidy the settings page"), now - 240000, {}});
         sessions.snapshot.set(snap);
         sessions.now.set(now / 1000);
     }
 };
+FloatPreviewModels& floatModels(bool withQuestions, MvLanguage language) {
+    static std::vector<std::unique_ptr<FloatPreviewModels>> kept;
+    kept.push_back(std::make_unique<FloatPreviewModels>(withQuestions, language));
+    return *kept.back();
+}
 ui::View floatPreview(bool withQuestions) {
-    static FloatPreviewModels busy(true), quiet(false);
-    auto& m = withQuestions ? busy : quiet;
-    return VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560};
+    return mvInLanguage([withQuestions](MvLanguage language) -> ui::View {
+        auto& m = floatModels(withQuestions, language);
+        return VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560};
+    });
+}
+
+// The float open under the mark, with this Mac's sessions and a request on top.
+ui::View floatOnScreen() {
+    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+        struct Scene {
+            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(3);
+            std::unique_ptr<FloatPreviewModels> models;
+            FloatWindow window;
+            std::shared_ptr<FloatHostingView> host;
+        };
+        auto scene = std::make_shared<Scene>();
+        scene->models = std::make_unique<FloatPreviewModels>(true, zh ? MvLanguage::zh : MvLanguage::en);
+        auto& m = *scene->models;
+        scene->host = std::make_shared<FloatHostingView>(
+            VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560});
+        scene->window.setContentView(scene->host);
+        scene->window.setContentSize(scene->host->fittingSize());
+        // Where the float panel puts it: centred under the mark, kept on the screen.
+        auto screen = platform::appkit::Screen::main();
+        if (auto at = scene->mark->screenFrame(); at && screen) {
+            auto v = screen->visibleFrame;
+            auto f = scene->window.frame();
+            double left = std::min(std::max(at->midX() - f.width / 2, v.minX()), v.maxX() - f.width);
+            scene->window.setFrameTopLeftPoint({std::round(left), std::min(at->minY() - 6, v.maxY())});
+        }
+        scene->window.orderFrontRegardless();
+        return scene;
+    });
 }
 }  // namespace
 }  // namespace mv
 
 UI_PREVIEW("VondFloatView/requests and sessions", ui::Size{340, 0}, [] { return mv::floatPreview(true); });
 UI_PREVIEW("VondFloatView/quiet", ui::Size{340, 0}, [] { return mv::floatPreview(false); });
+UI_PREVIEW("VondFloatView/under the mark, on the screen", ui::Size{0, 0}, [] { return mv::floatOnScreen(); });

@@ -6,8 +6,31 @@
 
 namespace mv {
 
-std::string VondUpdateMachine::restartTitle(const std::string& version) {
-    return UILanguage::isChinese() ? "重启以更新到 " + version : "Restart to Update to " + version;
+std::string VondUpdateMachine::restartTitle(const std::string& version) { return restartTitle(version, UILanguage::isChinese()); }
+
+std::string VondUpdateMachine::restartTitle(const std::string& version, bool zh) {
+    return zh ? "重启并更新到 " + version : "Restart to Update to " + version;
+}
+
+std::string VondUpdateMachine::readyLine(const std::string& version, bool zh) {
+    return zh ? version + " 已下好，Vond 空闲时会自己重启更新"
+                                   : version + " is ready; Vond restarts to update on its own when idle";
+}
+
+std::optional<std::string> VondUpdateMachine::sidebarLine() const { return sidebarLine(UILanguage::isChinese()); }
+
+std::optional<std::string> VondUpdateMachine::sidebarLine(bool zh) const {
+    switch (phase) {
+        case Phase::ready: return restartTitle(version, zh);
+        case Phase::installing: return zh ? "正在重启…" : "Restarting…";
+        case Phase::downloading:
+            if (version.empty()) return zh ? "正在下载更新…" : "Downloading the update…";
+            return (zh ? "正在下载 " : "Downloading ") + version + "…";
+        case Phase::preparing:
+            if (version.empty()) return zh ? "正在准备更新…" : "Preparing the update…";
+            return (zh ? "正在准备 " : "Preparing ") + version + "…";
+        default: return std::nullopt;
+    }
 }
 
 VondUpdater& VondUpdater::shared() {

@@ -30,7 +30,14 @@ struct VondUpdateMachine {
     Phase phase = Phase::idle;
     std::string version;   // of the update that is ready or offered
     bool operator==(const VondUpdateMachine&) const = default;
+    // In the application's language, or in Chinese or English as a view's tree asks.
     static std::string restartTitle(const std::string& version);
+    static std::string restartTitle(const std::string& version, bool zh);
+    // version + " is ready; Vond restarts to update on its own when idle".
+    static std::string readyLine(const std::string& version, bool zh);
+    // The main window's one line for this state; none when there is nothing to show.
+    std::optional<std::string> sidebarLine() const;
+    std::optional<std::string> sidebarLine(bool zh) const;
 };
 
 class VondUpdater final : public platform::observe::ObservableObject, public platform::appkit::Responder {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Snapshot.hpp"
@@ -408,6 +409,29 @@ std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdr
     cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
     cairo_surface_destroy(surface);
     return bytes;
+}
+
+namespace {
+struct ScreenPreview {
+    std::function<std::shared_ptr<void>(ui::Language)> arrange;
+    std::shared_ptr<std::map<ui::Language, std::string>> pictures = std::make_shared<std::map<ui::Language, std::string>>();
+    ui::View body(ui::Context& ctx) const {
+        auto language = ctx.env(ui::env::language).value_or(ui::Language::en);
+        auto& png = (*pictures)[language];
+        if (png.empty()) {
+            auto kept = arrange(language);
+            png = Application::shared().snapshotPNG(2);
+        }
+        Rect bounds;
+        for (auto& s : Screen::screens()) bounds = unionRect(bounds, s.frame);
+        if (isEmpty(bounds)) bounds = {0, 0, 1440, 900};
+        return ui::Image::fromBytes(png, "screen").resizable().frame(bounds.width, bounds.height);
+    }
+};
+}  // namespace
+
+ui::View screenPreview(std::function<std::shared_ptr<void>(ui::Language)> arrange) {
+    return ui::view(ScreenPreview{std::move(arrange)});
 }
 
 }  // namespace platform::appkit

@@ -59,7 +59,7 @@ struct Server::Impl {
         bool subscribed = false;
         std::set<std::string> kinds;  // empty = every kind
         bool dropping = false;
-        bool readEnded = false;   // the client shut its sending side: answer what it sent, then let it go
+        bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
     };
     std::map<int, Client> clients;
     uint64_t nextConnection = 0;
@@ -213,7 +213,7 @@ int Server::run() {
         for (auto& [fd, c] : m->clients) {
             // A client that leaves its answers unread is not read from until it takes them: its requests wait
             // in its own socket, never in our memory.
-            short events = !c.readEnded && c.out.size() <= m->maxPending ? POLLIN : 0;
+            short events = !c.ended && c.out.size() <= m->maxPending ? POLLIN : 0;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
@@ -243,17 +243,15 @@ int Server::run() {
             if (found == m->clients.end()) continue;
             auto& client = found->second;
             if (fds[i].revents & POLLOUT) m->flush(client);
-            if (fds[i].revents & POLLERR) client.dropping = true;
-            if (!client.readEnded && (fds[i].revents & (POLLIN | POLLHUP))) {
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char buf[65536];
                 ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
                 if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                     // nothing after all
+                } else if (got == 0) {
+                    client.ended = true;
                 } else if (got < 0) {
                     client.dropping = true;
-                } else if (got == 0) {
-                    // The requests it sent before are still answered, however long it takes to read them.
-                    client.readEnded = true;
                 } else {
                     client.in.append(buf, static_cast<size_t>(got));
                 }
@@ -284,11 +282,11 @@ int Server::run() {
                 m->queue(client, b::dump(answer) + "\n");
             }
             if (client.in.size() > kMaxLine) client.dropping = true;
+            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {
-            const bool answered = c.readEnded && c.out.empty() && c.in.find('\n') == std::string::npos;
-            if (c.dropping || answered) gone.push_back(fd);
+            if (c.dropping) gone.push_back(fd);
         }
         for (int fd : gone) drop(fd);
     }

@@ -79,7 +79,7 @@ void runBadInputs(const DesktopWorld& world, const std::vector<BadInputRun>& run
             std::string what = badInputShown(run.args);
             expectOneAnswer(r, what);
             if (!run.error.empty()) {
-                EXPECT_EQ(r.json.value("error", ""), run.error) << what << r.out.substr(0, 300);
+                EXPECT_EQ(r.json.is_object() ? r.json.value("error", "") : "", run.error) << what << r.out.substr(0, 300);
             }
             if (run.exit >= 0) {
                 EXPECT_EQ(r.exit, run.exit) << what << r.out.substr(0, 300);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <stdlib.h>
+
 #include "platform/base/Bundle.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
     std::string out = "build/screens", only, bundle = MV_BUNDLE_DIR;
     double scale = 2;
     bool list = false, dark = false;
+    std::error_code ec0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -36,6 +39,24 @@ int main(int argc, char** argv) {
         }
     }
     if (scale <= 0 || scale > 8) scale = 2;
+    // Previews open windows and read settings: they get folders of their own, never the person's.
+    std::string tree = (std::filesystem::temp_directory_path() / "mv-screens.XXXXXX").string();
+    if (!::mkdtemp(tree.data())) {
+        std::perror("screens: cannot make a private folder");
+        return 1;
+    }
+    for (auto [variable, folder] : {std::pair{"MIRRAVEL_DEFAULTS_DIR", "defaults"}, std::pair{"MIRRAVEL_SUPPORT_DIR", "support"},
+                                    std::pair{"MIRRAVEL_GROUPS_DIR", "groups"}}) {
+        std::filesystem::create_directories(tree + "/" + folder, ec0);
+        ::setenv(variable, (tree + "/" + folder).c_str(), 1);
+    }
+    struct RemoveTree {
+        std::string path;
+        ~RemoveTree() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removeTree{tree};
     platform::base::Bundle::setMainPath(bundle);
     auto previews = ui::Previews::sorted();
     if (list) {

@@ -6,6 +6,8 @@
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Shell/MainWindowView.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Updates/VondUpdater.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/ui/Host.hpp"
 
@@ -20,7 +22,23 @@ struct MainWindowViewTest : ::testing::Test {
     mv::VondCaptureModel capture{false};
     mv::VondCommandModel bar{capture, sessions};
     ui::Host host{ui::view(mv::MainWindowView{&nav, &mv::VondAsksModel::shared(), &bar})};
-    ~MainWindowViewTest() override { mv::VondAsksModel::shared().mode.set(std::nullopt); }
+    platform::loop::ManualClock clock;
+    std::vector<std::string> asksOpened;
+    MainWindowViewTest() {
+        bar.openAsk = [this](const std::string& id) { asksOpened.push_back(id); };
+    }
+    ~MainWindowViewTest() override {
+        mv::VondAsksModel::shared().mode.set(std::nullopt);
+        mv::VondUpdater::shared().machine.set({});
+    }
+    static mv::VondSearch::Hit task(const std::string& id, const std::string& title) {
+        mv::VondSearch::Hit h;
+        h.id = "hit-" + id;
+        h.kind = "ask";
+        h.title = title;
+        h.askID = id;
+        return h;
+    }
     ui::Host& laid(ui::Size s = {900, 680}) {
         host.layout(s);
         return host;
@@ -59,4 +77,80 @@ TEST_F(MainWindowViewTest, SleepIsDarkAndTheContentNeverShrinksBelowItsMinimum) 
     auto size = host.fittingSize();
     EXPECT_GE(size.width, 720);
     EXPECT_GE(size.height, 480);
+}
+
+TEST_F(MainWindowViewTest, ReturnOpensTheChosenHitOrTheFirstAndTheArrowsChoose) {
+    auto type = [&](std::vector<mv::VondSearch::Hit> hits) {
+        host.setText(ui::byId("main-search"), "ship");
+        bar.search.hits.set(std::move(hits));
+        laid();
+        host.focus(ui::byId("main-search"));
+    };
+    auto chosen = [&] { return bar.chosenHit() ? bar.chosenHit()->askID.value_or("") : "none"; };
+    type({task("t1", "Ship the billing page"), task("t2", "Ship the docs")});
+    auto results = host.find(ui::byId("main-search-results"));
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results.find(ui::byText("Ship the billing page"))) << "the command model's hits, as the float lists them";
+    EXPECT_TRUE(host.pressKey(ui::KeyEquivalent::downArrow()));
+    EXPECT_EQ(chosen(), "t1");
+    EXPECT_TRUE(host.pressKey(ui::KeyEquivalent::downArrow()));
+    EXPECT_EQ(chosen(), "t2");
+    EXPECT_TRUE(host.pressKey(ui::KeyEquivalent::upArrow()));
+    EXPECT_EQ(chosen(), "t1");
+    EXPECT_TRUE(host.pressKey(ui::KeyEquivalent::downArrow(), ui::EventModifiers::none, ui::KeyPhase::repeat));
+    EXPECT_EQ(chosen(), "t2") << "a held key repeats";
+    ASSERT_TRUE(host.submit(ui::byId("main-search")));
+    EXPECT_EQ(asksOpened, std::vector<std::string>{"t2"}) << "the chosen hit";
+
+    type({task("t1", "Ship the billing page"), task("t2", "Ship the docs")});
+    bar.chosen.set(std::nullopt);
+    host.submit(ui::byId("main-search"));
+    EXPECT_EQ(asksOpened.back(), "t1") << "none chosen: the first";
+
+    // Nothing that opens: Return does nothing and the text stays.
+    asksOpened.clear();
+    type({});
+    host.submit(ui::byId("main-search"));
+    EXPECT_TRUE(asksOpened.empty());
+    EXPECT_EQ(capture.draft.get().text, "ship");
+
+    bar.search.loading.set(true);
+    EXPECT_TRUE(laid().find(ui::byId("main-search-busy")));
+    bar.search.loading.set(false);
+    EXPECT_FALSE(laid().find(ui::byId("main-search-busy")));
+}
+
+TEST_F(MainWindowViewTest, TheUpdateStripOnlyWhileTheUpdateHasALine) {
+    using P = mv::VondUpdateMachine::Phase;
+    auto& updater = mv::VondUpdater::shared();
+    struct Case {
+        P phase;
+        const char* version;
+        std::optional<std::string> line;
+    } cases[] = {
+        {P::idle, "", std::nullopt},
+        {P::checking, "", std::nullopt},
+        {P::manual, "1.5", std::nullopt},
+        {P::downloading, "1.5", "Downloading 1.5…"},
+        {P::downloading, "", "Downloading the update…"},
+        {P::preparing, "1.5", "Preparing 1.5…"},
+        {P::installing, "1.5", "Restarting…"},
+        {P::ready, "1.5", "Restart to Update to 1.5"},
+    };
+    for (auto& c : cases) {
+        updater.machine.set({c.phase, c.version});
+        EXPECT_EQ(updater.machine.get().sidebarLine(), c.line) << c.version;
+        auto& h = laid();
+        auto strip = h.find(ui::byId("main-update-strip"));
+        EXPECT_EQ(bool(strip), bool(c.line)) << (c.line ? *c.line : "no line");
+        if (strip && c.line) EXPECT_TRUE(strip.find(ui::byText(*c.line))) << *c.line;
+    }
+    // The strip takes the window's foot, under the page.
+    auto strip = laid().find(ui::byId("main-update-strip")).frame();
+    EXPECT_EQ(strip.y + strip.height, 680);
+    EXPECT_EQ(strip.width, 900);
+    EXPECT_GT(strip.y, 480);
+    int before = updater.installs;
+    host.tap(ui::byId("update-restart"));
+    EXPECT_EQ(updater.installs, before + 1);
 }

@@ -145,5 +145,23 @@ TEST(FigureRoot, TheSquareFollowsTheScaleAndTheQueueRedrawsIt) {
     EXPECT_TRUE(host.needsUpdate()) << "the queue alone redraws the figure";
     host.tap(ui::byId("zuli-figure"));
     EXPECT_EQ(frontier, 1);
+    // Her picture, cap included, stays inside the square at every scale: the window is cut to the view.
+    for (double scale : {0.75, 1.0, 1.25, 1.35}) {
+        d.setDouble("petScale", scale);
+        host.update();
+        auto size = host.layout({0, 0});
+        double side = mv::FigureRoot::side();
+        auto square = host.find(ui::byId("zuli-figure")).frame();
+        EXPECT_NEAR(square.height, side, 0.01) << scale;
+        auto pictures = host.findAll(ui::byKind("Image"));
+        ASSERT_FALSE(pictures.empty()) << scale;
+        for (auto& p : pictures) {
+            auto f = p.frame();
+            EXPECT_GE(f.y, square.y - 0.01) << scale;
+            EXPECT_LE(f.y + f.height, square.y + side + 0.01) << scale;
+            EXPECT_GE(f.y, 0) << scale;
+            EXPECT_LE(f.y + f.height, size.height) << scale;
+        }
+    }
     d.remove("petScale");
 }

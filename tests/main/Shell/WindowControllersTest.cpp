@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/Board/VondAsksModel.hpp"
 #include "main/Settings/SetupNavigator.hpp"
 #include "main/Shell/FloatWindow.hpp"
 #include "main/Shell/MainWindowController.hpp"
@@ -18,7 +19,7 @@ namespace ui = platform::ui;
 
 TEST(WindowControllers, MainWindowBuildsOnceKeepsItsPageAndReportsClosing) {
     t::Stage stage;
-    int made = 0, closed = 0, resigned = 0;
+    int made = 0, closed = 0;
     mv::MainWindowController c(
         [&](mv::MainWindowModel& nav) {
             ++made;
@@ -26,7 +27,31 @@ TEST(WindowControllers, MainWindowBuildsOnceKeepsItsPageAndReportsClosing) {
                 .toolbar({{ui::ToolbarPlacement::navigation, ui::Text("pages")}});
         },
         [&] { ++closed; });
-    c.onResignKey = [&] { ++resigned; };
+    // A task on the board: leaving the window marks it seen at its change stamp.
+    auto& asks = mv::VondAsksModel::shared();
+    mv::VondAsk task;
+    task.ask_id = "t1";
+    task.title = "Ship it";
+    task.changed_at = "2026-12-15T20:00:00Z";
+    mv::VondAsksSnapshot snap;
+    snap.status = "ok";
+    snap.asks = mv::VondAsksList{};
+    snap.asks->asks = {task};
+    asks.snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(snap));
+    // Marks of tasks the board no longer knows are dropped.
+    auto forget = [](const mv::VondAsksSnapshot& keep) {
+        auto& a = mv::VondAsksModel::shared();
+        mv::VondAsksSnapshot none;
+        none.asks = mv::VondAsksList{};
+        a.snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(none));
+        a.remember({});
+        a.snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(keep));
+    };
+    struct Reset {
+        ~Reset() { mv::VondAsksModel::shared().snapshot.set(nullptr); }
+    } reset;
+    forget(snap);
+    auto seen = [&] { return asks.seen().count("t1") ? 1 : 0; };
     EXPECT_FALSE(c.window());
     c.show(mv::VondPlace::made);
     ASSERT_TRUE(c.window());
@@ -46,10 +71,13 @@ TEST(WindowControllers, MainWindowBuildsOnceKeepsItsPageAndReportsClosing) {
     EXPECT_EQ(w.frame().size(), (ak::Size{720, 480})) << "never below its minimum";
     t::addApplication("com.example.editor", "Editor", 4242);
     t::activateApplication("com.example.editor");
-    EXPECT_EQ(resigned, 1) << "focus left the window";
+    EXPECT_EQ(seen(), 1) << "focus left the window";
+    EXPECT_EQ(asks.seen().at("t1"), "2026-12-15T20:00:00Z");
     t::activateOurApplication();
+    forget(snap);
+    ASSERT_EQ(seen(), 0);
     w.performClose();
-    EXPECT_GE(resigned, 2) << "closing stores the marks (resigning key may store them again)";
+    EXPECT_EQ(seen(), 1) << "closing stores the marks";
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w.isVisible());
     c.show(std::nullopt);

@@ -70,7 +70,7 @@ struct World {
     std::vector<int64_t> daemonPids() const {
         std::vector<int64_t> out;
         for (const auto& c : peers.calls("ferrant"))
-            if (c["verb"] == "daemon") out.push_back(c["pid"].get<int64_t>());
+            if (c.value("verb", "") == "daemon") out.push_back(c["pid"].get<int64_t>());   // steps have no verb
         return out;
     }
     size_t starts() const { return daemonPids().size(); }
@@ -378,6 +378,14 @@ struct Retiring {
         }
     }
     bool gone() { return mainLoop().runUntil([&] { return !loop::processExists(pid); }, 10); }
+    // Waits (in real time) for the service's own word that its terminate handler ran, lock rewrite included.
+    bool termHandled() {
+        return mainLoop().runUntil([&] {
+            for (const auto& c : w.peers.calls("ferrant"))
+                if (c.value("step", "") == "daemon.term") return true;
+            return false;
+        }, 30);
+    }
 
     World w;
     int64_t pid = 0;
@@ -398,7 +406,7 @@ TEST(DaemonRetire, AServiceThatExitsOnTheTerminateSignal) {
     // The new build's service starts once the old heartbeat is stale.
     for (int i = 0; i < 10 && !keeper.hasChild(); ++i) r.w.clock.advance(1);
     EXPECT_TRUE(keeper.hasChild());
-    EXPECT_TRUE(r.w.peers.waitForCalls("ferrant", 2));
+    EXPECT_TRUE(mainLoop().runUntil([&] { return r.w.starts() >= 2; }, 30));
     EXPECT_EQ(r.w.starts(), 2u);
 }
 
@@ -412,10 +420,7 @@ TEST(DaemonRetire, IgnoringTheTerminateSignalIsKilledOnlyWhileTheLockNamesIt) {
         DaemonKeeper keeper;
         keeper.setRetireQueueForTesting(r.checks->queue());
         startAndLookUp(keeper);
-        // The service hands its lock on when the terminate signal reaches it: wait for that before the clock
-        // runs past the grace period, or a slow service reads as one that still holds it.
-        if (lockPassesOn)
-            ASSERT_TRUE(mainLoop().runUntil([&] { return pb::readFile(r.w.run("daemon.lock")) == "99999\n"; }, 20));
+        ASSERT_TRUE(r.termHandled());
         r.step(19.5);
         EXPECT_TRUE(loop::processExists(r.pid)) << "killed before the grace period ended";
         EXPECT_FALSE(log.contains("retired"));

@@ -612,10 +612,13 @@ TEST(Desktopd, AClientThatDoesNotReadItsAnswersIsNotReadFrom) {
     ::fcntl(greedy, F_SETFL, flags & ~O_NONBLOCK);
     ::shutdown(greedy, SHUT_WR);
     std::string got;
-    char buf[65536];
+    char buf[4096];
     ssize_t n;
     size_t answers = 0;
+    // Read slowly, so the desktop meets the end of the requests while answers still wait for room: they are
+    // sent all the same.
     while (answers < sent && (n = ::read(greedy, buf, sizeof(buf))) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         got.append(buf, static_cast<size_t>(n));
         size_t nl;
         while ((nl = got.find('\n')) != std::string::npos) {
@@ -627,43 +630,6 @@ TEST(Desktopd, AClientThatDoesNotReadItsAnswersIsNotReadFrom) {
     }
     EXPECT_EQ(answers, sent);
     ::close(greedy);
-}
-
-// A client may send all its requests, shut its sending side and only then read: every answer still reaches it,
-// also those waiting in the desktop when the end of its requests arrives.
-TEST(Desktopd, AClientThatStopsSendingGetsEveryAnswer) {
-    DesktopWorld world(readWorld("editor.json"));
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, world.socket().c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    const std::string request = "{\"op\":\"apps.list\"}\n";
-    std::string all;
-    constexpr size_t kRequests = 2000;   // far more answers than the socket holds
-    for (size_t i = 0; i < kRequests; ++i) all += request;
-    ASSERT_EQ(::send(fd, all.data(), all.size(), MSG_NOSIGNAL), static_cast<ssize_t>(all.size()));
-    ::shutdown(fd, SHUT_WR);
-    // The desktop reads them all and the end after them while nothing is read here.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string got;
-    char buf[65536];
-    ssize_t n;
-    size_t answers = 0;
-    while ((n = ::read(fd, buf, sizeof(buf))) > 0) {
-        got.append(buf, static_cast<size_t>(n));
-        for (size_t nl; (nl = got.find('\n')) != std::string::npos;) {
-            auto answer = platform::base::parse(got.substr(0, nl));
-            got.erase(0, nl + 1);
-            ASSERT_TRUE(answer && (*answer)["ok"] == true) << answers;
-            ++answers;
-        }
-    }
-    EXPECT_EQ(answers, kRequests);
-    EXPECT_TRUE(got.empty());
-    ::close(fd);
-    // And the connection is let go once it has them all: the desktop serves on.
-    EXPECT_EQ(world.client().runningApps().size(), 3u);
 }
 
 TEST(Desktopd, TheEventLogIsPrivateWhateverWasThere) {

@@ -17,7 +17,7 @@ import path from 'node:path';
 import crypto from 'node:crypto';
 import { steppedStatus } from './live.mjs';
 
-import { runQuestions } from './questions.mjs';
+import { logStep, runQuestions } from './questions.mjs';
 
 export function runDir() {
   const support = process.env.MIRRAVEL_SUPPORT_DIR
@@ -86,6 +86,7 @@ export async function runDaemon(options = {}) {
 
   process.on('SIGTERM', () => {
     if (options.lockOnTerm !== undefined) fs.writeFileSync(lockFile, options.lockOnTerm);
+    logStep('daemon.term', { ignored: Boolean(options.ignoreTerm) });
     if (options.ignoreTerm) return;
     releaseLock();
     process.exit(options.termExitCode ?? 0);
