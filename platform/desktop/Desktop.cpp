@@ -1,10 +1,14 @@
 #include "platform/desktop/Desktop.hpp"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <algorithm>
@@ -694,6 +698,31 @@ int connectSocket(const std::string& path) {
     return fd;
 }
 
+// How long a request may go without any answer before the desktop counts as lost: a stopped or wedged desktop
+// is an error, never a caller that waits for ever. MIRRAVEL_DESKTOP_TIMEOUT (seconds, 0.1 to 600) changes it.
+double answerTimeout() {
+    double seconds = 30;
+    if (auto v = b::Env::nonEmpty("MIRRAVEL_DESKTOP_TIMEOUT")) {
+        char* end = nullptr;
+        double d = std::strtod(v->c_str(), &end);
+        if (end && *end == '\0' && std::isfinite(d) && d >= 0.1 && d <= 600) seconds = d;
+    }
+    return seconds;
+}
+void setTimeouts(int fd, double seconds) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(seconds);
+    tv.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+bool timedOut(ssize_t n) { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g s", seconds);
+    return text;
+}
+
 bool sendLine(int fd, const std::string& line) {
     size_t off = 0;
     while (off < line.size()) {
@@ -775,11 +804,16 @@ private:
         int fd = connectSocket(m_path);
         if (fd < 0) lose("cannot reach the desktop at " + m_path + ": " + std::strerror(errno));
         m_fd = fd;
+        m_timeout = answerTimeout();
+        setTimeouts(m_fd, m_timeout);
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         exchange(hello);
     }
     Json exchange(const Json& request) {
-        if (!sendLine(m_fd, b::dump(request) + "\n")) lose("the desktop at " + m_path + " closed the connection");
+        if (!sendLine(m_fd, b::dump(request) + "\n")) {
+            if (timedOut(-1)) lose("the desktop at " + m_path + " did not take a request for " + seconds());
+            lose("the desktop at " + m_path + " closed the connection");
+        }
         for (;;) {
             auto nl = m_buffer.find('\n');
             if (nl != std::string::npos) {
@@ -792,14 +826,18 @@ private:
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
             if (n < 0 && errno == EINTR) continue;
+            if (timedOut(n)) lose("the desktop at " + m_path + " did not answer for " + seconds());
             if (n <= 0) lose("the desktop at " + m_path + " closed the connection");
             m_buffer.append(buf, static_cast<size_t>(n));
         }
     }
 
+    std::string seconds() const { return secondsText(m_timeout); }
+
     std::string m_path;
     std::mutex m_mutex;
     int m_fd = -1;
+    double m_timeout = 30;
     std::string m_lost;  // why the desktop is gone, once it is
     std::string m_buffer;
 };
@@ -820,13 +858,18 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         // after the hello has been answered.
         char c;
         std::string answer;
+        double timeout = answerTimeout();
+        setTimeouts(fd, timeout);
         bool sent = sendLine(fd, b::dump(hello) + "\n");
         while (sent && ::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
         if (!sent || answer.empty() ||
             !sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
+            bool late = timedOut(-1);
             ::close(fd);
-            throw DesktopUnavailable("the desktop at " + socketPath + " closed the connection");
+            throw DesktopUnavailable("the desktop at " + socketPath + (late ? " did not answer for " + secondsText(timeout) : std::string(" closed the connection")));
         }
+        // From here entries come when they happen, however long that takes.
+        setTimeouts(fd, 0);
         return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
     return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);

@@ -23,6 +23,8 @@ constexpr int kInvalidElement = -25202;
 constexpr int kFailure = -25200;
 constexpr int kApiDisabled = -25211;
 constexpr int kProcNotFound = -600;
+constexpr size_t kMostElementsAtOnce = 1024;
+constexpr size_t kMostAttributesAtOnce = 32;
 
 Json elementList(Json list) {
     Json r = Json::object();
@@ -824,6 +826,10 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         const Json* elements = b::array(args, "elements");
         const Json* names = b::array(args, "attributes");
         if (!elements || !names) return err("ax.getEach needs elements and attributes");
+        // Bounded, so one request cannot hold the desktop of every process while it builds a huge answer.
+        if (elements->size() > kMostElementsAtOnce || names->size() > kMostAttributesAtOnce)
+            return err("ax.getEach takes at most " + std::to_string(kMostElementsAtOnce) + " elements and " +
+                       std::to_string(kMostAttributesAtOnce) + " attributes");
         bool allowed = trusted(c, "accessibility");
         for (const auto& e : *elements) {
             auto pid = b::strictInt(e, "pid");

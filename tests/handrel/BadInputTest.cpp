@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -335,6 +337,25 @@ TEST(BadInput, AWindowThatClosesMidCapture) {
 
 // Peers that die in the middle of a click: the capture service that a one-shot click relies on, and the kernel
 // that reads the capture service. The focus given for the click goes back either way.
+// A desktop that stops answering: every kind of command ends with the one lost-desktop line in time, never waits.
+TEST(BadInput, ADesktopThatStopsAnswering) {
+    DesktopWorld world(badInputWorld());
+    ::kill(world.pid(), SIGSTOP);
+    std::vector<std::vector<std::string>> commands = {
+        {"session"}, {"ax-dump", "Chat"}, {"bg-key", "Chat", "x"}, {"capture", "Chat", "out.png"}, {"watch-input"}, {"lock-guard"}};
+    for (const auto& args : commands) {
+        auto started = std::chrono::steady_clock::now();
+        auto r = world.handrel(args, {{"MIRRAVEL_DESKTOP_TIMEOUT", "0.5"}}, world.dir());
+        std::string what = badInputShown(args);
+        expectOneAnswer(r, what);
+        EXPECT_EQ(r.exit, 1) << what << r.out;
+        EXPECT_NE(r.json.value("error", "").find("did not answer for 0.5 s"), std::string::npos) << what << r.out;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << what;
+    }
+    ::kill(world.pid(), SIGCONT);
+    EXPECT_EQ(world.handrel({"session"}).exit, 0);
+}
+
 TEST(BadInput, PeersThatDieMidClick) {
     DesktopWorld world(badInputWorld());
     auto focusRecords = [&](DesktopWorld& w) {

@@ -179,7 +179,7 @@ public:
         o.env = env;
         o.cwd = cwd;
         o.env["MIRRAVEL_DESKTOP"] = socket();
-        o.timeLimit = 60;
+        o.timeLimit = 180;   // a hang still ends here; one capture under a loaded sanitizer build took past a minute
         auto r = platform::loop::Process::run(o);
         Reply reply;
         reply.exit = r.status;

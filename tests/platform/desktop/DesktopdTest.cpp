@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -194,6 +195,12 @@ TEST(Desktopd, ManyElementsReadAtOnceAnswerAsOneByOne) {
     EXPECT_FALSE(d.call("ax.getEach", Json{{"attributes", Json::array({"AXRole"})}}).has_value());
     EXPECT_TRUE(d.call("ax.getEach", Json{{"elements", Json::array({"x", 5, Json{{"pid", "501"}}})}, {"attributes", Json::array({"AXRole"})}})
                     .has_value());
+    // So is one that asks for more than a walk's batch could ever hold.
+    Json many = Json::array();
+    for (int i = 0; i < 1025; ++i) many.push_back(Json{{"pid", 501}, {"id", "send"}});
+    std::string why;
+    EXPECT_FALSE(d.call("ax.getEach", Json{{"elements", many}, {"attributes", Json::array({"AXRole"})}}, &why).has_value());
+    EXPECT_EQ(why, "ax.getEach takes at most 1024 elements and 32 attributes");
 }
 
 TEST(Desktopd, WritesChangeTheWorld) {
@@ -472,6 +479,39 @@ TEST(DesktopClient, ADesktopThatGoesAwayThrowsFromThenOn) {
     EXPECT_THROW(d.runningApps(), DesktopUnavailable);
     std::unique_lock lock(mutex);
     EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return lost; }));
+}
+
+// A desktop that stops answering is lost once the answer timeout passes, for requests and for subscriptions
+// alike, and is never waited for without end.
+TEST(DesktopClient, ADesktopThatStopsAnsweringIsLost) {
+    DesktopWorld world(readWorld("editor.json"));
+    ::setenv("MIRRAVEL_DESKTOP_TIMEOUT", "0.3", 1);
+    auto d = connectDesktop(world.socket());
+    EXPECT_EQ(d->runningApps().size(), 3u);
+    ::kill(world.pid(), SIGSTOP);
+    auto started = std::chrono::steady_clock::now();
+    try {
+        d->runningApps();
+        ADD_FAILURE() << "no throw";
+    } catch (const DesktopUnavailable& e) {
+        EXPECT_EQ(std::string(e.what()), "the desktop at " + world.socket() + " did not answer for 0.3 s");
+    }
+    EXPECT_THROW(d->sessionDictionary(), DesktopUnavailable);  // and from then on
+    auto fresh = connectDesktop(world.socket());
+    EXPECT_THROW(fresh->subscribe({"input"}, [](const Json&) {}), DesktopUnavailable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ::kill(world.pid(), SIGCONT);
+    ::unsetenv("MIRRAVEL_DESKTOP_TIMEOUT");
+    // A subscription waits for its entries however long they take; only its handshake is timed.
+    auto again = connectDesktop(world.socket());
+    std::atomic<int> entries{0};
+    ::setenv("MIRRAVEL_DESKTOP_TIMEOUT", "0.3", 1);
+    auto sub = again->subscribe({"personInput"}, [&](const Json&) { ++entries; });
+    ::unsetenv("MIRRAVEL_DESKTOP_TIMEOUT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(world.client().call("test.input", Json{{"event", Json{{"type", 10}, {"keyCode", 0}}}}).has_value());
+    for (int i = 0; i < 200 && entries == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(entries.load(), 0);
 }
 
 // Raw request lines on a connection of their own, answered one by one.
