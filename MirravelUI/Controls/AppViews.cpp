@@ -1,4 +1,5 @@
 #include "MirravelUI/Controls/AppViews.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <cmath>
 
@@ -159,12 +160,14 @@ struct DragRep {
 ui::View AppBundleDragSource::body(ui::Context&) const { return ui::representable(DragRep{hover}); }
 
 UI_PREVIEW("VondErrorLine/with and without retry", ui::Size{360, 0}, [] {
-    return ui::VStack(ui::HAlign::leading, 10,
-                      {VondErrorLine{"Status unavailable. Try again.", {}},
-                       VondErrorLine{"状态待更新，请重试。", {}},
-                       VondErrorLine{"The sync service did not answer in time. Try again later.", [] {}},
-                       VondErrorLine{"同步服务没有及时回应，请稍后重试。", [] {}}})
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::VStack(ui::HAlign::leading, 10,
+                          {VondErrorLine{l.pick("状态待更新，请重试。", "Status unavailable. Try again."), {}},
+                           VondErrorLine{l.pick("同步服务没有及时回应，请稍后重试。",
+                                                "The sync service did not answer in time. Try again later."),
+                                         [] {}}})
+            .padding(12);
+    });
 });
 
 UI_PREVIEW("RevealInFinderButton/states", [] {

@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/PreferenceOffer.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -30,11 +31,15 @@ ui::View PreferenceOffer::body(ui::Context& ctx) const {
 }
 
 UI_PREVIEW("PreferenceOffer/short and long", ui::Size{340, 0}, [] {
-    return ui::VStack(8, {PreferenceOffer{"Always allow npm test in this project?", [] {}, [] {}},
-                          PreferenceOffer{"Codex asked three times today whether it may run the formatter before "
-                                          "every commit. Remember your answer for this repository?",
-                                          [] {}, [] {}}})
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::VStack(8, {PreferenceOffer{l.pick("在这个项目里总是允许 npm test？", "Always allow npm test in this project?"),
+                                              [] {}, [] {}},
+                              PreferenceOffer{l.pick("Codex 今天已经三次问能否在每次提交前运行格式化工具。在这个仓库记住你的回答？",
+                                                     "Codex asked three times today whether it may run the formatter before "
+                                                     "every commit. Remember your answer for this repository?"),
+                                              [] {}, [] {}}})
+            .padding(12);
+    });
 });
 
 }  // namespace mv

@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/QuestionDisclosure.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -39,9 +40,11 @@ UI_PREVIEW("QuestionDisclosure/closed and open", ui::Size{320, 0}, [] {
     auto command = [] {
         return ui::View(ui::Text("rm -rf build && cmake -S . -B build -G Ninja").font(ui::Font::system(12, ui::Weight::regular, ui::Design::monospaced)));
     };
-    return ui::VStack(ui::HAlign::leading, 8,
-                      {QuestionDisclosure("Full request", command), QuestionDisclosure("Full request", true, command)})
-        .padding(12);
+    return mvInLanguage([command](MvLanguage l) {
+        const std::string title = l.pick("完整请求", "Full request");
+        return ui::VStack(ui::HAlign::leading, 8, {QuestionDisclosure(title, command), QuestionDisclosure(title, true, command)})
+            .padding(12);
+    });
 });
 
 }  // namespace mv

@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/QuestionOtherField.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -98,11 +99,12 @@ struct OtherSample {
 }  // namespace
 
 UI_PREVIEW("QuestionOtherField/empty, filled, sending, alone", ui::Size{340, 0}, [] {
-    return ui::VStack(10, {ui::view(OtherSample{"", false, false, false}),
-                           ui::view(OtherSample{"Keep the old table for a week", false, false, true}),
-                           ui::view(OtherSample{"Keep the old table for a week", false, true, false}),
-                           ui::view(OtherSample{"", true, false, false})})
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        const std::string answer = l.pick("旧表先留一周", "Keep the old table for a week");
+        return ui::VStack(10, {ui::view(OtherSample{"", false, false, false}), ui::view(OtherSample{answer, false, false, true}),
+                               ui::view(OtherSample{answer, false, true, false}), ui::view(OtherSample{"", true, false, false})})
+            .padding(12);
+    });
 });
 
 }  // namespace mv

@@ -1,4 +1,5 @@
 #include "MirravelUI/Question/RequestStatusLine.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -42,14 +43,17 @@ ui::View RequestStatusLine::body(ui::Context& ctx) const {
 }
 
 UI_PREVIEW("RequestStatusLine/every stage", ui::Size{320, 0}, [] {
-    std::vector<ui::View> rows;
-    for (const auto& s : {RequestStatus(Stage::handing), RequestStatus(Stage::answered), RequestStatus(Stage::delivered),
-                          RequestStatus(Stage::resulted, "Codex"), RequestStatus(Stage::expired),
-                          RequestStatus(Stage::withdrawn), RequestStatus(Stage::makeStuck("The phone is offline")),
-                          RequestStatus(Stage::makeEnded("The agent stopped before it could read the answer", true)),
-                          RequestStatus(Stage::makeEnded("Closed on the phone", false))})
-        rows.push_back(RequestStatusLine{s});
-    return ui::VStack(ui::HAlign::leading, 8, rows).padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        std::vector<ui::View> rows;
+        for (const auto& s :
+             {RequestStatus(Stage::handing), RequestStatus(Stage::answered), RequestStatus(Stage::delivered),
+              RequestStatus(Stage::resulted, "Codex"), RequestStatus(Stage::expired), RequestStatus(Stage::withdrawn),
+              RequestStatus(Stage::makeStuck(l.pick("手机离线", "The phone is offline"))),
+              RequestStatus(Stage::makeEnded(l.pick("代理在读到回答之前就停了", "The agent stopped before it could read the answer"), true)),
+              RequestStatus(Stage::makeEnded(l.pick("已在手机上关闭", "Closed on the phone"), false))})
+            rows.push_back(RequestStatusLine{s});
+        return ui::VStack(ui::HAlign::leading, 8, rows).padding(12);
+    });
 });
 
 }  // namespace mv

@@ -1,4 +1,5 @@
 #include "MirravelUI/TaskRow/StreamLine.hpp"
+#include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <cmath>
 #include <memory>
@@ -69,14 +70,17 @@ ui::View StreamLine::body(ui::Context& ctx) const {
 }
 
 UI_PREVIEW("StreamLine/resting", [] {
-    return ui::View(StreamLine{{"Reading the config", "Running the login tests: 14 of 22 passed"}})
-        .foregroundColor(MvColor::ink2())
-        .padding(12);
+    return mvInLanguage([](MvLanguage l) {
+        return ui::View(StreamLine{{l.pick("正在读取配置", "Reading the config"),
+                                    l.pick("正在跑登录测试：22 项已过 14 项", "Running the login tests: 14 of 22 passed")}})
+            .foregroundColor(MvColor::ink2())
+            .padding(12);
+    });
 });
 
 // The typing frames of one line, a quarter, half and all of the way through.
-UI_PREVIEW("StreamLine/typing frames", ui::Size{360, 0}, [] {
-    std::string line = "Editing LoginForm.tsx: the submit handler";
+UI_PREVIEW("StreamLine/typing frames", ui::Size{360, 0}, [] { return mvInLanguage([](MvLanguage l) {
+    std::string line = l.pick("正在编辑 LoginForm.tsx：提交处理", "Editing LoginForm.tsx: the submit handler");
     double whole = double(platform::base::Text::graphemeCount(line)) / StreamLine::rate;
     std::vector<ui::View> rows;
     for (double at : {whole / 4, whole / 2, whole}) {
@@ -89,6 +93,6 @@ UI_PREVIEW("StreamLine/typing frames", ui::Size{360, 0}, [] {
         .font(ui::Font::subheadline())
         .foregroundColor(MvColor::ink2())
         .padding(12);
-});
+}); });
 
 }  // namespace mv

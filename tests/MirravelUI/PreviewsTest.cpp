@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/base/Bundle.hpp"
@@ -45,6 +46,71 @@ TEST_P(MirravelUIPreviews, EveryPreviewDrawsInBothLanguages) {
     EXPECT_EQ(ui::Host::unknownSymbols(), std::vector<std::string>{});
 }
 
+// The texts of a preview as drawn in a language, after its actions.
+std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language language) {
+    ui::Host host(p.make());
+    host.setEnvironment(host.environmentValue().with(ui::env::language, std::optional<ui::Language>(language)));
+    host.layout(p.size);
+    if (p.act) {
+        p.act(host);
+        host.update();
+        host.layout(p.size);
+    }
+    return host.texts();
+}
+
+// An English sentence holds one of the little words no name, command or token is made of.
+bool readsAsEnglish(const std::string& text) {
+    static const std::set<std::string> little = {"a", "an", "the", "is", "are", "was", "of", "for", "to", "in", "on",
+                                                 "at", "by", "it", "and", "or", "not", "with", "this", "that"};
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            word += char(c | 0x20);
+        } else {
+            if (little.count(word)) return true;
+            word.clear();
+        }
+    }
+    return false;
+}
+
+// A Chinese picture shows its sample records and the library's words in Chinese: no sentence of it is the
+// English one its English picture shows.
+TEST_P(MirravelUIPreviews, ChinesePicturesHoldNoEnglishSentence) {
+    platform::base::Bundle::setMainPath(std::string(MV_BUNDLE_DIR));
+    for (const auto& p : ui::Previews::sorted()) {
+        if (previewArea(p.file) != GetParam()) continue;
+        const auto en = previewTexts(p, ui::Language::en);
+        for (const auto& text : previewTexts(p, ui::Language::zh))
+            if (readsAsEnglish(text)) EXPECT_EQ(std::find(en.begin(), en.end(), text), en.end()) << p.name << ": " << text;
+    }
+}
+
+// Previews once worded in English whatever their picture, with words too short to read as sentences.
+TEST(MirravelUIPreviewWords, EachPictureInItsLanguage) {
+    struct Case {
+        const char* preview;
+        const char* chinese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"QuestionDisclosure/closed and open", "完整请求", "Full request"},
+        {"VondErrorLine/with and without retry", "状态待更新。", "Status unavailable."},
+    };
+    for (const auto& c : cases) {
+        const ui::Preview* p = ui::Previews::find(c.preview);
+        ASSERT_NE(p, nullptr) << c.preview;
+        const auto zh = previewTexts(*p, ui::Language::zh), en = previewTexts(*p, ui::Language::en);
+        auto shows = [](const std::vector<std::string>& texts, const char* t) {
+            return std::find(texts.begin(), texts.end(), t) != texts.end();
+        };
+        EXPECT_TRUE(shows(zh, c.chinese) && !shows(zh, c.english)) << c.preview << ": " << testing::PrintToString(zh);
+        EXPECT_TRUE(shows(en, c.english) && !shows(en, c.chinese)) << c.preview << ": " << testing::PrintToString(en);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(State, MirravelUIPreviews, ::testing::Values("State"));
 INSTANTIATE_TEST_SUITE_P(Faces, MirravelUIPreviews, ::testing::Values("Faces"));
 INSTANTIATE_TEST_SUITE_P(Controls, MirravelUIPreviews, ::testing::Values("Controls"));
@@ -62,3 +128,4 @@ TEST(MirravelUIPreviewAreas, EveryPreviewIsInANamedArea) {
 }
 
 }  // namespace
+

@@ -2,6 +2,7 @@
 // and as the longest argument a program can be given; windows that close while they are pictured; peers that die
 // in the middle of a click; accessibility trees 50,000 deep and trees that link in a cycle. Every run must end
 // with one JSON line and exit code 0 or 1, never hang or crash, and give the exact texts where there are some.
+// The longest tables are suites of their own, so they run side by side.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -150,7 +151,7 @@ TEST(BadInput, ReadingCommands) {
     }));
 }
 
-TEST(BadInput, AccessibilityActions) {
+TEST(BadInputActions, AccessibilityActions) {
     DesktopWorld world(badInputWorld());
     const std::string approved = "Allow the agent to run rm -rf build?";
     runBadInputs(world, badInputRuns({
@@ -173,7 +174,7 @@ TEST(BadInput, AccessibilityActions) {
     }));
 }
 
-TEST(BadInput, BackgroundKeysTextAndFiles) {
+TEST(BadInputActions, BackgroundKeysTextAndFiles) {
     DesktopWorld world(badInputWorld());
     runBadInputs(world, badInputRuns({
         {{"bg-key", "Chat", "cmd+shift+t"}, 2, "usage: bg-key <app> <combo>"},
@@ -186,7 +187,7 @@ TEST(BadInput, BackgroundKeysTextAndFiles) {
     EXPECT_EQ(typed.json["ok"], true) << typed.out;
 }
 
-TEST(BadInput, CaptureAndPointerCommands) {
+TEST(BadInputPointer, CaptureAndPointerCommands) {
     DesktopWorld world(badInputWorld());
     runBadInputs(world, badInputRuns({
         {{"capture", "Chat", "out.png"}, 2, "usage: capture <app> <out.png>"},
