@@ -12,7 +12,10 @@ namespace ui = platform::ui;
 
 ui::View SettingsLabel::body(ui::Context&) const {
     if (!detail) return ui::Text(title);
-    return ui::VStack(ui::HAlign::leading, {ui::Text(title), ui::Text(*detail)});
+    // The detail explains the title: quieter and smaller, wrapping rather than widening the row.
+    return ui::VStack(ui::HAlign::leading, 2,
+                      {ui::Text(title), ui::Text(*detail).font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary())
+                                            .fixedSize(false, true)});
 }
 
 ui::View SettingsBanner::body(ui::Context&) const {

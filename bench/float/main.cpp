@@ -3,7 +3,8 @@
 // Each keystroke is timed on the main thread as the float handles it: the draft's text changes, the local
 // sessions are matched, and the float's content is resolved and laid out again. The recall request to the sync
 // service starts only after a pause in the typing and runs off the main thread, so it is not counted.
-// Prints the median, the 90th percentile and the slowest keystroke in milliseconds; the target is under 8 ms.
+// Prints the median, the 90th percentile and the slowest keystroke in milliseconds, and the first letter of the
+// word apart from the later ones; the target is under 8 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     host.layout({0, 0});
     double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
 
-    std::vector<double> keys;
+    std::vector<double> keys, firsts, laters;
     size_t hits = 0;
     for (int r = 0; r < rounds; ++r) {
         bar.setText("");
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
             auto t0 = std::chrono::steady_clock::now();
             bar.setText(typed);
             host.layout({0, 0});
-            keys.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            keys.push_back(ms);
+            // The first letter also swaps the float's lists for the hits; the later ones only change the hits.
+            (typed.size() == 1 ? firsts : laters).push_back(ms);
         }
         hits = bar.search.hits.get().size();
     }
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
     std::printf("open       %8.2f ms\n", openMs);
     std::printf("keystroke  median %6.2f ms   p90 %6.2f ms   slowest %6.2f ms   (target < 8 ms)\n",
                 benchFloatPercentile(keys, 0.5), benchFloatPercentile(keys, 0.9), benchFloatPercentile(keys, 1.0));
+    std::printf("first letter median %6.2f ms   later letters median %6.2f ms\n", benchFloatPercentile(firsts, 0.5),
+                benchFloatPercentile(laters, 0.5));
     std::filesystem::remove_all(support);
     return 0;
 }

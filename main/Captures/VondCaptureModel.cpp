@@ -329,6 +329,21 @@ bool VondCaptureModel::recordDirect(const Draft& attempt) {
     return true;
 }
 
+std::optional<VondCaptureModel::Draft> VondCaptureModel::directAttempt(const std::string& text, const std::string& scope) {
+    for (const auto& p : parked.get())
+        if (p.text == text && p.started && p.outcome == "unknown" && p.scope == scope && p.kind == "inbox" &&
+            p.askID.empty() && !p.subtaskID)
+            return p;
+    Draft attempt;
+    attempt.text = text;
+    attempt.started = true;
+    attempt.scope = scope;
+    attempt.attemptedAt = platform::loop::Clock::current().now();
+    attempt.outcome = "unknown";
+    if (!recordDirect(attempt)) return std::nullopt;
+    return attempt;
+}
+
 void VondCaptureModel::forgetDirect(const std::string& operation) {
     auto list = parked.get();
     auto before = list.size();

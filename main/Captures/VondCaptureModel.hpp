@@ -73,6 +73,9 @@ public:
     // drops it once its outcome is known. False when the recovery file could not be written.
     bool recordDirect(const Draft& attempt);
     void forgetDirect(const std::string& operation);
+    // The attempt of a direct save of this text under this account: a parked one whose outcome is still unknown
+    // (so a repeat reuses its operation id), else a new one, recorded. None when it could not be recorded.
+    std::optional<Draft> directAttempt(const std::string& text, const std::string& scope);
 
     // Operation of the save in flight, if any.
     const std::optional<std::string>& inFlight() const { return m_inFlight; }

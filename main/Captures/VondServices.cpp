@@ -58,14 +58,9 @@ void VondServices::saveToBoard(const ak::ServicesPasteboard& pboard) {
     auto identity = VondBoardCapture::identity(capture.asks);
     if (!identity) return fill(*t, false);   // the draft says why it cannot be saved yet
     // The attempt is on disk before its request, so a repeat after a lost answer reuses its operation id.
-    VondCaptureModel::Draft attempt;
-    attempt.text = *t;
-    attempt.started = true;
-    attempt.scope = identity;
-    attempt.attemptedAt = platform::loop::Clock::current().now();
-    attempt.outcome = "unknown";
-    if (!capture.recordDirect(attempt)) return fill(*t, false);
-    const std::string op = attempt.operation;
+    auto attempt = capture.directAttempt(*t, *identity);
+    if (!attempt) return fill(*t, false);
+    const std::string op = attempt->operation;
     pb::Json params = {{"operation_id", op}, {"title", *t}, {"owner", {{"kind", "human"}}}};
     std::weak_ptr<bool> alive = m_alive;
     std::string line = *t;

@@ -257,7 +257,8 @@ ui::View HostSection::body(ui::Context& ctx) const {
     std::vector<ui::View> each{approvalsRow(ctx), toolsRow(ctx)};
     if (joined) {
         HostToolsModel* model = tools;
-        each.push_back(ui::ForEach(tools->written.get(), [](const HostToolsModel::Change& c) { return c.id; },
+        // A piece may have one change per file: a row is the piece in one file.
+        each.push_back(ui::ForEach(tools->written.get(), [](const HostToolsModel::Change& c) { return c.id + "\n" + c.path; },
                                    [model](const HostToolsModel::Change& c) { return ui::View(PieceRow{model, c}); }));
     }
     rows.push_back(ui::DisclosureGroup(ui::Text(sectionPick("每一项", "Each piece")), showsEach,

@@ -140,7 +140,8 @@ ui::View HostSection::approvalsRow(ui::Context& ctx) const {
             content.push_back(ui::Button(approvalsPick("更新…", "Update…"), [model, a] { model->propose(HooksModel::Review::Kind::install, a); })
                                   .accessibilityIdentifier("approvals-update"));
         }
-        if (h->written && !h->written->empty()) {
+        // Offered only where it shows something: the written text is shown for an entry that is in place.
+        if (h->installed && h->written && !h->written->empty()) {
             content.push_back(ui::Button(showsHookText.get() ? approvalsPick("收起", "Hide") : approvalsPick("看原文", "Show Text"),
                                          [showsHookText] { showsHookText.set(!showsHookText.get()); })
                                   .accessibilityIdentifier("approvals-text"));

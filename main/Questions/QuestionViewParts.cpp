@@ -5,6 +5,8 @@
 #include "MirravelUI/Controls/AppViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondRequestLifecycle.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionView.hpp"
@@ -25,8 +27,10 @@ std::optional<std::string> qvTrimmed(const std::optional<std::string>& s) {
     return t;
 }
 
-// "No longer needed" is offered once the board keeps waiting records for requests; until then it is disabled.
-std::function<void()> qvDismissAction(const std::optional<std::string>&) { return {}; }
+// "No longer needed": enabled while the board lists the request as waiting and dismissable and is not busy.
+std::function<void()> qvDismissAction(const std::optional<std::string>& requestId) {
+    return VondRequestLifecycle::dismissAction(VondAsksModel::shared(), requestId);
+}
 
 }  // namespace
 

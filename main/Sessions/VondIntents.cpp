@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondBoardCapture.hpp"
 #include "main/Modes/ModeRequest.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
@@ -159,11 +160,22 @@ void capture(const std::string& text,
                 return;
             }
         }
-        pb::Json params = {{"operation_id", pb::Uuid::make()}, {"title", text}, {"owner", {{"kind", "human"}}}};
-        VondContent::call("createSubtask", params, [doneMessage, done](VondContent::Result r) {
-            if (r.failure) return done(std::nullopt, r.failure->message);
+        // With the application's capture model, the attempt is recorded before the call (it shows among the
+        // captures to check until it is known), and a repeat of the same text reuses its operation id.
+        VondCaptureModel* capture = d ? &d->frontier.bar().capture : nullptr;
+        std::string op = pb::Uuid::make();
+        if (capture)
+            if (auto scope = VondBoardCapture::identity(capture->asks))
+                if (auto attempt = capture->directAttempt(text, *scope)) op = attempt->operation;
+        pb::Json params = {{"operation_id", op}, {"title", text}, {"owner", {{"kind", "human"}}}};
+        VondContent::call("createSubtask", params, [doneMessage, done, capture, op](VondContent::Result r) {
+            if (r.failure) {
+                if (capture && r.failure->definitelyRejected) capture->forgetDirect(op);
+                return done(std::nullopt, r.failure->message);
+            }
             const pb::Json* subtask = r.data ? pb::object(*r.data, "subtask") : nullptr;
             if (!subtask || !pb::str(*subtask, "subtask_id")) return done(std::nullopt, intentsUnconfirmed());
+            if (capture) capture->forgetDirect(op);
             done(doneMessage(), std::nullopt);
         });
     });

@@ -8,7 +8,12 @@
 #include "MirravelUI/TaskRow/TaskRow.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
+#include "MirravelUI/Controls/AppViews.hpp"
+#include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondPhoneReply.hpp"
+#include "main/Captures/VondWaitLine.hpp"
+#include "main/Captures/VondWaitLineRow.hpp"
+#include "main/Sync/MacConfigModel.hpp"
 #include "main/Modes/ModeLedger.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
@@ -32,6 +37,7 @@ namespace pb = platform::base;
 
 ModeLedger& VondSessionRows::theLedger() const { return ledger ? *ledger : ModeLedger::shared(); }
 VondMacRoster& VondSessionRows::theRoster() const { return roster ? *roster : VondMacRoster::shared(); }
+VondDrop& VondSessionRows::theDrops() const { return drops ? *drops : VondDrop::shared(); }
 
 std::vector<VondBackground> VondSessionRows::unattached(const std::vector<VondBackground>& operations,
                                                         const std::vector<std::string>& sessionIds) {
@@ -177,7 +183,18 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                                 .foregroundColor(MvColor::ink3())
                                 .padding(ui::Edge::leading, 52)
                                 .accessibilityIdentifier("session-left-off"));
-        bool lit = hovered.get() == id;
+        // The messages waiting for this session, then the last drop's receipt.
+        stack.push_back(ui::view(VondWaitLineRow{s, sessions, &VondWaitLine::shared(), &MacConfigModel::shared()}));
+        const auto& receipts = theDrops().receipts.get();
+        if (auto r = receipts.find(id); r != receipts.end())
+            stack.push_back(ui::Text(r->second.failed ? VondErrorLine::withoutRetry(r->second.text) : r->second.text)
+                                .modifier(mvFont(MvTextStyle::note))
+                                .foregroundColor(r->second.failed ? MvColor::risk() : MvColor::ink2())
+                                .lineLimit(1)
+                                .padding(ui::Edge::leading, 52)
+                                .accessibilityIdentifier("session-receipt-" + id));
+        bool targeted = theDrops().targeted.get() == id;
+        bool lit = hovered.get() == id || targeted;
         std::vector<std::pair<std::string, std::function<void()>>> menu{{zh ? "打开会话" : "Open session", open}};
         // Only a running session that takes typed input can be told to report to the phone; a stale list has none.
         if (shown(s) == "running" && VondDrop::target(s))
@@ -205,6 +222,7 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                 .padding(ui::Edge::horizontal, 8)
                 .padding(ui::Edge::vertical, 6)
                 .background(lit ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(8))
+                .overlay(targeted ? ui::RoundedRectangle(8).strokeBorder(MvColor::ink3(), 1.5) : ui::View())
                 .onHover([hovered, id](bool in) {
                     if (in) hovered.set(id);
                     // Leaving a row that is no longer the hovered one keeps the other lit.

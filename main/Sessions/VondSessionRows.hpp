@@ -16,6 +16,7 @@ class LocalSessionsModel;
 class VondAsksModel;
 class ModeLedger;
 class VondMacRoster;
+class VondDrop;
 struct FrontierSession;
 
 struct VondSessionRows {
@@ -26,6 +27,7 @@ struct VondSessionRows {
     Scope scope = Scope::all;
     ModeLedger* ledger = nullptr;     // the shared ledger when none is given
     VondMacRoster* roster = nullptr;  // the shared roster when none is given
+    VondDrop* drops = nullptr;        // the shared drops when none is given
 
     // The running operations whose session key is absent or names none of the sessions, in their order.
     static std::vector<VondBackground> unattached(const std::vector<VondBackground>& operations,
@@ -50,6 +52,7 @@ struct VondSessionRows {
 private:
     ModeLedger& theLedger() const;
     VondMacRoster& theRoster() const;
+    VondDrop& theDrops() const;
     std::string shown(const FrontierSession& session) const;
     // The state word's rule 1 or 2 applied (a stop record or evidence), else none.
     std::optional<std::string> recordWord(const FrontierSession& session, bool zh) const;

@@ -10,6 +10,7 @@
 #include "main/Board/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondServices.hpp"
+#include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Companion/Buddy.hpp"
 #include "main/Companion/Zuli.hpp"
@@ -325,6 +326,8 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     });
     VondIntents::registerAll();
     VondWaitLine::shared().watch(frontier.model);
+    // Copies of dropped files are not kept past a week, whatever became of their requests.
+    VondDrop::sweepStaging(platform::loop::Clock::current().now());
 
     // 30, 31. The update controller.
     VondUpdater::shared().busy = [w] {

@@ -78,6 +78,11 @@ bool exchange(const std::string& a, const std::string& b, Error* error = nullptr
 // Renames only while nothing stands at `to` (an entry there: false with EEXIST, and `from` stays).
 bool renameNoReplace(const std::string& from, const std::string& to, Error* error = nullptr);
 bool copyFile(const std::string& from, const std::string& to);  // keeps the mode
+// Copies a regular file in 1 MiB chunks into a new file of `mode`, following a link at neither end; fails (and
+// leaves no copy) past `limit` bytes or when the source shrinks or goes away during the copy.
+bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode);
+// Bytes free for this user on the file system of `path`.
+std::optional<int64_t> availableBytes(const std::string& path);
 // Recursive copy keeping modes and symbolic links (links are copied, not followed).
 bool copyTree(const std::string& from, const std::string& to);
 

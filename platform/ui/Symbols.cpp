@@ -181,6 +181,16 @@ const std::map<std::string, Draw>& catalogue() {
              }
          }},
         {"desktopcomputer", [](G& g) { screen(g, 0.66); g.line(0.5, 0.66, 0.5, 0.8); g.line(0.34, 0.82, 0.66, 0.82); }},
+        // Documents: a page with a folded corner, and what it holds.
+        {"doc", [](G& g) { g.poly({0.22, 0.08, 0.6, 0.08, 0.78, 0.26, 0.78, 0.92, 0.22, 0.92}, true); g.poly({0.6, 0.08, 0.6, 0.26, 0.78, 0.26}); }},
+        {"doc.text", [](G& g) {
+             g.poly({0.22, 0.08, 0.6, 0.08, 0.78, 0.26, 0.78, 0.92, 0.22, 0.92}, true); g.poly({0.6, 0.08, 0.6, 0.26, 0.78, 0.26});
+             g.line(0.34, 0.46, 0.66, 0.46); g.line(0.34, 0.6, 0.66, 0.6); g.line(0.34, 0.74, 0.56, 0.74);
+         }},
+        {"doc.zipper", [](G& g) {
+             g.poly({0.22, 0.08, 0.6, 0.08, 0.78, 0.26, 0.78, 0.92, 0.22, 0.92}, true); g.poly({0.6, 0.08, 0.6, 0.26, 0.78, 0.26});
+             g.line(0.46, 0.2, 0.46, 0.62); g.rect(0.4, 0.62, 0.12, 0.14, 0.03);
+         }},
         {"ellipsis.bubble", [](G& g) {
              g.rect(0.1, 0.18, 0.8, 0.56, 0.24); g.poly({0.28, 0.74, 0.22, 0.9, 0.42, 0.74});
              for (double x : {0.32, 0.5, 0.68}) g.circle(x, 0.46, 0.05, true);
@@ -210,9 +220,14 @@ const std::map<std::string, Draw>& catalogue() {
         {"touchid", [](G& g) {
              for (double rad : {0.12, 0.22, 0.32, 0.42}) g.arc(0.5, 0.56, rad, M_PI * 1.05, M_PI * 1.95 + (rad > 0.3 ? 0 : 0.5));
          }},
+        {"film", [](G& g) {
+             g.rect(0.14, 0.12, 0.72, 0.76, 0.06); g.line(0.3, 0.12, 0.3, 0.88); g.line(0.7, 0.12, 0.7, 0.88);
+             g.line(0.3, 0.5, 0.7, 0.5);
+         }},
         {"flag.checkered.circle.fill", [](G& g) {
              g.circle(0.5, 0.5, 0.45, true); g.knock(); g.line(0.34, 0.26, 0.34, 0.76); g.rect(0.38, 0.26, 0.3, 0.22, 0.02, true); g.unknock();
          }},
+        {"folder", [](G& g) { g.poly({0.08, 0.24, 0.38, 0.24, 0.46, 0.34, 0.92, 0.34, 0.92, 0.82, 0.08, 0.82}, true); g.line(0.08, 0.44, 0.92, 0.44); }},
         {"hand.raised.circle.fill", [](G& g) {
              g.circle(0.5, 0.5, 0.45, true); g.knock();
              G inner{g.cr, {g.X(0.2), g.Y(0.2), g.r.width * 0.6, g.r.height * 0.6}, g.w}; hand(inner); g.unknock();
@@ -238,6 +253,7 @@ const std::map<std::string, Draw>& catalogue() {
              cairo_arc_negative(g.cr, g.X(0.68), g.Y(0.36), 0.3 * g.r.width, M_PI * 1.4, M_PI * 0.6);
              g.stroke();
          }},
+        {"music.note", [](G& g) { g.circle(0.36, 0.76, 0.12, true); g.line(0.48, 0.76, 0.48, 0.14); g.line(0.48, 0.14, 0.74, 0.26); }},
         {"person.crop.circle.badge.questionmark", [](G& g) {
              g.circle(0.44, 0.52, 0.36);
              G inner{g.cr, {g.X(0.16), g.Y(0.26), g.r.width * 0.56, g.r.height * 0.56}, g.w * 1.5};
@@ -246,6 +262,10 @@ const std::map<std::string, Draw>& catalogue() {
              question(q);
          }},
         {"person.fill", person},
+        {"photo", [](G& g) {
+             g.rect(0.1, 0.18, 0.8, 0.64, 0.08); g.circle(0.34, 0.38, 0.07, true);
+             g.poly({0.1, 0.74, 0.36, 0.5, 0.54, 0.66, 0.68, 0.54, 0.9, 0.74});
+         }},
         {"puzzlepiece.extension", [](G& g) {
              g.rect(0.16, 0.3, 0.56, 0.56, 0.06); g.circle(0.44, 0.22, 0.09); g.circle(0.8, 0.58, 0.09);
          }},

@@ -15,7 +15,7 @@ namespace pb = platform::base;
 using pb::Json;
 using testkit::CaptureWorld;
 
-VondAskIdea idea(const std::string& id, const std::string& text, bool ofTask = false) {
+VondAskIdea sampleIdea(const std::string& id, const std::string& text, bool ofTask = false) {
     Json j = {{"entry_id", id}, {"kind", "idea"}, {"text", text}};
     if (ofTask) j["about"] = {{"kind", "ask"}, {"id", "a"}};
     pb::JsonDocument doc;
@@ -23,7 +23,7 @@ VondAskIdea idea(const std::string& id, const std::string& text, bool ofTask = f
     return *VondAskIdea::decode(doc.root());
 }
 
-void follow(CaptureWorld& w, const std::string& id, const std::string& kind, std::optional<std::string> ask) {
+void runFollowUp(CaptureWorld& w, const std::string& id, const std::string& kind, std::optional<std::string> ask) {
     bool done = false;
     w.follow->saved(id, kind, ask, [&] { done = true; });
     ASSERT_TRUE(w.waitFor([&] { return done; }));
@@ -32,10 +32,10 @@ void follow(CaptureWorld& w, const std::string& id, const std::string& kind, std
 TEST(VondBoardCapture, KeepsIdeasOfNoTaskNewestFirstOncePerEntry) {
     CaptureWorld w;
     auto& f = *w.follow;
-    f.accept(idea("i1", "one"));
-    f.accept(idea("i2", "two"));
-    f.accept(idea("t", "of a task", true));
-    f.accept(idea("i1", "one again"));
+    f.accept(sampleIdea("i1", "one"));
+    f.accept(sampleIdea("i2", "two"));
+    f.accept(sampleIdea("t", "of a task", true));
+    f.accept(sampleIdea("i1", "one again"));
     ASSERT_EQ(f.ideas.get().size(), 2u);
     EXPECT_EQ(f.ideas.get()[0].text, std::optional<std::string>("one again"));
     EXPECT_EQ(f.ideas.get()[1].entry_id, "i2");
@@ -51,17 +51,17 @@ TEST(VondBoardCapture, FollowsUpAStepOfATaskAStandaloneStepAndAnIdea) {
     Json listed = Json::array({Json{{"subtask_id", "s1"}, {"title", "x"}, {"owner", {{"kind", "human"}}}, {"state", "open"}}});
     CaptureWorld w(Json::array(), listed);
     auto& f = *w.follow;
-    follow(w, "s9", "step", std::string(""));
+    runFollowUp(w, "s9", "step", std::string(""));
     EXPECT_EQ(f.captureError.get(), std::optional<std::string>("Saved, but this item has not synced to the board yet. Refresh to check."))
         << "an empty task id is no task";
-    follow(w, "x1", "step", std::string("a"));
+    runFollowUp(w, "x1", "step", std::string("a"));
     EXPECT_EQ(w.requests("ask").size(), 1u);
     EXPECT_TRUE(f.captureError.get().has_value()) << "a task's step leaves the line as it was";
     EXPECT_EQ(f.selected.get(), std::optional<std::string>("step:x1"));
-    follow(w, "s1", "step", std::nullopt);
+    runFollowUp(w, "s1", "step", std::nullopt);
     EXPECT_EQ(f.captureError.get(), std::nullopt);
     auto loads = w.requests("listSubtasks").size();
-    follow(w, "i1", "idea", std::nullopt);
+    runFollowUp(w, "i1", "idea", std::nullopt);
     EXPECT_EQ(w.requests("listSubtasks").size(), loads) << "an idea of no task loads nothing";
     EXPECT_EQ(f.selected.get(), std::optional<std::string>("idea:i1"));
 }

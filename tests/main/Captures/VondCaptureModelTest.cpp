@@ -18,7 +18,7 @@ using pb::Json;
 using testkit::CaptureWorld;
 using Draft = VondCaptureModel::Draft;
 
-Draft withText(VondCaptureModel& c, const std::string& text, const std::string& kind = "inbox", const std::string& ask = "") {
+Draft draftWith(VondCaptureModel& c, const std::string& text, const std::string& kind = "inbox", const std::string& ask = "") {
     auto d = c.draft.get();
     d.text = text;
     d.kind = kind;
@@ -43,7 +43,7 @@ TEST(VondCaptureModel, EachKindSendsItsRequestsAndAConfirmedSaveStartsAFreshDraf
                                            {"idea", "", {"createIdea"}, "idea:idea-"}}) {
         SCOPED_TRACE(k.kind);
         auto before = w.peers.calls("ferrant").size();
-        Draft d = withText(*c, "  note \n", k.kind, k.ask);
+        Draft d = draftWith(*c, "  note \n", k.kind, k.ask);
         ASSERT_TRUE(w.save(*c));
         EXPECT_NE(c->draft.get().operation, d.operation);
         EXPECT_EQ(c->draft.get().kind, "inbox");
@@ -86,7 +86,7 @@ TEST(VondCaptureModel, TheTimeZoneIsTheDraftsOwnNotTheOneAtSaving) {
     {
         pb::Env::Override zone("TZ", "America/New_York");
         c = w.make();
-        withText(*c, "call", "today");
+        draftWith(*c, "call", "today");
     }
     pb::Env::Override zone("TZ", "Europe/Berlin");
     ASSERT_TRUE(w.save(*c));
@@ -127,7 +127,7 @@ TEST(VondCaptureModel, GuardsRefuseBeforeAnythingIsSent) {
         SCOPED_TRACE(k.name);
         CaptureWorld fresh;
         auto c = fresh.make(false);
-        Draft d = withText(*c, "note");
+        Draft d = draftWith(*c, "note");
         k.edit(d);
         c->draft.set(d);
         c->error.set("earlier");
@@ -139,9 +139,9 @@ TEST(VondCaptureModel, GuardsRefuseBeforeAnythingIsSent) {
     }
     // The limits themselves pass: exactly 2,000 units, and one second short of 29 days.
     auto c = w.make(false);
-    withText(*c, std::string(1998, 'x') + astral);
+    draftWith(*c, std::string(1998, 'x') + astral);
     EXPECT_TRUE(w.save(*c));
-    Draft d = withText(*c, "old");
+    Draft d = draftWith(*c, "old");
     d.started = true;
     d.scope = "scope-a";
     d.outcome = "unknown";
@@ -175,7 +175,7 @@ TEST(VondCaptureModel, FailuresAreRecordedAndARetryRepeatsTheSameOperations) {
         SCOPED_TRACE(k.name);
         CaptureWorld w(k.rules);
         auto c = w.make();
-        Draft d = withText(*c, "note", k.kind);
+        Draft d = draftWith(*c, "note", k.kind);
         EXPECT_FALSE(w.save(*c));
         EXPECT_EQ(c->draft.get().outcome, k.outcome);
         EXPECT_EQ(c->error.get(), k.error);
@@ -202,7 +202,7 @@ TEST(VondCaptureModel, ARefusalOfARetryStaysUnknown) {
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, CaptureWorld::refuse("no_route")),
                                 CaptureWorld::rule("createSubtask", 2, CaptureWorld::refuse("invalid_input"))}));
     auto c = w.make();
-    withText(*c, "note");
+    draftWith(*c, "note");
     EXPECT_FALSE(w.save(*c));
     EXPECT_FALSE(w.save(*c));
     EXPECT_EQ(c->draft.get().outcome, "unknown");
@@ -212,7 +212,7 @@ TEST(VondCaptureModel, TheAttemptIsOnDiskBeforeItsRequestAndSurvivesARestart) {
     // The service never answers the first time: the save gives up after its time limit as unconfirmed.
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, {{"sleepMs", 600000}})}));
     auto c = w.make();
-    Draft d = withText(*c, "buy milk", "someday");
+    Draft d = draftWith(*c, "buy milk", "someday");
     std::optional<bool> result;
     c->save([&](bool ok) { result = ok; });
     ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
@@ -248,7 +248,7 @@ TEST(VondCaptureModel, TheAttemptIsOnDiskBeforeItsRequestAndSurvivesARestart) {
 TEST(VondCaptureModel, TheDraftFileHoldsEveryEditAndAnUnreadableOneGivesAFreshDraft) {
     CaptureWorld w;
     auto c = w.make();
-    withText(*c, "typed");
+    draftWith(*c, "typed");
     auto j = w.fileJson(VondCaptureModel::draftPath());
     ASSERT_TRUE(j) << "an edit reaches the file without an explicit persist";
     EXPECT_EQ((*j)["text"], "typed");
@@ -276,7 +276,7 @@ TEST(VondCaptureModel, TheDraftFileHoldsEveryEditAndAnUnreadableOneGivesAFreshDr
     EXPECT_EQ(w.make(false)->draft.get().text, "") << "a model that does not persist reads nothing";
     // The folder the application makes itself is the owner's alone, as is the draft.
     ASSERT_TRUE(pb::removeTree(w.peers.runDir()));
-    withText(*c, "again");
+    draftWith(*c, "again");
     EXPECT_EQ(pb::mode(w.peers.runDir()).value_or(0) & 0777, 0700u);
     EXPECT_EQ(pb::mode(VondCaptureModel::draftPath()).value_or(0) & 0777, 0600u);
 }
@@ -285,7 +285,7 @@ TEST(VondCaptureModel, SetAsideAndResumeKeepOneEntryPerOperation) {
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, CaptureWorld::refuse("no_route"))}));
     auto c = w.make();
     // A fresh draft is not parked; with editAsNew its text, kind and task go on under new ids.
-    Draft fresh = withText(*c, "fresh", "today", "a");
+    Draft fresh = draftWith(*c, "fresh", "today", "a");
     ASSERT_TRUE(c->setAside(true));
     EXPECT_TRUE(c->parked.get().empty());
     EXPECT_EQ(c->draft.get().text, "fresh");
@@ -294,7 +294,7 @@ TEST(VondCaptureModel, SetAsideAndResumeKeepOneEntryPerOperation) {
     EXPECT_NE(c->draft.get().operation, fresh.operation);
     EXPECT_EQ(w.fileJson(VondCaptureModel::recoveryPath()), Json::array());
 
-    Draft first = withText(*c, "first");
+    Draft first = draftWith(*c, "first");
     EXPECT_FALSE(w.save(*c));
     ASSERT_TRUE(c->setAside(false));
     ASSERT_EQ(c->parked.get().size(), 1u);
@@ -306,7 +306,7 @@ TEST(VondCaptureModel, SetAsideAndResumeKeepOneEntryPerOperation) {
     ASSERT_TRUE(c->setAside(false));
     ASSERT_EQ(c->parked.get().size(), 1u);
     // A draft of spaces is parked by resume, started or not; an unknown id changes nothing.
-    withText(*c, "  ");
+    draftWith(*c, "  ");
     c->resume("no-such");
     EXPECT_EQ(c->draft.get().text, "  ");
     c->resume(first.operation);
@@ -323,7 +323,7 @@ TEST(VondCaptureModel, SetAsideAndResumeKeepOneEntryPerOperation) {
 TEST(VondCaptureModel, ARejectedAttemptSetAsideAsNewSavesAsAFreshFirstAttempt) {
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, CaptureWorld::refuse("human_only"))}));
     auto c = w.make();
-    withText(*c, "again");
+    draftWith(*c, "again");
     EXPECT_FALSE(w.save(*c));
     ASSERT_EQ(c->draft.get().outcome, "rejected");
     ASSERT_TRUE(c->setAside(true));
@@ -336,7 +336,7 @@ TEST(VondCaptureModel, ARecoveryFileThatCannotBeWrittenChangesNothing) {
     UILanguage::Override english(false);
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, CaptureWorld::refuse("no_route"))}));
     auto c = w.make();
-    withText(*c, "kept");
+    draftWith(*c, "kept");
     EXPECT_FALSE(w.save(*c));
     Draft before = c->draft.get();
     ASSERT_TRUE(pb::removeTree(w.peers.runDir()));
@@ -372,7 +372,7 @@ TEST(VondCaptureModel, TheCheckClearsOnlyAnAttemptThatArrived) {
         SCOPED_TRACE(k.name);
         CaptureWorld w(Json::array(), listed);
         auto c = w.make();
-        Draft d = withText(*c, "note");
+        Draft d = draftWith(*c, "note");
         d.started = true;
         d.outcome = "unknown";
         d.scope = "scope-a";
@@ -392,7 +392,7 @@ TEST(VondCaptureModel, ACheckCannotReplaceAnAttemptWhoseRetryIsInFlight) {
                                 CaptureWorld::rule("updateSubtask", 2, {{"sleepMs", 5000}, {"json", {{"status", "ok"}, {"data", Json::object()}}}})}),
                    listed);
     auto c = w.make();
-    Draft d = withText(*c, "later", "someday");
+    Draft d = draftWith(*c, "later", "someday");
     d.operation = "op-s";
     c->draft.set(d);
     EXPECT_FALSE(w.save(*c));

@@ -157,3 +157,22 @@ TEST(VondServices, AFillThatCannotSetTheStartedAttemptAsideOverwritesNothing) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(VondServices, ARepeatOfAnUnknownDirectSaveReusesItsOperation) {
+    testkit::CaptureWorld w;
+    auto c = w.make();
+    auto first = c->directAttempt("same text", "scope-a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(c->parked.get().size(), 1u) << "recorded before any request";
+    EXPECT_EQ(c->directAttempt("same text", "scope-a")->operation, first->operation);
+    EXPECT_NE(c->directAttempt("same text", "scope-b")->operation, first->operation) << "another account";
+    EXPECT_NE(c->directAttempt("other text", "scope-a")->operation, first->operation);
+    c->forgetDirect(first->operation);
+    EXPECT_NE(c->directAttempt("same text", "scope-a")->operation, first->operation) << "once known, a new attempt";
+}
+
+}  // namespace
+}  // namespace mv

@@ -178,10 +178,11 @@ TEST_F(HostSectionApprovalsTest, ErrorsBusyAndTheWrittenText) {
 
     ASSERT_TRUE(h->tap(ui::byId("approvals-text")));
     EXPECT_EQ(h->find(ui::byId("approvals-row-codex")).find(ui::byId("code-box")).text(), *hk.written);
+    // An entry no longer in place offers no text button that would show nothing.
     hk.installed = false;
     setHook(hk);
     h->update();
-    EXPECT_TRUE(h->find(ui::byId("approvals-text")));
+    EXPECT_FALSE(h->find(ui::byId("approvals-text")));
     EXPECT_FALSE(h->find(ui::byId("approvals-row-codex")).find(ui::byId("code-box")));
 
     hooks.hooks = std::map<std::string, ApprovalsHook>{};

@@ -247,6 +247,14 @@ TEST_F(HostSectionTest, TaskTrackingActionsAndNotes) {
     EXPECT_FALSE(out->find(ui::byId("tools-verify")));
     EXPECT_FALSE(out->find(ui::byId("piece-skill")));
     EXPECT_TRUE(draw(true)->find(ui::byId("piece-skill")));
+
+    // One piece in two files is two rows, each with its own file.
+    tools.written = std::vector<HostToolsModel::Change>{hv::change("rules", "/a/AGENTS.md", "none", true), hv::change("rules", "/b/AGENTS.md", "none", true)};
+    auto two = draw(true);
+    auto rows = two->findAll(ui::byId("piece-path-rules"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(), "/a/AGENTS.md");
+    EXPECT_EQ(rows[1].text(), "/b/AGENTS.md");
 }
 
 TEST_F(HostSectionTest, WrittenPlaces) {

@@ -41,7 +41,7 @@ struct VondCommandWorld {
         bar.openAsk = [this](const std::string& id) { asks.push_back(id); };
     }
     ~VondCommandWorld() {
-        VondWaitLine::shared().items.clear();
+        VondWaitLine::shared().items.set({});
         MacConfigModel::shared().agentUse.set(true);
         VondNavigation::reset();
     }
@@ -164,22 +164,22 @@ TEST(VondCommandModel, QueueingForASessionChecksTheLengthAndAgentUse) {
     w.bar.setText(std::string(8001, 'x'));
     w.bar.submit();
     EXPECT_EQ(w.capture.error.get(), std::optional<std::string>("Enter at most 8,000 characters."));
-    EXPECT_TRUE(VondWaitLine::shared().items.empty());
+    EXPECT_TRUE(VondWaitLine::shared().items.get().empty());
     MacConfigModel::shared().agentUse.set(false);
     w.bar.setText(std::string(8000, 'x'));
     w.bar.commandReturn();
-    EXPECT_TRUE(VondWaitLine::shared().items.empty()) << "refused while Agent Use is off";
+    EXPECT_TRUE(VondWaitLine::shared().items.get().empty()) << "refused while Agent Use is off";
     EXPECT_FALSE(w.bar.receipt.get());
     EXPECT_EQ(w.capture.draft.get().text.size(), 8000u);
     MacConfigModel::shared().agentUse.set(true);
     w.bar.commandReturn();
-    ASSERT_EQ(VondWaitLine::shared().items.size(), 1u);
+    ASSERT_EQ(VondWaitLine::shared().items.get().size(), 1u);
     EXPECT_EQ(w.bar.receipt.get(), std::optional<std::string>("Waiting for \u201CParser\u201D to stop"));
     EXPECT_FALSE(w.capture.error.get());
     EXPECT_EQ(w.capture.draft.get().text, "");
     EXPECT_TRUE(w.closes.empty());
     w.bar.submit();
-    EXPECT_EQ(VondWaitLine::shared().items.size(), 1u) << "nothing while the receipt shows";
+    EXPECT_EQ(VondWaitLine::shared().items.get().size(), 1u) << "nothing while the receipt shows";
     w.clock.advance(1.0);
     EXPECT_TRUE(w.closes.empty());
     w.clock.advance(0.15);

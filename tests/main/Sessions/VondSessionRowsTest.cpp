@@ -4,6 +4,8 @@
 #include <map>
 
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondDrop.hpp"
+#include "main/Captures/VondWaitLine.hpp"
 #include "main/Modes/ModeLedger.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
@@ -289,6 +291,50 @@ TEST_F(VondSessionRowsTest, SendToMyPhoneWhenDoneOnlyForARunningSessionThatTakes
     show(VondSessionRows::Scope::all);
     EXPECT_FALSE(has("codex:a"));
     pb::removeTree(InboxRunner::inboxDir());
+}
+
+TEST_F(VondSessionRowsTest, UnderEachRowItsWaitingMessagesAndItsLastDropReceipt) {
+    VondDrop drops;
+    list({sessionRowsSession("codex:a", "running"), sessionRowsSession("codex:b", "running"),
+          sessionRowsSession("codex:c", "running")});
+    drops.receipts.set({{"codex:a", VondDrop::Receipt{"Delivered to \u201CTitle of codex:a\u201D", false}},
+                        {"codex:b", VondDrop::Receipt{"The message could not be staged. Try again.", true}}});
+    auto saved = VondWaitLine::shared().items.get();
+    VondWaitLine::Item waiting;
+    waiting.id = "w1";
+    waiting.sessionKey = "codex:c";
+    waiting.title = "Title of codex:c";
+    waiting.text = "update the README too";
+    VondWaitLine::shared().items.set({waiting});
+    host = std::make_unique<ui::Host>(ui::view(VondSessionRows{&sessions, &asks, VondSessionRows::Scope::byMode, &ledger, &roster, &drops}));
+    host->layout({340, 0});
+    auto& h = *host;
+    auto sent = h.find(ui::byId("session-receipt-codex:a"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent.text(), "Delivered to \u201CTitle of codex:a\u201D");
+    auto failed = h.find(ui::byId("session-receipt-codex:b"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed.text(), "The message could not be staged.") << "a failed receipt drops its retry phrase";
+    EXPECT_NE(failed.dump(), h.find(ui::byId("session-receipt-codex:a")).dump()) << "in the risk colour";
+    EXPECT_FALSE(h.find(ui::byId("session-receipt-codex:c")));
+    EXPECT_LT(h.find(ui::byId("session-row-codex:a")).find(ui::byKind("SessionRow")).frame().y, sent.frame().y);
+    // The waiting message sits in its own session's row.
+    auto row = h.find(ui::byId("session-row-codex:c"));
+    ASSERT_TRUE(row.find(ui::byId("wait-line")));
+    EXPECT_EQ(row.find(ui::byId("wait-status")).text(), "Sends when it stops: update the README too");
+    EXPECT_FALSE(h.find(ui::byId("session-row-codex:a")).find(ui::byId("wait-line")));
+    // A drag over a row lights it and draws its outline.
+    auto plain = h.find(ui::byId("session-row-codex:c")).dump();
+    drops.targeted.set(std::string("codex:c"));
+    h.update();
+    auto lit = h.find(ui::byId("session-row-codex:c")).dump();
+    EXPECT_NE(lit, plain);
+    h.hover(ui::byId("session-row-codex:c"), true);
+    drops.targeted.set(std::nullopt);
+    h.update();
+    EXPECT_NE(h.find(ui::byId("session-row-codex:c")).dump(), lit) << "hover alone lights it without the outline";
+    EXPECT_NE(h.find(ui::byId("session-row-codex:c")).dump(), plain);
+    VondWaitLine::shared().items.set(saved);
 }
 
 }  // namespace

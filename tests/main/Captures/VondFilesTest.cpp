@@ -1,0 +1,200 @@
+// The files made on this Mac: reading the list, confirming a file before it opens, and the Made list view.
+#include <gtest/gtest.h>
+
+#include "main/Captures/VondFiles.hpp"
+#include "main/Captures/VondMadeList.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/ui/Host.hpp"
+#include "tests/main/Captures/CaptureWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace pb = platform::base;
+namespace ui = platform::ui;
+namespace ak = platform::appkit;
+using pb::Json;
+using testkit::CaptureWorld;
+
+Json madeFile(const std::string& id, int64_t version, const std::string& title, const std::string& path = "") {
+    Json f = {{"id", id}, {"version", version}, {"title", title}, {"kind", "document"}};
+    if (!path.empty()) f["open_path"] = path;
+    return f;
+}
+
+struct FilesWorld : CaptureWorld {
+    // The stand-in lists `files`; `rules` script particular replies.
+    void serve(Json files, Json rules = Json::array()) {
+        Json captures = Json::object();
+        if (!files.is_null()) captures["files"] = std::move(files);
+        Json board = {{"snapshot", snapshotJson}};
+        peers.scenario("ferrant", {{"board", board}, {"captures", captures}, {"rules", std::move(rules)}});
+    }
+    void load(VondFiles& f) {
+        bool done = false;
+        f.load([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    void open(VondFiles& f, const VondLocalFile& file, bool reveal) {
+        bool done = false;
+        f.open(file, reveal, [&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    FilesWorld() { ak::Workspace::shared().reset(); }
+    ~FilesWorld() { ak::Workspace::shared().reset(); }
+};
+
+TEST(VondFiles, ReadsTheListAndOneBadEntryFailsItKeepingTheOldOne) {
+    FilesWorld w;
+    VondFiles files(w.model.get());
+    w.serve(Json());
+    w.load(files);
+    EXPECT_TRUE(files.items.get().empty()) << "a reply without items is an empty list";
+    EXPECT_EQ(files.error.get(), std::nullopt);
+    EXPECT_FALSE(files.loading.get());
+
+    Json at = madeFile("b", 1, "b.png");
+    at["at"] = "2026-12-15T09:00:00Z";
+    at["origin"] = {{"ask_id", "a"}, {"extra", 1}};
+    w.serve(Json::array({madeFile("a", 2, "a.pdf"), at}));
+    w.load(files);
+    ASSERT_EQ(files.items.get().size(), 2u);
+    EXPECT_EQ(files.items.get()[1].origin->ask_id, std::optional<std::string>("a"));
+    for (const auto& bad : {Json{{"id", "c"}, {"version", 1}, {"title", "c"}}, Json{{"id", "c"}, {"version", "1"}, {"title", "c"}, {"kind", "k"}}}) {
+        w.serve(Json::array({madeFile("a", 2, "a.pdf"), bad}));
+        w.load(files);
+        EXPECT_EQ(files.items.get().size(), 2u) << "the previous list stays";
+        ASSERT_TRUE(files.error.get());
+        EXPECT_NE(files.error.get()->find("item 1"), std::string::npos) << *files.error.get();
+    }
+}
+
+TEST(VondFiles, AReplyOlderThanTheNewestRequestIsDropped) {
+    FilesWorld w;
+    VondFiles files(w.model.get());
+    w.serve(Json::array(), Json::array({CaptureWorld::rule("localDeliverables", 1,
+                                                           {{"sleepMs", 1500}, {"json", {{"status", "ok"}, {"data", {{"items", Json::array({madeFile("old", 1, "old")})}}}}}}),
+                                        CaptureWorld::rule("localDeliverables", 2,
+                                                           {{"json", {{"status", "ok"}, {"data", {{"items", Json::array({madeFile("new", 1, "new")})}}}}}})}));
+    int done = 0;
+    files.load([&] { ++done; });
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+    files.load([&] { ++done; });
+    ASSERT_TRUE(w.waitFor([&] { return done == 2; }));
+    ASSERT_EQ(files.items.get().size(), 1u);
+    EXPECT_EQ(files.items.get()[0].id, "new");
+    EXPECT_FALSE(files.loading.get());
+}
+
+TEST(VondFiles, OpensOnlyAConfirmedVersionThatIsStillThere) {
+    UILanguage::Override english(false);
+    FilesWorld w;
+    std::string doc = w.peers.path("made/report.pdf");
+    w.peers.writeFile("made/report.pdf", "%PDF");
+    w.peers.writeFile("made/run.sh", "#!/bin/sh\n", true);
+    w.peers.makeDir("made/Tool.app/Contents/MacOS");
+    VondFiles files(w.model.get());
+    struct Case {
+        std::string name;
+        Json listed;          // what the service confirms
+        VondLocalFile asked;  // what the list showed
+        bool reveal;
+        std::optional<std::string> error;
+        std::string record;   // the workspace's record kind, "" for none
+    };
+    VondLocalFile report{"r", 2, "report.pdf", "document"};
+    std::vector<Case> cases = {
+        {"confirmed", madeFile("r", 2, "report.pdf", doc), report, false, std::nullopt, "open"},
+        {"revealed", madeFile("r", 2, "report.pdf", doc), report, true, std::nullopt, "reveal"},
+        {"another version", madeFile("r", 3, "report.pdf", doc), report, false,
+         "The file version is unconfirmed. Refresh before opening.", ""},
+        {"no longer there", madeFile("r", 2, "report.pdf", w.peers.path("made/gone.pdf")), report, false,
+         "This file is no longer on this Mac.", ""},
+        {"no path", madeFile("r", 2, "report.pdf"), report, false, "This file is no longer on this Mac.", ""},
+        {"a program", madeFile("r", 2, "run.sh", w.peers.path("made/run.sh")), report, false,
+         "This is an app or a program, so it isn't opened from here. Show it in Finder instead.", ""},
+        {"an application", madeFile("r", 2, "Tool.app", w.peers.path("made/Tool.app")), report, false,
+         "This is an app or a program, so it isn't opened from here. Show it in Finder instead.", ""},
+        {"a program shown in Finder", madeFile("r", 2, "run.sh", w.peers.path("made/run.sh")), report, true, std::nullopt, "reveal"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ak::Workspace::shared().reset();
+        w.serve(Json::array({k.listed}));
+        files.error.set("earlier");
+        w.open(files, k.asked, k.reveal);
+        EXPECT_EQ(files.error.get(), k.error);
+        const auto& records = ak::Workspace::shared().records();
+        if (k.record.empty()) {
+            EXPECT_TRUE(records.empty());
+        } else {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].kind, k.record);
+        }
+    }
+    auto calls = w.requests("localDeliverable");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], (Json{{"id", "r"}, {"version", 2}}));
+}
+
+TEST(VondFiles, AnotherAccountEmptiesTheList) {
+    FilesWorld w;
+    VondFiles files(w.model.get());
+    w.serve(Json::array({madeFile("a", 1, "a")}));
+    w.load(files);
+    ASSERT_EQ(files.items.get().size(), 1u);
+    files.error.set("x");
+    w.account("scope-b");
+    EXPECT_TRUE(files.items.get().empty());
+    EXPECT_EQ(files.error.get(), std::nullopt);
+}
+
+TEST(VondMadeList, ShowsTheSkeletonTheRowsTheEmptyLineAndTheErrorWithItsRetry) {
+    UILanguage::Override english(false);
+    FilesWorld w;
+    w.serve(Json(), Json::array({CaptureWorld::rule("localDeliverables", 1, CaptureWorld::refuse("no_route"))}));
+    auto files = std::make_shared<VondFiles>(w.model.get());
+    ui::Host h(ui::view(VondMadeList{w.model.get(), files}));
+    h.layout({560, 400});
+    EXPECT_TRUE(h.find(ui::byId("made-skeleton"))) << "loading with nothing yet";
+    ASSERT_TRUE(w.waitFor([&] { return !files->loading.get(); }));
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("made-error")));
+    EXPECT_FALSE(h.find(ui::byId("made-empty")));
+
+    // The retry keeps the error line up beside the skeleton until the reply comes.
+    Json at = madeFile("b", 4, "a-very-long-file-name-that-keeps-its-start-and-its-extension-when-cut-short.png");
+    at["kind"] = "image";
+    Json plain = madeFile("a", 2, "notes.md");
+    plain["at"] = "2026-12-15T09:00:00Z";
+    w.serve(Json::array({at, plain}));
+    files->load();
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("made-error")));
+    EXPECT_TRUE(h.find(ui::byId("made-skeleton")));
+    ASSERT_TRUE(w.waitFor([&] { return !files->loading.get(); }));
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("made-error")));
+    auto rows = h.findAll(ui::byId("made-row"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].find(ui::byId("made-meta")).texts(), std::vector<std::string>{"Version 4"}) << "no time, no dot";
+    EXPECT_EQ(rows[1].find(ui::byId("made-meta")).texts().size(), 2u);
+    auto title = rows[0].find(ui::byId("made-title"));
+    EXPECT_TRUE(title.isTruncated());
+    EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "a.png", "document"}), "public.png");
+    EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "noext", "image"}), "public.image");
+    EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "a.zzq", "document"}), "public.data");
+
+    // An empty list: the calm line.
+    w.serve(Json::array());
+    files->load();
+    ASSERT_TRUE(w.waitFor([&] { return !files->loading.get(); }));
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("made-empty")).texts(), std::vector<std::string>{"No deliverables on this Mac yet."});
+}
+
+}  // namespace
+}  // namespace mv
