@@ -107,6 +107,12 @@ bool isRegularApp(int32_t pid) {
 
 bool writePng(const std::string& path, const d::Image& image, bool& opened, std::string& why) {
     opened = false;
+    // A path that no file can be opened at (empty, a folder) is refused like a folder that is missing.
+    struct stat info {};
+    if (path.empty() || path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        why = "not a file";
+        return false;
+    }
     auto png = encodePng(image);
     std::string dir = path.rfind('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     if (dir.empty()) dir = "/";

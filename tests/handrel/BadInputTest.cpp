@@ -204,7 +204,7 @@ TEST(BadInputPointer, CaptureAndPointerCommands) {
         {{"bg-click", "Chat", "910", "120", "left", "-5"}, "unsupported click count -5", 0},
         {{"bg-scroll", "Chat", "910", "120", "2147483648", "0"}, "missing numeric arg 5", 1},
         {{"bg-scroll", "Chat", "910", "120", "0", "-2147483649"}, "missing numeric arg 6", 1},
-        {{"capture", "Chat", ""}, "", 0},
+        {{"capture", "Chat", ""}, "cannot write ", 1},
         {{"capture", "Chat", kBadInputLongest}, "", 0},
         {{"capture", "Chat", "no/such/folder/out.png"}, "cannot write no/such/folder/out.png", 1},
     });

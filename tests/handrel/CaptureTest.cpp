@@ -124,6 +124,12 @@ TEST(Capture, FailuresOfTheFileAndThePermission) {
     auto missing = world.handrel({"capture", "Editor", world.dir() + "/no/such/folder/x.png"});
     EXPECT_EQ(missing.exit, 1);
     EXPECT_EQ(missing.json["error"], "cannot write " + world.dir() + "/no/such/folder/x.png");
+    // No file can be opened at an empty path or at a folder: the same refusal as a missing folder.
+    for (const std::string& notAFile : {std::string(), world.dir(), world.dir() + "/"}) {
+        auto r = world.handrel({"capture", "Editor", notAFile});
+        EXPECT_EQ(r.exit, 1) << notAFile;
+        EXPECT_EQ(r.json["error"], "cannot write " + notAFile) << notAFile;
+    }
     // A file that cannot be finished (here: the file-size limit) is an error, never a capture.
     std::string out = world.dir() + "/cut.png";
     platform::loop::ProcessOptions o;

@@ -197,6 +197,25 @@ TEST(LockGuard, OwnTaggedInputPassesAndWithoutATagAnyInputEndsTheCover) {
     }
 }
 
+// Inside the grace a counted key would be a return: a tagged key that is counted ends the cover at once, so the
+// countdown going on after it shows the key passed.
+TEST(LockGuard, TaggedInputInsideTheGraceLeavesTheCoverUp) {
+    DesktopWorld world(clockWorld());
+    LiveHandrel cover(world, {"lock-guard"}, {{"MIRRAVEL_COVER_GRACE", "10"}, {"MIRRAVEL_EVENT_TAG", "777"}});
+    cover.line();
+    advance(world, 2);
+    ASSERT_TRUE(awaitLog(world, "windowUpdate", [](const Json& e) { return hintOf(e).find(" 8 seconds") != std::string::npos; }));
+    auto posted = world.handrel({"bg-key", "Chat", "x"}, {{"MIRRAVEL_EVENT_TAG", "777"}});
+    ASSERT_EQ(posted.json["ok"], true) << posted.out;
+    // The clock's entry follows the posted key on the cover's tap.
+    advance(world, 1);
+    ASSERT_TRUE(awaitLog(world, "windowUpdate", [](const Json& e) { return hintOf(e).find(" 7 seconds") != std::string::npos; }));
+    person(world, key());
+    EXPECT_EQ(cover.line(), (Json{{"by", "grace"}, {"ok", true}}));
+    EXPECT_EQ(cover.wait(), 0);
+    EXPECT_TRUE(world.log("lock").empty());
+}
+
 TEST(LockGuard, SignalsEndOfInputAndTitles) {
     DesktopWorld world(clockWorld());
     {
