@@ -157,6 +157,12 @@ void VondDrop::target(const FrontierSession& session, bool on) {
     if (targeted.get() == session.id) targeted.set(std::nullopt);
 }
 
+const std::vector<std::string>& VondDrop::types() {
+    static const std::vector<std::string> list{dnd::dropType::fileURL, dnd::dropType::utf8PlainText,
+                                               dnd::dropType::plainText};
+    return list;
+}
+
 bool VondDrop::drop(const std::vector<dnd::ItemProvider>& providers, const FrontierSession& session) {
     targeted.set(std::nullopt);
     auto t = target(session);

@@ -47,6 +47,8 @@ public:
     platform::observe::Published<std::map<std::string, Receipt>> receipts{this};
     platform::observe::Published<std::optional<std::string>> targeted{this};
 
+    // What a session row accepts, in this order: file URL, UTF-8 plain text, plain text.
+    static const std::vector<std::string>& types();
     // Whether and where a session takes typed input.
     static std::optional<Target> target(const FrontierSession& session);
     // A drag hovers over (on) or leaves (off) a session's row.
