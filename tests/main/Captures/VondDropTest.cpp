@@ -2,6 +2,7 @@
 // input a drag can bring, and the receipt each session row shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,16 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     ASSERT_TRUE(beside.task);
     EXPECT_EQ(w.request(*beside.task)["body"], "real.txt");
     EXPECT_EQ(w.request(*beside.task)["attachments"].size(), 1u);
+
+    // A file that is not what its metadata said once its copy runs (this process's status reads as 0 bytes and
+    // then yields more): the copy fails, its staging folder goes, and nothing is sent.
+    size_t before = w.requests().size();
+    size_t folders = pb::listDir(VondDrop::attachmentsDir()).size();
+    Receipt changed = w.dropAndSettle(fileProviders({"/proc/" + std::to_string(::getpid()) + "/status", target}), w.codex);
+    EXPECT_EQ(changed.text, "Not delivered");
+    EXPECT_TRUE(changed.failed);
+    EXPECT_EQ(w.requests().size(), before);
+    EXPECT_EQ(pb::listDir(VondDrop::attachmentsDir()).size(), folders) << "its staging folder is gone";
 
     // A name with a line break is staged and listed without it; a name of 255 bytes stays within the limit.
     std::string nl = w.file("two\nlines.txt", "nl");
