@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/observe/Observation.hpp"
 #include "platform/ui/ItemProvider.hpp"
@@ -43,14 +44,19 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
 // it changes, and several of its values may change in one step.
 void HostCore::invalidate() {
     dirty = true;
+    if (resolving) changedWhileResolving = true;
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
-        observe::Batch::afterward([weak = weak_from_this()] {
+        auto run = [weak = weak_from_this()] {
             auto core = weak.lock();
             if (!core) return;
             if (core->invalidation) core->invalidation();
             else core->invalidationPending = false;
-        });
+        };
+        // A change made while the tree is being resolved (a body publishing) waits for the run loop: the
+        // handler resolves again, and doing that inside a resolve would free the tree it is walking.
+        if (resolving) loop::Queue::main().async(run);
+        else observe::Batch::afterward(run);
     }
 }
 
@@ -476,6 +482,12 @@ void resolveCore(HostCore& core) {
     core.bodyCount = 0;
     core.dirty = false;
     core.invalidationPending = false;
+    core.changedWhileResolving = false;
+    ++core.resolving;
+    struct Done {
+        HostCore& core;
+        ~Done() { --core.resolving; }
+    } done{core};
     Resolver r(core, std::move(old));
     observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
@@ -514,6 +526,8 @@ void resolveCore(HostCore& core) {
     core.everyPathDirty = false;
     core.pendingAnimation.reset();
     core.fitted.clear();
+    // What changed during this resolve may have been read before it changed: the next one starts afresh.
+    if (core.changedWhileResolving) core.everyPathDirty = core.dirty = true;
 }
 
 // Brings each requested identity to its scroll view's top (or bottom/centre by the anchor's y).

@@ -64,6 +64,8 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::set<std::string> pressed;
     std::set<std::string> hovered;
     std::string dragTarget;                        // path of the drop destination under a drag, if any
+    int resolving = 0;                             // inside resolveCore
+    bool changedWhileResolving = false;
     std::map<std::string, Size> readerSizes;      // GeometryReader paths -> offered size
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
     std::optional<double> nextTimeline;
