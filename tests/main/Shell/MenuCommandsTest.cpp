@@ -7,6 +7,7 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
@@ -206,4 +207,29 @@ TEST(MenuCommands, CompanionLinesOfTheServicesAndOfAnUpdateAreSpokenAndLogged) {
     EXPECT_EQ(mv::Zuli::log().back().line, std::optional<std::string>("line 39"));
     EXPECT_EQ(mv::Zuli::log().front().line, std::optional<std::string>("line 8"));
     mv::Zuli::setConsole(nullptr);
+}
+
+TEST(InstallGate, AReleaseBuildOutsideApplicationsStartsNothing) {
+    for (bool release : {true, false}) {
+        t::Stage stage;
+        platform::loop::ManualClock clock;
+        auto bundle = platform::base::Env::get("HOME").value_or("/tmp") + "/Downloads/Mirravel Vond.app";
+        platform::base::makeDirs(bundle + "/Contents/MacOS");
+        platform::base::writeAtomic(
+            bundle + "/Contents/Info.plist",
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        "<key>CFBundleIdentifier</key><string>app.mirravel.mac</string>") +
+                (release ? "<key>MVDistribution</key><string>release</string>" : "") + "</dict></plist>\n");
+        platform::base::Bundle::setMainPath(bundle);
+        mv::AppDelegate d;
+        d.applicationDidFinishLaunching(ak::Application::shared());
+        clock.advance(12);
+        platform::base::Bundle::setMainPath(std::nullopt);
+        EXPECT_EQ(d.launchEndedAtInstallGate, release);
+        EXPECT_EQ(ak::Application::shared().hasTerminated(), release);
+        EXPECT_EQ(d.statusItem != nullptr, !release) << "a declined install shows no status item";
+        EXPECT_EQ(d.timers.empty(), release);
+        EXPECT_EQ(d.inbox.started(), !release) << "not even the runner's deadline is set";
+        EXPECT_EQ(d.away.started(), !release);
+    }
 }
