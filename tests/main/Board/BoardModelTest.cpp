@@ -307,6 +307,12 @@ TEST(BoardModel, StartTwicePollsTwiceWithOneTimer) {
     w.remove();
     w.clock.advance(1.0);
     EXPECT_TRUE(m.loadError.get()) << "the timer polls";
+    // It goes on while a menu is open.
+    platform::loop::RunLoop::main().pushMode(platform::loop::Mode::eventTracking);
+    w.write(snapshot({task("a")}, w.nowMillis()));
+    w.clock.advance(1.0);
+    platform::loop::RunLoop::main().popMode();
+    EXPECT_FALSE(m.loadError.get()) << "polled in the tracking mode";
 }
 
 TEST(BoardModel, ATooLargeOrOddFileIsUnreadable) {
