@@ -19,17 +19,15 @@ bool QuestionLane::belongs(const Question& q) const {
 }
 
 std::vector<QuestionLane::Fold> QuestionLane::folding() const {
+    const double t = platform::loop::Clock::current().now();
     std::vector<Fold> out;
-    for (auto& f : store.folding())
-        if (belongs(f.question)) out.push_back(std::move(f));
+    for (const auto& f : store.folds.get())
+        if (belongs(f.question) && f.onShow(t)) out.push_back(f);
     return out;
 }
 
 std::vector<QuestionLane::Question> QuestionLane::shown() const {
-    std::vector<Question> out;
-    for (auto& q : store.shown())
-        if (belongs(q)) out.push_back(std::move(q));
-    return out;
+    return store.shownWhere([this](const Question& q) { return belongs(q); });
 }
 
 bool QuestionLane::blocked() const {

@@ -213,28 +213,39 @@ void QuestionModel::applyList(std::optional<File> file, const std::string& why) 
 // ---- What is shown
 
 std::vector<QuestionModel::Question> QuestionModel::shown() const {
-    std::vector<Question> first, then;
+    return shownWhere([](const Question&) { return true; });
+}
+
+// The order is worked out on the whole list; only the questions kept are copied.
+std::vector<QuestionModel::Question> QuestionModel::shownWhere(const std::function<bool(const Question&)>& keep) const {
+    std::vector<const Question*> first, then;
     for (const auto& q : open.get()) {
         if (sent.count(q.id) || later->count(q.id) || morning->count(q.id)) continue;
-        (q.neededLater() ? then : first).push_back(q);
+        (q.neededLater() ? then : first).push_back(&q);
     }
     first.insert(first.end(), then.begin(), then.end());
-    if (!revealed.get()) return first;
-    auto hit = std::find_if(first.begin(), first.end(), [&](const auto& q) { return q.id == *revealed.get(); });
-    if (hit == first.end()) return first;
+    auto copy = [&](const std::vector<const Question*>& list) {
+        std::vector<Question> out;
+        for (const Question* q : list)
+            if (keep(*q)) out.push_back(*q);
+        return out;
+    };
+    if (!revealed.get()) return copy(first);
+    auto hit = std::find_if(first.begin(), first.end(), [&](const Question* q) { return q->id == *revealed.get(); });
+    if (hit == first.end()) return copy(first);
     std::optional<std::string> group;
     for (const auto& q : open.get())
         if (q.id == *revealed.get()) {
             if (q.group) group = q.group->id;
             break;
         }
-    std::vector<Question> front, rest;
-    for (auto& q : first) {
-        bool up = q.id == *revealed.get() || (group && q.group && q.group->id == *group);
-        (up ? front : rest).push_back(std::move(q));
+    std::vector<const Question*> front, rest;
+    for (const Question* q : first) {
+        bool up = q->id == *revealed.get() || (group && q->group && q->group->id == *group);
+        (up ? front : rest).push_back(q);
     }
     front.insert(front.end(), rest.begin(), rest.end());
-    return front;
+    return copy(front);
 }
 
 std::optional<QuestionModel::Aside> QuestionModel::aside(const std::string& id) const {

@@ -4,6 +4,7 @@
 // morning) and the person's unsent drafts, hands every answer back as a file of its own, and follows its delivery
 // through the service's receipts as a history card (a fold). Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,6 +216,8 @@ public:
     bool decoding() const { return m_pending.has_value(); }
 
     std::vector<Question> shown() const;
+    // What shown() holds of the questions `keep` accepts, in the same order.
+    std::vector<Question> shownWhere(const std::function<bool(const Question&)>& keep) const;
     std::vector<Question> putAside() const;
     std::vector<Fold> folding() const;
     std::optional<Aside> aside(const std::string& id) const;

@@ -4,6 +4,7 @@
 // stand-in desktop's world.
 //   question-latency [--rounds N]        (default 40; half timed by hand, half through the panels' own timer)
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,12 @@ bool latencyFront(mv::QuestionPanel& panels, const std::string& key) {
 }
 
 double latencyMs(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The main thread's own processor time: on a loaded machine the wall clock also counts other programs' turns.
+double latencyCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void latencyReport(const char* what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -116,7 +123,7 @@ int main(int argc, char** argv) {
     ak::testing::setScreens({ak::Screen::make({0, 0, 1512, 982}, 33)});
     platform::desktop::Desktop::setShared(platform::desktop::localDesktop(latencyWorld()));
 
-    std::vector<double> own, decode, place, waited, total;
+    std::vector<double> own, ownCpu, decode, place, waited, total;
     {
         mv::QuestionModel store;
         mv::QuestionPanel panels(store);
@@ -130,11 +137,13 @@ int main(int argc, char** argv) {
         // lays out, places and orders front the panel of the question's session.
         for (int r = 0; r < rounds / 2; ++r) {
             latencyPublish(latencyList(r));
+            const double c0 = latencyCpuMs();
             auto t0 = Steady::now();
             store.poll();
             auto t1 = Steady::now();
             panels.update();
             auto t2 = Steady::now();
+            ownCpu.push_back(latencyCpuMs() - c0);
             if (store.open->size() != kOpen || !latencyFront(panels, latencyKey(r)))
                 std::printf("question-latency: round %d did not open its panel\n", r);
             decode.push_back(latencyMs(t1 - t0));
@@ -173,6 +182,7 @@ int main(int argc, char** argv) {
     double ownMedian = own.empty() ? 0 : [&] { auto v = own; std::sort(v.begin(), v.end()); return v[v.size() / 2]; }();
     for (double t : total) waited.push_back(std::max(0.0, t - ownMedian));
     latencyReport("own work (poll + update pass)", own);
+    latencyReport("  its processor time", ownCpu);
     latencyReport("  of it read, decode and order", decode);
     latencyReport("  of it layout and placement", place);
     if (!total.empty()) {
