@@ -7,6 +7,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Url.hpp"
 #include "platform/ui/Host.hpp"
 #include "tests/main/Captures/CaptureWorld.hpp"
 
@@ -135,6 +136,17 @@ TEST(VondFiles, OpensOnlyAConfirmedVersionThatIsStillThere) {
             EXPECT_EQ(records[0].kind, k.record);
         }
     }
+    // The file's own path is what opens, whatever its name holds.
+    w.peers.writeFile("made/q #1?.pdf", "%PDF");
+    ak::Workspace::shared().reset();
+    w.serve(Json::array({madeFile("r", 2, "q #1?.pdf", w.peers.path("made/q #1?.pdf"))}));
+    w.open(files, report, false);
+    ASSERT_EQ(ak::Workspace::shared().records().size(), 1u);
+    auto url = pb::Url::parse(ak::Workspace::shared().records()[0].target);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->decodedPath(), std::optional<std::string>(w.peers.path("made/q #1?.pdf")));
+    EXPECT_EQ(ak::Workspace::shared().records()[0].target.find_first_of("#? "), std::string::npos);
+
     auto calls = w.requests("localDeliverable");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0], (Json{{"id", "r"}, {"version", 2}}));
