@@ -258,6 +258,9 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
     EXPECT_EQ(w.bar.receipt.get(), std::optional<std::string>("Sending"));
     auto written = pb::parse(*pb::readFile(VondNewTaskModel::inboxDir() + "/" + *id + ".json"));
     ASSERT_TRUE(written);
+    // The inbox the application makes and the request in it are the owner's alone.
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir()).value_or(0) & 0777, 0700u);
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir() + "/" + *id + ".json").value_or(0) & 0777, 0600u);
     EXPECT_EQ(*written, (Json{{"kind", "new"}, {"name", "\nwrite the docs\n"}, {"agent", "claude-code"}, {"folder", folder},
                               {"text", "\nwrite the docs\n"}, {"origin", {{"from", "mac"}, {"id", *id}}}}));
     w.bar.task.send();
