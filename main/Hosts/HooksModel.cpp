@@ -56,10 +56,15 @@ std::optional<std::map<std::string, HooksModel::Hook>> HooksModel::parseStatus(c
     return out;
 }
 
-const pb::Json* HooksModel::firstResult(Review::Kind kind, const pb::Json& value) {
+const pb::Json* HooksModel::resultFor(Review::Kind kind, const pb::Json& value, const std::string& agent) {
     const pb::Json* list = kind == Review::Kind::install ? pb::array(value, "results") : &value;
-    if (!list || !arrayOfObjects(*list) || list->empty()) return nullptr;
-    return &(*list)[0];
+    if (!list || !arrayOfObjects(*list)) return nullptr;
+    // Another host's result says nothing about this one: showing or trusting it would confirm a write unseen.
+    for (const auto& e : *list) {
+        auto named = pb::str(e, "agent");
+        if (!named || *named == agent) return &e;
+    }
+    return nullptr;
 }
 
 void HooksModel::refresh() {
@@ -89,7 +94,7 @@ void HooksModel::propose(Review::Kind kind, const std::string& agent) {
         if (!alive.lock()) return;
         busy = std::nullopt;
         // A dry run that failed shows nothing to confirm, whatever it printed.
-        const pb::Json* first = (r.json && r.code == 0) ? firstResult(kind, *r.json) : nullptr;
+        const pb::Json* first = (r.json && r.code == 0) ? resultFor(kind, *r.json, agent) : nullptr;
         if (!first) {
             std::optional<std::string> raw = r.error;
             if (!raw && r.code != 0) raw = "exit " + std::to_string(r.code);
@@ -132,7 +137,7 @@ void HooksModel::confirm() {
             error = Error{r.agent, Failure::explain(res.error, std::nullopt)};
             return;
         }
-        const pb::Json* first = firstResult(r.kind, *res.json);
+        const pb::Json* first = resultFor(r.kind, *res.json, r.agent);
         if (!first) {
             // No result to go by: the write is not known to have happened.
             error = Error{r.agent, Failure::explain(std::nullopt, std::nullopt)};

@@ -68,8 +68,10 @@ public:
 
     // The readers of the service's answers.
     static std::optional<std::map<std::string, Hook>> parseStatus(const platform::base::Json& value);
-    // The first result object of a dry run or command answer; none when the shape is wrong or it is empty.
-    static const platform::base::Json* firstResult(Review::Kind kind, const platform::base::Json& value);
+    // The agent's result object of a dry run or command answer: the first one that names this agent or no agent;
+    // none when the shape is wrong, it is empty or every result names another agent.
+    static const platform::base::Json* resultFor(Review::Kind kind, const platform::base::Json& value,
+                                                 const std::string& agent);
     static std::string displayName(const std::string& agent);
 
     // A command that has not answered after this long is ended and counts as failed.

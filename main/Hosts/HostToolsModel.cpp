@@ -296,12 +296,24 @@ void HostToolsModel::takePiece(const pb::Json& p, const std::string& id, bool st
     pieceReview = PieceReview{PieceReview::Kind::install, id, changesIn(p), std::move(cs), stale};
 }
 
+uint64_t HostToolsModel::beginPiece(const std::string& id) {
+    m_pieceRuns.emplace_back(++m_pieceRunSeq, id);
+    pieceBusy = id;
+    return m_pieceRunSeq;
+}
+
+void HostToolsModel::endPiece(uint64_t run) {
+    std::erase_if(m_pieceRuns, [&](const auto& r) { return r.first == run; });
+    if (m_pieceRuns.empty()) pieceBusy = std::nullopt;
+    else pieceBusy = m_pieceRuns.back().second;
+}
+
 void HostToolsModel::proposePiece(const std::string& id) {
     pieceKept.modify([&](auto& kept) { kept.erase(id); });
-    pieceBusy = id;
+    const uint64_t run = beginPiece(id);
     const uint64_t epoch = m_pieceEpoch;
-    planWith({"install", "plan", "--host", host, "--only", id}, [this, id, epoch](int code, const pb::Json& answer) {
-        pieceBusy = std::nullopt;
+    planWith({"install", "plan", "--host", host, "--only", id}, [this, id, epoch, run](int code, const pb::Json& answer) {
+        endPiece(run);
         if (!acceptedPlan(code, answer)) return fail(code, answer);
         if (epoch != m_pieceEpoch) return;   // the person cancelled while the plan was on its way
         takePiece(answer, id, false);
@@ -325,10 +337,10 @@ void HostToolsModel::applyPiece() {
         args.push_back("--replace");
         args.push_back(joinIds(ids));
     }
-    pieceBusy = r.id;
+    const uint64_t run = beginPiece(r.id);
     const uint64_t epoch = m_pieceEpoch;
-    planWith(std::move(args), [this, r, epoch](int code, const pb::Json& answer) {
-        pieceBusy = std::nullopt;
+    planWith(std::move(args), [this, r, epoch, run](int code, const pb::Json& answer) {
+        endPiece(run);
         auto st = pb::str(answer, "status");
         if (st == "installed") {
             pieceReview = std::nullopt;
@@ -360,9 +372,9 @@ void HostToolsModel::removePiece() {
     const auto& review = pieceReview.peek();
     if (!review || review->kind != PieceReview::Kind::uninstall) return;
     const std::string id = review->id;
-    pieceBusy = id;
-    planWith({"install", "uninstall", "--host", host, "--only", id}, [this, id](int code, const pb::Json& answer) {
-        pieceBusy = std::nullopt;
+    const uint64_t run = beginPiece(id);
+    planWith({"install", "uninstall", "--host", host, "--only", id}, [this, id, run](int code, const pb::Json& answer) {
+        endPiece(run);
         pieceReview = std::nullopt;
         m_piecePlan.reset();
         if (pb::str(answer, "status") != std::optional<std::string>("uninstalled")) return fail(code, answer);

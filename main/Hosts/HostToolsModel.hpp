@@ -171,6 +171,11 @@ private:
     std::shared_ptr<const platform::base::Json> m_piecePlan;
     // Bumped when the person cancels a piece review, so a write still running cannot reopen it.
     uint64_t m_pieceEpoch = 0;
+    // Piece commands under way, oldest first: pieceBusy names the newest, and one that ends clears only its own.
+    uint64_t beginPiece(const std::string& id);
+    void endPiece(uint64_t run);
+    std::vector<std::pair<uint64_t, std::string>> m_pieceRuns;
+    uint64_t m_pieceRunSeq = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,4 +1,7 @@
 #include "main/Hosts/AllowRuleOffer.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/View.hpp"
+#include "tests/main/Hosts/AllowRulesTestKit.hpp"
 #include "tests/main/Hosts/HostViewTestKit.hpp"
 
 namespace mv {
@@ -6,26 +9,6 @@ namespace {
 
 namespace ui = platform::ui;
 using platform::base::Json;
-
-// The sync service as the test answers it: a call waits until the test replies.
-struct AllowViewCalls {
-    struct Pending { std::string method; Json params; std::function<void(VondContent::Result)> done; };
-    std::vector<Pending> pending;
-    void install(VondAllowRules& m) {
-        m.call = [this](const std::string& method, const Json& params, std::function<void(VondContent::Result)> done) {
-            pending.push_back({method, params, std::move(done)});
-        };
-    }
-    std::string next() const { return pending.empty() ? "" : pending.front().method; }
-    void reply(Json data) {
-        ASSERT_FALSE(pending.empty());
-        auto p = std::move(pending.front());
-        pending.erase(pending.begin());
-        VondContent::Result r;
-        r.data = std::move(data);
-        p.done(std::move(r));
-    }
-};
 
 class AllowRuleViewsTest : public ::testing::Test {
 protected:
@@ -40,20 +23,14 @@ protected:
         h->layout({480, 0});
         return h;
     }
-    QuestionModel::Question approval(std::string id) {
-        QuestionModel::Question q;
-        q.id = std::move(id);
-        q.approval = QuestionModel::Approval{};
-        return q;
-    }
     UILanguage::Override english{false};
     VondAllowRules rules;
-    AllowViewCalls service;
+    allowkit::ServiceCalls service;
     int presented = 0, dismissed = 0;
 };
 
 TEST_F(AllowRuleViewsTest, TheOfferAsksOnceThenOpensThePlan) {
-    auto h = draw(AllowRuleOffer{approval("q1"), &rules});
+    auto h = draw(AllowRuleOffer{allowkit::approval("q1"), &rules});
     ASSERT_EQ(service.next(), "approvalsFor");
     EXPECT_FALSE(h->find(ui::byId("allow-rule-offer")));
     service.reply({{"offer", true}, {"rule", {{"label", "npm test"}, {"host", "claude-code"}}}});
@@ -130,6 +107,60 @@ TEST_F(AllowRuleViewsTest, ARuleIsRemovedInTwoSteps) {
     ASSERT_TRUE(h->tap(ui::byId("allow-rule-remove-r1")));
     EXPECT_EQ(service.next(), "allowRuleRemove");
     EXPECT_TRUE(draw(AllowRulesRows{"cursor", &rules})->texts().empty());
+}
+
+TEST(AllowRuleWindowTest, TitledClosableFloatingAndReusedWhereThePersonLeftIt) {
+    namespace ak = platform::appkit;
+    ak::testing::Stage stage;
+    auto& model = VondAllowRules::shared();
+    auto& shared = AllowRuleWindow::shared();
+    shared.window.reset();
+    model.plan = VondAllowRules::Plan{"q1", std::string("p1"), "ready", "claude-code", std::string("npm test"),
+                                      std::string("Bash(npm test)"), std::string("/etc/claude/settings.json"), std::nullopt};
+    auto hostingOf = [&] { return dynamic_cast<ak::HostingView*>(shared.window->contentView()); };
+    {
+        UILanguage::Override english(false);
+        shared.show();
+    }
+    ASSERT_TRUE(shared.window);
+    ak::Window* window = shared.window.get();
+    EXPECT_EQ(window->title, "Don't ask again for this");
+    EXPECT_EQ(window->styleMask(), ak::styleMask::titled | ak::styleMask::closable) << "not resizable, not miniaturisable";
+    EXPECT_EQ(window->level, ak::windowLevel::floating);
+    EXPECT_FALSE(window->isReleasedWhenClosed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+    ak::HostingView* first = hostingOf();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(window->contentSize(), first->fittingSize());
+    EXPECT_EQ(first->host().find(ui::byId("allow-rule-title")).text(), "Stop asking about npm test");
+    EXPECT_TRUE(first->host().find(ui::byId("allow-rule-write")));
+
+    // Moved by the person, then shown again in Chinese: the same window, its top-left corner kept, new content.
+    window->setFrameTopLeftPoint({40, 700});
+    {
+        UILanguage::Override chinese(true);
+        shared.show();
+    }
+    EXPECT_EQ(shared.window.get(), window);
+    EXPECT_EQ(window->frame().x, 40);
+    EXPECT_EQ(window->frame().maxY(), 700);
+    EXPECT_EQ(window->title, "以后这类不问");
+    ASSERT_TRUE(hostingOf());
+    EXPECT_NE(hostingOf(), first);
+    EXPECT_EQ(hostingOf()->host().find(ui::byId("allow-rule-title")).text(), "以后不再问：npm test");
+
+    // Hidden after a write, it is not closed: the plan stays. Closing it drops the plan and its note.
+    model.dismissSheet();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(model.plan.peek());
+    shared.show();
+    model.planNote = std::string("The file changed since you looked. Look again.");
+    window->performClose();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(model.plan.peek());
+    EXPECT_FALSE(model.planNote.peek());
+    shared.window.reset();
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ TEST_F(HooksModelTest, DryRuns) {
          "Cursor wasn't found"},
         {"nonzero exit opens no review", Kind::install, {{"json", ok}, {"exit", 2}}, false, "Something unexpected"},
         {"not JSON", Kind::install, {{"stdout", "half"}}, false, "Something unexpected"},
+        {"only another agent's result", Kind::uninstall, {{"json", Json::array({{{"agent", "claude"}, {"file", "/f"}}})}},
+         false, "gave no reason"},
+        {"its own result after another's", Kind::uninstall,
+         {{"json", Json::array({{{"agent", "claude"}, {"file", "/other"}}, {{"agent", "codex"}, {"file", "/f"}}})}}, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +145,11 @@ TEST_F(HooksModelTest, ConfirmedCommands) {
         {"exit 0 without JSON: no refresh", {{"stdout", ""}}, false, false, false, false},
         {"another shape is no success", {{"json", {{"done", true}}}}, false, false, false, true},
         {"ok false", {{"json", {{"results", Json::array({{{"ok", false}, {"error", "EACCES"}}})}}}}, false, false, false, true},
+        {"another agent's success is none of ours", {{"json", {{"results", Json::array({{{"agent", "codex"}, {"ok", true}}})}}}},
+         false, false, false, true},
+        {"its own success after another's failure",
+         {{"json", {{"results", Json::array({{{"agent", "codex"}, {"ok", false}, {"error", "EACCES"}},
+                                             {{"agent", "claude"}, {"ok", true}}})}}}}, false, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -369,6 +369,29 @@ TEST_F(HostToolsModelTest, PiecesOneByOne) {
     ASSERT_TRUE(settle(m));
 }
 
+TEST_F(HostToolsModelTest, APieceCommandThatEndsClearsOnlyItsOwnBusyMark) {
+    // "rules" hangs; "skill" answers at once, started before or after it.
+    for (bool hungFirst : {false, true}) {
+        SCOPED_TRACE(hungFirst ? "the hung one first" : "the hung one second");
+        platform::base::remove(world.logPath("mcp"));
+        std::vector<std::string> hung{"install", "plan", "--host", "codex", "--only", "rules"};
+        for (auto& a : helper()) hung.push_back(a);
+        scenario({{"rules", Json::array({{{"when", {{"args", hung}}}, {"sleepMs", 600000}}})}});
+        platform::loop::ManualClock clock;
+        Model m("codex");
+        if (hungFirst) m.proposePiece("rules");
+        m.proposePiece("skill");
+        if (!hungFirst) m.proposePiece("rules");
+        ASSERT_TRUE(world.waitForCalls("mcp", 2));
+        ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return m.pieceReview.peek().has_value(); }, 30));
+        EXPECT_EQ(m.pieceReview.peek()->id, "skill");
+        EXPECT_EQ(m.pieceBusy.peek(), std::optional<std::string>("rules")) << "the piece still running stays busy";
+        clock.advance(Model::kTimeLimit);
+        ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !m.pieceBusy.peek(); }, 30));
+        EXPECT_EQ(Model::runsUnderWay(), 0u);
+    }
+}
+
 TEST_F(HostToolsModelTest, AgentSetupPlansIdleHostsAndReplansOpenReviews) {
     platform::base::writeAtomic(world.supportDir() + "/content.json", "{}");
     AgentSetupModel setup;

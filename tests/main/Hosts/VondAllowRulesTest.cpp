@@ -4,40 +4,12 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
+#include "tests/main/Hosts/AllowRulesTestKit.hpp"
 
 namespace mv {
 namespace {
 
 using platform::base::Json;
-
-// The service as the test answers it: every call waits until the test replies.
-struct AllowRulesCalls {
-    struct Pending { std::string method; Json params; std::function<void(VondContent::Result)> done; };
-    std::vector<Pending> pending;
-    std::vector<std::string> methods;
-    void install(VondAllowRules& m) {
-        m.call = [this](const std::string& method, const Json& params, std::function<void(VondContent::Result)> done) {
-            methods.push_back(method);
-            pending.push_back({method, params, std::move(done)});
-        };
-    }
-    void reply(Json data) {
-        ASSERT_FALSE(pending.empty());
-        auto p = std::move(pending.front());
-        pending.erase(pending.begin());
-        VondContent::Result r;
-        r.data = std::move(data);
-        p.done(std::move(r));
-    }
-    void failWith(std::string message) {
-        ASSERT_FALSE(pending.empty());
-        auto p = std::move(pending.front());
-        pending.erase(pending.begin());
-        VondContent::Result r;
-        r.failure = VondContent::Failure{std::move(message), std::nullopt, false};
-        p.done(std::move(r));
-    }
-};
 
 class VondAllowRulesTest : public ::testing::Test {
 protected:
@@ -46,15 +18,9 @@ protected:
         rules.present = [this] { ++presented; };
         rules.dismissSheet = [this] { ++dismissed; };
     }
-    QuestionModel::Question approval(std::string id) {
-        QuestionModel::Question q;
-        q.id = std::move(id);
-        q.approval = QuestionModel::Approval{};
-        return q;
-    }
     UILanguage::Override english{false};
     VondAllowRules rules;
-    AllowRulesCalls service;
+    allowkit::ServiceCalls service;
     int presented = 0, dismissed = 0;
 };
 
@@ -64,17 +30,17 @@ TEST_F(VondAllowRulesTest, OffersAreAskedOncePerRequest) {
     rules.check(plain);
     EXPECT_TRUE(service.pending.empty());
 
-    rules.check(approval("q1"));
-    rules.check(approval("q1"));
+    rules.check(allowkit::approval("q1"));
+    rules.check(allowkit::approval("q1"));
     ASSERT_EQ(service.pending.size(), 1u);
     service.failWith("offline");
-    rules.check(approval("q1"));   // a failed ask is asked again
+    rules.check(allowkit::approval("q1"));   // a failed ask is asked again
     service.reply({{"offer", true}, {"rule", {{"label", "npm test"}}}});
     EXPECT_EQ(rules.offers.peek().at("q1"), (VondAllowRules::Offer{"npm test", "claude-code", 0}));
 
-    rules.check(approval("q2"));
+    rules.check(allowkit::approval("q2"));
     service.reply({{"offer", true}});   // no rule object: no offer, and never asked again
-    rules.check(approval("q2"));
+    rules.check(allowkit::approval("q2"));
     EXPECT_TRUE(service.pending.empty());
     EXPECT_FALSE(rules.offers.peek().count("q2"));
 }
