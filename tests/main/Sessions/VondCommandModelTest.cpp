@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Return/VondSitreps.hpp"
@@ -346,7 +347,7 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
          {{"kind", "step"}, {"subtask", {{"title", "no id"}}}},
          {{"matched_on", Json::array({{{"field", "x"}}, {{"quote", "the quote"}}})}, {"ask", {{"ask_id", "a2"}}}}});
     w.peers.scenario("ferrant", {{"rules", Json::array({{{"when", {{"method", "recall"}, {"args", Json::array({"vond-call", "recall", pb::dump(Json{{"q", "slow"}, {"lang", "en"}, {"limit", 20}})})}}},
-                                                         {"sleepMs", 3000},
+                                                         {"sleepMs", 20000},
                                                          {"json", {{"status", "ok"}, {"data", {{"matches", Json::array()}}}}}}})},
                                  {"sessions", {{"recall", {{"matches", matches}}}}}});
     std::vector<FrontierSession> list = {commandTestSession("a", "Parser work", 2), commandTestSession("b", "Other", 1)};
@@ -374,8 +375,10 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
     // A slow query superseded by a newer one: its child is ended, and only the newer query's hits remain.
     s.find("slow", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return s.requestInFlight() && w.peers.calls("ferrant").size() == 2; }));
+    const int slowPid = w.peers.calls("ferrant")[1]["pid"].get<int>();
     s.find("Other", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return !s.loading.get(); }));
+    EXPECT_TRUE(w.until([&] { return ::kill(slowPid, 0) != 0; }, 5)) << "the slow query's child is ended, not left to answer";
     EXPECT_EQ(s.hits.get().size(), 4u);
     EXPECT_EQ(s.hits.get()[0].id, "b");
     EXPECT_EQ(w.peers.calls("ferrant").size(), 3u);
