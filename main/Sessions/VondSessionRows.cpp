@@ -29,6 +29,7 @@
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Locale.hpp"
+#include "platform/ui/ItemProvider.hpp"
 
 namespace mv {
 
@@ -193,7 +194,8 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                                 .lineLimit(1)
                                 .padding(ui::Edge::leading, 52)
                                 .accessibilityIdentifier("session-receipt-" + id));
-        bool targeted = theDrops().targeted.get() == id;
+        auto* drops = &theDrops();
+        bool targeted = drops->targeted.get() == id;
         bool lit = hovered.get() == id || targeted;
         std::vector<std::pair<std::string, std::function<void()>>> menu{{zh ? "打开会话" : "Open session", open}};
         // Only a running session that takes typed input can be told to report to the phone; a stale list has none.
@@ -223,6 +225,12 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                 .padding(ui::Edge::vertical, 6)
                 .background(lit ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(8))
                 .overlay(targeted ? ui::RoundedRectangle(8).strokeBorder(MvColor::ink3(), 1.5) : ui::View())
+                .onDrop(VondDrop::types(),
+                        ui::Binding<bool>([drops, id] { return drops->targeted.get() == id; },
+                                          [drops, session = s](bool on) { drops->target(session, on); }),
+                        [drops, session = s](const std::vector<ui::ItemProvider>& items, ui::Point) {
+                            return drops->drop(items, session);
+                        })
                 .onHover([hovered, id](bool in) {
                     if (in) hovered.set(id);
                     // Leaving a row that is no longer the hovered one keeps the other lit.

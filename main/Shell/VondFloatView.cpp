@@ -16,6 +16,7 @@
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/VondAnswers.hpp"
 #include "main/Return/HandoverFloatCard.hpp"
 #include "main/Return/HandoverModel.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
@@ -45,7 +46,10 @@ ui::View VondFloatView::lists(ui::Context& ctx) const {
     std::vector<ui::View> sections;
     sections.push_back(VondPhoneReplyOffer{sessions, asks, &WildOnThisMac::shared()});
     sections.push_back(HandoverFloatCard{&HandoverModel::shared()});
-    if (top) sections.push_back(VondRequestCard{top, "", openQuestion});
+    // The card reads this Mac's question store, so the top request shows as its live card or its put-off row.
+    if (top)
+        sections.push_back(VondRequestCard{top, "", openQuestion, std::nullopt, Who::agent("agent"), questions,
+                                           &VondAnswers::shared()});
     if (!rest.empty()) {
         auto hovered = ctx.state<bool>("moreHovered", false);
         auto count = std::to_string(rest.size());

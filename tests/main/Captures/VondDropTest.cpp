@@ -2,6 +2,7 @@
 // input a drag can bring, and the receipt each session row shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,7 @@
 #include "main/Captures/VondPhoneReply.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "platform/appkit/ItemProvider.hpp"
+#include "platform/ui/ItemProvider.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/main/Captures/SendWorld.hpp"
@@ -19,7 +20,7 @@ namespace mv {
 namespace {
 
 namespace pb = platform::base;
-namespace ak = platform::appkit;
+namespace dnd = platform::ui;
 using pb::Json;
 using testkit::SendWorld;
 using Receipt = VondDrop::Receipt;
@@ -27,7 +28,7 @@ using Receipt = VondDrop::Receipt;
 struct DropWorld : SendWorld {
     DropWorld() { pb::makeDirs(src); }
     // Drops and waits until the drop has settled into a request or a failure.
-    Receipt dropAndSettle(const std::vector<ak::ItemProvider>& providers, const FrontierSession& s) {
+    Receipt dropAndSettle(const std::vector<dnd::ItemProvider>& providers, const FrontierSession& s) {
         drop.receipts.set({});
         EXPECT_TRUE(drop.drop(providers, s));
         waitFor([&] {
@@ -66,9 +67,9 @@ struct DropWorld : SendWorld {
     FrontierSession codex = SendWorld::session("codex:a", "codex", "desktop");
 };
 
-std::vector<ak::ItemProvider> fileProviders(const std::vector<std::string>& paths) {
-    std::vector<ak::ItemProvider> out;
-    for (const auto& p : paths) out.push_back(ak::ItemProvider::fileURL(p));
+std::vector<dnd::ItemProvider> fileProviders(const std::vector<std::string>& paths) {
+    std::vector<dnd::ItemProvider> out;
+    for (const auto& p : paths) out.push_back(dnd::ItemProvider::fileURL(p));
     return out;
 }
 
@@ -112,15 +113,15 @@ TEST(VondDrop, HoveringTargetsOnlyASessionThatTakesInput) {
     EXPECT_EQ(w.drop.targeted.get(), std::optional<std::string>("codex:a"));
     w.drop.target(cli, false);
     EXPECT_EQ(w.drop.targeted.get(), std::optional<std::string>("codex:a")) << "leaving another row changes nothing";
-    EXPECT_FALSE(w.drop.drop({ak::ItemProvider::text("x")}, cli));
+    EXPECT_FALSE(w.drop.drop({dnd::ItemProvider::text("x")}, cli));
     EXPECT_EQ(w.drop.targeted.get(), std::nullopt);
-    EXPECT_FALSE(w.drop.drop({ak::ItemProvider::failing("public.png")}, w.codex)) << "nothing droppable";
+    EXPECT_FALSE(w.drop.drop({dnd::ItemProvider::failing("public.png")}, w.codex)) << "nothing droppable";
 }
 
 TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
     UILanguage::Override english(false);
     DropWorld w;
-    Receipt r = w.dropAndSettle({ak::ItemProvider::text(" one "), ak::ItemProvider::text("two\n")}, w.codex);
+    Receipt r = w.dropAndSettle({dnd::ItemProvider::text(" one "), dnd::ItemProvider::text("two\n")}, w.codex);
     ASSERT_TRUE(r.task);
     EXPECT_EQ(r.text, "Sending");
     EXPECT_EQ(r.title, "T codex:a");
@@ -152,7 +153,7 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
     };
     for (const auto& k : std::vector<Case>{{std::string(8000, 'x'), Json{{"status", "error"}}, "Not delivered"},
                                            {std::string(8000, 'x'), Json::object(), "Not delivered"}}) {
-        Receipt s = w.dropAndSettle({ak::ItemProvider::text(k.text)}, w.codex);
+        Receipt s = w.dropAndSettle({dnd::ItemProvider::text(k.text)}, w.codex);
         ASSERT_TRUE(s.task);
         w.result(*s.task, k.outcome);
         w.clock.advance(1);
@@ -161,7 +162,7 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
         EXPECT_TRUE(got.failed);
         EXPECT_EQ(got.until, w.clock.now() + 12);
     }
-    Receipt tooLong = w.dropAndSettle({ak::ItemProvider::text(std::string(8001, 'x'))}, w.codex);
+    Receipt tooLong = w.dropAndSettle({dnd::ItemProvider::text(std::string(8001, 'x'))}, w.codex);
     EXPECT_EQ(tooLong.text, "Enter at most 8,000 characters.");
     EXPECT_TRUE(tooLong.failed);
 }
@@ -284,6 +285,16 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     ASSERT_TRUE(beside.task);
     EXPECT_EQ(w.request(*beside.task)["body"], "real.txt");
     EXPECT_EQ(w.request(*beside.task)["attachments"].size(), 1u);
+
+    // A file that is not what its metadata said once its copy runs (this process's status reads as 0 bytes and
+    // then yields more): the copy fails, its staging folder goes, and nothing is sent.
+    size_t before = w.requests().size();
+    size_t folders = pb::listDir(VondDrop::attachmentsDir()).size();
+    Receipt changed = w.dropAndSettle(fileProviders({"/proc/" + std::to_string(::getpid()) + "/status", target}), w.codex);
+    EXPECT_EQ(changed.text, "Not delivered");
+    EXPECT_TRUE(changed.failed);
+    EXPECT_EQ(w.requests().size(), before);
+    EXPECT_EQ(pb::listDir(VondDrop::attachmentsDir()).size(), folders) << "its staging folder is gone";
 
     // A name with a line break is staged and listed without it; a name of 255 bytes stays within the limit.
     std::string nl = w.file("two\nlines.txt", "nl");

@@ -72,6 +72,7 @@ struct VondFloatViewTest : ::testing::Test {
 TEST_F(VondFloatViewTest, WithoutQuestionsTheNeedsYouLineAndNoCard) {
     auto& h = show();
     EXPECT_FALSE(h.find(ui::byId("request-card")));
+    EXPECT_FALSE(h.find(ui::byId("request-live")));
     EXPECT_FALSE(h.find(ui::byId("float-more-cards")));
     auto line = h.find(ui::byId("float-needs-you"));
     ASSERT_TRUE(line);
@@ -83,8 +84,11 @@ TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
     questions.open.set({floatViewQuestion("q1", "Which branch?"), floatViewQuestion("q2", "Run the tests?"),
                         floatViewQuestion("q3", "Deploy?")});
     auto& h = show();
-    ASSERT_TRUE(h.find(ui::byId("request-card")));
-    EXPECT_TRUE(h.find(ui::byText("Which branch?")));
+    // The top request is the live card of the question store, answered right here.
+    auto card = h.find(ui::byId("request-live"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card.find(ui::byText("Which branch?")));
+    EXPECT_FALSE(h.find(ui::byId("request-card"))) << "not the compact card that opens the panel";
     EXPECT_FALSE(h.find(ui::byId("float-needs-you"))) << "the card and the needs-you line exclude each other";
     auto more = h.find(ui::byId("float-more-cards"));
     ASSERT_TRUE(more);
@@ -93,8 +97,6 @@ TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
     auto f = more.frame();
     ASSERT_TRUE(h.tapAt({f.x + f.width - 4, f.y + f.height / 2}));
     EXPECT_EQ(opened, std::vector<std::string>{"q2"});
-    h.tap(ui::byId("request-card-open"));
-    EXPECT_EQ(opened.back(), "q1");
     // Hovering fills the row; leaving clears it.
     auto plain = h.find(ui::byId("float-more-cards")).dump();
     h.hover(ui::byId("float-more-cards"), true);
@@ -113,8 +115,16 @@ TEST_F(VondFloatViewTest, PutAsideQuestionsReachTheTop) {
     questions.open.set({floatViewQuestion("a", "Later one")});
     questions.later.set({"a"});
     auto& h = show();
-    EXPECT_TRUE(h.find(ui::byText("Later one")));
+    // Put off in the store: the card is its put-off row, and reviewing it brings the live card back.
+    auto row = h.find(ui::byId("request-put-off"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row.find(ui::byText("Later one")));
     EXPECT_FALSE(h.find(ui::byId("float-more-cards")));
+    ASSERT_TRUE(h.tap(ui::byId("request-review")));
+    EXPECT_TRUE(questions.later.get().empty());
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("request-live")));
+    EXPECT_FALSE(h.find(ui::byId("request-put-off")));
 }
 
 TEST_F(VondFloatViewTest, TheBodyStopsAt560AndScrollsKeepingItsOrder) {
