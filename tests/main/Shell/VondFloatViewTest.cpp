@@ -7,6 +7,7 @@
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/VondAnswers.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondSessionRows.hpp"
@@ -282,4 +283,40 @@ TEST(VondSessionRows, UnattachedKeepsRunningOperationsOfNoListedSession) {
     };
     EXPECT_EQ(ids(mv::VondSessionRows::unattached(ops, {})), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(ids(mv::VondSessionRows::unattached(ops, {"k1", "k3"})), (std::vector<std::string>{"b", "c"}));
+}
+
+// A session that waits shows the orange hand only while a question of its own waits unanswered; the host's own
+// "waiting" alone is the paused clock.
+TEST_F(VondFloatViewTest, ASessionRowShowsTheHandWhileItsOwnQuestionWaits) {
+    auto& board = mv::VondAsksModel::shared();
+    struct Reset {
+        ~Reset() {
+            mv::VondAsksModel::shared().questions.set({});
+            mv::VondAnswers::shared().answered.set({});
+        }
+    } reset;
+    mv::FrontierSnapshot snap;
+    snap.at = clock.now() * 1000;
+    snap.sessions.push_back({"codex:b", "codex", "waiting", "Migrate the billing tables", snap.at - 1000, {}});
+    sessions.snapshot.set(snap);
+    sessions.now.set(clock.now());
+    auto glyph = [&] {
+        auto& h = show();
+        auto row = h.find(ui::byKind("SessionRow"));
+        EXPECT_TRUE(row.find(ui::byText("Needs you")));
+        auto state = row.find(ui::byKind("StateGlyph")).find(ui::byKind("Image"));
+        return state.prop("systemName").value_or("") + " " + state.foregroundToken();
+    };
+    EXPECT_EQ(glyph(), "clock mute") << "no question of its own";
+
+    auto q = floatViewQuestion("q1", "Use the staging database?");
+    q.agent = "codex";
+    q.session = "b";
+    auto other = floatViewQuestion("q2", "Someone else's?");
+    other.session = "b";   // claude-code:b is another session
+    board.questions.set({other, q});
+    EXPECT_EQ(glyph(), "hand.raised.circle.fill you");
+
+    mv::VondAnswers::shared().answered.set({{"q1", {}}});
+    EXPECT_EQ(glyph(), "clock mute") << "answered here: it no longer waits on the person";
 }
