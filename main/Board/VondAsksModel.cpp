@@ -589,7 +589,9 @@ void VondAsksModel::loadPage(std::shared_ptr<Load> load) {
     if (load->cursor) params["cursor"] = *load->cursor;
 
     std::weak_ptr<VondAsksModel*> weak = m_self;
-    VondContent::call("listSubtasks", params, [weak, load](VondContent::Result result) {
+    // A page gets the time of a board command: a confirmed command waits for this load, so a page that never
+    // comes would otherwise keep `busy` for good.
+    VondContent::callCancellable("listSubtasks", params, kCommandTimeLimit, [weak, load](VondContent::Result result) {
         auto self = weak.lock();
         if (!self) return;
         VondAsksModel& m = **self;

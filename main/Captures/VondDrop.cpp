@@ -7,7 +7,7 @@
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "platform/appkit/ItemProvider.hpp"
+#include "platform/ui/ItemProvider.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"
@@ -19,7 +19,7 @@
 namespace mv {
 
 namespace pb = platform::base;
-namespace ak = platform::appkit;
+namespace dnd = platform::ui;
 namespace loop = platform::loop;
 using pb::Json;
 
@@ -157,13 +157,19 @@ void VondDrop::target(const FrontierSession& session, bool on) {
     if (targeted.get() == session.id) targeted.set(std::nullopt);
 }
 
-bool VondDrop::drop(const std::vector<ak::ItemProvider>& providers, const FrontierSession& session) {
+const std::vector<std::string>& VondDrop::types() {
+    static const std::vector<std::string> list{dnd::dropType::fileURL, dnd::dropType::utf8PlainText,
+                                               dnd::dropType::plainText};
+    return list;
+}
+
+bool VondDrop::drop(const std::vector<dnd::ItemProvider>& providers, const FrontierSession& session) {
     targeted.set(std::nullopt);
     auto t = target(session);
     if (!t) return false;
-    std::vector<const ak::ItemProvider*> files, texts;
+    std::vector<const dnd::ItemProvider*> files, texts;
     for (const auto& p : providers) {
-        if (p.hasItemConformingTo(ak::dropType::fileURL)) files.push_back(&p);
+        if (p.hasItemConformingTo(dnd::dropType::fileURL)) files.push_back(&p);
         else if (p.canLoadString()) texts.push_back(&p);
     }
     if (files.empty() && texts.empty()) return false;

@@ -14,7 +14,7 @@
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
-namespace platform::appkit {
+namespace platform::ui {
 class ItemProvider;
 }
 
@@ -47,12 +47,14 @@ public:
     platform::observe::Published<std::map<std::string, Receipt>> receipts{this};
     platform::observe::Published<std::optional<std::string>> targeted{this};
 
+    // What a session row accepts, in this order: file URL, UTF-8 plain text, plain text.
+    static const std::vector<std::string>& types();
     // Whether and where a session takes typed input.
     static std::optional<Target> target(const FrontierSession& session);
     // A drag hovers over (on) or leaves (off) a session's row.
     void target(const FrontierSession& session, bool on);
     // The drop handler of a row: false when the session takes no input or nothing droppable came.
-    bool drop(const std::vector<platform::appkit::ItemProvider>& providers, const FrontierSession& session);
+    bool drop(const std::vector<platform::ui::ItemProvider>& providers, const FrontierSession& session);
     // Stages the files off the main thread, then sends their names and the folders' paths.
     void send(const std::vector<std::string>& paths, const FrontierSession& session, const Target& target);
     // Writes one inbox send request and records its receipt.

@@ -78,7 +78,10 @@ void VondSearch::find(const std::string& rawQuery, const std::vector<FrontierSes
     }
     hits.set(std::move(local));
     loading.set(true);
-    m_wait = platform::loop::Task::sleep(0.3, [this, own, query](bool finished) {
+    // A cancelled wait reports on the next turn, which may come after this search is gone.
+    std::weak_ptr<bool> alive = m_alive;
+    m_wait = platform::loop::Task::sleep(0.3, [this, alive, own, query](bool finished) {
+        if (alive.expired()) return;
         if (!finished) {
             if (generation == own) loading.set(false);
             return;

@@ -5,6 +5,7 @@
 // and whose late reply changes nothing.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ public:
 
 private:
     void request(uint64_t own, std::string query);
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     platform::loop::Task m_wait;
     std::function<void()> m_endCall;
 };

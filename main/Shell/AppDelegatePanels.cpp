@@ -367,9 +367,13 @@ SettingsWindowController& AppDelegate::settingsWindow() {
         AppDelegate* self = this;
         m_settings = std::make_unique<SettingsWindowController>(setupNav, [self] { return ui::view(SettingsLeastPages{self}); });
         PanelsWeak w = m_self;
-        // The end of the first-day walk.
+        // The end of the first-day walk: a walk that was on leaves no walked pages behind.
         m_settings->onClose = [w] {
-            if (auto* d = panelsDelegate(w)) d->setupNav.setGuided(false);
+            auto* d = panelsDelegate(w);
+            if (!d) return;
+            bool wasGuided = d->setupNav.guided();
+            d->setupNav.setGuided(false);
+            if (wasGuided) d->setupNav.walked.clear();
         };
     }
     return *m_settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "main/Board/VondAsksModel.hpp"
 
@@ -11,6 +12,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/services/WidgetCenter.hpp"
 
@@ -59,6 +61,17 @@ void resetForTesting() {
     s.failureLogged = false;
 }
 
+bool containerIsPrivate(const std::string& container, const std::string& home, const std::string& accountHome) {
+    auto clean = [](const std::string& p) { return std::filesystem::path(p).lexically_normal().string(); };
+    auto inside = [&](const std::string& path, const std::string& folder) {
+        auto p = clean(path + "/"), f = clean(folder + "/");
+        return p.compare(0, f.size(), f) == 0;
+    };
+    if (container.empty() || container[0] != '/' || home.empty() || accountHome.empty()) return false;
+    if (clean(home + "/") == clean(accountHome + "/")) return false;
+    return !inside(container, accountHome + "/.local/share");
+}
+
 std::string stateWord(bool daemonRunning) {
     if (!daemonRunning) return "off";
     // Another process writes it: a pipe or a huge file there must not hold the glance.
@@ -80,8 +93,11 @@ void write(const SyncSnapshot& snapshot) {
 
 void write(const SyncSnapshot& snapshot, const Board& board) {
     auto& s = glanceState();
-    // A process with its own support folder (a developer's or a test's) leaves the person's widget alone.
-    if (b::Env::get("MIRRAVEL_SUPPORT_DIR")) return;
+    // A process with its own support folder (a developer's, a run's or a test's) leaves the person's widget alone.
+    if (b::Env::get("MIRRAVEL_SUPPORT_DIR")) {
+        auto url = VondGlance::url();
+        if (!url || !containerIsPrivate(b::dirName(*url), b::Places::home(), b::Places::accountHome())) return;
+    }
     double now = loop::Clock::current().now();
     VondGlance glance{stateWord(snapshot.daemonRunning), board.waiting, now, board.counts, board.firstTitle};
 

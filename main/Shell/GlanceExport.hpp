@@ -28,6 +28,11 @@ void write(const SyncSnapshot& snapshot);
 // The same with the board's values given.
 void write(const SyncSnapshot& snapshot, const Board& board);
 
+// Whether a process with a support folder of its own may write its glance: only into a container outside the
+// account's own data home, and only when the process has a home folder of its own too (a run or a test, not a
+// developer's process that shares the person's home).
+bool containerIsPrivate(const std::string& container, const std::string& home, const std::string& accountHome);
+
 // This Mac's word: "off" without a running sync service, else the away guard's run/vond.json "state", else
 // "present".
 std::string stateWord(bool daemonRunning);

@@ -1,11 +1,12 @@
 #include "main/Shell/MainWindowView.hpp"
 
-#include "MirravelUI/Controls/MvEmpty.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondCaptureModel.hpp"
+#include "main/Captures/VondFiles.hpp"
+#include "main/Captures/VondMadeList.hpp"
 #include "main/Modes/ModeStrip.hpp"
 #include "main/Questions/VondAnswers.hpp"
 #include "main/Return/VondZuliPage.hpp"
@@ -100,8 +101,7 @@ ui::View MainWindowView::body(ui::Context& ctx) const {
                    .background(ui::ColorView(MvColor::paper()).ignoresSafeArea())
                    .accessibilityIdentifier("main-search-results");
     } else if (place == VondPlace::made) {
-        page = ui::view(MvEmpty{MvEmptyKind::empty, zh ? "这台 Mac 上还没有做出的文件" : "Nothing made on this Mac yet"})
-                   .accessibilityIdentifier("main-made");
+        page = ui::view(VondMadeList{asks, made, !made}).accessibilityIdentifier("main-made");
     } else {
         page = ui::view(VondZuliPage{}).accessibilityIdentifier("main-brief");
     }
@@ -163,10 +163,15 @@ struct MainPreviewModels {
     LocalSessionsModel sessions;
     VondCaptureModel capture{false};
     VondCommandModel bar{capture, sessions};
+    // The Made page shows these; a preview never asks the sync service.
+    std::shared_ptr<VondFiles> made = std::make_shared<VondFiles>(&VondAsksModel::shared());
 };
 enum class MainPreviewExtra { none, openResult, search, update };
 void fillMainPreview(MainPreviewModels& m, VondPlace place, MainPreviewExtra extra, MvLanguage language) {
     m.nav.place.set(place);
+    m.made->items.set({{"f1", 3, language.pick("季度报告-终稿.pdf", "Quarterly report - final.pdf"), "document", "2026-12-15T09:30:00Z", std::nullopt},
+                       {"f2", 1, "checkout-redesign-mockup-v12.png", "image", std::nullopt, std::nullopt},
+                       {"f3", 2, language.pick("迁移脚本.sql", "migration.sql"), "code", "2026-12-14T18:05:00Z", std::nullopt}});
     if (extra == MainPreviewExtra::openResult) m.sessions.note.set(language.pick("已把 Codex 带到前面。", "Brought Codex forward."));
     if (extra == MainPreviewExtra::search) {
         auto draft = m.capture.draft.get();
@@ -197,7 +202,7 @@ ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
         kept.push_back(std::make_unique<MainPreviewModels>());
         auto& m = *kept.back();
         fillMainPreview(m, place, extra, language);
-        return ui::view(MainWindowView{&m.nav, &VondAsksModel::shared(), &m.bar});
+        return ui::view(MainWindowView{&m.nav, &VondAsksModel::shared(), &m.bar, m.made});
     });
 }
 
@@ -217,7 +222,7 @@ ui::View mainWindowOnScreen() {
         scene->controller = std::make_unique<MainWindowController>(
             [m](MainWindowModel& nav) -> ui::View {
                 nav.place.set(m->nav.place.get());
-                return MainWindowView{&nav, &VondAsksModel::shared(), &m->bar};
+                return MainWindowView{&nav, &VondAsksModel::shared(), &m->bar, m->made};
             },
             [] {});
         scene->controller->show(std::nullopt);

@@ -16,6 +16,7 @@
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/VondAnswers.hpp"
 #include "main/Return/HandoverFloatCard.hpp"
 #include "main/Return/HandoverModel.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
@@ -27,6 +28,7 @@
 #include "main/Shell/LiveScreen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "platform/appkit/Screen.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/ui/Preview.hpp"
@@ -45,7 +47,10 @@ ui::View VondFloatView::lists(ui::Context& ctx) const {
     std::vector<ui::View> sections;
     sections.push_back(VondPhoneReplyOffer{sessions, asks, &WildOnThisMac::shared()});
     sections.push_back(HandoverFloatCard{&HandoverModel::shared()});
-    if (top) sections.push_back(VondRequestCard{top, "", openQuestion});
+    // The card reads this Mac's question store, so the top request shows as its live card or its put-off row.
+    if (top)
+        sections.push_back(VondRequestCard{top, "", openQuestion, std::nullopt, Who::agent("agent"), questions,
+                                           &VondAnswers::shared()});
     if (!rest.empty()) {
         auto hovered = ctx.state<bool>("moreHovered", false);
         auto count = std::to_string(rest.size());
@@ -138,6 +143,8 @@ ui::View VondFloatView::body(ui::Context& ctx) const {
 namespace mv {
 namespace {
 struct FloatPreviewModels {
+    // A board of its own: the first question is the billing session's, so that its row shows that it needs you.
+    VondAsksModel board{platform::base::Defaults::suite("mirravel.preview.float")};
     QuestionModel questions;
     LocalSessionsModel sessions;
     VondCaptureModel capture{false};
@@ -151,12 +158,14 @@ struct FloatPreviewModels {
                                     std::pair{"p3", pick("现在部署吗？", "Deploy now?")}}) {
                 QuestionModel::Question q;
                 q.id = id;
-                q.agent = "claude-code";
+                q.agent = open.empty() ? "codex" : "claude-code";
+                if (open.empty()) q.session = "b";
                 q.question = text;
                 q.needed = "now";
                 open.push_back(q);
             }
             questions.open.set(open);
+            board.questions.set(open);
         }
         double now = platform::loop::Clock::current().now() * 1000;
         FrontierSnapshot snap{now, {}};
@@ -175,7 +184,7 @@ FloatPreviewModels& floatModels(bool withQuestions, MvLanguage language) {
 ui::View floatPreview(bool withQuestions) {
     return mvInLanguage([withQuestions](MvLanguage language) -> ui::View {
         auto& m = floatModels(withQuestions, language);
-        return VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560};
+        return VondFloatView{&m.board, &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560};
     });
 }
 
@@ -192,7 +201,7 @@ ui::View floatOnScreen() {
         scene->models = std::make_unique<FloatPreviewModels>(true, zh ? MvLanguage::zh : MvLanguage::en);
         auto& m = *scene->models;
         scene->host = std::make_shared<FloatHostingView>(
-            VondFloatView{&VondAsksModel::shared(), &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560});
+            VondFloatView{&m.board, &m.sessions, &m.bar, &m.questions, [](const std::string&) {}, 560});
         scene->window.setContentView(scene->host);
         scene->window.setContentSize(scene->host->fittingSize());
         // Where the float panel puts it: centred under the mark, kept on the screen.

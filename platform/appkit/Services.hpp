@@ -1,9 +1,12 @@
 #pragma once
 // The Services menu: an application registers one provider object with the messages it answers; another
 // application's Services menu (the desktop, or a test in its place) sends a message with a pasteboard of its
-// selection. Refreshes of the dynamic Services and every invocation are recorded.
+// selection. Refreshes of the dynamic Services and every invocation are recorded. The provider's messages are
+// announced to the shared desktop, so a Services request another process sends through it (desktopd's
+// services.invoke) reaches the provider on the main queue.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +46,11 @@ public:
     Outcome invoke(const std::string& message, const ServicesPasteboard& pasteboard, const std::string& userData = {});
 
 private:
+    // Tells the desktop which messages this process answers, and listens for the ones it sends on.
+    void announce();
     std::map<std::string, Handler> m_messages;
     int m_refreshes = 0;
+    std::shared_ptr<void> m_watch;   // the desktop's "service" entries addressed to this process
 };
 
 }  // namespace platform::appkit

@@ -300,7 +300,8 @@ bool renameNoReplace(const std::string& from, const std::string& to, Error* erro
     return false;
 }
 
-bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode) {
+bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode,
+                        const std::function<void(int64_t)>& progress) {
     int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
     struct ::stat st {};
@@ -339,10 +340,13 @@ bool copyRegularChunked(const std::string& from, const std::string& to, int64_t 
             off += w;
         }
         if (!ok) break;
+        if (progress) progress(total);
     }
-    // A file that shrank or vanished under the copy is no whole copy.
+    // A file that shrank or vanished under the copy is no whole copy: ending short of the size it had at the
+    // start is a shrink even when the reads reached its new end.
     struct ::stat after {};
-    if (ok && (::fstat(in, &after) != 0 || after.st_nlink == 0 || total != after.st_size)) ok = false;
+    if (ok && (::fstat(in, &after) != 0 || after.st_nlink == 0 || total != after.st_size || total < st.st_size))
+        ok = false;
     if (ok && ::fsync(out) != 0) ok = false;
     ::close(in);
     if (::close(out) != 0) ok = false;

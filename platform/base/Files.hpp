@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,8 +80,10 @@ bool exchange(const std::string& a, const std::string& b, Error* error = nullptr
 bool renameNoReplace(const std::string& from, const std::string& to, Error* error = nullptr);
 bool copyFile(const std::string& from, const std::string& to);  // keeps the mode
 // Copies a regular file in 1 MiB chunks into a new file of `mode`, following a link at neither end; fails (and
-// leaves no copy) past `limit` bytes or when the source shrinks or goes away during the copy.
-bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode);
+// leaves no copy) past `limit` bytes or when the source shrinks or goes away during the copy. A file that grows
+// meanwhile is copied to its new end. `progress` hears the bytes copied after each chunk.
+bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode,
+                        const std::function<void(int64_t copied)>& progress = {});
 // Bytes free for this user on the file system of `path`.
 std::optional<int64_t> availableBytes(const std::string& path);
 // Recursive copy keeping modes and symbolic links (links are copied, not followed).

@@ -17,6 +17,10 @@ std::string xdg(const char* var, const char* fallback) {
 
 std::string Places::home() {
     if (auto h = Env::nonEmpty("HOME")) return *h;
+    return accountHome();
+}
+
+std::string Places::accountHome() {
     struct passwd pw {};
     struct passwd* res = nullptr;
     char buf[4096];

@@ -6,6 +6,7 @@ namespace platform::base {
 
 struct Places {
     static std::string home();             // HOME, else the password database
+    static std::string accountHome();      // the password database's home of this user, whatever HOME says
     static std::string configHome();       // XDG_CONFIG_HOME, else ~/.config
     static std::string cacheHome();        // XDG_CACHE_HOME, else ~/.cache
     static std::string dataHome();         // XDG_DATA_HOME, else ~/.local/share

@@ -1151,6 +1151,39 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         return err("unknown op " + o);
     }
 
+    // ---- the Services menu: an application names the messages it provides; another one sends one of them with
+    // its selection, which reaches the provider as a "service" entry addressed to its pid.
+    if (o == "services.register") {
+        auto messages = b::stringArray(args.value("messages", Json::array()));
+        if (!messages) return err("messages must be a list of texts");
+        if (messages->empty()) m_services.erase(c.connection);
+        else m_services[c.connection] = ServiceProvider{c.pid, *messages};
+        record(c, "servicesRegister", Json{{"messages", *messages}});
+        return ok(true);
+    }
+    if (o == "services.list") {
+        Json list = Json::array();
+        for (const auto& [conn, p] : m_services)
+            for (const auto& m : p.messages) list.push_back(Json{{"pid", p.pid}, {"message", m}});
+        return ok(list);
+    }
+    if (o == "services.invoke") {
+        auto message = b::str(args, "message");
+        auto text = b::str(args, "text");
+        if (!message || !text) return err("message and text must be texts");
+        const ServiceProvider* to = nullptr;
+        for (const auto& [conn, p] : m_services)   // the newest registration answers
+            if (std::find(p.messages.begin(), p.messages.end(), *message) != p.messages.end()) to = &p;
+        if (!to) {
+            record(c, "serviceUnanswered", Json{{"message", *message}});
+            return ok(false);
+        }
+        record(c, "service", Json{{"to", to->pid}, {"message", *message},
+                                  {"pasteboard", Json{{"public.utf8-plain-text", *text}}},
+                                  {"userData", b::str(args, "userData").value_or("")}});
+        return ok(true);
+    }
+
     // ---- power
     if (o == "power.assert") {
         int result = 0;

@@ -160,6 +160,11 @@ private:
         std::string type, name;
     };
     std::vector<Assertion> m_assertions;
+    struct ServiceProvider {
+        int32_t pid = 0;
+        std::vector<std::string> messages;
+    };
+    std::map<uint64_t, ServiceProvider> m_services;  // by connection: the application's Services menu entries
     uint32_t m_nextWindow = 5000;
     bool personInputSwallowed(int64_t type) const;
     // Test drivers: processes the desktop started (stand-ins for other processes), ended and reaped at once

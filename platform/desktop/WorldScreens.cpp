@@ -169,6 +169,7 @@ void World::disconnected(const Caller& c) {
         }
     }
     if (m_taps.erase(c.connection)) record(c, "tapRemove", Json::object());
+    if (m_services.erase(c.connection)) record(c, "servicesRegister", Json{{"messages", Json::array()}});
     for (auto it = m_assertions.begin(); it != m_assertions.end();) {
         if (it->connection == c.connection) {
             record(c, "powerRelease", Json{{"id", it->id}, {"name", it->name}});

@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/observe/Observation.hpp"
+#include "platform/ui/ItemProvider.hpp"
 #include "platform/ui/detail/Impl.hpp"
 
 namespace platform::ui {
@@ -42,14 +44,19 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
 // it changes, and several of its values may change in one step.
 void HostCore::invalidate() {
     dirty = true;
+    if (resolving) changedWhileResolving = true;
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
-        observe::Batch::afterward([weak = weak_from_this()] {
+        auto run = [weak = weak_from_this()] {
             auto core = weak.lock();
             if (!core) return;
             if (core->invalidation) core->invalidation();
             else core->invalidationPending = false;
-        });
+        };
+        // A change made while the tree is being resolved (a body publishing) waits for the run loop: the
+        // handler resolves again, and doing that inside a resolve would free the tree it is walking.
+        if (resolving) loop::Queue::main().async(run);
+        else observe::Batch::afterward(run);
     }
 }
 
@@ -475,6 +482,12 @@ void resolveCore(HostCore& core) {
     core.bodyCount = 0;
     core.dirty = false;
     core.invalidationPending = false;
+    core.changedWhileResolving = false;
+    ++core.resolving;
+    struct Done {
+        HostCore& core;
+        ~Done() { --core.resolving; }
+    } done{core};
     Resolver r(core, std::move(old));
     observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
@@ -513,6 +526,8 @@ void resolveCore(HostCore& core) {
     core.everyPathDirty = false;
     core.pendingAnimation.reset();
     core.fitted.clear();
+    // What changed during this resolve may have been read before it changed: the next one starts afresh.
+    if (core.changedWhileResolving) core.everyPathDirty = core.dirty = true;
 }
 
 // Brings each requested identity to its scroll view's top (or bottom/centre by the anchor's y).
@@ -953,6 +968,90 @@ bool Host::hover(const By& by, bool inside) {
             if (const Attrs* a = attrsOf(*x); a && a->hover) return a->hover(inside), true;
         return false;
     });
+}
+
+namespace {
+bool takesAny(const Attrs& a, const std::vector<ItemProvider>& items) {
+    for (auto& t : a.dropTypes)
+        for (auto& i : items)
+            if (i.hasItemConformingTo(t)) return true;
+    return false;
+}
+Element* elementAtPath(Element* root, const std::string& path) {
+    Element* found = nullptr;
+    if (path.empty()) return nullptr;
+    walk(root, [&](Element* e) {
+        if (found) return false;
+        if (e->path == path) found = e;
+        return !found && path.compare(0, e->path.size(), e->path) == 0;
+    });
+    return found;
+}
+}  // namespace
+
+bool Host::dragOver(Point p, const std::vector<ItemProvider>& items) {
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) {
+        top = layers.back().element();
+        if (!top->frame.contains(p)) top = nullptr;
+    }
+    Element* target = nullptr;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        const Attrs* a = attrsOf(*e);
+        if (a && a->hitTesting == false) return false;
+        if (!e->frame.contains(p)) return true;
+        if (a && a->drop && takesAny(*a, items)) {
+            // A view that takes no hits is no destination, whichever side of the drop modifier says so.
+            bool hits = true;
+            for (Element* x : chainBelow(e))
+                if (const Attrs* xa = attrsOf(*x); xa && xa->hitTesting == false) hits = false;
+            if (hits) target = e;
+        }
+        return true;
+    });
+    std::string path = target ? target->path : std::string();
+    if (path == m_core->dragTarget) return target != nullptr;
+    if (Element* old = elementAtPath(rootElement(), m_core->dragTarget)) attrsOf(*old)->dropTargeted.set(false);
+    m_core->dragTarget = path;
+    if (target) attrsOf(*target)->dropTargeted.set(true);
+    m_core->dirty = true;
+    update();
+    return target != nullptr;
+}
+bool Host::dragOver(const By& by, const std::vector<ItemProvider>& items) {
+    Found f = find(by);
+    if (!f) return false;
+    Rect r = f.frame();
+    return dragOver(Point{r.midX(), r.midY()}, items);
+}
+void Host::dragExit() {
+    if (Element* old = elementAtPath(rootElement(), m_core->dragTarget)) attrsOf(*old)->dropTargeted.set(false);
+    m_core->dragTarget.clear();
+    m_core->dirty = true;
+    update();
+}
+bool Host::drop(Point p, const std::vector<ItemProvider>& items) {
+    if (!dragOver(p, items)) return false;
+    Element* target = elementAtPath(rootElement(), m_core->dragTarget);
+    if (!target) return false;
+    // The element may be rebuilt once the binding changes: keep what the drop needs.
+    const Attrs& a = *attrsOf(*target);
+    auto targeted = a.dropTargeted;
+    auto perform = a.drop;
+    Point local{p.x - target->frame.x, p.y - target->frame.y};
+    m_core->dragTarget.clear();
+    targeted.set(false);
+    bool took = perform(items, local);
+    m_core->dirty = true;
+    update();
+    return took;
+}
+bool Host::drop(const By& by, const std::vector<ItemProvider>& items) {
+    Found f = find(by);
+    if (!f) return false;
+    Rect r = f.frame();
+    return drop(Point{r.midX(), r.midY()}, items);
 }
 
 namespace {

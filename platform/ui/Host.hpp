@@ -147,6 +147,16 @@ public:
     bool tapAt(Point p);
     bool doubleTap(const By& by);   // runs an onTapGesture(count: 2)
     bool hover(const By& by, bool inside);
+    // Dragging items in from elsewhere, as a person would. dragOver moves the drag to a point (root
+    // coordinates): the deepest drop destination there that takes one of the items' types becomes targeted and
+    // the one before is told it no longer is; true when there is one. dragExit carries the drag away. drop
+    // moves there and lets go: the destination's handler runs and its answer is returned (false when nothing
+    // there takes the items). The By forms use the middle of the view.
+    bool dragOver(Point p, const std::vector<ItemProvider>& items);
+    bool dragOver(const By& by, const std::vector<ItemProvider>& items);
+    void dragExit();
+    bool drop(Point p, const std::vector<ItemProvider>& items);
+    bool drop(const By& by, const std::vector<ItemProvider>& items);
     bool typeText(const By& by, const std::string& text);     // appends to a text field
     bool setText(const By& by, const std::string& text);      // replaces a text field's text
     bool submit(const By& by);

@@ -723,6 +723,11 @@ void AttrNode::describe(PropList& out) const {
     if (a.focusRing) out.push_back({"focusRing", *a.focusRing ? "true" : "false"});
     if (a.tap) out.push_back({"onTapGesture", std::to_string(a.tapCount)});
     if (a.hover) out.push_back({"onHover", "true"});
+    if (a.drop) {
+        std::string types;
+        for (auto& t : a.dropTypes) types += (types.empty() ? "" : " ") + t;
+        out.push_back({"onDrop", types});
+    }
     for (auto& [n, fn] : a.actions) out.push_back({"action", n});
 }
 

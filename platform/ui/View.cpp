@@ -359,6 +359,12 @@ View View::simultaneousTap(std::function<void()> action) const {
 View View::onHover(std::function<void(bool)> action) const {
     return attr(*this, "onHover", [&](Attrs& a) { a.hover = std::move(action); });
 }
+View View::onDrop(std::vector<std::string> types, Binding<bool> isTargeted,
+                  std::function<bool(const std::vector<ItemProvider>&, Point)> perform) const {
+    return attr(*this, "onDrop", [&](Attrs& a) {
+        a.dropTypes = std::move(types), a.dropTargeted = std::move(isTargeted), a.drop = std::move(perform);
+    });
+}
 View View::onAppear(std::function<void()> action) const {
     return attr(*this, "onAppear", [&](Attrs& a) { a.appear = std::move(action); });
 }

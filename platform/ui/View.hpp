@@ -56,6 +56,7 @@ class Context;
 class ButtonStyle;
 template <class T> class Binding;
 template <class T> struct LayoutValueKey;
+class ItemProvider;
 struct ToolbarItem;
 
 // Frames: ui::Frame().width(20).height(16), ui::Frame().minHeight(26).maxWidth(ui::infinity).alignment(...)
@@ -249,6 +250,11 @@ public:
     View onTapGesture(std::function<void()> action, int count = 1) const;
     View simultaneousTap(std::function<void()> action) const;
     View onHover(std::function<void(bool)> action) const;
+    // A drop destination for the given type ids (ItemProvider's dropType). While a drag that carries one of
+    // them is over the view, isTargeted reads true; `perform` gets the dragged items and the drop point in the
+    // view's own coordinates and says whether it took the drop.
+    View onDrop(std::vector<std::string> types, Binding<bool> isTargeted,
+                std::function<bool(const std::vector<ItemProvider>& items, Point location)> perform) const;
     View onAppear(std::function<void()> action) const;
     View onDisappear(std::function<void()> action) const;
     // Runs `action(newValue)` when `value` differs from the one of the previous resolve (never the first time).

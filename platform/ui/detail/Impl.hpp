@@ -63,6 +63,9 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     int bodyCount = 0;
     std::set<std::string> pressed;
     std::set<std::string> hovered;
+    std::string dragTarget;                        // path of the drop destination under a drag, if any
+    int resolving = 0;                             // inside resolveCore
+    bool changedWhileResolving = false;
     std::map<std::string, Size> readerSizes;      // GeometryReader paths -> offered size
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
     std::optional<double> nextTimeline;
@@ -363,6 +366,9 @@ struct Attrs {
     std::function<void(TaskHandle)> task;
     std::optional<std::string> taskId;
     std::vector<std::pair<std::string, std::function<void()>>> contextMenu;
+    std::vector<std::string> dropTypes;   // a drop destination when not empty
+    Binding<bool> dropTargeted;
+    std::function<bool(const std::vector<ItemProvider>&, Point)> drop;
 };
 
 struct AttrNode final : ModifierNode {

@@ -5,6 +5,7 @@
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/loop/Signals.hpp"
 #include "tests/main/Board/BoardSamples.hpp"
 #include "tests/main/Board/BoardWorld.hpp"
 
@@ -179,6 +180,38 @@ TEST(BoardStandalone, ACompletedStepReloadsThem) {
     EXPECT_EQ(w.listCalls().size(), 12u);
     EXPECT_TRUE(w.perform("resolveIdea", {{"entry_id", "i"}, {"action", "now"}}));
     EXPECT_EQ(w.listCalls().size(), 12u);
+}
+
+// A reload after a confirmed step whose page never comes: the page ends after 30 s like a board command, so the
+// command still ends and the board takes commands again.
+TEST(BoardStandalone, AReloadPageThatNeverAnswersEndsAfterThirtySeconds) {
+    UILanguage::Override english(false);
+    BoardStandaloneWorld w(Json{{"inbox", Json::array({Json{{"subtasks", Json::array({standaloneStep("s", "kept")})}}})}});
+    w.load();
+    ASSERT_EQ(w.titles(), std::vector<std::string>{"kept"});
+    w.peers.scenario("ferrant", {{"board", {{"replies", {{"listSubtasks", {{"hang", true}}}}}}}});
+
+    std::optional<bool> confirmed;
+    w.model->perform("completeSubtask", {{"subtask_id", "s"}}, [&](bool ok) { confirmed = ok; });
+    ASSERT_TRUE(w.waitFor([&] {
+        for (const auto& e : w.boardLog())
+            if (e["action"] == "hang" && e["method"] == "listSubtasks") return true;
+        return false;
+    }));
+    const int64_t pid = w.peers.calls("ferrant").back()["pid"].get<int64_t>();
+    EXPECT_TRUE(w.model->busy.get());
+    w.clock.advance(29.0);
+    EXPECT_FALSE(confirmed.has_value());
+    w.clock.advance(1.0);
+    ASSERT_TRUE(w.waitFor([&] { return confirmed.has_value(); }, 10));
+    EXPECT_TRUE(*confirmed) << "the step itself was done";
+    EXPECT_FALSE(w.model->busy.get());
+    EXPECT_EQ(w.model->message.get(), "Your separate subtasks haven't synced yet. Try again shortly.");
+    EXPECT_EQ(w.titles(), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(w.waitFor([&] { return !platform::loop::processExists(pid); }, 10)) << "the child is ended";
+
+    w.peers.scenario("ferrant", {{"board", {{"replies", Json::object()}}}});
+    EXPECT_TRUE(w.perform("resolveIdea", {{"entry_id", "i"}})) << "commands run again";
 }
 
 }  // namespace

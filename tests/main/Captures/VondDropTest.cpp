@@ -2,15 +2,17 @@
 // input a drag can bring, and the receipt each session row shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondPhoneReply.hpp"
+#include "main/Operations/InboxRunner.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "platform/appkit/ItemProvider.hpp"
+#include "platform/ui/ItemProvider.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/main/Captures/SendWorld.hpp"
@@ -19,7 +21,7 @@ namespace mv {
 namespace {
 
 namespace pb = platform::base;
-namespace ak = platform::appkit;
+namespace dnd = platform::ui;
 using pb::Json;
 using testkit::SendWorld;
 using Receipt = VondDrop::Receipt;
@@ -27,7 +29,7 @@ using Receipt = VondDrop::Receipt;
 struct DropWorld : SendWorld {
     DropWorld() { pb::makeDirs(src); }
     // Drops and waits until the drop has settled into a request or a failure.
-    Receipt dropAndSettle(const std::vector<ak::ItemProvider>& providers, const FrontierSession& s) {
+    Receipt dropAndSettle(const std::vector<dnd::ItemProvider>& providers, const FrontierSession& s) {
         drop.receipts.set({});
         EXPECT_TRUE(drop.drop(providers, s));
         waitFor([&] {
@@ -66,9 +68,9 @@ struct DropWorld : SendWorld {
     FrontierSession codex = SendWorld::session("codex:a", "codex", "desktop");
 };
 
-std::vector<ak::ItemProvider> fileProviders(const std::vector<std::string>& paths) {
-    std::vector<ak::ItemProvider> out;
-    for (const auto& p : paths) out.push_back(ak::ItemProvider::fileURL(p));
+std::vector<dnd::ItemProvider> fileProviders(const std::vector<std::string>& paths) {
+    std::vector<dnd::ItemProvider> out;
+    for (const auto& p : paths) out.push_back(dnd::ItemProvider::fileURL(p));
     return out;
 }
 
@@ -112,15 +114,15 @@ TEST(VondDrop, HoveringTargetsOnlyASessionThatTakesInput) {
     EXPECT_EQ(w.drop.targeted.get(), std::optional<std::string>("codex:a"));
     w.drop.target(cli, false);
     EXPECT_EQ(w.drop.targeted.get(), std::optional<std::string>("codex:a")) << "leaving another row changes nothing";
-    EXPECT_FALSE(w.drop.drop({ak::ItemProvider::text("x")}, cli));
+    EXPECT_FALSE(w.drop.drop({dnd::ItemProvider::text("x")}, cli));
     EXPECT_EQ(w.drop.targeted.get(), std::nullopt);
-    EXPECT_FALSE(w.drop.drop({ak::ItemProvider::failing("public.png")}, w.codex)) << "nothing droppable";
+    EXPECT_FALSE(w.drop.drop({dnd::ItemProvider::failing("public.png")}, w.codex)) << "nothing droppable";
 }
 
 TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
     UILanguage::Override english(false);
     DropWorld w;
-    Receipt r = w.dropAndSettle({ak::ItemProvider::text(" one "), ak::ItemProvider::text("two\n")}, w.codex);
+    Receipt r = w.dropAndSettle({dnd::ItemProvider::text(" one "), dnd::ItemProvider::text("two\n")}, w.codex);
     ASSERT_TRUE(r.task);
     EXPECT_EQ(r.text, "Sending");
     EXPECT_EQ(r.title, "T codex:a");
@@ -149,7 +151,7 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
     };
     for (const auto& k : std::vector<Case>{{std::string(8000, 'x'), Json{{"status", "error"}}, "Not delivered"},
                                            {std::string(8000, 'x'), Json::object(), "Not delivered"}}) {
-        Receipt s = w.dropAndSettle({ak::ItemProvider::text(k.text)}, w.codex);
+        Receipt s = w.dropAndSettle({dnd::ItemProvider::text(k.text)}, w.codex);
         ASSERT_TRUE(s.task);
         w.result(*s.task, k.outcome);
         w.clock.advance(1);
@@ -158,7 +160,7 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
         EXPECT_TRUE(got.failed);
         EXPECT_EQ(got.until, w.clock.now() + 12);
     }
-    Receipt tooLong = w.dropAndSettle({ak::ItemProvider::text(std::string(8001, 'x'))}, w.codex);
+    Receipt tooLong = w.dropAndSettle({dnd::ItemProvider::text(std::string(8001, 'x'))}, w.codex);
     EXPECT_EQ(tooLong.text, "Enter at most 8,000 characters.");
     EXPECT_TRUE(tooLong.failed);
 }
@@ -282,6 +284,16 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     EXPECT_EQ(w.request(*beside.task)["body"], "real.txt");
     EXPECT_EQ(w.request(*beside.task)["attachments"].size(), 1u);
 
+    // A file that is not what its metadata said once its copy runs (this process's status reads as 0 bytes and
+    // then yields more): the copy fails, its staging folder goes, and nothing is sent.
+    size_t before = w.requests().size();
+    size_t folders = pb::listDir(VondDrop::attachmentsDir()).size();
+    Receipt changed = w.dropAndSettle(fileProviders({"/proc/" + std::to_string(::getpid()) + "/status", target}), w.codex);
+    EXPECT_EQ(changed.text, "Not delivered");
+    EXPECT_TRUE(changed.failed);
+    EXPECT_EQ(w.requests().size(), before);
+    EXPECT_EQ(pb::listDir(VondDrop::attachmentsDir()).size(), folders) << "its staging folder is gone";
+
     // A name with a line break is staged and listed without it; a name of 255 bytes stays within the limit.
     std::string nl = w.file("two\nlines.txt", "nl");
     std::string longName = std::string(251, 'a') + ".txt";
@@ -301,6 +313,50 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     EXPECT_TRUE(second.ends_with(" (2).txt"));
     EXPECT_EQ(pb::readFile(req["attachments"][2]["path"].get<std::string>()), std::optional<std::string>("long 2"));
     EXPECT_TRUE(w.strayWrites().empty());
+}
+
+// The whole road of a drop: the inbox runner claims the request and runs the operation kernel's stand-in on
+// it; what the kernel ends its output with is the result the row's receipt follows.
+TEST(VondDrop, TheKernelsOutcomeThroughTheRunnerIsTheReceipt) {
+    UILanguage::Override english(false);
+    DropWorld w;
+    w.peers.scenario("tovask", Json{{"rules", Json::array({Json{{"when", {{"task", {{"body", "refuse this"}}}}},
+                                                                  {"json", {{"status", "failed"}, {"error", "session_gone"}}},
+                                                                  {"exit", 1}}})}});
+    InboxRunner runner;
+    const std::string inbox = VondDrop::inboxDir();
+    auto run = [&](const std::string& id) {
+        runner.launch(id);
+        EXPECT_TRUE(w.waitFor([&] { return pb::isRegular(inbox + "/" + id + ".done.json"); })) << "the kernel ended";
+        return pb::parse(pb::readFile(inbox + "/" + id + ".result.json").value_or("")).value_or(Json());
+    };
+
+    Receipt r = w.dropAndSettle({dnd::ItemProvider::text("look at this")}, w.codex);
+    ASSERT_TRUE(r.task);
+    Json result = run(*r.task);
+    EXPECT_EQ(result["exitCode"], 0);
+    EXPECT_EQ(result["outcome"], (Json{{"kind", "send"}, {"status", "done"}}));
+    EXPECT_TRUE(result["startedAt"].is_string());
+    EXPECT_FALSE(result.contains("reason"));
+    EXPECT_FALSE(pb::exists(inbox + "/" + *r.task + ".json")) << "claimed";
+    // The kernel was started on the claim, in its package, and wrote its steps before the outcome to the log.
+    auto calls = w.peers.calls("tovask");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["args"], Json::array({inbox + "/" + *r.task + ".running.json"}));
+    EXPECT_EQ(calls[0]["cwd"], std::filesystem::canonical(w.peers.packageDir()).string()) << "its package folder";
+    EXPECT_EQ(pb::readFile(inbox + "/" + *r.task + ".log").value_or("").substr(0, 14), "tovask: send " + r.task->substr(0, 1));
+    w.clock.advance(1);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Message delivered to \u201CT codex:a\u201D");
+
+    // The kernel refuses: its outcome's status is not "done", so the row says "Not delivered".
+    Receipt refused = w.dropAndSettle({dnd::ItemProvider::text("refuse this")}, w.codex);
+    ASSERT_TRUE(refused.task);
+    Json no = run(*refused.task);
+    EXPECT_EQ(no["exitCode"], 1);
+    EXPECT_EQ(no["outcome"]["status"], "failed");
+    w.clock.advance(1);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Not delivered");
+    EXPECT_TRUE(w.drop.receipts.get().at("codex:a").failed);
 }
 
 TEST(VondDrop, StagingFoldersOlderThanAWeekGoAtLaunch) {

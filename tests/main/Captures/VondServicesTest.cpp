@@ -10,6 +10,7 @@
 #include "platform/base/Text.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/main/Captures/CaptureWorld.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
 
 namespace mv {
 namespace {
@@ -172,6 +173,48 @@ TEST(VondServices, ARepeatOfAnUnknownDirectSaveReusesItsOperation) {
     EXPECT_NE(c->directAttempt("other text", "scope-a")->operation, first->operation);
     c->forgetDirect(first->operation);
     EXPECT_NE(c->directAttempt("same text", "scope-a")->operation, first->operation) << "once known, a new attempt";
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// Another application's Services menu, through the stand-in desktop: the menu lists what this process
+// provides, and the selection it sends reaches the provider here.
+TEST(VondServices, ThroughTheDesktopAnotherApplicationsMenuReachesTheProvider) {
+    UILanguage::Override english(false);
+    namespace dk = platform::desktop;
+    testing_desktop::DesktopWorld desk{Json::object()};
+    dk::Desktop::setShared(dk::connectDesktop(desk.socket()));
+    {
+        ServicesWorld w;
+        const Json self = static_cast<int64_t>(::getpid());
+        EXPECT_EQ(desk.call("services.list", Json::object()),
+                  (Json::array({{{"pid", self}, {"message", "handToAgent"}}, {{"pid", self}, {"message", "saveToBoard"}}})));
+
+        EXPECT_EQ(desk.call("services.invoke", {{"message", "saveToBoard"}, {"text", "  Buy milk\n"}}), true);
+        ASSERT_TRUE(w.waitFor([&] { return w.follow->selected.get().has_value(); }));
+        EXPECT_EQ(w.said, (std::vector<std::string>{"Added to Inbox"}));
+        auto sent = w.requests("createSubtask");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["title"], "Buy milk");
+
+        EXPECT_EQ(desk.call("services.invoke", {{"message", "handToAgent"}, {"text", "Fix the login page"}}), true);
+        ASSERT_TRUE(w.waitFor([&] { return !w.opened.empty(); }));
+        EXPECT_EQ(w.opened, (std::vector<std::string>{"hand"}));
+        EXPECT_EQ(w.capture->draft.get().text, "Fix the login page");
+
+        EXPECT_EQ(desk.call("services.invoke", {{"message", "openInBrowser"}, {"text", "x"}}), false) << "nobody provides it";
+        auto log = desk.log("service");
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0]["to"], self);
+    }
+    // The provider withdrew its entries: the menu is empty and a message reaches nobody.
+    EXPECT_EQ(desk.call("services.list", Json::object()), Json::array());
+    EXPECT_EQ(desk.call("services.invoke", {{"message", "saveToBoard"}, {"text", "late"}}), false);
+    dk::Desktop::setShared(nullptr);
 }
 
 }  // namespace

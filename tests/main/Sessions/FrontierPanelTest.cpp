@@ -182,5 +182,28 @@ TEST(FrontierPanel, TheFloatShowsItsContentSizedToItAndTakesTypingWhileKey) {
     EXPECT_FALSE(w.panel.isVisible());
 }
 
+// The mark at the menu bar's right end: the float stays whole on the screen, also as its content grows.
+TEST(FrontierPanel, DroppedFromAMarkAtTheRightEdgeItStaysOnTheScreen) {
+    FrontierPanelWorld w;
+    w.panel.anchor = [] { return std::optional<ak::Rect>(ak::Rect{1410, 875, 24, 22}); };
+    w.panel.start([](const std::string&) {});
+    EXPECT_EQ(t::pressHotKey(3, kPanelMods), 0);
+    ASSERT_TRUE(w.panel.isVisible());
+    auto inside = [&] {
+        auto f = w.panel.window->frame();
+        auto v = ak::Screen::main()->visibleFrame;
+        return f.minX() >= v.minX() && f.maxX() <= v.maxX() && f.minY() >= v.minY() && f.maxY() <= v.maxY();
+    };
+    EXPECT_TRUE(inside());
+    FrontierSnapshot snap{w.clock.now() * 1000, {}};
+    for (int i = 0; i < 6; ++i)
+        snap.sessions.push_back({"codex:s" + std::to_string(i), "codex", "running", "Session " + std::to_string(i),
+                                 w.clock.now() * 1000 - i, {}});
+    w.panel.model.snapshot.set(snap);
+    w.panel.model.now.set(w.clock.now());
+    w.panel.host->host().update();
+    EXPECT_TRUE(inside());
+}
+
 }  // namespace
 }  // namespace mv

@@ -406,5 +406,17 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
     EXPECT_EQ(VondSearch::read(Json{{"other", 1}}).size(), 0u);
 }
 
+// A search that goes while its pause runs: the cancelled pause reports on the next turn to nobody.
+TEST(VondSearch, GoingDuringThePauseLeavesNothingBehind) {
+    platform::loop::ManualClock clock;
+    {
+        VondSearch s;
+        s.find("parser", {});
+        EXPECT_TRUE(s.loading.get());
+    }
+    clock.advance(1);   // under the sanitizers, a late report to the gone search stops the run
+    SUCCEED();
+}
+
 }  // namespace
 }  // namespace mv

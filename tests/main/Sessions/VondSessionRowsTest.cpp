@@ -20,6 +20,8 @@
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
+#include "platform/ui/ItemProvider.hpp"
+#include "tests/main/Captures/SendWorld.hpp"
 
 namespace mv {
 namespace {
@@ -335,6 +337,63 @@ TEST_F(VondSessionRowsTest, UnderEachRowItsWaitingMessagesAndItsLastDropReceipt)
     EXPECT_NE(h.find(ui::byId("session-row-codex:c")).dump(), lit) << "hover alone lights it without the outline";
     EXPECT_NE(h.find(ui::byId("session-row-codex:c")).dump(), plain);
     VondWaitLine::shared().items.set(saved);
+}
+
+// A person drags text, then a file, from another application onto a session row and lets go.
+TEST(VondSessionRowsDrop, TextAndFilesDroppedOnARowAreSentToItsSession) {
+    namespace pb = platform::base;
+    UILanguage::Override en(false);
+    testkit::SendWorld w;
+    VondDrop drops;
+    ModeLedger ledger;
+    VondMacRoster roster;
+    auto cli = testkit::SendWorld::session("codex:cli", "codex", "cli");   // takes no typed input
+    w.list({testkit::SendWorld::session("codex:a", "codex", "desktop"), cli});
+    ui::Host h(ui::view(VondSessionRows{&w.sessions, &VondAsksModel::shared(), VondSessionRows::Scope::all, &ledger,
+                                        &roster, &drops}));
+    h.layout({340, 0});
+    const auto row = ui::byId("session-row-codex:a");
+    const std::vector<ui::ItemProvider> text{ui::ItemProvider::text("look at this")};
+    const std::string plain = h.find(row).dump();
+
+    // Over the row: it takes the drag, lights up and draws its outline; over the terminal session it does not.
+    EXPECT_TRUE(h.dragOver(row, text));
+    EXPECT_EQ(drops.targeted.get(), std::optional<std::string>("codex:a"));
+    EXPECT_NE(h.find(row).dump(), plain);
+    EXPECT_TRUE(h.dragOver(ui::byId("session-row-codex:cli"), text));
+    EXPECT_EQ(drops.targeted.get(), std::nullopt) << "leaving the row clears it, the other row takes no input";
+    EXPECT_EQ(h.find(row).dump(), plain);
+    EXPECT_FALSE(h.drop(ui::byId("session-row-codex:cli"), text)) << "refused";
+    EXPECT_TRUE(drops.receipts.get().empty());
+
+    // Let go over the row: one request with the text, the row says "Sending".
+    ASSERT_TRUE(h.drop(row, text));
+    EXPECT_EQ(drops.targeted.get(), std::nullopt);
+    ASSERT_TRUE(w.waitFor([&] { return w.requests().size() == 1; }));
+    auto id = w.requests()[0].substr(0, 36);
+    EXPECT_EQ(w.request(id)["body"], "look at this");
+    EXPECT_EQ(w.request(id)["origin"]["session_key"], "codex:a");
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("session-receipt-codex:a")).text(), "Sending");
+    w.result(id, {{"status", "done"}});
+    w.clock.advance(1);
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("session-receipt-codex:a")).text(), "Message delivered to \u201CT codex:a\u201D");
+
+    // A file: its copy is staged and attached.
+    std::string src = w.peers.path("notes.md");
+    pb::writeAtomic(src, "# notes");
+    ASSERT_TRUE(h.drop(row, {ui::ItemProvider::fileURL(src)}));
+    ASSERT_TRUE(w.waitFor([&] { return w.requests().size() == 2; }));
+    for (const auto& name : w.requests()) {
+        auto req = w.request(name.substr(0, 36));
+        if (!req.contains("attachments")) continue;
+        ASSERT_EQ(req["attachments"].size(), 1u);
+        EXPECT_EQ(req["attachments"][0]["name"], "notes.md");
+        EXPECT_EQ(req["attachments"][0]["mime"], "text/markdown");
+        EXPECT_EQ(pb::readFile(req["attachments"][0]["path"].get<std::string>()), std::optional<std::string>("# notes"));
+        EXPECT_EQ(req["body"], "notes.md");
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/services/WidgetCenter.hpp"
@@ -158,12 +159,47 @@ TEST(GlanceExport, StateWordAndAbsentBoardValues) {
     EXPECT_TRUE(b::has(*j, "vond") && b::has(*j, "at"));
 }
 
-TEST(GlanceExport, AnOwnSupportFolderWritesNothing) {
+TEST(GlanceExport, AnOwnSupportFolderWritesOnlyIntoAPrivateContainer) {
     GlanceExportTestWorld w;
     b::Env::Override empty("MIRRAVEL_SUPPORT_DIR", std::string());
+    // This test's own home and groups folder, as a run sets them up: the glance is written there.
+    EXPECT_EQ(w.refresh(w.board), 1u);
+    EXPECT_TRUE(w.onDisk());
+    EXPECT_EQ(w.reloads(), 1);
+
+    // The same process sharing the account's own home: nothing (the container here stays the test's own, so a
+    // broken guard could never reach the person's files).
+    mv::GlanceExport::resetForTesting();
+    b::remove(w.file());
+    b::Env::Override shared("HOME", b::Places::accountHome());
     EXPECT_EQ(w.refresh(w.board), 0u);
     EXPECT_FALSE(b::readFile(w.file()));
-    EXPECT_EQ(w.reloads(), 0);
+    EXPECT_EQ(w.reloads(), 1);
+}
+
+TEST(GlanceExport, APrivateContainerLiesOutsideTheAccountsDataHomeUnderAHomeOfItsOwn) {
+    struct Case {
+        const char* container;
+        const char* home;
+        bool want;
+    } cases[] = {
+        {"/t/groups/G", "/t/home", true},
+        {"/t/data/mirravel/groups/G", "/t/home", true},
+        {"/home/ann/.local/share/mirravel/groups/G", "/t/home", false},
+        {"/home/ann/.local/share", "/t/home", false},
+        {"/home/ann/.local/share/x/../mirravel/groups/G", "/t/home", false},
+        {"/home/ann/.local/share/../../../t/g", "/t/home", true},
+        {"/home/ann/.local/share-old/G", "/t/home", true},
+        {"/t/data/mirravel/groups/G", "/home/ann", false},
+        {"/t/data/mirravel/groups/G", "/home/ann/", false},
+        {"/t/data/mirravel/groups/G", "/home/./ann", false},
+        {"relative/groups/G", "/t/home", false},
+        {"", "/t/home", false},
+        {"/t/groups/G", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mv::GlanceExport::containerIsPrivate(c.container, c.home, "/home/ann"), c.want)
+            << c.container << " with HOME " << c.home;
 }
 
 TEST(GlanceExport, AFailedWriteKeepsThePreviousFileLogsOnceAndTriesAgain) {

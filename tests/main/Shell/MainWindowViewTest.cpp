@@ -2,6 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondCaptureModel.hpp"
+#include "main/Captures/VondFiles.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Shell/MainWindowView.hpp"
@@ -21,7 +22,9 @@ struct MainWindowViewTest : ::testing::Test {
     mv::LocalSessionsModel sessions;
     mv::VondCaptureModel capture{false};
     mv::VondCommandModel bar{capture, sessions};
-    ui::Host host{ui::view(mv::MainWindowView{&nav, &mv::VondAsksModel::shared(), &bar})};
+    // Handed in, so that the Made page never asks the sync service here.
+    std::shared_ptr<mv::VondFiles> made = std::make_shared<mv::VondFiles>(&mv::VondAsksModel::shared());
+    ui::Host host{ui::view(mv::MainWindowView{&nav, &mv::VondAsksModel::shared(), &bar, made})};
     platform::loop::ManualClock clock;
     std::vector<std::string> asksOpened;
     MainWindowViewTest() {
@@ -60,13 +63,16 @@ TEST_F(MainWindowViewTest, BlankSearchKeepsThePageAndEscapeBringsItBack) {
 }
 
 TEST_F(MainWindowViewTest, SwitchingThePageClearsTheOpenResult) {
+    made->items.set({{"f1", 3, "Quarterly report.pdf", "document", std::nullopt, std::nullopt}});
     sessions.note.set(std::string("Brought Codex forward."));
     EXPECT_TRUE(laid().find(ui::byId("main-open-result")));
     nav.place.set(mv::VondPlace::made);
     laid();
     EXPECT_FALSE(sessions.note.get());
     EXPECT_FALSE(laid().find(ui::byId("main-open-result")));
-    EXPECT_TRUE(host.find(ui::byId("main-made")));
+    auto page = host.find(ui::byId("main-made"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page.find(ui::byText("Quarterly report.pdf"))) << "the Made page is the list of files made here";
 }
 
 TEST_F(MainWindowViewTest, SleepIsDarkAndTheContentNeverShrinksBelowItsMinimum) {

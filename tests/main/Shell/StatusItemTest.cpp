@@ -20,6 +20,8 @@ struct StatusItemFixture {
     bool problem = false;
     StatusItemFixture() {
         d.perms.screenRecording.set(true);
+        // A board that an earlier test of this program started may have found no file.
+        mv::VondAsksModel::shared().loadError.set(false);
         d.createStatusItem();
     }
     ~StatusItemFixture() { mv::VondAsksModel::shared().snapshot.set(nullptr); }

@@ -7,6 +7,7 @@
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Questions/QuestionModel.hpp"
+#include "main/Questions/VondAnswers.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondSessionRows.hpp"
@@ -72,6 +73,7 @@ struct VondFloatViewTest : ::testing::Test {
 TEST_F(VondFloatViewTest, WithoutQuestionsTheNeedsYouLineAndNoCard) {
     auto& h = show();
     EXPECT_FALSE(h.find(ui::byId("request-card")));
+    EXPECT_FALSE(h.find(ui::byId("request-live")));
     EXPECT_FALSE(h.find(ui::byId("float-more-cards")));
     auto line = h.find(ui::byId("float-needs-you"));
     ASSERT_TRUE(line);
@@ -83,8 +85,11 @@ TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
     questions.open.set({floatViewQuestion("q1", "Which branch?"), floatViewQuestion("q2", "Run the tests?"),
                         floatViewQuestion("q3", "Deploy?")});
     auto& h = show();
-    ASSERT_TRUE(h.find(ui::byId("request-card")));
-    EXPECT_TRUE(h.find(ui::byText("Which branch?")));
+    // The top request is the live card of the question store, answered right here.
+    auto card = h.find(ui::byId("request-live"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card.find(ui::byText("Which branch?")));
+    EXPECT_FALSE(h.find(ui::byId("request-card"))) << "not the compact card that opens the panel";
     EXPECT_FALSE(h.find(ui::byId("float-needs-you"))) << "the card and the needs-you line exclude each other";
     auto more = h.find(ui::byId("float-more-cards"));
     ASSERT_TRUE(more);
@@ -93,8 +98,6 @@ TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
     auto f = more.frame();
     ASSERT_TRUE(h.tapAt({f.x + f.width - 4, f.y + f.height / 2}));
     EXPECT_EQ(opened, std::vector<std::string>{"q2"});
-    h.tap(ui::byId("request-card-open"));
-    EXPECT_EQ(opened.back(), "q1");
     // Hovering fills the row; leaving clears it.
     auto plain = h.find(ui::byId("float-more-cards")).dump();
     h.hover(ui::byId("float-more-cards"), true);
@@ -113,8 +116,16 @@ TEST_F(VondFloatViewTest, PutAsideQuestionsReachTheTop) {
     questions.open.set({floatViewQuestion("a", "Later one")});
     questions.later.set({"a"});
     auto& h = show();
-    EXPECT_TRUE(h.find(ui::byText("Later one")));
+    // Put off in the store: the card is its put-off row, and reviewing it brings the live card back.
+    auto row = h.find(ui::byId("request-put-off"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row.find(ui::byText("Later one")));
     EXPECT_FALSE(h.find(ui::byId("float-more-cards")));
+    ASSERT_TRUE(h.tap(ui::byId("request-review")));
+    EXPECT_TRUE(questions.later.get().empty());
+    h.update();
+    EXPECT_TRUE(h.find(ui::byId("request-live")));
+    EXPECT_FALSE(h.find(ui::byId("request-put-off")));
 }
 
 TEST_F(VondFloatViewTest, TheBodyStopsAt560AndScrollsKeepingItsOrder) {
@@ -272,4 +283,40 @@ TEST(VondSessionRows, UnattachedKeepsRunningOperationsOfNoListedSession) {
     };
     EXPECT_EQ(ids(mv::VondSessionRows::unattached(ops, {})), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(ids(mv::VondSessionRows::unattached(ops, {"k1", "k3"})), (std::vector<std::string>{"b", "c"}));
+}
+
+// A session that waits shows the orange hand only while a question of its own waits unanswered; the host's own
+// "waiting" alone is the paused clock.
+TEST_F(VondFloatViewTest, ASessionRowShowsTheHandWhileItsOwnQuestionWaits) {
+    auto& board = mv::VondAsksModel::shared();
+    struct Reset {
+        ~Reset() {
+            mv::VondAsksModel::shared().questions.set({});
+            mv::VondAnswers::shared().answered.set({});
+        }
+    } reset;
+    mv::FrontierSnapshot snap;
+    snap.at = clock.now() * 1000;
+    snap.sessions.push_back({"codex:b", "codex", "waiting", "Migrate the billing tables", snap.at - 1000, {}});
+    sessions.snapshot.set(snap);
+    sessions.now.set(clock.now());
+    auto glyph = [&] {
+        auto& h = show();
+        auto row = h.find(ui::byKind("SessionRow"));
+        EXPECT_TRUE(row.find(ui::byText("Needs you")));
+        auto state = row.find(ui::byKind("StateGlyph")).find(ui::byKind("Image"));
+        return state.prop("systemName").value_or("") + " " + state.foregroundToken();
+    };
+    EXPECT_EQ(glyph(), "clock mute") << "no question of its own";
+
+    auto q = floatViewQuestion("q1", "Use the staging database?");
+    q.agent = "codex";
+    q.session = "b";
+    auto other = floatViewQuestion("q2", "Someone else's?");
+    other.session = "b";   // claude-code:b is another session
+    board.questions.set({other, q});
+    EXPECT_EQ(glyph(), "hand.raised.circle.fill you");
+
+    mv::VondAnswers::shared().answered.set({{"q1", {}}});
+    EXPECT_EQ(glyph(), "clock mute") << "answered here: it no longer waits on the person";
 }

@@ -229,3 +229,46 @@ TEST(Files, ReadRegularRefusesFifosDevicesAndLargeFilesWithoutWaiting) {
     EXPECT_EQ(readRegular(d.path, 100), std::nullopt);
     EXPECT_EQ(readRegular(d / "missing", 100), std::nullopt);
 }
+
+// Something happens to the source after the first chunk of a copy: the copy is whole or there is none.
+TEST(Files, ChunkedCopyOfAFileThatChangesMidCopy) {
+    const int64_t mib = 1 << 20;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& src)> change;
+        bool copied;
+        int64_t size;   // of the copy, when there is one
+    };
+    auto resize = [](int64_t n) { return [n](const std::string& src) { ASSERT_EQ(::truncate(src.c_str(), n), 0); }; };
+    std::vector<Case> cases{
+        {"untouched", [](const std::string&) {}, true, 3 * mib},
+        {"vanishes", [](const std::string& src) { ASSERT_EQ(::unlink(src.c_str()), 0); }, false, 0},
+        {"replaced by another file",
+         [](const std::string& src) { ASSERT_TRUE(writeAtomic(src, "new")); }, false, 0},
+        {"shrinks below what was read", resize(mib / 2), false, 0},
+        {"shrinks to past what was read", resize(mib + mib / 2), false, 0},
+        {"grows", resize(4 * mib), true, 4 * mib},
+        {"grows past the limit", resize(6 * mib), false, 0},
+    };
+    for (const auto& k : cases) {
+        TempDir d;
+        std::string src = d / "src.bin", to = d / "copy.bin";
+        ASSERT_TRUE(writeAtomic(src, std::string(size_t(3 * mib), 'x')));
+        int chunks = 0;
+        bool ok = copyRegularChunked(src, to, 5 * mib, 0600, [&](int64_t copied) {
+            if (++chunks == 1) {
+                EXPECT_EQ(copied, mib) << k.name;
+                k.change(src);
+            }
+        });
+        EXPECT_EQ(ok, k.copied) << k.name;
+        if (k.copied) {
+            struct ::stat st {};
+            ASSERT_EQ(::stat(to.c_str(), &st), 0) << k.name;
+            EXPECT_EQ(st.st_size, k.size) << k.name;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << k.name;
+        } else {
+            EXPECT_FALSE(exists(to)) << k.name << ": no part copy is left";
+        }
+    }
+}

@@ -147,6 +147,42 @@ TEST(Host, APublishedValueReadInBodyRedrawsOnAChangeOnly) {
     EXPECT_EQ(h.texts(), std::vector<std::string>{"v3"});
 }
 
+// A body that passes a value on to a model another view reads, as a card building its lane may.
+struct Echo {
+    platform::observe::Published<int>* source;
+    platform::observe::Published<int>* seen;
+    ui::View body(ui::Context&) const {
+        int v = source->get();
+        if (seen->get() != v) seen->set(v);
+        return ui::Text("source " + std::to_string(v));
+    }
+};
+struct EchoPair {
+    platform::observe::Published<int>* source;
+    platform::observe::Published<int>* seen;
+    ui::View body(ui::Context&) const {
+        return ui::VStack({ui::Text("seen " + std::to_string(seen->get())), ui::view(Echo{source, seen})});
+    }
+};
+
+TEST(Host, AChangeMadeWhileResolvingRedrawsAfterTheResolveNotInsideIt) {
+    platform::loop::ManualClock clock;
+    platform::observe::Published<int> source{1}, seen{1};
+    ui::Host h(ui::view(EchoPair{&source, &seen}));
+    int redraws = 0;
+    // A window redraws at once when told, as the hosting view does.
+    h.setInvalidationHandler([&] {
+        ++redraws;
+        h.update();
+    });
+    h.layout({200, 0});
+    source.set(2);   // the redraw's resolve changes `seen`, which the tree being resolved reads
+    clock.advance(0);
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"seen 2", "source 2"}));
+    EXPECT_FALSE(h.needsUpdate());
+    EXPECT_GE(redraws, 1);
+}
+
 struct FlagModel {
     platform::observe::Observed<bool> on{false};
     platform::observe::Observed<std::string> title{"Sync"};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::appkit {
+namespace platform::ui {
 
 namespace dropType {
 inline constexpr const char* fileURL = "public.file-url";
@@ -33,4 +33,4 @@ private:
     std::optional<std::string> m_value;
 };
 
-}  // namespace platform::appkit
+}  // namespace platform::ui

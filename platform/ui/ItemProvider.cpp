@@ -1,8 +1,8 @@
-#include "platform/appkit/ItemProvider.hpp"
+#include "platform/ui/ItemProvider.hpp"
 
 #include "platform/loop/Queue.hpp"
 
-namespace platform::appkit {
+namespace platform::ui {
 
 ItemProvider ItemProvider::fileURL(std::string path) {
     ItemProvider p;
@@ -57,4 +57,4 @@ void ItemProvider::loadString(std::function<void(std::optional<std::string>)> do
     loop::Queue::global(loop::Qos::userInitiated).async([value, done = std::move(done)] { done(value); });
 }
 
-}  // namespace platform::appkit
+}  // namespace platform::ui

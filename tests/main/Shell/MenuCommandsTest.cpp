@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Companion/Zuli.hpp"
+#include "main/Shell/AppDelegate.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/RunLoop.hpp"
+
+namespace ak = platform::appkit;
+namespace t = platform::appkit::testing;
+
+namespace {
+
+struct CommandStage {
+    t::Stage stage;
+    platform::loop::ManualClock clock;
+    mv::UILanguage::Override en{false};
+    mv::AppDelegate d;
+    CommandStage() { d.createStatusItem(); }
+    bool mainShown() { return d.hasMainWindow() && d.mainWindow().window() && d.mainWindow().window()->isVisible(); }
+};
+
+}  // namespace
+
+TEST(MenuCommands, OpenRunsShowsTheRunsFolder) {
+    CommandStage s;
+    s.d.menuOpenRuns();
+    auto& records = ak::Workspace::shared().records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, "open");
+    EXPECT_EQ(records.back().target, "file://" + mv::KernelPaths::runsDir());
+    EXPECT_TRUE(records.back().accepted);
+}
+
+TEST(MenuCommands, FloatToggleLeavesTheCameBackStateAlone) {
+    CommandStage s;
+    s.d.returnedSince = 100;
+    s.d.menuFrontier();
+    EXPECT_TRUE(s.d.frontier.isVisible());
+    EXPECT_EQ(s.d.returnedSince, std::optional<double>(100)) << "only the status item's own click ends it";
+    s.d.menuFrontier();
+    EXPECT_FALSE(s.d.frontier.isVisible());
+    EXPECT_EQ(s.d.returnedSince, std::optional<double>(100));
+}
+
+TEST(MenuCommands, NothingToOpenSaysSoOnlyOnAVisibleBriefPageOfTheActiveApplication) {
+    const std::string line = "This task has no session to open on this Mac yet.";
+    {
+        // No main window yet: it opens on the brief page, without the line.
+        CommandStage s;
+        s.d.openNothing();
+        EXPECT_TRUE(s.mainShown());
+        EXPECT_EQ(s.d.mainWindow().nav.place.get(), mv::VondPlace::brief);
+        EXPECT_NE(s.d.frontier.model.message.get(), std::optional<std::string>(line));
+    }
+    {
+        // Shown on the other page: it turns to the brief page.
+        CommandStage s;
+        s.d.mainWindow().show(mv::VondPlace::made);
+        ak::Application::shared().activate(true);
+        s.d.openNothing();
+        EXPECT_EQ(s.d.mainWindow().nav.place.get(), mv::VondPlace::brief);
+        EXPECT_NE(s.d.frontier.model.message.get(), std::optional<std::string>(line));
+    }
+    {
+        // Already on the brief page of the active application: the sessions model says there is nothing.
+        CommandStage s;
+        s.d.mainWindow().show(mv::VondPlace::brief);
+        ak::Application::shared().activate(true);
+        s.d.openNothing();
+        EXPECT_EQ(s.d.frontier.model.message.get(), std::optional<std::string>(line));
+    }
+}
+
+TEST(MenuCommands, MainSearchIsMadeOnceWithThirtyHitsAndOpensTasks) {
+    CommandStage s;
+    auto& search = s.d.mainSearch();
+    EXPECT_EQ(&search, &s.d.mainSearch());
+    EXPECT_EQ(search.limit, 30);
+    EXPECT_FALSE(s.d.hasMainWindow()) << "making the search shows nothing";
+    // A task the board does not know leads to the brief page.
+    search.openAsk("no-such-task");
+    EXPECT_TRUE(s.mainShown());
+    EXPECT_EQ(s.d.mainWindow().nav.place.get(), mv::VondPlace::brief);
+}
+
+TEST(MenuCommands, OpeningTheCardMakesRoomForItsLastSize) {
+    CommandStage s;
+    s.d.buildPanel();
+    s.d.contentSize = {60, 50};
+    s.d.lastCardSize = {340, 170};
+    s.d.pendingSize = ak::Size{80, 40};
+    s.d.model.willOpenCard();
+    EXPECT_EQ(s.d.contentSize, (ak::Size{340, 170}));
+    EXPECT_FALSE(s.d.pendingSize) << "a waiting shrink is dropped";
+    EXPECT_EQ(s.d.host->frame(), (ak::Rect{0, 0, 340, 170}));
+    EXPECT_EQ(s.d.cardPanel->frame().width, 340);
+    // Already as large: nothing changes.
+    s.d.pendingSize = ak::Size{80, 40};
+    s.d.model.willOpenCard();
+    EXPECT_TRUE(s.d.pendingSize);
+}
+
+// What the first driver-permission check after launch brings forward, besides starting the runner.
+TEST(FirstDriverResult, SettingsComeForwardOnlyWhenAskedOrWhenSetupAndPermissionsAreBothMissing) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> env;   // MV_CONSOLE_SHOW_PERMISSIONS
+        bool granted;
+        bool setUp;
+        bool shows;
+        bool asks;   // the overview is asked for the missing permissions
+    } cases[] = {
+        {"asked for, all granted and set up", "1", true, true, true, true},
+        {"another value counts as unset", "true", true, true, false, false},
+        {"missing and not set up", std::nullopt, false, false, true, false},
+        {"missing but set up", std::nullopt, false, true, false, false},
+        {"granted but not set up", std::nullopt, true, false, false, false},
+    };
+    for (auto& c : cases) {
+        t::Stage stage;
+        platform::loop::ManualClock clock;
+        platform::base::Env::Override env("MV_CONSOLE_SHOW_PERMISSIONS", c.env);
+        auto support = mv::KernelPaths::supportDir();
+        platform::base::makeDirs(support);
+        for (auto f : {"devices.json", "scope.json"}) platform::base::remove(support + "/" + f);
+        if (c.setUp) {
+            platform::base::writeAtomic(support + "/devices.json", "[{\"id\":\"phone-1\"}]");
+            platform::base::writeAtomic(support + "/scope.json", "{}");
+        }
+        platform::base::Defaults::standard().setBool("agentsWalked", true);
+        mv::AppDelegate d;
+        d.applicationDidFinishLaunching(ak::Application::shared());
+        clock.advance(0);
+        // The person closed the first-day setup before the check came back.
+        if (d.hasSettingsWindow() && d.settingsWindow().window()) d.settingsWindow().window()->orderOut();
+        d.setupNav.page.set(mv::SetupPage::privacy);
+        d.perms.accessibility.set(c.granted);
+        d.perms.screenRecording.set(c.granted);
+        int requests = d.setupNav.permissionsRequest.get();
+        d.perms.driverCheckFinished(mv::PermissionsModel::DriverStatus{c.granted, c.granted}, std::nullopt);
+        clock.advance(0);
+        bool shown = d.hasSettingsWindow() && d.settingsWindow().window() && d.settingsWindow().window()->isVisible();
+        EXPECT_EQ(shown, c.shows) << c.name;
+        EXPECT_TRUE(d.inbox.started()) << c.name;
+        EXPECT_EQ(d.setupNav.permissionsRequest.get(), requests + (c.asks ? 1 : 0)) << c.name;
+        EXPECT_EQ(d.setupNav.permissionsPending, c.asks) << c.name;
+        if (c.shows) {
+            EXPECT_EQ(d.setupNav.page.get(), mv::SetupPage::overview) << c.name;
+            EXPECT_FALSE(ak::Application::shared().isActive()) << c.name << ": brought forward without activating";
+        }
+    }
+    platform::base::Defaults::standard().remove("agentsWalked");
+}
+
+TEST(MenuCommands, ClosingSettingsEndsTheWalkAndForgetsItsPages) {
+    CommandStage s;
+    s.d.showSetup(mv::SetupPage::overview, true, false);
+    s.d.setupNav.walked.insert(mv::SetupPage::agents);
+    s.d.settingsWindow().window()->performClose();
+    platform::loop::RunLoop::main().drain();
+    EXPECT_FALSE(s.d.setupNav.guided());
+    EXPECT_TRUE(s.d.setupNav.walked.empty()) << "the walk was on";
+    // Outside the walk, closing keeps what was walked.
+    s.d.setupNav.walked.insert(mv::SetupPage::privacy);
+    s.d.settingsWindow().show(false);
+    s.d.settingsWindow().window()->performClose();
+    platform::loop::RunLoop::main().drain();
+    EXPECT_EQ(s.d.setupNav.walked.size(), 1u);
+}
+
+TEST(MenuCommands, CompanionLinesOfTheServicesAndOfAnUpdateAreSpokenAndLogged) {
+    CommandStage s;
+    mv::Zuli::setConsole(&s.d.model);
+    mv::Zuli::log().clear();
+    s.clock.setNow(1797292800.25);
+    s.d.servicesLine("Saved to the board");
+    ASSERT_TRUE(s.d.model.said.get());
+    EXPECT_EQ(s.d.model.said.get()->text, "Saved to the board");
+    EXPECT_FALSE(s.d.model.said.get()->sessionKey);
+    EXPECT_DOUBLE_EQ(s.d.model.said.get()->until, 1797292800.25 + 6);
+    ASSERT_EQ(mv::Zuli::log().size(), 1u);
+    EXPECT_EQ(mv::Zuli::log().back().op, "zuli:line:1797292800250");
+    EXPECT_FALSE(mv::Zuli::log().back().motion);
+    EXPECT_FALSE(mv::Zuli::log().back().moved);
+    s.d.announceUpdate("2.4.0");
+    EXPECT_EQ(s.d.model.said.get()->text, "Updated to 2.4.0");
+    EXPECT_DOUBLE_EQ(s.d.model.said.get()->until, 1797292800.25 + 8);
+    EXPECT_EQ(mv::Zuli::log().back().op, "updated:2.4.0");
+    EXPECT_EQ(mv::Zuli::log().back().motion, std::optional(mv::ZuliMotion::answered));
+    {
+        mv::UILanguage::Override zh(true);
+        s.d.announceUpdate("2.4.1");
+        EXPECT_EQ(s.d.model.said.get()->text, "已更新到 2.4.1");
+    }
+    // The log keeps the 32 most recent.
+    for (int i = 0; i < 40; ++i) s.d.servicesLine("line " + std::to_string(i));
+    EXPECT_EQ(mv::Zuli::log().size(), 32u);
+    EXPECT_EQ(mv::Zuli::log().back().line, std::optional<std::string>("line 39"));
+    EXPECT_EQ(mv::Zuli::log().front().line, std::optional<std::string>("line 8"));
+    mv::Zuli::setConsole(nullptr);
+}
