@@ -309,9 +309,31 @@ struct SessionRowsPreview {
     }
 };
 
+// Text dragged over a row that takes input, beside a drop on its way and one refused.
+struct SessionRowsDragPreview {
+    ui::View body(ui::Context& ctx) const {
+        bool zh = shellChinese(ctx);
+        static SessionRowsPreviewModels en(false, false), cn(true, false);
+        static VondDrop enDrops, cnDrops;
+        auto& m = zh ? cn : en;
+        auto& drops = zh ? cnDrops : enDrops;
+        if (drops.receipts.get().empty())
+            drops.receipts.set({{"codex:b2", VondDrop::Receipt{zh ? "送出中" : "Sending", false, "preview", std::nullopt,
+                                                                zh ? "迁移账单表" : "Migrate the billing tables"}},
+                                {"codex:d4", VondDrop::Receipt{zh ? "没送到：最多 10 个文件，每个不超过 100 MB"
+                                                                  : "Not delivered: at most 10 files, 100 MB each",
+                                                               true, std::nullopt, std::nullopt, ""}}});
+        return ui::view(VondSessionRows{&m.sessions, &m.asks, VondSessionRows::Scope::all, &m.ledger, &m.roster, &drops})
+            .padding(ui::Edge::vertical, 8)
+            .background(MvColor::paper());
+    }
+};
+
 }  // namespace
 }  // namespace mv
 
+UI_PREVIEW("VondSessionRows/a drag over a row", ui::Size{340, 0}, [] { return ui::view(mv::SessionRowsDragPreview{}); },
+           [](ui::Host& h) { h.dragOver(ui::byId("session-row-codex:b2"), {ui::ItemProvider::text("the log above")}); });
 UI_PREVIEW("VondSessionRows/every state", ui::Size{340, 0}, [] { return ui::view(mv::SessionRowsPreview{false}); });
 UI_PREVIEW("VondSessionRows/while away", ui::Size{340, 0}, [] { return ui::view(mv::SessionRowsPreview{true}); });
 UI_PREVIEW("VondSessionRows/empty", ui::Size{340, 0}, [] {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "MirravelUI/State/MvLanguage.hpp"
@@ -26,35 +27,18 @@ void liveMix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6
 void liveMix(uint64_t& h, double v) { liveMix(h, std::hash<double>{}(v)); }
 void liveMix(uint64_t& h, const std::string& s) { liveMix(h, uint64_t(std::hash<std::string>{}(s))); }
 
-// The other applications' windows as the desktop draws them, back to front, beneath our own. A desktop that
-// cannot be reached or refuses a capture leaves them out: the picture still shows this application.
-std::vector<ak::SnapshotBackdrop> liveBackdrop() {
-    namespace pd = platform::desktop;
-    std::vector<ak::SnapshotBackdrop> out;
-    try {
-        auto& desk = pd::Desktop::shared();
-        auto list = desk.windowList(pd::WindowListOptions{});
-        if (!list) return out;
-        auto screens = ak::Screen::screens();
-        const double top = screens.empty() ? 0 : screens.front().frame.maxY();
-        for (auto it = list->rbegin(); it != list->rend(); ++it) {
-            if (it->ownerPid == ::getpid() || !it->bounds || it->layer.value_or(0) != 0) continue;
-            const auto& r = *it->bounds;
-            if (r.width < 1 || r.height < 1 || r.width * r.height > 8e6) continue;
-            pd::CaptureRequest req;
-            req.window = it->number;
-            req.width = static_cast<int>(std::lround(r.width));
-            req.height = static_cast<int>(std::lround(r.height));
-            std::string error;
-            auto image = desk.screenshot(req, &error);
-            if (!image) continue;
-            out.push_back({{r.x, top - (r.y + r.height), r.width, r.height}, image->width, image->height,
-                           std::move(image->rgba)});
-        }
-    } catch (const std::exception&) {
-        out.clear();
-    }
-    return out;
+// What a window's entry in the desktop's list says about how it looks (not where it is); a capture is taken
+// again when this changes.
+uint64_t entryKey(const platform::desktop::WindowInfo& w) {
+    uint64_t h = 1469598103934665603ull;
+    liveMix(h, uint64_t(uint32_t(w.ownerPid)));
+    liveMix(h, w.ownerName);
+    liveMix(h, w.alpha.value_or(1));
+    const auto& r = *w.bounds;
+    liveMix(h, r.width), liveMix(h, r.height);
+    liveMix(h, uint64_t(w.name.has_value()));
+    liveMix(h, w.name.value_or(""));
+    return h;
 }
 
 }  // namespace
@@ -85,14 +69,63 @@ uint64_t LiveScreen::fingerprint() {
     return h;
 }
 
+// The other applications' windows as the desktop draws them, back to front, beneath our own. A desktop that
+// cannot be reached or refuses a capture leaves them out: the picture still shows this application. A window
+// whose entry in the list is as it was (moved or not) keeps the capture it had: captures are the dear part of a redraw (every
+// pixel comes over the socket as text).
+std::vector<ak::SnapshotBackdrop> LiveScreen::backdrop(std::vector<uint32_t>& numbers) {
+    namespace pd = platform::desktop;
+    std::map<uint32_t, Captured> kept;
+    kept.swap(m_captures);
+    std::vector<ak::SnapshotBackdrop> out;
+    try {
+        auto& desk = pd::Desktop::shared();
+        auto list = desk.windowList(pd::WindowListOptions{});
+        if (!list) return out;
+        auto screens = ak::Screen::screens();
+        const double top = screens.empty() ? 0 : screens.front().frame.maxY();
+        for (auto it = list->rbegin(); it != list->rend(); ++it) {
+            if (it->ownerPid == ::getpid() || !it->bounds || it->layer.value_or(0) != 0) continue;
+            const auto& r = *it->bounds;
+            if (r.width < 1 || r.height < 1 || r.width * r.height > 8e6) continue;
+            const uint64_t key = entryKey(*it);
+            const ak::Rect frame{r.x, top - (r.y + r.height), r.width, r.height};
+            if (auto was = kept.find(it->number); was != kept.end() && was->second.key == key) {
+                out.push_back(std::move(was->second.picture));
+                out.back().frame = frame;
+            } else {
+                pd::CaptureRequest req;
+                req.window = it->number;
+                req.width = static_cast<int>(std::lround(r.width));
+                req.height = static_cast<int>(std::lround(r.height));
+                std::string error;
+                auto image = desk.screenshot(req, &error);
+                if (!image) continue;
+                ++m_captureCount;
+                out.push_back({frame, image->width, image->height, std::move(image->rgba)});
+            }
+            numbers.push_back(it->number);
+            m_captures[it->number].key = key;
+        }
+    } catch (const std::exception&) {
+        out.clear();
+        numbers.clear();
+        m_captures.clear();
+    }
+    return out;
+}
+
 void LiveScreen::check() {
     uint64_t now = fingerprint();
     if (now == m_last && !m_changed) return;
     m_last = now;
     m_changed = false;
+    std::vector<uint32_t> numbers;
+    auto beneath = backdrop(numbers);
     // Written whole, so whoever opens the picture never sees half of one.
-    auto png = ak::snapshotPNG(ak::Application::shared(), liveBackdrop());
+    auto png = ak::snapshotPNG(ak::Application::shared(), beneath);
     if (!png.empty() && platform::base::writeAtomic(m_path, png, 0644)) ++m_writes;
+    for (size_t i = 0; i < beneath.size(); ++i) m_captures[numbers[i]].picture = std::move(beneath[i]);
 }
 
 ui::View LiveScreen::preview(std::function<std::shared_ptr<void>(bool chinese)> arrange) {

@@ -3,18 +3,22 @@
 // desktop draws them, then the menu bar with the status item, the open menu and every visible window by level,
 // written to a PNG at most once a second after something on screen changed (a window's place, order or title,
 // the status item's mark, count or tool tip, an open menu, or whatever marks it as changed). The other
-// applications' windows are drawn as they stand at each redraw; their moving alone does not redraw.
+// applications' windows are drawn where they stand at each redraw (their moving alone does not redraw), each
+// captured again only when its entry in the desktop's window list (owner, size, title, alpha) changed.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/appkit/Snapshot.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/ui/View.hpp"
 
 namespace platform::appkit {
 class StatusItem;
-}
+}  // namespace platform::appkit
 
 namespace mv {
 
@@ -26,6 +30,8 @@ public:
     // What the screen shows now, reduced to one number.
     static uint64_t fingerprint();
     int writes() const { return m_writes; }
+    // Captures asked of the desktop so far.
+    int captures() const { return m_captureCount; }
     void check();
 
     // A preview of the whole screen: `arrange` puts windows up while the application's language is the
@@ -35,7 +41,15 @@ public:
     static std::shared_ptr<platform::appkit::StatusItem> previewMark(int waiting);
 
 private:
+    struct Captured {
+        uint64_t key = 0;   // the window's list entry when it was captured
+        platform::appkit::SnapshotBackdrop picture;
+    };
+    std::vector<platform::appkit::SnapshotBackdrop> backdrop(std::vector<uint32_t>& numbers);
+
     std::string m_path;
+    std::map<uint32_t, Captured> m_captures;
+    int m_captureCount = 0;
     platform::loop::Timer m_timer;
     uint64_t m_last = 0;
     bool m_changed = true;

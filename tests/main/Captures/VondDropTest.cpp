@@ -9,6 +9,7 @@
 
 #include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondPhoneReply.hpp"
+#include "main/Operations/InboxRunner.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/ui/ItemProvider.hpp"
@@ -312,6 +313,50 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     EXPECT_TRUE(second.ends_with(" (2).txt"));
     EXPECT_EQ(pb::readFile(req["attachments"][2]["path"].get<std::string>()), std::optional<std::string>("long 2"));
     EXPECT_TRUE(w.strayWrites().empty());
+}
+
+// The whole road of a drop: the inbox runner claims the request and runs the operation kernel's stand-in on
+// it; what the kernel ends its output with is the result the row's receipt follows.
+TEST(VondDrop, TheKernelsOutcomeThroughTheRunnerIsTheReceipt) {
+    UILanguage::Override english(false);
+    DropWorld w;
+    w.peers.scenario("tovask", Json{{"rules", Json::array({Json{{"when", {{"task", {{"body", "refuse this"}}}}},
+                                                                  {"json", {{"status", "failed"}, {"error", "session_gone"}}},
+                                                                  {"exit", 1}}})}});
+    InboxRunner runner;
+    const std::string inbox = VondDrop::inboxDir();
+    auto run = [&](const std::string& id) {
+        runner.launch(id);
+        EXPECT_TRUE(w.waitFor([&] { return pb::isRegular(inbox + "/" + id + ".done.json"); })) << "the kernel ended";
+        return pb::parse(pb::readFile(inbox + "/" + id + ".result.json").value_or("")).value_or(Json());
+    };
+
+    Receipt r = w.dropAndSettle({dnd::ItemProvider::text("look at this")}, w.codex);
+    ASSERT_TRUE(r.task);
+    Json result = run(*r.task);
+    EXPECT_EQ(result["exitCode"], 0);
+    EXPECT_EQ(result["outcome"], (Json{{"kind", "send"}, {"status", "done"}}));
+    EXPECT_TRUE(result["startedAt"].is_string());
+    EXPECT_FALSE(result.contains("reason"));
+    EXPECT_FALSE(pb::exists(inbox + "/" + *r.task + ".json")) << "claimed";
+    // The kernel was started on the claim, in its package, and wrote its steps before the outcome to the log.
+    auto calls = w.peers.calls("tovask");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["args"], Json::array({inbox + "/" + *r.task + ".running.json"}));
+    EXPECT_EQ(calls[0]["cwd"], std::filesystem::canonical(w.peers.packageDir()).string()) << "its package folder";
+    EXPECT_EQ(pb::readFile(inbox + "/" + *r.task + ".log").value_or("").substr(0, 14), "tovask: send " + r.task->substr(0, 1));
+    w.clock.advance(1);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Message delivered to \u201CT codex:a\u201D");
+
+    // The kernel refuses: its outcome's status is not "done", so the row says "Not delivered".
+    Receipt refused = w.dropAndSettle({dnd::ItemProvider::text("refuse this")}, w.codex);
+    ASSERT_TRUE(refused.task);
+    Json no = run(*refused.task);
+    EXPECT_EQ(no["exitCode"], 1);
+    EXPECT_EQ(no["outcome"]["status"], "failed");
+    w.clock.advance(1);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Not delivered");
+    EXPECT_TRUE(w.drop.receipts.get().at("codex:a").failed);
 }
 
 TEST(VondDrop, StagingFoldersOlderThanAWeekGoAtLaunch) {

@@ -63,6 +63,60 @@ TEST_F(LiveScreenTest, TheDesktopsWindowsLieBeneathTheApplicationsOwn) {
     EXPECT_NE(liveScreenPixel(path, 800, 600), 0xd02020);
 }
 
+TEST_F(LiveScreenTest, AWindowIsCapturedAgainOnlyWhenItsListEntrySaysItLooksDifferent) {
+    auto windows = [](double x, double width, const char* title, const char* fill) {
+        return Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true}, {"title", title},
+                                 {"bounds", {{"x", x}, {"y", 100}, {"width", width}, {"height", 200}}},
+                                 {"content", {{"fill", fill}}}},
+                            Json{{"number", 2}, {"pid", 402}, {"layer", 0}, {"onScreen", true},
+                                 {"bounds", {{"x", 900}, {"y", 500}, {"width", 200}, {"height", 100}}},
+                                 {"content", {{"fill", "#2040d0"}}}}});
+    };
+    desk::Desktop::setShared(desk::localDesktop(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}},
+                              Json{{"pid", 402}, {"bundleId", "com.apple.Safari"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", windows(100, 300, "one", "#d02020")}}));
+    LiveScreen live(path);
+    live.check();
+    ASSERT_EQ(live.writes(), 1);
+    EXPECT_EQ(live.captures(), 2);
+    auto set = [](const Json& value) { desk::Desktop::shared().call("test.set", Json{{"key", "windows"}, {"value", value}}); };
+    struct Step {
+        const char* what;
+        Json windows;
+        int captures;           // in all, after the redraw
+        int x, y;               // a pixel of the first window
+        long colour;
+    };
+    const Step steps[] = {
+        {"only our own picture changed", windows(100, 300, "one", "#d02020"), 2, 150, 150, 0xd02020},
+        {"moved: drawn at its new place from the capture it had", windows(500, 300, "one", "#d02020"), 2, 550, 150, 0xd02020},
+        {"its content alone changed: the list says nothing, the capture stays", windows(500, 300, "one", "#20c040"), 2, 550, 150, 0xd02020},
+        {"resized", windows(500, 320, "one", "#20c040"), 3, 550, 150, 0x20c040},
+        {"retitled", windows(500, 320, "two", "#e0e020"), 4, 550, 150, 0xe0e020},
+    };
+    int writes = 1;
+    for (const auto& step : steps) {
+        set(step.windows);
+        live.markChanged();
+        live.check();
+        EXPECT_EQ(live.writes(), ++writes) << step.what;
+        EXPECT_EQ(live.captures(), step.captures) << step.what;
+        EXPECT_EQ(liveScreenPixel(path, step.x, step.y), step.colour) << step.what;
+        EXPECT_EQ(liveScreenPixel(path, 1000, 550), 0x2040d0) << step.what << ": the other window is still drawn";
+    }
+    // A window that closes is forgotten: the one that comes back under its number is captured anew.
+    set(Json::array({windows(500, 320, "two", "#e0e020")[1]}));
+    live.markChanged();
+    live.check();
+    set(windows(500, 320, "two", "#20c040"));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.captures(), 5);
+    EXPECT_EQ(liveScreenPixel(path, 550, 150), 0x20c040);
+}
+
 TEST_F(LiveScreenTest, ADesktopThatCannotBeReachedLeavesOnlyTheApplication) {
     desk::Desktop::setShared(desk::connectDesktop(platform::base::Env::get("HOME").value_or("/tmp") + "/no-desktop.sock"));
     LiveScreen live(path);

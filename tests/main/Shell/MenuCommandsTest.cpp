@@ -2,11 +2,13 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Companion/Zuli.hpp"
+#include "main/Pairing/VondMacRoster.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
@@ -206,4 +208,75 @@ TEST(MenuCommands, CompanionLinesOfTheServicesAndOfAnUpdateAreSpokenAndLogged) {
     EXPECT_EQ(mv::Zuli::log().back().line, std::optional<std::string>("line 39"));
     EXPECT_EQ(mv::Zuli::log().front().line, std::optional<std::string>("line 8"));
     mv::Zuli::setConsole(nullptr);
+}
+
+TEST(InstallGate, AReleaseBuildOutsideApplicationsStartsNothing) {
+    for (bool release : {true, false}) {
+        t::Stage stage;
+        platform::loop::ManualClock clock;
+        auto bundle = platform::base::Env::get("HOME").value_or("/tmp") + "/Downloads/Mirravel Vond.app";
+        platform::base::makeDirs(bundle + "/Contents/MacOS");
+        platform::base::writeAtomic(
+            bundle + "/Contents/Info.plist",
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        "<key>CFBundleIdentifier</key><string>app.mirravel.mac</string>") +
+                (release ? "<key>MVDistribution</key><string>release</string>" : "") + "</dict></plist>\n");
+        platform::base::Bundle::setMainPath(bundle);
+        mv::AppDelegate d;
+        d.applicationDidFinishLaunching(ak::Application::shared());
+        clock.advance(12);
+        platform::base::Bundle::setMainPath(std::nullopt);
+        EXPECT_EQ(d.launchEndedAtInstallGate, release);
+        EXPECT_EQ(ak::Application::shared().hasTerminated(), release);
+        EXPECT_EQ(d.statusItem != nullptr, !release) << "a declined install shows no status item";
+        EXPECT_EQ(d.timers.empty(), release);
+        EXPECT_EQ(d.inbox.started(), !release) << "not even the runner's deadline is set";
+        EXPECT_EQ(d.away.started(), !release);
+    }
+}
+
+TEST(ShellTicks, ActivationsAndTheOverviewRefreshTheDriverAndTheStatusTickDoesTheRest) {
+    t::Stage stage;
+    platform::loop::ManualClock clock;
+    auto support = mv::KernelPaths::supportDir();
+    platform::base::makeDirs(support);
+    platform::base::writeAtomic(support + "/devices.json", "[{\"id\":\"phone-1\"}]");
+    platform::base::writeAtomic(support + "/scope.json", "{}");
+    platform::base::Defaults::standard().setBool("agentsWalked", true);
+    mv::AppDelegate d;
+    d.applicationDidFinishLaunching(ak::Application::shared());
+    clock.advance(0);
+    auto& perms = d.perms;
+    // Another application comes to the front, then ours does: each asks for the driver's check too.
+    t::addApplication("com.example.editor", "Editor", 4100);
+    int driver = perms.driverRefreshes;
+    t::activateApplication("com.example.editor");
+    EXPECT_EQ(perms.driverRefreshes, driver + 1);
+    t::activateOurApplication();
+    EXPECT_GE(perms.driverRefreshes, driver + 2);
+    // The 1.5 s tick asks only while Settings shows its overview.
+    auto ticks = [&](double seconds) {
+        int before = perms.driverRefreshes;
+        clock.advance(seconds);
+        return perms.driverRefreshes - before;
+    };
+    EXPECT_EQ(ticks(3), 0) << "no Settings window";
+    EXPECT_FALSE(d.hasSettingsWindow()) << "the tick does not make one";
+    d.setupNav.page.set(mv::SetupPage::overview);
+    d.settingsWindow().show(false);
+    EXPECT_EQ(ticks(3), 2);
+    d.setupNav.page.set(mv::SetupPage::privacy);
+    EXPECT_EQ(ticks(3), 0) << "another page";
+    d.setupNav.page.set(mv::SetupPage::overview);
+    d.settingsWindow().window()->orderOut();
+    EXPECT_EQ(ticks(3), 0) << "hidden";
+    // The 5 s tick: the application's own grants, the capture confirmation, the blocked mark and the roster.
+    int own = perms.refreshes, confirms = perms.confirmChecks, roster = mv::VondMacRoster::shared().refreshes;
+    d.model.queueBlocked.set(perms.canRunTasks());   // the wrong way round
+    clock.advance(5);
+    EXPECT_GE(perms.refreshes, own + 1);
+    EXPECT_EQ(perms.confirmChecks, confirms + 1);
+    EXPECT_EQ(mv::VondMacRoster::shared().refreshes, roster + 1);
+    EXPECT_EQ(d.model.queueBlocked.get(), !perms.canRunTasks()) << "the blocked mark follows the grants";
+    platform::base::Defaults::standard().remove("agentsWalked");
 }
