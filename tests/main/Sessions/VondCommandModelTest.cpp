@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Return/VondSitreps.hpp"
@@ -258,6 +259,9 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
     EXPECT_EQ(w.bar.receipt.get(), std::optional<std::string>("Sending"));
     auto written = pb::parse(*pb::readFile(VondNewTaskModel::inboxDir() + "/" + *id + ".json"));
     ASSERT_TRUE(written);
+    // The inbox the application makes and the request in it are the owner's alone.
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir()).value_or(0) & 0777, 0700u);
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir() + "/" + *id + ".json").value_or(0) & 0777, 0600u);
     EXPECT_EQ(*written, (Json{{"kind", "new"}, {"name", "\nwrite the docs\n"}, {"agent", "claude-code"}, {"folder", folder},
                               {"text", "\nwrite the docs\n"}, {"origin", {{"from", "mac"}, {"id", *id}}}}));
     w.bar.task.send();
@@ -343,7 +347,7 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
          {{"kind", "step"}, {"subtask", {{"title", "no id"}}}},
          {{"matched_on", Json::array({{{"field", "x"}}, {{"quote", "the quote"}}})}, {"ask", {{"ask_id", "a2"}}}}});
     w.peers.scenario("ferrant", {{"rules", Json::array({{{"when", {{"method", "recall"}, {"args", Json::array({"vond-call", "recall", pb::dump(Json{{"q", "slow"}, {"lang", "en"}, {"limit", 20}})})}}},
-                                                         {"sleepMs", 3000},
+                                                         {"sleepMs", 20000},
                                                          {"json", {{"status", "ok"}, {"data", {{"matches", Json::array()}}}}}}})},
                                  {"sessions", {{"recall", {{"matches", matches}}}}}});
     std::vector<FrontierSession> list = {commandTestSession("a", "Parser work", 2), commandTestSession("b", "Other", 1)};
@@ -371,8 +375,10 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
     // A slow query superseded by a newer one: its child is ended, and only the newer query's hits remain.
     s.find("slow", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return s.requestInFlight() && w.peers.calls("ferrant").size() == 2; }));
+    const int slowPid = w.peers.calls("ferrant")[1]["pid"].get<int>();
     s.find("Other", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return !s.loading.get(); }));
+    EXPECT_TRUE(w.until([&] { return ::kill(slowPid, 0) != 0; }, 5)) << "the slow query's child is ended, not left to answer";
     EXPECT_EQ(s.hits.get().size(), 4u);
     EXPECT_EQ(s.hits.get()[0].id, "b");
     EXPECT_EQ(w.peers.calls("ferrant").size(), 3u);
