@@ -12,6 +12,7 @@
 #include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "tests/main/Captures/CaptureWorld.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -422,6 +423,30 @@ TEST(VondSearch, GoingDuringThePauseLeavesNothingBehind) {
     }
     clock.advance(1);   // under the sanitizers, a late report to the gone search stops the run
     SUCCEED();
+}
+
+// The float hides (the bar resets) while a capture's request is out: the save goes on and its result lands in its
+// own draft.
+TEST(VondCommandModel, ClosingTheBarDuringASaveLeavesTheSaveToFinish) {
+    UILanguage::Override english(false);
+    using testkit::CaptureWorld;
+    CaptureWorld w(Json::array({CaptureWorld::rule(
+        "createSubtask", 1, {{"sleepMs", 1500}, {"json", {{"status", "ok"}, {"data", {{"subtask", {{"subtask_id", "st-1"}}}}}}}})}));
+    auto capture = w.make();
+    LocalSessionsModel sessions;
+    VondCommandModel bar(*capture, sessions);
+    std::vector<bool> closes;
+    bar.close = [&](bool restore) { closes.push_back(restore); };
+    bar.setText("buy milk");
+    const std::string op = capture->draft.get().operation;
+    bar.submit();
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+    bar.reset();
+    ASSERT_TRUE(w.waitFor([&] { return !capture->saving.get(); }));
+    EXPECT_NE(capture->draft.get().operation, op) << "confirmed, and a fresh draft follows";
+    EXPECT_EQ(capture->draft.get().text, "");
+    EXPECT_EQ(capture->error.get(), std::nullopt);
+    EXPECT_EQ(w.requests("createSubtask").size(), 1u);
 }
 
 }  // namespace
