@@ -191,6 +191,10 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
+    // The window's group only as large as what it draws (its shadow falls 4 below); a group the size of the
+    // screen costs a screen's pixels to clear and to lay down for every window.
+    cairo_rectangle(cr, std::floor(f.x) - 2, std::floor(f.y) - 2, std::ceil(f.width) + 4, std::ceil(f.height) + 8);
+    cairo_clip(cr);
     cairo_push_group(cr);
     bool titled = w.isTitled();
     double radius = titled ? 10 : 0;
