@@ -6,6 +6,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Url.hpp"
 
 namespace mv {
 
@@ -105,7 +106,8 @@ void VondFiles::open(const VondLocalFile& file, bool reveal, std::function<void(
                 error.set(notOpenedHereText());
                 return done();
             }
-            if (!ws.open("file://" + *r.path)) {
+            // Escaped, so a "#" or "?" in a name cannot cut the path and open another file.
+            if (!ws.open("file://" + pb::percentEncode(*r.path, "/"))) {
                 error.set(cannotOpenText());
                 return done();
             }

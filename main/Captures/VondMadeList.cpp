@@ -34,7 +34,7 @@ ui::View VondMadeList::row(const VondLocalFile& file, VondFiles& model, bool zh)
     auto known = pb::UniformType::fromIdentifier(t);
     std::string symbol = known ? known->iconSymbol() : "doc";
     std::vector<ui::View> meta{ui::Text(zh ? "第 " + std::to_string(file.version) + " 版" : "Version " + std::to_string(file.version))};
-    if (file.at) meta.push_back(ui::Text("\u00B7 " + VondUI::time(file.at)));
+    if (file.at) meta.push_back(ui::Text("\u00B7 " + VondUI::time(file.at, zh ? MvLanguage::zh : MvLanguage::en)));
     std::string openWord = zh ? "打开" : "Open";
     std::string revealWord = zh ? "在访达中显示" : "Show in Finder";
     return ui::HStack(ui::VAlign::center, 12,

@@ -52,7 +52,7 @@ ui::View VondWaitLineRow::body(ui::Context& ctx) const {
             if (!config->agentUse.get())
                 second = zh ? "Agent Use 关着，Vond 不能替你打进会话。" : "Agent Use is off, so Vond can't type into the session for you.";
             else if (shown == "stopped")
-                second = (zh ? "还在等：" : "Still waiting: ") + VondSessionWords::stop(row.stop);
+                second = (zh ? "还在等：" : "Still waiting: ") + VondSessionWords::stop(row.stop, VondSessionWords::clockText, zh);
             if (second)
                 stack.push_back(ui::Text(*second)
                                     .modifier(mvFont(MvTextStyle::note))

@@ -86,13 +86,25 @@ void HooksModel::refresh() {
     });
 }
 
-void HooksModel::propose(Review::Kind kind, const std::string& agent) {
+uint64_t HooksModel::beginBusy(const std::string& agent) {
+    m_running.emplace_back(++m_runSeq, agent);
     busy = agent;
+    return m_runSeq;
+}
+
+void HooksModel::endBusy(uint64_t run) {
+    std::erase_if(m_running, [&](const auto& r) { return r.first == run; });
+    if (m_running.empty()) busy = std::nullopt;
+    else busy = m_running.back().second;
+}
+
+void HooksModel::propose(Review::Kind kind, const std::string& agent) {
+    const uint64_t run = beginBusy(agent);
     error = std::nullopt;
     std::weak_ptr<bool> alive = m_alive;
-    BridgeCLI::run({verb(kind), agent, "--dry-run"}, kTimeLimit, [this, alive, kind, agent](BridgeCLI::Result r) {
+    BridgeCLI::run({verb(kind), agent, "--dry-run"}, kTimeLimit, [this, alive, kind, agent, run](BridgeCLI::Result r) {
         if (!alive.lock()) return;
-        busy = std::nullopt;
+        endBusy(run);
         // A dry run that failed shows nothing to confirm, whatever it printed.
         const pb::Json* first = (r.json && r.code == 0) ? resultFor(kind, *r.json, agent) : nullptr;
         if (!first) {
@@ -125,13 +137,13 @@ void HooksModel::propose(Review::Kind kind, const std::string& agent) {
 void HooksModel::confirm() {
     if (!review.peek()) return;
     const Review r = *review.peek();
-    busy = r.agent;
+    const uint64_t run = beginBusy(r.agent);
     std::vector<std::string> args{verb(r.kind), r.agent};
     if (r.kind == Review::Kind::install && r.edited && replaceEdited.peek()) args.push_back("--replace");
     std::weak_ptr<bool> alive = m_alive;
-    BridgeCLI::run(std::move(args), kTimeLimit, [this, alive, r](BridgeCLI::Result res) {
+    BridgeCLI::run(std::move(args), kTimeLimit, [this, alive, r, run](BridgeCLI::Result res) {
         if (!alive.lock()) return;
-        busy = std::nullopt;
+        endBusy(run);
         review = std::nullopt;
         if (res.code != 0 || !res.json) {
             error = Error{r.agent, Failure::explain(res.error, std::nullopt)};

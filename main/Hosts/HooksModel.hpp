@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/JsonFwd.hpp"
 #include "platform/observe/ObservableObject.hpp"
@@ -79,6 +80,11 @@ public:
     int refreshes = 0;
 
 private:
+    // Commands under way, oldest first: busy names the newest, and one that ends clears only its own mark.
+    uint64_t beginBusy(const std::string& agent);
+    void endBusy(uint64_t run);
+    std::vector<std::pair<uint64_t, std::string>> m_running;
+    uint64_t m_runSeq = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

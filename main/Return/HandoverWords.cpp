@@ -27,18 +27,24 @@ std::string head(const ShiftRecord& shift) {
 
 std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
                                       const std::function<std::string(double)>& time) {
+    return stopReason(stop, time, UILanguage::isChinese());
+}
+
+std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
+                                      const std::function<std::string(double)>& time, bool zh) {
+    auto pick = [zh](std::string c, std::string e) { return zh ? c : e; };
     if (!stop || !stop->reason) return std::nullopt;
     const std::string& r = *stop->reason;
     if (r == "usage_limit") {
         if (stop->until) {
             std::string t = time(*stop->until);
-            return UILanguage::pick("额度用完，" + t + " 恢复", "usage limit reached, back at " + t);
+            return pick("额度用完，" + t + " 恢复", "usage limit reached, back at " + t);
         }
-        return UILanguage::pick("额度用完", "usage limit reached");
+        return pick("额度用完", "usage limit reached");
     }
-    if (r == "auth") return UILanguage::pick("登录失效", "signed out");
-    if (r == "network") return UILanguage::pick("断网了", "the network dropped");
-    if (r == "host_crashed") return UILanguage::pick("宿主 App 退出了", "the app quit");
+    if (r == "auth") return pick("登录失效", "signed out");
+    if (r == "network") return pick("断网了", "the network dropped");
+    if (r == "host_crashed") return pick("宿主 App 退出了", "the app quit");
     return std::nullopt;
 }
 

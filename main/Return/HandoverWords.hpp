@@ -20,5 +20,8 @@ struct HandoverStop {
 // none without a stop, a reason or a known one.
 std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
                                       const std::function<std::string(double)>& time);
+// In the language of the view that draws it.
+std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
+                                      const std::function<std::string(double)>& time, bool zh);
 
 }  // namespace mv::HandoverWords

@@ -174,9 +174,12 @@ void capture(const std::string& text,
                 return done(std::nullopt, r.failure->message);
             }
             const pb::Json* subtask = r.data ? pb::object(*r.data, "subtask") : nullptr;
-            if (!subtask || !pb::str(*subtask, "subtask_id")) return done(std::nullopt, intentsUnconfirmed());
+            auto id = subtask ? pb::str(*subtask, "subtask_id") : std::nullopt;
+            if (!id) return done(std::nullopt, intentsUnconfirmed());
             if (capture) capture->forgetDirect(op);
-            done(doneMessage(), std::nullopt);
+            // The board selects the new step and reloads the standalone steps before the intent answers.
+            auto& follow = capture ? capture->follow : VondBoardCapture::shared();
+            follow.saved(*id, "step", std::nullopt, [doneMessage, done] { done(doneMessage(), std::nullopt); });
         });
     });
 }

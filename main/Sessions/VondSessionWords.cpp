@@ -40,13 +40,17 @@ std::optional<std::string> done(const std::optional<FrontierEvidence>& evidence,
 }
 
 std::optional<std::string> knownStop(const std::optional<FrontierStop>& stop, const TimeText& time) {
+    return knownStop(stop, time, UILanguage::isChinese());
+}
+
+std::optional<std::string> knownStop(const std::optional<FrontierStop>& stop, const TimeText& time, bool zh) {
     std::optional<HandoverWords::HandoverStop> handover;
     if (stop) {
         handover = HandoverWords::HandoverStop{};
         handover->reason = stop->reason;
         if (stop->until) handover->until = *stop->until / 1000.0;
     }
-    auto phrase = HandoverWords::stopReason(handover, time);
+    auto phrase = HandoverWords::stopReason(handover, time, zh);
     if (!phrase) return std::nullopt;
     return platform::base::Text::capitalizeFirst(*phrase);
 }
@@ -56,7 +60,7 @@ std::string stop(const std::optional<FrontierStop>& s, const TimeText& time) {
 }
 
 std::string stop(const std::optional<FrontierStop>& s, const TimeText& time, bool zh) {
-    if (auto k = knownStop(s, time)) return *k;
+    if (auto k = knownStop(s, time, zh)) return *k;
     return zh ? "停下了" : "Stopped";
 }
 

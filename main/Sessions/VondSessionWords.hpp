@@ -20,6 +20,7 @@ std::optional<std::string> done(const std::optional<FrontierEvidence>& evidence)
 std::optional<std::string> done(const std::optional<FrontierEvidence>& evidence, bool zh);
 // The stop reason with its first letter upper-cased; none when the reason has no words.
 std::optional<std::string> knownStop(const std::optional<FrontierStop>& stop, const TimeText& time = clockText);
+std::optional<std::string> knownStop(const std::optional<FrontierStop>& stop, const TimeText& time, bool zh);
 // knownStop, else "Stopped".
 std::string stop(const std::optional<FrontierStop>& stop, const TimeText& time = clockText);
 std::string stop(const std::optional<FrontierStop>& stop, const TimeText& time, bool zh);

@@ -7,11 +7,17 @@ namespace mv::VondUI {
 
 MvLanguage language() { return UILanguage::isChinese() ? MvLanguage::zh : MvLanguage::en; }
 
-std::string dayAndTime(const std::optional<std::string>& iso, double now, const MvCalendar& calendar) {
+namespace {
+std::string dayAndTimeIn(const std::optional<std::string>& iso, double now, const MvCalendar& calendar, MvLanguage lang) {
     if (!iso) return {};
     auto t = ISO::parse(*iso);
     if (!t) return {};
-    return MvTime::day(*t, now, calendar, language()) + " \u00B7 " + MvTime::clock(*t, calendar);
+    return MvTime::day(*t, now, calendar, lang) + " \u00B7 " + MvTime::clock(*t, calendar);
+}
+}  // namespace
+
+std::string dayAndTime(const std::optional<std::string>& iso, double now, const MvCalendar& calendar) {
+    return dayAndTimeIn(iso, now, calendar, language());
 }
 
 std::string dayAndTime(const std::optional<std::string>& iso) {
@@ -19,15 +25,23 @@ std::string dayAndTime(const std::optional<std::string>& iso) {
 }
 
 std::string time(const std::optional<std::string>& iso, double now, const MvCalendar& calendar) {
-    if (!iso) return {};
-    auto t = ISO::parse(*iso);
-    if (!t) return {};
-    if (calendar.isSameDay(*t, now)) return MvTime::clock(*t, calendar);
-    return dayAndTime(iso, now, calendar);
+    return time(iso, now, calendar, language());
 }
 
 std::string time(const std::optional<std::string>& iso) {
     return time(iso, MvTime::currentMoment(), MvCalendar::current());
+}
+
+std::string time(const std::optional<std::string>& iso, double now, const MvCalendar& calendar, MvLanguage lang) {
+    if (!iso) return {};
+    auto t = ISO::parse(*iso);
+    if (!t) return {};
+    if (calendar.isSameDay(*t, now)) return MvTime::clock(*t, calendar);
+    return dayAndTimeIn(iso, now, calendar, lang);
+}
+
+std::string time(const std::optional<std::string>& iso, MvLanguage lang) {
+    return time(iso, MvTime::currentMoment(), MvCalendar::current(), lang);
 }
 
 StateKind state(const std::optional<std::string>& word) {

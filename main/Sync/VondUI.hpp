@@ -14,6 +14,9 @@ std::string dayAndTime(const std::optional<std::string>& iso, double now, const 
 // Only the clock time when the instant is today, otherwise dayAndTime; "" when absent or unparsable.
 std::string time(const std::optional<std::string>& iso);
 std::string time(const std::optional<std::string>& iso, double now, const MvCalendar& calendar);
+// The same in the language of the view that draws it.
+std::string time(const std::optional<std::string>& iso, MvLanguage language);
+std::string time(const std::optional<std::string>& iso, double now, const MvCalendar& calendar, MvLanguage language);
 // The board's state word ("you", "agents", …), compared exactly; anything else is pause.
 StateKind state(const std::optional<std::string>& word);
 // "lost" and "not_picked_up"; anything else is none.

@@ -1,6 +1,7 @@
 #pragma once
 // What a component's body sees: environment, view-local state, the clock. Models read in body are observed.
 #include <any>
+#include <concepts>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,7 +34,8 @@ std::shared_ptr<StateSlotBase> findSlot(const std::weak_ptr<HostCore>& core, con
 void storeSlot(const std::weak_ptr<HostCore>& core, const std::shared_ptr<StateSlotBase>& slot);
 }  // namespace detail
 
-// View-local state: lives as long as the view's identity. set() redraws the host on its next update.
+// View-local state: lives as long as the view's identity. set() redraws the host on its next update; setting a
+// comparable value equal to the one held changes nothing and redraws nothing.
 template <class T>
 class State {
 public:
@@ -42,6 +44,8 @@ public:
     const T& operator*() const { return m_slot->value; }
     const T* operator->() const { return &m_slot->value; }
     void set(T v) const {
+        if constexpr (std::equality_comparable<T>)
+            if (m_slot->value == v) return;
         m_slot->value = std::move(v);
         detail::noteStateChange(m_slot->core, m_slot->path, m_slot->name);
     }

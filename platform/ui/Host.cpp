@@ -443,9 +443,15 @@ void TextFieldNode::describe(PropList& out) const {
 // ---- Host
 
 namespace {
-void collect(Element* e, std::map<std::string, Element*>& out) {
+size_t countElements(const Element* e) {
+    if (!e) return 0;
+    size_t n = 1;
+    for (auto& c : e->children) n += countElements(c.get());
+    return n;
+}
+void collect(Element* e, std::unordered_map<std::string_view, Element*>& out) {
     if (!e) return;
-    out[e->path] = e;
+    out.emplace(e->path, e);
     for (auto& c : e->children) collect(c.get(), out);
 }
 void walk(Element* e, const std::function<bool(Element*)>& fn) {
@@ -476,7 +482,9 @@ void runPending(HostCore& core) {
 }
 
 void resolveCore(HostCore& core) {
-    std::map<std::string, Element*> old;
+    std::unordered_map<std::string_view, Element*> old;
+    const size_t count = countElements(core.tree.get());
+    old.reserve(count);
     collect(core.tree.get(), old);
     core.nextTimeline.reset();
     core.bodyCount = 0;
@@ -489,6 +497,7 @@ void resolveCore(HostCore& core) {
         ~Done() { --core.resolving; }
     } done{core};
     Resolver r(core, std::move(old));
+    r.seen.reserve(count + count / 4);
     observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
     std::weak_ptr<HostCore> weak = core.weak_from_this();
@@ -502,8 +511,13 @@ void resolveCore(HostCore& core) {
             c->invalidate();
         }
     }));
-    for (auto& [path, e] : r.old) {
-        if (r.seen.count(path)) continue;
+    // What left the tree, in path order (its disappear calls run in that order).
+    std::vector<std::pair<std::string_view, Element*>> gone;
+    for (auto& [path, e] : r.old)
+        if (!r.seen.count(path)) gone.emplace_back(path, e);
+    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [pathView, e] : gone) {
+        const std::string path(pathView);
         if (auto t = core.tasks.find(path); t != core.tasks.end()) {
             TaskHandle h = t->second;
             core.tasks.erase(t);

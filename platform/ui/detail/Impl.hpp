@@ -5,6 +5,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/observe/Observation.hpp"
@@ -89,10 +92,12 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
 
 class Resolver {
 public:
-    Resolver(HostCore& core, std::map<std::string, Element*> old) : core(core), old(std::move(old)) {}
+    // Hashed, not ordered: every resolve fills both with every path of the tree, and paths share long prefixes.
+    // The keys are the elements' own paths: the old tree lives until the resolve ends, the new one after it.
+    Resolver(HostCore& core, std::unordered_map<std::string_view, Element*> old) : core(core), old(std::move(old)) {}
     HostCore& core;
-    std::map<std::string, Element*> old;    // the previous tree by path
-    std::set<std::string> seen;             // paths of the new tree
+    std::unordered_map<std::string_view, Element*> old;   // the previous tree by path
+    std::unordered_set<std::string_view> seen;            // paths of the new tree
 
     // Makes and resolves the element of a child view.
     std::unique_ptr<Element> make(Element* parent, const View& v, const std::string& segment, const Environment& env);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Sync/BridgeCLI.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Env.hpp"
@@ -307,6 +308,51 @@ TEST(BoardModel, StartTwicePollsTwiceWithOneTimer) {
     w.remove();
     w.clock.advance(1.0);
     EXPECT_TRUE(m.loadError.get()) << "the timer polls";
+    // It goes on while a menu is open.
+    platform::loop::RunLoop::main().pushMode(platform::loop::Mode::eventTracking);
+    w.write(snapshot({task("a")}, w.nowMillis()));
+    w.clock.advance(1.0);
+    platform::loop::RunLoop::main().popMode();
+    EXPECT_FALSE(m.loadError.get()) << "polled in the tracking mode";
+}
+
+// The stand-in writes the board itself: at its start from the scenario, later on its own, and on the test verb.
+// Each write is awaited through the stand-in's own log line before the manual clock moves the poll on.
+TEST(BoardModel, TheServicesOwnWritesReachTheBoardWithinOnePoll) {
+    BoardWorld w;
+    auto& m = *w.model;
+    Json first = snapshot({task("a")}, w.nowMillis());
+    Json later = snapshot({task("a"), task("b")}, w.nowMillis());
+    Json last = snapshot({task("c")}, w.nowMillis());
+    w.board({{"snapshot", first}, {"snapshots", {{"last", last}}}, {"rewrites", Json::array({Json{{"afterMs", 300}, {"snapshot", later}}})}});
+    auto wrote = [&](size_t n) {
+        return w.waitFor([&] {
+            size_t count = 0;
+            for (const auto& e : w.boardLog()) count += e["action"] == "wrote";
+            return count >= n;
+        });
+    };
+    struct Daemon {
+        std::function<void()> stop = BridgeCLI::runCancellable({"daemon"}, 120, [](BridgeCLI::Result) {});
+        ~Daemon() { stop(); }
+    } daemon;
+    ASSERT_TRUE(wrote(1));
+    m.start();
+    ASSERT_TRUE(m.snapshot.get());
+    EXPECT_EQ(m.asks().size(), 1u);
+
+    ASSERT_TRUE(wrote(2)) << "the scheduled rewrite";
+    w.clock.advance(1.0);
+    EXPECT_EQ(m.asks().size(), 2u);
+
+    std::optional<BridgeCLI::Result> verb;
+    BridgeCLI::run({"board-write", "last"}, 30, [&](BridgeCLI::Result r) { verb = std::move(r); });
+    ASSERT_TRUE(w.waitFor([&] { return verb.has_value(); }));
+    EXPECT_EQ(verb->code, 0);
+    ASSERT_TRUE(wrote(3));
+    w.clock.advance(1.0);
+    ASSERT_EQ(m.asks().size(), 1u);
+    EXPECT_EQ(m.asks()[0].ask_id, "c");
 }
 
 TEST(BoardModel, ATooLargeOrOddFileIsUnreadable) {

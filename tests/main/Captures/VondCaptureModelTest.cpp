@@ -408,5 +408,34 @@ TEST(VondCaptureModel, ACheckCannotReplaceAnAttemptWhoseRetryIsInFlight) {
     EXPECT_NE(c->draft.get().operation, "op-s");
 }
 
+TEST(VondCaptureModel, AReplyForAReplacedDraftChangesNothingInTheNewOne) {
+    // The reply comes only after the draft was replaced; neither a created id nor a failure may land in the new one.
+    struct Case {
+        std::string name;
+        Json reply;
+    };
+    std::vector<Case> cases = {
+        {"created", {{"sleepMs", 1500}, {"json", {{"status", "ok"}, {"data", {{"subtask", {{"subtask_id", "st-late"}}}}}}}}},
+        {"refused", {{"sleepMs", 1500}, {"json", {{"status", "error"}, {"error", {{"code", "invalid_input"}}}}}, {"exit", 1}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, k.reply)}));
+        auto c = w.make();
+        draftWith(*c, "first");
+        std::optional<bool> result;
+        c->save([&](bool ok) { result = ok; });
+        ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+        Draft fresh;
+        fresh.text = "typed meanwhile";
+        c->draft.set(fresh);
+        ASSERT_TRUE(w.waitFor([&] { return result.has_value(); }));
+        EXPECT_FALSE(*result);
+        EXPECT_EQ(c->draft.get(), fresh);
+        EXPECT_FALSE(c->saving.get());
+        EXPECT_EQ(c->error.get(), std::nullopt);
+    }
+}
+
 }  // namespace
 }  // namespace mv

@@ -131,6 +131,9 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
     EXPECT_EQ(req["delivery"], "queue");
     EXPECT_FALSE(req.contains("attachments"));
     EXPECT_TRUE(w.drop.watching());
+    // The inbox the application makes and the request in it are the owner's alone.
+    EXPECT_EQ(pb::mode(VondDrop::inboxDir()).value_or(0) & 0777, 0700u);
+    EXPECT_EQ(pb::mode(pb::joinPath(VondDrop::inboxDir(), *r.task + ".json")).value_or(0) & 0777, 0600u);
 
     // A missing or unreadable result keeps "Sending"; "done" is the delivered line for 6 s.
     w.resultBytes(*r.task, "{trunc");

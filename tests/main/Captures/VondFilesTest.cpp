@@ -4,9 +4,11 @@
 #include "main/Captures/VondFiles.hpp"
 #include "main/Captures/VondMadeList.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Sync/VondUI.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Url.hpp"
 #include "platform/ui/Host.hpp"
 #include "tests/main/Captures/CaptureWorld.hpp"
 
@@ -135,6 +137,17 @@ TEST(VondFiles, OpensOnlyAConfirmedVersionThatIsStillThere) {
             EXPECT_EQ(records[0].kind, k.record);
         }
     }
+    // The file's own path is what opens, whatever its name holds.
+    w.peers.writeFile("made/q #1?.pdf", "%PDF");
+    ak::Workspace::shared().reset();
+    w.serve(Json::array({madeFile("r", 2, "q #1?.pdf", w.peers.path("made/q #1?.pdf"))}));
+    w.open(files, report, false);
+    ASSERT_EQ(ak::Workspace::shared().records().size(), 1u);
+    auto url = pb::Url::parse(ak::Workspace::shared().records()[0].target);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->decodedPath(), std::optional<std::string>(w.peers.path("made/q #1?.pdf")));
+    EXPECT_EQ(ak::Workspace::shared().records()[0].target.find_first_of("#? "), std::string::npos);
+
     auto calls = w.requests("localDeliverable");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0], (Json{{"id", "r"}, {"version", 2}}));
@@ -169,7 +182,7 @@ TEST(VondMadeList, ShowsTheSkeletonTheRowsTheEmptyLineAndTheErrorWithItsRetry) {
     Json at = madeFile("b", 4, "a-very-long-file-name-that-keeps-its-start-and-its-extension-when-cut-short.png");
     at["kind"] = "image";
     Json plain = madeFile("a", 2, "notes.md");
-    plain["at"] = "2026-12-15T09:00:00Z";
+    plain["at"] = "2025-03-01T09:00:00Z";
     w.serve(Json::array({at, plain}));
     files->load();
     h.update();
@@ -187,6 +200,18 @@ TEST(VondMadeList, ShowsTheSkeletonTheRowsTheEmptyLineAndTheErrorWithItsRetry) {
     EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "a.png", "document"}), "public.png");
     EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "noext", "image"}), "public.image");
     EXPECT_EQ(VondMadeList::type(VondLocalFile{"x", 1, "a.zzq", "document"}), "public.data");
+
+    // Drawn in Chinese while the process stays English: the time of a version is worded in Chinese too.
+    ui::Host zh(ui::view(VondMadeList{w.model.get(), files}));
+    zh.environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+    zh.layout({560, 400});
+    auto zhRows = zh.findAll(ui::byId("made-row"));
+    ASSERT_EQ(zhRows.size(), 2u);
+    auto zhMeta = zhRows[1].find(ui::byId("made-meta")).texts();
+    ASSERT_EQ(zhMeta.size(), 2u);
+    EXPECT_EQ(zhMeta[0], "第 2 版");
+    EXPECT_EQ(zhMeta[1], "\u00B7 " + VondUI::time(std::string("2025-03-01T09:00:00Z"), MvLanguage::zh));
+    EXPECT_NE(zhMeta[1], "\u00B7 " + VondUI::time(std::string("2025-03-01T09:00:00Z"), MvLanguage::en)) << zhMeta[1];
 
     // An empty list: the calm line.
     w.serve(Json::array());

@@ -3,6 +3,7 @@
 #include "main/Hosts/HooksModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
 
@@ -174,6 +175,25 @@ TEST_F(HooksModelTest, ConfirmedCommands) {
     HooksModel none;
     none.confirm();
     EXPECT_FALSE(none.busy.peek());
+}
+
+TEST_F(HooksModelTest, ACommandThatEndsClearsOnlyItsOwnBusyMark) {
+    using Kind = HooksModel::Review::Kind;
+    // Claude's dry run hangs; Codex's, started while it runs, answers at once.
+    rules(Json::array({{{"when", {{"args", Json::array({"install-hooks", "claude", "--dry-run"})}}}, {"sleepMs", 600000}},
+                       {{"when", {{"verb", "install-hooks"}}}, {"json", {{"results", Json::array({{{"changed", true}}})}}}}}));
+    platform::loop::ManualClock clock;
+    HooksModel m;
+    m.propose(Kind::install, "claude");
+    m.propose(Kind::install, "codex");
+    ASSERT_TRUE(world.waitForCalls("ferrant", 2));
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return m.review.peek().has_value(); }, 30));
+    EXPECT_EQ(m.review.peek()->agent, "codex");
+    EXPECT_EQ(m.busy.peek(), std::optional<std::string>("claude")) << "Claude's row keeps its progress and its switch stays off";
+    clock.advance(HooksModel::kTimeLimit);
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !m.busy.peek(); }, 30));
+    ASSERT_TRUE(m.error.peek());
+    EXPECT_EQ(m.error.peek()->agent, "claude");
 }
 
 }  // namespace

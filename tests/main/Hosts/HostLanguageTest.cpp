@@ -13,6 +13,9 @@
 namespace mv {
 namespace {
 
+// The most of one file that is looked at.
+constexpr size_t kEightMiB = size_t(8) << 20;
+
 namespace ui = platform::ui;
 namespace pb = platform::base;
 
@@ -117,11 +120,11 @@ TEST_F(HostLanguageTest, OddStorageIsNoValueNeverAHang) {
         ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);
         const std::string e = entry("sv-SE");
         ASSERT_EQ(::pwrite(fd, e.data(), e.size(), 1000), ssize_t(e.size()));
-        ASSERT_EQ(::pwrite(fd, entry("nl").data(), entry("nl").size(), off_t(HostLanguage::kMaxRead) + 10), ssize_t(entry("nl").size()));
+        ASSERT_EQ(::pwrite(fd, entry("nl").data(), entry("nl").size(), off_t(kEightMiB) + 10), ssize_t(entry("nl").size()));
         ::close(fd);
     }
     EXPECT_EQ(HostLanguage::webLocale(leveldb()), "sv-SE");   // what lies past the read limit is never looked at
-    write(home("/.codex/tovask/config.json"), std::string(HostLanguage::kMaxRead + 10, ' ') + R"({"locale": "ko"})");
+    write(home("/.codex/tovask/config.json"), std::string(kEightMiB + 10, ' ') + R"({"locale": "ko"})");
     EXPECT_EQ(HostLanguage::jsonString(home("/.codex/tovask/config.json")), std::nullopt);
 }
 

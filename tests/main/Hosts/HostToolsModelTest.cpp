@@ -271,7 +271,7 @@ TEST_F(HostToolsModelTest, AHungScriptIsTerminatedThenKilledAndUnconfirmed) {
         Model m("codex");
         m.makePlan();
         ASSERT_TRUE(world.waitForCalls("mcp", 1));   // the script is running before time moves
-        clock.advance(Model::kTimeLimit - 1);
+        clock.advance(5 * 60 - 1);   // five minutes
         EXPECT_TRUE(m.isWorking());
         clock.advance(1);
         if (ignoresTerm) {
@@ -389,6 +389,49 @@ TEST_F(HostToolsModelTest, APieceCommandThatEndsClearsOnlyItsOwnBusyMark) {
         clock.advance(Model::kTimeLimit);
         ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !m.pieceBusy.peek(); }, 30));
         EXPECT_EQ(Model::runsUnderWay(), 0u);
+    }
+}
+
+TEST_F(HostToolsModelTest, AWantedReviewEndsWhenThePlanNeedsNothing) {
+    // The person turned the switch on, and the host's plan says everything is in place already.
+    scenario({{"rules", Json::array({{{"when", {{"verb", "install"}, {"call", 1}}},
+                                      {"json", hostToolsPlan(Json::array({hostToolsChange("skill", "/s", "none", true)}),
+                                                             Json::array(), "installed")}}})},
+              {"plans", {{"codex", hostToolsPlan(Json::array({hostToolsChange("skill", "/s")}))}}}});
+    Model m("codex");
+    m.reviewing = true;
+    m.makePlan();
+    ASSERT_TRUE(settle(m));
+    EXPECT_FALSE(m.reviewing.peek());
+    // A later plan with changes is under review without the sheet opening by itself.
+    m.makePlan();
+    ASSERT_TRUE(settle(m));
+    EXPECT_TRUE(m.inReview());
+    EXPECT_FALSE(m.reviewing.peek());
+}
+
+TEST_F(HostToolsModelTest, APlanFolderOthersCouldReachTakesNoPlan) {
+    const std::string privateFolder = world.path("private-tmp");
+    platform::base::makeDirs(privateFolder, 0700);
+    struct Case { const char* name; std::function<std::string()> folder; } cases[] = {
+        {"readable by others", [&] { auto f = world.path("open-tmp"); platform::base::makeDirs(f, 0755); return f; }},
+        {"a link to a private folder", [&] { world.symlink(privateFolder, "linked-tmp"); return world.path("linked-tmp"); }},
+    };
+    scenario({{"plans", {{"codex", hostToolsPlan(Json::array({hostToolsChange("skill", "/s")}))}}}});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.folder();
+        world.setEnv("MIRRAVEL_TMPDIR", folder);
+        Model m("codex");
+        m.makePlan();
+        ASSERT_TRUE(settle(m));
+        ASSERT_TRUE(m.inReview());
+        m.apply();
+        ASSERT_TRUE(settle(m));
+        EXPECT_TRUE(std::holds_alternative<Model::Failed>(m.phase.peek()));
+        EXPECT_TRUE(lastArgsOf("apply").empty()) << "the script never ran";
+        EXPECT_TRUE(platform::base::listDir(folder).empty());
+        EXPECT_TRUE(platform::base::listDir(privateFolder).empty());
     }
 }
 

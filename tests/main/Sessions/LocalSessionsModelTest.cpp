@@ -187,6 +187,14 @@ TEST(VondSessionWords, StopAndEvidence) {
     EXPECT_EQ(VondSessionWords::stop(S{std::nullopt, std::nullopt}, at), "Stopped");
     EXPECT_EQ(VondSessionWords::knownStop(S{std::nullopt, std::nullopt}, at), std::nullopt);
     EXPECT_EQ(VondSessionWords::stop(std::nullopt, at), "Stopped");
+    // A view drawn in Chinese words the stop in Chinese while the process stays English, and the other way round.
+    EXPECT_EQ(VondSessionWords::stop(S{"usage_limit", 0}, at, true), "额度用完，14:05 恢复");
+    EXPECT_EQ(VondSessionWords::stop(S{"network", std::nullopt}, at, true), "断网了");
+    EXPECT_EQ(VondSessionWords::knownStop(S{"auth", std::nullopt}, at, true), std::optional<std::string>("登录失效"));
+    {
+        UILanguage::Override zh(true);
+        EXPECT_EQ(VondSessionWords::stop(S{"auth", std::nullopt}, at, false), "Signed out");
+    }
     {
         UILanguage::Override zh(true);
         EXPECT_EQ(VondSessionWords::tail(E{std::nullopt, 1}), " \u00B7 改了 1 个文件");

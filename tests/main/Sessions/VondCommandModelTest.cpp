@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Return/VondSitreps.hpp"
@@ -11,6 +12,7 @@
 #include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "tests/main/Captures/CaptureWorld.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -258,6 +260,9 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
     EXPECT_EQ(w.bar.receipt.get(), std::optional<std::string>("Sending"));
     auto written = pb::parse(*pb::readFile(VondNewTaskModel::inboxDir() + "/" + *id + ".json"));
     ASSERT_TRUE(written);
+    // The inbox the application makes and the request in it are the owner's alone.
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir()).value_or(0) & 0777, 0700u);
+    EXPECT_EQ(pb::mode(VondNewTaskModel::inboxDir() + "/" + *id + ".json").value_or(0) & 0777, 0600u);
     EXPECT_EQ(*written, (Json{{"kind", "new"}, {"name", "\nwrite the docs\n"}, {"agent", "claude-code"}, {"folder", folder},
                               {"text", "\nwrite the docs\n"}, {"origin", {{"from", "mac"}, {"id", *id}}}}));
     w.bar.task.send();
@@ -343,7 +348,7 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
          {{"kind", "step"}, {"subtask", {{"title", "no id"}}}},
          {{"matched_on", Json::array({{{"field", "x"}}, {{"quote", "the quote"}}})}, {"ask", {{"ask_id", "a2"}}}}});
     w.peers.scenario("ferrant", {{"rules", Json::array({{{"when", {{"method", "recall"}, {"args", Json::array({"vond-call", "recall", pb::dump(Json{{"q", "slow"}, {"lang", "en"}, {"limit", 20}})})}}},
-                                                         {"sleepMs", 3000},
+                                                         {"sleepMs", 20000},
                                                          {"json", {{"status", "ok"}, {"data", {{"matches", Json::array()}}}}}}})},
                                  {"sessions", {{"recall", {{"matches", matches}}}}}});
     std::vector<FrontierSession> list = {commandTestSession("a", "Parser work", 2), commandTestSession("b", "Other", 1)};
@@ -371,8 +376,10 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
     // A slow query superseded by a newer one: its child is ended, and only the newer query's hits remain.
     s.find("slow", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return s.requestInFlight() && w.peers.calls("ferrant").size() == 2; }));
+    const int slowPid = w.peers.calls("ferrant")[1]["pid"].get<int>();
     s.find("Other", w.sessions.sessions());
     ASSERT_TRUE(w.until([&] { return !s.loading.get(); }));
+    EXPECT_TRUE(w.until([&] { return ::kill(slowPid, 0) != 0; }, 5)) << "the slow query's child is ended, not left to answer";
     EXPECT_EQ(s.hits.get().size(), 4u);
     EXPECT_EQ(s.hits.get()[0].id, "b");
     EXPECT_EQ(w.peers.calls("ferrant").size(), 3u);
@@ -416,6 +423,30 @@ TEST(VondSearch, GoingDuringThePauseLeavesNothingBehind) {
     }
     clock.advance(1);   // under the sanitizers, a late report to the gone search stops the run
     SUCCEED();
+}
+
+// The float hides (the bar resets) while a capture's request is out: the save goes on and its result lands in its
+// own draft.
+TEST(VondCommandModel, ClosingTheBarDuringASaveLeavesTheSaveToFinish) {
+    UILanguage::Override english(false);
+    using testkit::CaptureWorld;
+    CaptureWorld w(Json::array({CaptureWorld::rule(
+        "createSubtask", 1, {{"sleepMs", 1500}, {"json", {{"status", "ok"}, {"data", {{"subtask", {{"subtask_id", "st-1"}}}}}}}})}));
+    auto capture = w.make();
+    LocalSessionsModel sessions;
+    VondCommandModel bar(*capture, sessions);
+    std::vector<bool> closes;
+    bar.close = [&](bool restore) { closes.push_back(restore); };
+    bar.setText("buy milk");
+    const std::string op = capture->draft.get().operation;
+    bar.submit();
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+    bar.reset();
+    ASSERT_TRUE(w.waitFor([&] { return !capture->saving.get(); }));
+    EXPECT_NE(capture->draft.get().operation, op) << "confirmed, and a fresh draft follows";
+    EXPECT_EQ(capture->draft.get().text, "");
+    EXPECT_EQ(capture->error.get(), std::nullopt);
+    EXPECT_EQ(w.requests("createSubtask").size(), 1u);
 }
 
 }  // namespace

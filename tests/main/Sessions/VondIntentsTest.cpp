@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Captures/VondBoardCapture.hpp"
 #include "main/Sessions/VondIntents.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -148,7 +149,9 @@ TEST(VondIntents, CaptureChecksItsTextAndSavesStraightToTheService) {
                                                          {"json", {{"status", "ok"}, {"data", {{"subtask", {{"subtask_id", "s1"}}}}}}}}})}});
     r = w.run("VondCaptureIntent", {{"text", std::string(2000, 'x')}});
     EXPECT_EQ(r.dialog, std::optional<std::string>("Added to Inbox"));
+    EXPECT_EQ(VondBoardCapture::shared().selected.get(), std::optional<std::string>("step:s1")) << "the board follows up";
     auto calls = w.peers.calls("ferrant");
+    std::erase_if(calls, [](const Json& c) { return c["method"] != "createSubtask"; });
     ASSERT_EQ(calls.size(), 1u);
     auto params = pb::parse(calls[0]["args"][2].get<std::string>());
     EXPECT_EQ((*params)["owner"], (Json{{"kind", "human"}}));

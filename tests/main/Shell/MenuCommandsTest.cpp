@@ -2,6 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Companion/Zuli.hpp"
+#include "main/Pairing/AccountState.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"
@@ -9,6 +10,7 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
@@ -279,4 +281,85 @@ TEST(ShellTicks, ActivationsAndTheOverviewRefreshTheDriverAndTheStatusTickDoesTh
     EXPECT_EQ(mv::VondMacRoster::shared().refreshes, roster + 1);
     EXPECT_EQ(d.model.queueBlocked.get(), !perms.canRunTasks()) << "the blocked mark follows the grants";
     platform::base::Defaults::standard().remove("agentsWalked");
+}
+
+// The attention line: first matching rule wins, in both languages.
+TEST(AttentionLine, FirstMatchingRuleWinsInBothLanguages) {
+    using Fix = mv::AppDelegate::AttentionFix;
+    struct Case {
+        const char* name;
+        bool noStatus = false;
+        double age = 0;                      // seconds since launch
+        bool canRun = true, dialog = false;
+        const char* account = nullptr;
+        std::optional<std::string> purgeAfter;
+        bool signedOut = false;
+        const char* relay = nullptr;
+        const char* en = nullptr;            // none: no line
+        const char* zh = nullptr;
+        std::optional<Fix> fix;
+        bool detail = false;
+    } cases[] = {
+        {"no status in the first 15 s", true, 14},
+        {"no status after 15 s", true, 16, true, false, nullptr, {}, false, nullptr, "Sync service isn't running",
+         "同步服务没在运行", Fix::overview},
+        {"permissions win over the clock", false, 0, false, false, nullptr, {}, false, "clock", "Permissions missing",
+         "缺少权限", Fix::permissions, true},
+        {"a system dialog", false, 0, true, true, nullptr, {}, false, nullptr, "A system dialog needs your answer",
+         "系统弹窗等你回答", Fix::permissions, true},
+        {"deleting with a deadline", false, 0, true, false, "deleting", "2026-12-20T10:00:00Z", false, nullptr,
+         "Account being deleted", "账号正在删除", Fix::overview, true},
+        {"deleting, deadline unreadable", false, 0, true, false, "deleting", "soon", false, nullptr,
+         "Account being deleted", "账号正在删除", Fix::overview, false},
+        {"gone", false, 0, true, false, "gone", {}, false, nullptr, "Join again", "需要重新加入", Fix::overview, true},
+        {"joined and signed out", false, 0, true, false, "joined", {}, true, nullptr, "Join again", "需要重新加入",
+         Fix::overview, true},
+        {"clock", false, 0, true, false, nullptr, {}, false, "clock", "This Mac's clock is off", "这台 Mac 的时间不对",
+         Fix::dateTime, true},
+        {"unauthorized", false, 0, true, false, nullptr, {}, false, "unauthorized", "Pair again", "需要重新配对",
+         Fix::overview, true},
+        {"an unnamed relay problem", false, 0, true, false, "frozen", {}, false, "weather"},
+    };
+    for (bool zh : {false, true})
+        for (auto& c : cases) {
+            t::Stage stage;
+            platform::loop::ManualClock clock;
+            mv::UILanguage::Override lang(zh);
+            mv::AppDelegate d;
+            d.perms.accessibility.set(c.canRun);
+            d.perms.screenRecording.set(true);
+            d.perms.captureDialogOpen.set(c.dialog);
+            if (!c.noStatus) {
+                mv::DaemonStatus s;
+                if (c.account) {
+                    mv::AccountState a;
+                    a.state = c.account;
+                    a.purgeAfter = c.purgeAfter;
+                    s.account = a;
+                }
+                if (c.relay) s.relayProblem = std::string(c.relay);
+                d.daemon.status.set(s);
+            }
+            if (c.signedOut) {
+                mv::VondAsksSnapshot snap;
+                snap.error = mv::VondAsksSnapshot::ErrorInfo{"bad_token", "signed out", false};
+                mv::VondAsksModel::shared().snapshot.set(std::make_shared<const mv::VondAsksSnapshot>(snap));
+            }
+            clock.advance(c.age);
+            auto line = d.attention();
+            mv::VondAsksModel::shared().snapshot.set(nullptr);
+            std::string name = std::string(c.name) + (zh ? " (zh)" : " (en)");
+            if (!c.en) {
+                EXPECT_FALSE(line) << name;
+                continue;
+            }
+            ASSERT_TRUE(line) << name;
+            EXPECT_EQ(line->title, zh ? c.zh : c.en) << name;
+            EXPECT_EQ(line->fix, c.fix) << name;
+            EXPECT_EQ(line->detail.has_value(), c.detail) << name;
+            if (c.purgeAfter && c.detail) {
+                auto d8 = mv::AccountState::deadline(*platform::base::parseISO(*c.purgeAfter));
+                EXPECT_EQ(*line->detail, zh ? d8 + " 前可在手机上撤销" : "Cancel on your phone before " + d8) << name;
+            }
+        }
 }
