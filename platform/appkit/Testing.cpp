@@ -7,6 +7,7 @@
 #include "platform/appkit/EventMonitor.hpp"
 #include "platform/appkit/HotKey.hpp"
 #include "platform/appkit/Sound.hpp"
+#include "platform/appkit/View.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/observe/NotificationCenter.hpp"
@@ -205,6 +206,66 @@ Window* click(Point p, bool right) {
 }
 
 bool lastClickDelivered() { return g_lastDelivered; }
+
+namespace {
+// The hosting view under a screen point of our front-most window there, and the point in its coordinates.
+HostingView* dragTarget(Point p, Point& local) {
+    detail::world().pointer = p;
+    for (auto* w : Application::shared().orderedWindows()) {
+        if (w->ignoresMouseEvents() || w->className() == "NSStatusBarWindow" || !w->isVisible()) continue;
+        if (!pointInRect(p, w->frame())) continue;
+        Point inWindow = w->convertFromScreen(p);
+        View* hit = w->contentView() ? w->contentView()->hitTest(inWindow) : nullptr;
+        auto* hosting = dynamic_cast<HostingView*>(hit);
+        if (!hosting) return nullptr;
+        Point origin = hosting->convertToWindow(Point{0, 0});
+        local = {inWindow.x - origin.x, inWindow.y - origin.y};
+        return hosting;
+    }
+    return nullptr;
+}
+HostingView* g_dragOver = nullptr;   // the view that was last told of the drag
+}  // namespace
+
+bool dragTo(Point p, const std::vector<ui::ItemProvider>& items) {
+    Point local;
+    HostingView* target = dragTarget(p, local);
+    if (g_dragOver && g_dragOver != target) g_dragOver->draggingExited();
+    g_dragOver = target;
+    return target && target->draggingUpdated(local, items);
+}
+
+bool dropAt(Point p, const std::vector<ui::ItemProvider>& items) {
+    Point local;
+    HostingView* target = dragTarget(p, local);
+    if (g_dragOver && g_dragOver != target) g_dragOver->draggingExited();
+    g_dragOver = nullptr;
+    return target && target->performDrop(local, items);
+}
+
+void dragAway() {
+    if (g_dragOver) g_dragOver->draggingExited();
+    g_dragOver = nullptr;
+}
+
+std::optional<Point> screenPointOf(Window& window, const ui::By& by) {
+    std::function<std::optional<Point>(View*)> visit = [&](View* v) -> std::optional<Point> {
+        if (!v) return std::nullopt;
+        if (auto* hosting = dynamic_cast<HostingView*>(v)) {
+            hosting->host().layout({hosting->frame().width, hosting->frame().height});
+            if (auto f = hosting->host().find(by)) {
+                ui::Rect r = f.frame();
+                Point inView{r.midX(), hosting->frame().height - r.midY()};
+                Point origin = hosting->convertToWindow(Point{0, 0});
+                return window.convertToScreen(Point{origin.x + inView.x, origin.y + inView.y});
+            }
+        }
+        for (auto& sub : v->subviews())
+            if (auto p = visit(sub.get())) return p;
+        return std::nullopt;
+    };
+    return visit(window.contentView());
+}
 
 Window* clickToolbarItem(Window& window, const std::string& identifier) {
     for (auto& [item, frame] : window.toolbarItemFrames())

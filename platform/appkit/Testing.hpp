@@ -13,6 +13,7 @@
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace platform::appkit::testing {
 
@@ -67,6 +68,15 @@ bool lastClickDelivered();
 // A click in the middle of a toolbar item of the window, as a person would; none when it has no such item.
 Window* clickToolbarItem(Window& window, const std::string& identifier);
 void scroll(Point screenPoint, double deltaY);
+// Drags from another application (files and text, as item providers), as the system's drag session brings
+// them: dragTo moves the drag to a screen point, where the front-most window that takes mouse events gets it
+// (no activation); true when a drop destination there takes the items. dropAt moves there and lets go,
+// answering whether the drop was taken; dragAway carries the drag off our windows.
+bool dragTo(Point screenPoint, const std::vector<ui::ItemProvider>& items);
+bool dropAt(Point screenPoint, const std::vector<ui::ItemProvider>& items);
+void dragAway();
+// The screen point at the middle of a view of the window's declarative content; none when it is not shown.
+std::optional<Point> screenPointOf(Window& window, const ui::By& view);
 
 // Applications.
 void addApplication(const std::string& bundleIdentifier, const std::string& name, int32_t pid);

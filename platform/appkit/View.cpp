@@ -166,6 +166,16 @@ bool HostingView::mouseDown(const Event&, Point p) {
     return done;
 }
 
+bool HostingView::draggingUpdated(Point p, const std::vector<ui::ItemProvider>& items) {
+    layoutHost();
+    return m_host->dragOver(ui::Point{p.x, frame().height - p.y}, items);
+}
+void HostingView::draggingExited() { m_host->dragExit(); }
+bool HostingView::performDrop(Point p, const std::vector<ui::ItemProvider>& items) {
+    layoutHost();
+    return m_host->drop(ui::Point{p.x, frame().height - p.y}, items);
+}
+
 namespace {
 ui::EventModifiers uiModifiers(ModifierFlags f) {
     unsigned m = 0;

@@ -87,6 +87,11 @@ public:
     void invalidateIntrinsicContentSize() override;
     void setFrame(Rect frame) override;
     bool mouseDown(const Event& e, Point p) override;
+    // A drag from elsewhere over the view (p in its own coordinates): the declarative tree's drop destinations
+    // are told (true when one takes the items); performDrop lets go there and answers the destination's answer.
+    bool draggingUpdated(Point p, const std::vector<ui::ItemProvider>& items);
+    void draggingExited();
+    bool performDrop(Point p, const std::vector<ui::ItemProvider>& items);
     bool keyDown(const Event& e) override;
     bool performKeyEquivalent(const Event& e) override;
     void draw(void* cairoContext) const override;

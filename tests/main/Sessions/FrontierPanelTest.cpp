@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Files.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/ui/ItemProvider.hpp"
+#include "main/Captures/VondDrop.hpp"
 #include "main/Sessions/FrontierPanel.hpp"
 #include "platform/ui/Host.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -203,6 +207,45 @@ TEST(FrontierPanel, DroppedFromAMarkAtTheRightEdgeItStaysOnTheScreen) {
     w.panel.model.now.set(w.clock.now());
     w.panel.host->host().update();
     EXPECT_TRUE(inside());
+}
+
+// Another application's drag over the float's session rows, through the application stand-in.
+TEST(FrontierPanel, ADragFromAnotherApplicationLandsOnASessionRow) {
+    using pb::Json;
+    FrontierPanelWorld w;
+    w.peers.writeFile("support/run/frontier.json",
+                      pb::dump(Json{{"at", w.clock.now() * 1000}, {"contentStatus", "ok"}, {"sourceErrors", Json::array()},
+                                    {"sessions", Json::array({Json{{"id", "codex:a"}, {"nativeId", "a"}, {"agent", "codex"},
+                                                                   {"surface", "desktop"}, {"title", "Fix the build"},
+                                                                   {"state", "running"}, {"lastActiveMs", w.clock.now() * 1000},
+                                                                   {"revision", "1"}, {"children", Json::array()}}})},
+                                    {"tasks", Json::array()}}));
+    w.panel.anchor = [] { return std::optional<ak::Rect>(ak::Rect{700, 875, 24, 22}); };
+    w.panel.start([](const std::string&) {});
+    ASSERT_EQ(t::pressHotKey(3, kPanelMods), 0);
+    ASSERT_TRUE(w.panel.isVisible());
+    auto& drops = VondDrop::shared();
+    drops.receipts.set({});
+    auto row = t::screenPointOf(*w.panel.window, platform::ui::byId("session-row-codex:a"));
+    ASSERT_TRUE(row) << "the row is on the float";
+    const std::vector<platform::ui::ItemProvider> text{platform::ui::ItemProvider::text("see the failing test")};
+
+    EXPECT_FALSE(t::dragTo({10, 10}, text)) << "beside the float: another application's part of the screen";
+    EXPECT_TRUE(t::dragTo(*row, text));
+    EXPECT_EQ(drops.targeted.get(), std::optional<std::string>("codex:a"));
+    t::dragAway();
+    EXPECT_EQ(drops.targeted.get(), std::nullopt);
+    EXPECT_EQ(w.front(), std::optional<std::string>("com.example.editor")) << "a drag activates nothing";
+
+    ASSERT_TRUE(t::dropAt(*row, text));
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return drops.receipts.get().count("codex:a") > 0; }, 30));
+    auto r = drops.receipts.get().at("codex:a");
+    ASSERT_TRUE(r.task);
+    auto request = pb::parse(pb::readFile(VondDrop::inboxDir() + "/" + *r.task + ".json").value_or(""));
+    ASSERT_TRUE(request);
+    EXPECT_EQ((*request)["body"], "see the failing test");
+    EXPECT_EQ((*request)["target"], (Json{{"kind", "codex"}, {"sessionId", "a"}}));
+    drops.receipts.set({});
 }
 
 }  // namespace
