@@ -188,6 +188,48 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
     }
 }
 
+// A see-through window stands on frosted glass, as the window server draws a material: what lies behind it is
+// blurred wherever the window has ink, so text behind a panel cannot be read through its ground.
+void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alpha) {
+    constexpr double kShrink = 12;
+    double x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_flush(target);
+    int w = std::max(1, int(std::ceil((x1 - x0) / kShrink))), h = std::max(1, int(std::ceil((y1 - y0) / kShrink)));
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* s = cairo_create(small);
+    cairo_scale(s, 1 / kShrink, 1 / kShrink);
+    cairo_set_source_surface(s, target, -x0, -y0);
+    cairo_pattern_set_filter(cairo_get_source(s), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(s), CAIRO_EXTEND_PAD);
+    cairo_paint(s);
+    cairo_destroy(s);
+
+    // Pattern space is the small picture: user space to device, then into the shrunk frame.
+    cairo_matrix_t userToDevice, deviceToSmall, m;
+    cairo_get_matrix(cr, &userToDevice);
+    cairo_matrix_init_scale(&deviceToSmall, 1 / kShrink, 1 / kShrink);
+    cairo_matrix_translate(&deviceToSmall, -x0, -y0);
+    cairo_matrix_multiply(&m, &userToDevice, &deviceToSmall);
+    cairo_pattern_t* blurred = cairo_pattern_create_for_surface(small);
+    cairo_pattern_set_matrix(blurred, &m);
+    cairo_pattern_set_filter(blurred, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(blurred, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
+    cairo_rectangle(cr, f.x, f.y, f.width, f.height);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    cairo_set_source(cr, blurred);
+    cairo_mask(cr, window);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(blurred);
+    cairo_surface_destroy(small);
+}
+
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
@@ -247,8 +289,12 @@ void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, std::clamp(w.alphaValue, 0.0, 1.0));
+    cairo_pattern_t* drawn = cairo_pop_group(cr);
+    double alpha = std::clamp(w.alphaValue, 0.0, 1.0);
+    if (!w.isOpaque && !titled) frostBehind(cr, drawn, f, alpha);
+    cairo_set_source(cr, drawn);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_pattern_destroy(drawn);
     cairo_restore(cr);
 }
 
