@@ -1,6 +1,7 @@
 // The stand-in's drawing: the menu bar with its status items, open menus and every visible window by level.
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +233,10 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alp
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
+    // The window's group only as large as what it draws (its shadow falls 4 below); a group the size of the
+    // screen costs a screen's pixels to clear and to lay down for every window.
+    cairo_rectangle(cr, std::floor(f.x) - 2, std::floor(f.y) - 2, std::ceil(f.width) + 4, std::ceil(f.height) + 8);
+    cairo_clip(cr);
     cairo_push_group(cr);
     bool titled = w.isTitled();
     double radius = titled ? 10 : 0;
@@ -371,6 +376,10 @@ void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
         for (int x = 0; x < b.width; ++x) {
             const unsigned char* p = in + (size_t(y) * size_t(b.width) + size_t(x)) * 4;
             const uint32_t a = p[3];
+            if (a == 255) {   // nearly every pixel of a window: nothing to multiply
+                row[x] = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                continue;
+            }
             auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
             row[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
         }
@@ -427,6 +436,61 @@ cairo_surface_t* render(const Application& app, double scale, const std::vector<
     return surface;
 }
 
+void putBig32(std::string& out, uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+    putBig32(out, uint32_t(data.size()));
+    const size_t at = out.size();
+    out.append(type, 4);
+    out += data;
+    putBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), uInt(out.size() - at))));
+}
+
+// The screen as an RGB PNG made for speed: each row filtered by its left neighbour and the fastest deflate.
+// The screen is opaque (its background is painted first), so alpha is left out. Empty when it cannot be made.
+std::string quickPNG(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || w <= 0 || h <= 0) return {};
+    const size_t rowBytes = 1 + size_t(w) * 3;
+    std::string raw(rowBytes * size_t(h), '\0');
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        auto* out = reinterpret_cast<unsigned char*>(raw.data()) + rowBytes * size_t(y);
+        *out++ = 1;   // "sub"
+        uint8_t pr = 0, pg = 0, pb = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = uint8_t(in[x] >> 16), g = uint8_t(in[x] >> 8), b = uint8_t(in[x]);
+            out[0] = uint8_t(r - pr), out[1] = uint8_t(g - pg), out[2] = uint8_t(b - pb);
+            pr = r, pg = g, pb = b;
+            out += 3;
+        }
+    }
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string packed(deflateBound(&z, uLong(raw.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int done = deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return {};
+    std::string png("\x89PNG\r\n\x1a\n", 8), header;
+    putBig32(header, uint32_t(w));
+    putBig32(header, uint32_t(h));
+    header += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, filtered rows, not interlaced
+    pngChunk(png, "IHDR", header);
+    pngChunk(png, "IDAT", packed);
+    pngChunk(png, "IEND", {});
+    return png;
+}
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -451,8 +515,7 @@ std::string Application::snapshotPNG(double scale) const {
 
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale) {
     auto* surface = render(app, scale, beneath);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    std::string bytes = quickPNG(surface);
     cairo_surface_destroy(surface);
     return bytes;
 }
