@@ -404,8 +404,9 @@ std::optional<VondAskWaiting> VondAsksModel::waiting(const std::string& requestI
     return std::nullopt;
 }
 
-std::string VondAsksModel::needsYouLabel() const {
-    const bool zh = UILanguage::isChinese();
+std::string VondAsksModel::needsYouLabel() const { return needsYouLabel(UILanguage::isChinese()); }
+
+std::string VondAsksModel::needsYouLabel(bool zh) const {
     auto count = waitingCount();
     if (!count) return zh ? "状态待更新" : "Status unavailable";
     if (*count == 0) return zh ? "暂无待处理事项" : "No pending requests";

@@ -106,6 +106,7 @@ public:
     std::optional<VondAsk> askFor(const std::string& sessionKey) const;
     std::optional<VondAskWaiting> waiting(const std::string& requestId) const;
     std::string needsYouLabel() const;
+    std::string needsYouLabel(bool zh) const;   // in the language of the view that draws it
     bool signedOut() const;
     std::optional<VondGlance::Counts> glanceCounts() const;
     std::optional<VondAnchor> anchor(bool away) const;

@@ -144,7 +144,8 @@ void HooksModel::confirm() {
     BridgeCLI::run(std::move(args), kTimeLimit, [this, alive, r, run](BridgeCLI::Result res) {
         if (!alive.lock()) return;
         endBusy(run);
-        review = std::nullopt;
+        // Only the review that was carried out ends; one for another host that came meanwhile stays open.
+        if (review.peek() == r) review = std::nullopt;
         if (res.code != 0 || !res.json) {
             error = Error{r.agent, Failure::explain(res.error, std::nullopt)};
             return;

@@ -75,7 +75,7 @@ ui::View VondFloatView::lists(ui::Context& ctx) const {
                                .accessibilityIdentifier("float-more-cards"));
     }
     if (!top)
-        sections.push_back(ui::Text(asks->needsYouLabel())
+        sections.push_back(ui::Text(asks->needsYouLabel(zh))
                                .modifier(mvFont(MvTextStyle::note))
                                .foregroundColor(MvColor::ink2())
                                .padding(ui::Edge::horizontal, 8)

@@ -1,6 +1,7 @@
 // The stand-in's drawing: the menu bar with its status items, open menus and every visible window by level.
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +188,55 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
     }
 }
 
+// A see-through window stands on frosted glass, as the window server draws a material: what lies behind it is
+// blurred wherever the window has ink, so text behind a panel cannot be read through its ground.
+void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alpha) {
+    constexpr double kShrink = 12;
+    double x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_flush(target);
+    int w = std::max(1, int(std::ceil((x1 - x0) / kShrink))), h = std::max(1, int(std::ceil((y1 - y0) / kShrink)));
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* s = cairo_create(small);
+    cairo_scale(s, 1 / kShrink, 1 / kShrink);
+    cairo_set_source_surface(s, target, -x0, -y0);
+    cairo_pattern_set_filter(cairo_get_source(s), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(s), CAIRO_EXTEND_PAD);
+    cairo_paint(s);
+    cairo_destroy(s);
+
+    // Pattern space is the small picture: user space to device, then into the shrunk frame.
+    cairo_matrix_t userToDevice, deviceToSmall, m;
+    cairo_get_matrix(cr, &userToDevice);
+    cairo_matrix_init_scale(&deviceToSmall, 1 / kShrink, 1 / kShrink);
+    cairo_matrix_translate(&deviceToSmall, -x0, -y0);
+    cairo_matrix_multiply(&m, &userToDevice, &deviceToSmall);
+    cairo_pattern_t* blurred = cairo_pattern_create_for_surface(small);
+    cairo_pattern_set_matrix(blurred, &m);
+    cairo_pattern_set_filter(blurred, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(blurred, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
+    cairo_rectangle(cr, f.x, f.y, f.width, f.height);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+    cairo_set_source(cr, blurred);
+    cairo_mask(cr, window);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(blurred);
+    cairo_surface_destroy(small);
+}
+
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
+    // The window's group only as large as what it draws (its shadow falls 4 below); a group the size of the
+    // screen costs a screen's pixels to clear and to lay down for every window.
+    cairo_rectangle(cr, std::floor(f.x) - 2, std::floor(f.y) - 2, std::ceil(f.width) + 4, std::ceil(f.height) + 8);
+    cairo_clip(cr);
     cairo_push_group(cr);
     bool titled = w.isTitled();
     double radius = titled ? 10 : 0;
@@ -242,8 +289,12 @@ void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, std::clamp(w.alphaValue, 0.0, 1.0));
+    cairo_pattern_t* drawn = cairo_pop_group(cr);
+    double alpha = std::clamp(w.alphaValue, 0.0, 1.0);
+    if (!w.isOpaque && !titled) frostBehind(cr, drawn, f, alpha);
+    cairo_set_source(cr, drawn);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_pattern_destroy(drawn);
     cairo_restore(cr);
 }
 
@@ -325,6 +376,10 @@ void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
         for (int x = 0; x < b.width; ++x) {
             const unsigned char* p = in + (size_t(y) * size_t(b.width) + size_t(x)) * 4;
             const uint32_t a = p[3];
+            if (a == 255) {   // nearly every pixel of a window: nothing to multiply
+                row[x] = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                continue;
+            }
             auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
             row[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
         }
@@ -381,6 +436,61 @@ cairo_surface_t* render(const Application& app, double scale, const std::vector<
     return surface;
 }
 
+void putBig32(std::string& out, uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+    putBig32(out, uint32_t(data.size()));
+    const size_t at = out.size();
+    out.append(type, 4);
+    out += data;
+    putBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), uInt(out.size() - at))));
+}
+
+// The screen as an RGB PNG made for speed: each row filtered by its left neighbour and the fastest deflate.
+// The screen is opaque (its background is painted first), so alpha is left out. Empty when it cannot be made.
+std::string quickPNG(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || w <= 0 || h <= 0) return {};
+    const size_t rowBytes = 1 + size_t(w) * 3;
+    std::string raw(rowBytes * size_t(h), '\0');
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        auto* out = reinterpret_cast<unsigned char*>(raw.data()) + rowBytes * size_t(y);
+        *out++ = 1;   // "sub"
+        uint8_t pr = 0, pg = 0, pb = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = uint8_t(in[x] >> 16), g = uint8_t(in[x] >> 8), b = uint8_t(in[x]);
+            out[0] = uint8_t(r - pr), out[1] = uint8_t(g - pg), out[2] = uint8_t(b - pb);
+            pr = r, pg = g, pb = b;
+            out += 3;
+        }
+    }
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string packed(deflateBound(&z, uLong(raw.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int done = deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return {};
+    std::string png("\x89PNG\r\n\x1a\n", 8), header;
+    putBig32(header, uint32_t(w));
+    putBig32(header, uint32_t(h));
+    header += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, filtered rows, not interlaced
+    pngChunk(png, "IHDR", header);
+    pngChunk(png, "IDAT", packed);
+    pngChunk(png, "IEND", {});
+    return png;
+}
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -405,8 +515,7 @@ std::string Application::snapshotPNG(double scale) const {
 
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale) {
     auto* surface = render(app, scale, beneath);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    std::string bytes = quickPNG(surface);
     cairo_surface_destroy(surface);
     return bytes;
 }

@@ -20,7 +20,8 @@ struct SnapshotBackdrop {
     std::string rgba;      // width * height * 4 bytes, rows top first, not premultiplied
 };
 
-// Back to front: the first is drawn first. A backdrop whose bytes do not match its size is left out.
+// Back to front: the first is drawn first. A backdrop whose bytes do not match its size is left out. Made for
+// a picture written again and again: quick to encode rather than small.
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale = 1);
 
 // A preview of the whole stand-in screen, for pictures of windows with their chrome: `arrange` puts this

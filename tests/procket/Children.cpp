@@ -75,7 +75,8 @@ namespace {
         if (::dup2(int(200 + i), fds[i].first) < 0) ::_exit(126);
         if (fds[i].first > top) top = fds[i].first;
     }
-    ::close_range(unsigned(top + 1), ~0u, 0);
+    // Marked rather than closed, so the start pipe stays open until the exec itself.
+    ::close_range(unsigned(top + 1), ~0u, CLOSE_RANGE_CLOEXEC);
     if (cwd && ::chdir(cwd) != 0) ::_exit(126);
     char* const env[] = {nullptr};
     ::execve(exe, argv, env);
@@ -125,9 +126,16 @@ Child Child::start(const std::string& exe, const std::vector<std::string>& argvI
     int uid = o.uid ? int(*o.uid) : -1;
     Child c;
     if (!o.parentEffectiveUid) {
+        // The child's end of this pipe closes at its exec, so a read that ends means the new program runs (or
+        // the child gave up): a caller never sees the test program still in the child's place.
+        auto [r, w] = makePipe();
         pid_t pid = ::fork();
         if (pid < 0) throw std::runtime_error("fork");
         if (pid == 0) execChild(exe.c_str(), args.data(), o.fds, cwd, uid);
+        w.reset();
+        char byte;
+        while (::read(r.fd, &byte, 1) < 0 && errno == EINTR) {
+        }
         c.pid_ = pid;
         return c;
     }

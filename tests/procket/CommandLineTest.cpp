@@ -4,6 +4,8 @@
 
 #include <sys/syscall.h>
 
+#include <cerrno>
+#include <csignal>
 #include <future>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -42,9 +44,21 @@ TEST(ProcketCommandLine, ScanWithoutAMatchIsAnEmptyArray) {
 }
 
 TEST(ProcketCommandLine, IdentityOfAProcessThatIsNotOursOrGoneIsNull) {
-    Child ended = Child::start("/bin/true", {"/bin/true"}, {});
-    ended.wait();
-    std::vector<std::string> pids = {std::to_string(ended.pid()), "abc", "0", "-1", "99999999999", "4194304"};
+    // A gone process's id may be taken again by then (ids wrap at a few tens of thousands while other tests start
+    // processes): such a try says nothing and is made again.
+    bool goneSeen = false;
+    for (int attempt = 0; attempt < 5 && !goneSeen; ++attempt) {
+        Child ended = Child::start("/bin/true", {"/bin/true"}, {});
+        ended.wait();
+        auto r = runProcket({"identity", std::to_string(ended.pid())});
+        if (::kill(ended.pid(), 0) == 0 || errno != ESRCH) continue;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "null");
+        EXPECT_EQ(r.err, "");
+        goneSeen = true;
+    }
+    EXPECT_TRUE(goneSeen) << "every ended process's id was taken again at once";
+    std::vector<std::string> pids = {"abc", "0", "-1", "99999999999", "4194304"};
     std::optional<Child> other;
     if (::getuid() == 0) {
         Options o;

@@ -10,6 +10,7 @@
 #include "platform/loop/Signals.hpp"
 #include "tests/main/Board/BoardSamples.hpp"
 #include "tests/main/Board/BoardWorld.hpp"
+#include "tests/main/PeerWorld.hpp"
 
 namespace mv {
 namespace {
@@ -341,6 +342,40 @@ TEST(BoardCommands, AConfirmedCommandReadsTheBoardAgain) {
     EXPECT_TRUE(w.perform("resolveFinding", {{"entry_id", "f"}, {"action", "now"}}));
     EXPECT_EQ(published, 1) << "decoded and published again, though the bytes are the same";
     EXPECT_EQ(w.callsOf("listSubtasks"), 0u);
+}
+
+// No sync service at all: a command and a reload are failures worded as such, never an empty success.
+TEST(BoardCommands, AMissingServiceIsUnconfirmedNeverSuccess) {
+    UILanguage::Override english(false);
+    testkit::PeerWorld::Options options;
+    options.ferrant = false;
+    testkit::PeerWorld peers(options);
+    platform::loop::ManualClock clock;
+    pb::Defaults defaults{"app.mirravel.board-lost-service"};
+    pb::makeDirs(peers.runDir());
+    pb::writeAtomic(peers.runDir() + "/asks.json", pb::dump(snapshot({task("a")}, clock.now() * 1000.0)));
+    {
+        VondAsksModel m(defaults);
+        m.poll();
+        ASSERT_TRUE(m.snapshot.get());
+        std::optional<bool> ok;
+        m.dismiss("r1", [&](bool r) { ok = r; });
+        ASSERT_TRUE(BoardWorld::waitFor([&] { return ok.has_value(); }));
+        EXPECT_FALSE(*ok);
+        EXPECT_FALSE(m.busy.get());
+        ASSERT_TRUE(m.dismissal.get());
+        EXPECT_EQ(m.dismissal.get()->failed, kUnconfirmed);
+
+        VondAskSubtask mine;
+        mine.subtask_id = "kept";
+        m.standalone.set({mine});
+        bool loaded = false;
+        m.loadStandalone([&] { loaded = true; });
+        ASSERT_TRUE(BoardWorld::waitFor([&] { return loaded; }));
+        EXPECT_EQ(m.message.get(), "Your separate subtasks haven't synced yet. Try again shortly.");
+        EXPECT_EQ(m.standalone.get().size(), 1u);
+    }
+    defaults.removeAll();
 }
 
 }  // namespace

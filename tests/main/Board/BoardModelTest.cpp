@@ -100,6 +100,7 @@ TEST(BoardModel, TheWaitingCountAgesOnItsOwnDeadline) {
     }
     UILanguage::Override zh(true);
     EXPECT_EQ(m.needsYouLabel(), "状态待更新");
+    EXPECT_EQ(m.needsYouLabel(false), "Status unavailable") << "a view drawn in English while the process is Chinese";
 }
 
 TEST(BoardModel, AStatusOtherThanOkIsStaleButCounts) {

@@ -196,5 +196,19 @@ TEST_F(HooksModelTest, ACommandThatEndsClearsOnlyItsOwnBusyMark) {
     EXPECT_EQ(m.error.peek()->agent, "claude");
 }
 
+TEST_F(HooksModelTest, AWriteThatEndsClosesOnlyItsOwnReview) {
+    using Kind = HooksModel::Review::Kind;
+    rules(Json::array({{{"when", {{"verb", "install-hooks"}}}, {"json", {{"results", Json::array({{{"ok", true}}})}}}},
+                       {{"when", {{"verb", "hooks-status"}}}, {"json", Json::array()}}}));
+    HooksModel m;
+    m.review = HooksModel::Review{Kind::install, "claude", "/c", true, "x", std::nullopt, false};
+    m.confirm();
+    // Codex's dry run answered while Claude's write ran.
+    const HooksModel::Review codex{Kind::install, "codex", "/x", true, "y", std::nullopt, false};
+    m.review = codex;
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return m.justInstalled.peek().count("claude") == 1; }, 30));
+    EXPECT_EQ(m.review.peek(), std::optional<HooksModel::Review>(codex));
+}
+
 }  // namespace
 }  // namespace mv

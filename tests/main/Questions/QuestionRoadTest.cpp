@@ -160,6 +160,8 @@ TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
         if (c.value("step", "") == "answer.seen") EXPECT_EQ(c.value("id", "") + "=" + c.value("answer", ""), "road-1=new");
 
     ASSERT_TRUE(waitStep("receipt.report", 1));
+    // The service reports before it removes the file, and logs the removal after it.
+    ASSERT_TRUE(waitStep("answer.removed", 1));
     EXPECT_TRUE(answerFiles().empty());   // the service took it
     pollPast(stampOf("receipt.report", "answered_at"));
     EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handedOver);

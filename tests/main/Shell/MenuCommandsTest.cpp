@@ -7,6 +7,7 @@
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Bundle.hpp"
@@ -362,4 +363,19 @@ TEST(AttentionLine, FirstMatchingRuleWinsInBothLanguages) {
                 EXPECT_EQ(*line->detail, zh ? d8 + " 前可在手机上撤销" : "Cancel on your phone before " + d8) << name;
             }
         }
+}
+
+TEST(MenuCommands, StopAsksTheInboxRunnerFirst) {
+    CommandStage s;
+    ak::Alert::reset();
+    s.d.inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
+    // An outside run is there too: the runner's own task is the one stopped, and nothing is signalled.
+    mv::RunState outside;
+    outside.id = "outside";
+    outside.runnerPid = 1;
+    s.d.model.current.set(outside);
+    s.d.menuStop();
+    ASSERT_TRUE(s.d.inbox.active.get());
+    EXPECT_TRUE(s.d.inbox.active.get()->stopRequested);
+    EXPECT_TRUE(ak::Alert::shown().empty());
 }

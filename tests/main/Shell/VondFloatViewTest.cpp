@@ -79,6 +79,11 @@ TEST_F(VondFloatViewTest, WithoutQuestionsTheNeedsYouLineAndNoCard) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line.text(), mv::VondAsksModel::shared().needsYouLabel());
     EXPECT_EQ(h.root().frame().width, 340);
+    // A Chinese picture words the line in Chinese whatever the process speaks.
+    h.environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+    h.layout({0, 0});
+    EXPECT_EQ(h.find(ui::byId("float-needs-you")).text(), mv::VondAsksModel::shared().needsYouLabel(true));
+    EXPECT_NE(mv::VondAsksModel::shared().needsYouLabel(true), mv::VondAsksModel::shared().needsYouLabel(false));
 }
 
 TEST_F(VondFloatViewTest, TheTopCardTheCountOfTheRestAndTheRowOpensTheSecond) {
