@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "main/Board/VondAskHost.hpp"
-#include "main/Hosts/AgentsTab.hpp"
+#include "main/Settings/VondSetupView.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/FigureRoot.hpp"
 #include "main/Shell/MainWindowView.hpp"
@@ -348,24 +348,13 @@ VondCommandModel& AppDelegate::mainSearch() {
     return *m_search;
 }
 
-namespace {
-
-// The Settings window's least form: the agents page is the Agent tab, rebuilt with each new status snapshot;
-// the other pages are not built yet.
-struct SettingsLeastPages {
-    AppDelegate* d = nullptr;
-    ui::View body(ui::Context&) const {
-        if (d->setupNav.page.get() != SetupPage::agents) return ui::VStack({ui::Spacer()});
-        return ui::view(AgentsTab{&d->setupNav, &d->hooks, &d->agentSetup, d->syncStatus.snapshot.get()});
-    }
-};
-
-}  // namespace
-
 SettingsWindowController& AppDelegate::settingsWindow() {
     if (!m_settings) {
         AppDelegate* self = this;
-        m_settings = std::make_unique<SettingsWindowController>(setupNav, [self] { return ui::view(SettingsLeastPages{self}); });
+        m_settings = std::make_unique<SettingsWindowController>(setupNav, [self] {
+            return ui::view(VondSetupView{&self->setupNav, &self->syncStatus, &self->scope, &self->hooks, &self->agentSetup,
+                                          &self->perms, &self->inbox});
+        });
         PanelsWeak w = m_self;
         // The end of the first-day walk: a walk that was on leaves no walked pages behind.
         m_settings->onClose = [w] {

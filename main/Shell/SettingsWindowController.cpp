@@ -144,20 +144,37 @@ void SettingsWindowController::choose(const std::string& id) {
 
 }  // namespace mv
 
+#include "main/Hosts/AgentSetupModel.hpp"
+#include "main/Hosts/HooksModel.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Settings/PermissionsModel.hpp"
+#include "main/Settings/ScopeModel.hpp"
+#include "main/Settings/VondSetupView.hpp"
+#include "main/Sync/SyncStatusModel.hpp"
+
 namespace mv {
 namespace {
-// The Settings window on the screen with its four tabs, the Agent tab chosen. The pages are drawn by the
-// setup view, which this window hosts as the delegate gives it.
-ui::View settingsOnScreen() {
-    return LiveScreen::preview([](bool) -> std::shared_ptr<void> {
+// The Settings window on the screen with its four tabs, hosting the setup view over sample models.
+ui::View settingsOnScreen(SetupPage page) {
+    return LiveScreen::preview([page](bool) -> std::shared_ptr<void> {
         struct Scene {
             std::shared_ptr<ak::StatusItem> mark = LiveScreen::previewMark(0);
             SetupNavigator nav;
+            SyncStatusModel sync;
+            ScopeModel scope;
+            HooksModel hooks;
+            AgentSetupModel setup;
+            PermissionsModel perms;
+            InboxRunner inbox;
             std::unique_ptr<SettingsWindowController> controller;
         };
         auto scene = std::make_shared<Scene>();
-        scene->nav.page.set(SetupPage::agents);
-        scene->controller = std::make_unique<SettingsWindowController>(scene->nav, [] { return ui::VStack({ui::Spacer()}); });
+        scene->hooks.fixed = true;   // sample models: nothing to ask
+        scene->nav.page.set(page);
+        auto* s = scene.get();
+        scene->controller = std::make_unique<SettingsWindowController>(scene->nav, [s] {
+            return ui::view(VondSetupView{&s->nav, &s->sync, &s->scope, &s->hooks, &s->setup, &s->perms, &s->inbox});
+        });
         scene->controller->show(true);
         return scene;
     });
@@ -165,4 +182,6 @@ ui::View settingsOnScreen() {
 }  // namespace
 }  // namespace mv
 
-UI_PREVIEW("SettingsWindowController/on the screen", ui::Size{0, 0}, [] { return mv::settingsOnScreen(); });
+UI_PREVIEW("SettingsWindowController/on the screen", ui::Size{0, 0}, [] { return mv::settingsOnScreen(mv::SetupPage::zuli); });
+UI_PREVIEW("SettingsWindowController/overview, on the screen", ui::Size{0, 0},
+           [] { return mv::settingsOnScreen(mv::SetupPage::overview); });

@@ -35,5 +35,5 @@ TEST(ShellPreviews, EveryPreviewDrawsInBothLanguagesAndTheScreensTidyUp) {
         }
     }
     EXPECT_GT(drawn, 0);
-    EXPECT_EQ(screens, 4) << "the float, the main window, Settings and the companion panel";
+    EXPECT_EQ(screens, 5) << "the float, the main window, Settings on two pages and the companion panel";
 }
