@@ -73,6 +73,8 @@ std::string PanelRoot::captionTitle(const RunState& run) {
 
 ui::View PanelRoot::body(ui::Context& ctx) const {
     bool zh = shellChinese(ctx);
+    // The operation words ask UILanguage; they follow the tree's language, as a preview gives it.
+    UILanguage::Override language(zh);
     auto card = model->card.get();
     auto phase = model->phase.get();
     auto run = model->current.get();

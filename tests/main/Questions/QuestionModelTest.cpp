@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "main/Questions/QuestionModel.hpp"
@@ -220,6 +222,24 @@ TEST_F(QuestionModelTest, AFailedHandOffKeepsTheEarlierAnswer) {
     store->poll();
     ASSERT_EQ(store->undelivered->count("a"), 1u);
     auto old = *store->undelivered->at("a").file;
+    {
+        // No byte can be written (root passes every permission, a file size limit of 0 does not): the
+        // resend fails and the earlier answer's file is still there for the service.
+        struct rlimit was {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        auto handler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = was;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        const bool resent = store->resend("a");
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::signal(SIGXFSZ, handler);
+        EXPECT_FALSE(resent);
+        EXPECT_TRUE(files::exists(old));
+        ASSERT_EQ(store->undelivered->count("a"), 1u);
+        EXPECT_EQ(store->undelivered->at("a").file, std::optional<std::string>(old));
+        EXPECT_EQ(answerFiles().size(), 1u);
+    }
     // The answers folder is taken by a file: nothing can be written.
     files::removeTree(QuestionModel::answersDir());
     files::writeAtomic(QuestionModel::answersDir(), "not a folder");

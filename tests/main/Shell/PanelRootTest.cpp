@@ -68,6 +68,23 @@ TEST_F(PanelRootTest, ACardWithoutItsDataShowsNothingButTheWaitingLine) {
     EXPECT_NE(caption.text().find("Say hello · "), std::string::npos);
 }
 
+TEST_F(PanelRootTest, TheOperationWordsFollowTheTreesLanguage) {
+    inbox.lastError.set(std::string("找不到操作内核"));
+    auto r = run("Say hello");
+    r.step = 3;
+    model.current.set(r);
+    model.phase.set(ConsoleModel::Phase::running);
+    model.card.set(ConsoleModel::Card::run);
+    host.environment(ui::env::language, std::optional<ui::Language>(ui::Language::zh));
+    auto line = laid().find(ui::byId("zuli-pending"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line.text(), "上一个操作没能开始：找不到操作内核");
+    auto header = laid().find(ui::byId("run-header"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header.text().find("Step"), std::string::npos) << header.text();
+    host.environment(ui::env::language, std::optional<ui::Language>());
+}
+
 TEST_F(PanelRootTest, TheSpokenLineOpensClearsAndRecomputes) {
     std::vector<std::optional<std::string>> asked;
     model.openSaid = [&](std::optional<std::string> key) { asked.push_back(key); };

@@ -116,6 +116,8 @@ TEST(SVGPathParser, RefusesWhatItCannotRead) {
         {"M0 0 e", "not understood"},   // a lone exponent letter reads as a command
         {"M0 0 Z 0.5.5", "follows a close"},  // would otherwise repeat the close for ever
         {"M 1 2 é", "lacks a number"},
+        {"M1e308 0 l1e308 0", "out of range"},   // each number reads, their sum does not
+        {"M0 0 h1e308 h1e308", "out of range"},
     };
     for (auto& c : cases) {
         std::string why;
