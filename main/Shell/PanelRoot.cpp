@@ -149,10 +149,13 @@ ui::View PanelRoot::body(ui::Context& ctx) const {
                             .truncationMode(ui::TruncationMode::tail)
                             .foregroundStyle(error ? ui::ShapeStyle(MvColor::risk()) : ui::ShapeStyle::secondary())
                             .padding(ui::EdgeInsets{6, 12, 6, 12})
-                            .frame(ui::Frame().maxWidth(340).alignment(ui::Alignment::leading()))
                             .fixedSize(false, true)
                             .modifier(Surface{14})
-                            .accessibilityIdentifier("zuli-pending"));
+                            .accessibilityIdentifier("zuli-pending")
+                            // The panel sizes to its content and offers no width; the line is offered its widest,
+                            // where a long one wraps, and its ground hugs what it shows.
+                            .frame(ui::Frame().idealWidth(340).maxWidth(340).alignment(
+                                {left ? ui::HAlign::trailing : ui::HAlign::leading, ui::VAlign::center})));
 
     auto foreground = ctx.state<bool>("foreground", platform::appkit::Application::shared().isActive());
     bool animate = !ctx.env(ui::env::reduceMotion) && foreground.get() &&

@@ -68,6 +68,21 @@ TEST_F(PanelRootTest, ACardWithoutItsDataShowsNothingButTheWaitingLine) {
     EXPECT_NE(caption.text().find("Say hello · "), std::string::npos);
 }
 
+// The panel offers its content no width: a long waiting line still wraps within 340 points on a ground tall
+// enough for both lines, and a short one's ground hugs it.
+TEST_F(PanelRootTest, AWaitingLineThatWrapsStandsOnAGroundTallEnoughForBothLines) {
+    inbox.lastError.set(std::string("the kernel was not found in any of the folders it was looked for in"));
+    auto line = laid().find(ui::byId("zuli-pending"));
+    ASSERT_TRUE(line);
+    EXPECT_LE(line.frame().width, 340);
+    EXPECT_GT(line.frame().height, 2 * 14 + 12) << "the ground is one line tall";
+    inbox.lastError.set(std::string("no kernel"));
+    auto shortLine = laid().find(ui::byId("zuli-pending"));
+    ASSERT_TRUE(shortLine);
+    EXPECT_LT(shortLine.frame().height, 2 * 14 + 12);
+    EXPECT_LT(shortLine.frame().width, 300) << "a short line's ground is as wide as the longest";
+}
+
 TEST_F(PanelRootTest, TheOperationWordsFollowTheTreesLanguage) {
     inbox.lastError.set(std::string("找不到操作内核"));
     auto r = run("Say hello");
