@@ -67,7 +67,7 @@ bool VondSessionRows::waiting(const FrontierSession& s) const {
 }
 
 std::vector<std::pair<FrontierSession, std::optional<std::string>>> VondSessionRows::rows() const {
-    auto list = sessions->sessions();
+    const auto& list = sessions->sessions();
     std::vector<std::pair<FrontierSession, std::optional<std::string>>> out;
     if (away()) {
         for (auto& p : theLedger().since(
