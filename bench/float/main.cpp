@@ -8,6 +8,7 @@
 // float's lists back); the target is under 8 ms for every keystroke.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,10 +88,20 @@ int main(int argc, char** argv) {
     host.layout({0, 0});
     double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
 
+    // The main thread's processor time of each keystroke too: on a busy machine the clock also counts waiting.
+    std::vector<double> cpuFirsts, cpuEmpties, cpuKeys;
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
     auto timed = [&](const std::string& text) {
+        double c0 = cpuNow();
         auto t0 = std::chrono::steady_clock::now();
         bar.setText(text);
         host.layout({0, 0});
+        double cpu = cpuNow() - c0;
+        cpuKeys.push_back(cpu);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
     std::vector<double> keys, firsts, laters, backs, empties;
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
             keys.push_back(ms);
             // The first letter also swaps the float's lists for the hits; the later ones only change the hits.
             (typed.size() == 1 ? firsts : laters).push_back(ms);
+            if (typed.size() == 1) cpuFirsts.push_back(cpuKeys.back());
         }
         hits = bar.search.hits.get().size();
         // Deleting back letter by letter; the last deletion brings the float's lists back.
@@ -111,6 +123,7 @@ int main(int argc, char** argv) {
             double ms = timed(typed);
             keys.push_back(ms);
             (typed.empty() ? empties : backs).push_back(ms);
+            if (typed.empty()) cpuEmpties.push_back(cpuKeys.back());
         }
     }
     std::printf("float: %d sessions, word \"%s\" typed and deleted %d times (%zu keystrokes), %zu local hits at the end\n",
@@ -124,6 +137,10 @@ int main(int argc, char** argv) {
     std::printf("deleting   median %6.2f ms (slowest %6.2f)   back to empty median %6.2f ms (slowest %6.2f)\n",
                 benchFloatPercentile(backs, 0.5), benchFloatPercentile(backs, 1.0), benchFloatPercentile(empties, 0.5),
                 benchFloatPercentile(empties, 1.0));
+    std::printf("its processor time: keystroke median %6.2f ms (slowest %6.2f)   first letter median %6.2f ms   "
+                "back to empty median %6.2f ms\n",
+                benchFloatPercentile(cpuKeys, 0.5), benchFloatPercentile(cpuKeys, 1.0), benchFloatPercentile(cpuFirsts, 0.5),
+                benchFloatPercentile(cpuEmpties, 0.5));
     std::filesystem::remove_all(support);
     return 0;
 }
