@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
@@ -115,19 +116,29 @@ struct QuestionRoadTest : ::testing::Test {
         auto it = panels->panels.find("claude:s-shop");
         return it == panels->panels.end() ? nullptr : it->second.get();
     }
-    platform::ui::Host& view() { return lane()->host->host(); }
+    // The lane's panel, or the test stops here: a panel that closed too early is a failure, never a null.
+    LanePanel& openLane() {
+        auto* p = lane();
+        if (!p) {
+            ADD_FAILURE() << "the session's panel closed; panels open: " << panels->panels.size()
+                          << ", open questions: " << store->open->size() << ", folds: " << store->folds->size();
+            throw std::runtime_error("no panel for claude:s-shop");
+        }
+        return *p;
+    }
+    platform::ui::Host& view() { return openLane().host->host(); }
     // A click on a view of the panel, at its centre on the screen, as the person would.
     void click(const std::string& id) {
         auto& h = view();
         auto r = h.find(platform::ui::byId(id)).frame();
         ASSERT_GT(r.width, 0) << id;
-        auto f = lane()->window->frame();
+        auto f = openLane().window->frame();
         auto* hit = ak::testing::click({f.x + r.midX(), f.maxY() - r.midY()});
-        EXPECT_EQ(hit, lane()->window.get()) << id;
+        EXPECT_EQ(hit, openLane().window.get()) << id;
         EXPECT_TRUE(ak::testing::lastClickDelivered()) << id << " " << r.x << "," << r.y << " " << r.width << "x" << r.height << " in " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
     QuestionModel::Fold::Stage::Case foldStage() {
-        auto folding = lane()->lane->folding();
+        auto folding = openLane().lane->folding();
         EXPECT_FALSE(folding.empty());
         return folding.empty() ? QuestionModel::Fold::Stage::ended : folding.front().stage(clock.now()).kind;
     }
