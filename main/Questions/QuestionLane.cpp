@@ -7,7 +7,7 @@ namespace mv {
 
 QuestionLane::QuestionLane(QuestionModel& s, std::optional<std::string> k, std::optional<Question> r)
     : store(s), key(std::move(k)), request(std::move(r)) {
-    m_face = face();
+    m_face.set(face());
     // The store announces a change before it makes it: the face is compared once the change is made (at the end
     // of the change's batch), one look for any number of announcements. The subscription ends with the lane.
     std::weak_ptr<bool> alive = m_alive;
@@ -26,8 +26,8 @@ QuestionLane::~QuestionLane() { *m_alive = false; }
 
 void QuestionLane::storeChanged() {
     Face now = face();
-    if (now == m_face) return;
-    m_face = std::move(now);
+    if (now == m_face.peek()) return;
+    m_face.set(std::move(now));
     objectWillChange.send();
 }
 

@@ -10,6 +10,7 @@
 
 #include "main/Questions/QuestionModel.hpp"
 #include "platform/observe/Cancellable.hpp"
+#include "platform/observe/Observation.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
@@ -54,13 +55,16 @@ public:
         bool operator==(const Face&) const = default;
     };
     Face face() const;
+    // The face as last sent, tracked: a reader of the lane's drafts outside the view's body (a card's answer
+    // field, kept by value while the body redraws) follows it to see a draft changed from elsewhere.
+    const Face& lastFace() const { return m_face.get(); }
 
 private:
     // Runs once the store's change is made: signals when the face changed.
     void storeChanged();
 
     platform::observe::Cancellable m_relay;
-    Face m_face;
+    platform::observe::Observed<Face> m_face;
     bool m_checkQueued = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

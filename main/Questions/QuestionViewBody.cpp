@@ -98,6 +98,12 @@ struct QvLocal {
         return it == all.end() ? Draft{} : it->second;
     }
     Draft draftOf(const Q& q) const { return draftOf(q.id); }
+    // For the cards' bindings: follows the lane's face, so a card kept by value still shows a draft changed
+    // from elsewhere, and another lane's typing does not wake it.
+    Draft shownDraft(const std::string& id) const {
+        (void)lane->lastFace();
+        return draftOf(id);
+    }
     std::optional<VondMode> mode() const { return store().mode.peek(); }
     std::optional<std::string> error() const { return store().error.peek(); }
     void setDraft(const std::string& id, Draft d) const {
@@ -288,7 +294,7 @@ struct QvLocal {
         };
         a.written = [self](const std::string& id) {
             return ui::Binding<std::string>(
-                [self, id] { return self.draftOf(id).written; },
+                [self, id] { return self.shownDraft(id).written; },
                 [self, id](std::string t) {
                     auto q = self.openQuestion(id);
                     Draft d = self.draftOf(id);
@@ -301,7 +307,7 @@ struct QvLocal {
         };
         a.picks = [self](const std::string& id) {
             return ui::Binding<std::set<std::string>>(
-                [self, id] { return self.draftOf(id).picked; },
+                [self, id] { return self.shownDraft(id).picked; },
                 [self, id](std::set<std::string> picked) {
                     Draft d = self.draftOf(id);
                     d.picked = std::move(picked);

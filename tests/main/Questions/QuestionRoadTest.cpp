@@ -121,7 +121,9 @@ struct QuestionRoadTest : ::testing::Test {
         auto* p = lane();
         if (!p) {
             ADD_FAILURE() << "the session's panel closed; panels open: " << panels->panels.size()
-                          << ", open questions: " << store->open->size() << ", folds: " << store->folds->size();
+                          << ", open questions: " << store->open->size() << ", folds: " << store->folds->size()
+                          << ", sent: " << store->sent.size() << ", later: " << store->later->size()
+                          << ", morning: " << store->morning->size();
             throw std::runtime_error("no panel for claude:s-shop");
         }
         return *p;
