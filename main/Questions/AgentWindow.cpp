@@ -18,7 +18,50 @@ const std::vector<std::string>& terminals() {
     return t;
 }
 
+// What the current pass has read; none outside a pass.
+struct PassLists {
+    std::optional<std::vector<platform::desktop::RunningApp>> apps;
+    std::optional<std::optional<std::vector<platform::desktop::WindowInfo>>> onScreen, all;
+};
+std::optional<PassLists>& passLists() {
+    static std::optional<PassLists> lists;
+    return lists;
+}
+int g_reads = 0;
+
 }  // namespace
+
+AgentWindow::Pass::Pass() : m_outer(!passLists()) {
+    if (m_outer) passLists().emplace();
+}
+
+AgentWindow::Pass::~Pass() {
+    if (m_outer) passLists().reset();
+}
+
+int AgentWindow::reads() { return g_reads; }
+
+// Both run inside a pass (find opens one when its caller has none).
+const std::vector<platform::desktop::RunningApp>& AgentWindow::running() {
+    auto& pass = *passLists();
+    if (!pass.apps) {
+        ++g_reads;
+        pass.apps = platform::desktop::Desktop::shared().runningApps();
+    }
+    return *pass.apps;
+}
+
+const std::optional<std::vector<platform::desktop::WindowInfo>>& AgentWindow::windows(bool onScreenOnly) {
+    auto& kept = onScreenOnly ? passLists()->onScreen : passLists()->all;
+    if (!kept) {
+        platform::desktop::WindowListOptions options;
+        options.onScreenOnly = onScreenOnly;
+        options.excludeDesktopElements = true;
+        ++g_reads;
+        kept = platform::desktop::Desktop::shared().windowList(options);
+    }
+    return *kept;
+}
 
 std::pair<std::vector<std::string>, bool> AgentWindow::apps(const std::string& agent,
                                                             const std::optional<std::string>& surface) {
@@ -52,20 +95,17 @@ platform::appkit::Rect AgentWindow::cocoa(const platform::desktop::Rect& r) {
 
 std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Question& question) {
     auto [bundles, match] = apps(question.agent, question.surface);
+    Pass pass;
     std::map<int32_t, std::string> bundleOf;
-    auto& desk = platform::desktop::Desktop::shared();
     if (!bundles.empty()) {
-        auto running = desk.runningApps();
+        const auto& apps = running();
         for (const auto& b : bundles)
-            for (const auto& app : running)
+            for (const auto& app : apps)
                 if (app.bundleId == b && !app.hidden) bundleOf.emplace(app.pid, b);
     }
     if (bundleOf.empty()) return std::nullopt;
 
-    platform::desktop::WindowListOptions onScreen;
-    onScreen.onScreenOnly = true;
-    onScreen.excludeDesktopElements = true;
-    if (auto found = search(question, bundleOf, match, onScreen)) {
+    if (auto found = search(question, bundleOf, match, true)) {
         elsewhere().erase(question.id);
         return found;
     }
@@ -73,10 +113,7 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
     auto& memo = elsewhere();
     if (auto it = memo.find(question.id); it != memo.end() && now - it->second.at < kMemoSeconds)
         return it->second.found;
-    platform::desktop::WindowListOptions all;
-    all.onScreenOnly = false;
-    all.excludeDesktopElements = true;
-    auto found = search(question, bundleOf, match, all);
+    auto found = search(question, bundleOf, match, false);
     if (found) found->here = false;
     if (memo.size() >= kMemoEntries) memo.clear();
     memo[question.id] = Memo{now, found};
@@ -85,8 +122,8 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
 
 std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Question& question,
                                                       const std::map<int32_t, std::string>& bundleOf, bool match,
-                                                      const platform::desktop::WindowListOptions& options) {
-    auto list = platform::desktop::Desktop::shared().windowList(options);
+                                                      bool onScreenOnly) {
+    const auto& list = windows(onScreenOnly);
     if (!list) return std::nullopt;
     struct Candidate {
         platform::desktop::Rect bounds;

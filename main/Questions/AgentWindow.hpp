@@ -13,6 +13,8 @@
 
 namespace platform::desktop {
 struct Rect;
+struct RunningApp;
+struct WindowInfo;
 struct WindowListOptions;
 }  // namespace platform::desktop
 
@@ -31,6 +33,22 @@ struct AgentWindow {
     static std::pair<std::vector<std::string>, bool> apps(const std::string& agent,
                                                           const std::optional<std::string>& surface);
     static std::optional<Found> find(const QuestionModel::Question& question);
+
+    // One placing pass of the panels: while it lives, every find reads the running applications and each
+    // window list from the desktop at most once, and the lanes share what was read. Passes do not nest: an
+    // inner one shares the outer one's lists.
+    class Pass {
+    public:
+        Pass();
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        bool m_outer = false;
+    };
+    // Lists (applications or windows) asked of the desktop so far.
+    static int reads();
     // A window-server rectangle (top left, y down) in the application's screen coordinates.
     static platform::appkit::Rect cocoa(const platform::desktop::Rect& rect);
 
@@ -46,8 +64,9 @@ struct AgentWindow {
 
 private:
     static std::optional<Found> search(const QuestionModel::Question& question,
-                                       const std::map<int32_t, std::string>& bundleOf, bool match,
-                                       const platform::desktop::WindowListOptions& options);
+                                       const std::map<int32_t, std::string>& bundleOf, bool match, bool onScreenOnly);
+    static const std::vector<platform::desktop::RunningApp>& running();
+    static const std::optional<std::vector<platform::desktop::WindowInfo>>& windows(bool onScreenOnly);
 };
 
 }  // namespace mv

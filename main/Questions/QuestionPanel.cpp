@@ -173,6 +173,7 @@ void QuestionPanel::update() {
         it = panels.erase(it);
     }
     std::vector<ak::Rect> placed;
+    AgentWindow::Pass pass;   // the lanes share one read of the desktop's lists
     for (const auto& key : keys) {
         auto& panel = panels[key];
         if (!panel) panel = std::make_unique<LanePanel>(std::make_unique<QuestionLane>(model, key));

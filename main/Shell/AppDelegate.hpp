@@ -63,7 +63,10 @@ public:
     RunReader reader;
     ConsoleModel model;
     PermissionsModel perms;
+    // Until the sync service answers the export, or its command is killed at its time limit: a service that
+    // never answers must not keep every later export from starting.
     bool exportingDiagnostics = false;
+    static constexpr double kDiagnosticsTimeLimit = 120;
     InboxRunner inbox;
     DaemonKeeper daemon;
     AwayGuard away;

@@ -23,6 +23,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Url.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
@@ -290,7 +291,10 @@ void AppDelegate::menuStop() {
 
 void AppDelegate::menuModeBuild() { VondMode::request("build", b::Uuid::make()); }
 
-void AppDelegate::menuOpenRuns() { ak::Workspace::shared().open("file://" + KernelPaths::runsDir()); }
+// A folder name may hold spaces, '#' or '%': the path is escaped so the URL names exactly that folder.
+void AppDelegate::menuOpenRuns() {
+    ak::Workspace::shared().open("file://" + b::percentEncode(KernelPaths::runsDir(), "/"));
+}
 
 void AppDelegate::menuUnpinFloat() {
     b::Defaults::standard().remove("floatDragged");
@@ -320,7 +324,7 @@ void AppDelegate::menuExportDiagnostics() {
     if (exportingDiagnostics) return;
     exportingDiagnostics = true;
     MenuWeak w = m_self;
-    BridgeCLI::run({"diagnostics"}, [w](BridgeCLI::Result r) {
+    BridgeCLI::run({"diagnostics"}, kDiagnosticsTimeLimit, [w](BridgeCLI::Result r) {
         auto* d = menuDelegate(w);
         if (!d) return;
         std::optional<std::string> file;

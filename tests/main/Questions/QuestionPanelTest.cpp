@@ -283,5 +283,42 @@ TEST_F(QuestionPanelTest, MovesAnimateUnlessReduceMotion) {
     EXPECT_EQ(p.window->frame().x, 710);
 }
 
+TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {
+    writeQuestions(list({desktopQuestion("a"), desktopQuestion("b", "s2"), desktopQuestion("c", "s3")}));
+    panels->start();
+    int before = AgentWindow::reads();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 3u);
+    EXPECT_EQ(AgentWindow::reads() - before, 2) << "the applications and the on-screen windows, once each";
+    // The window moves between passes: every panel of the next pass follows it.
+    desk::Desktop::shared().call("test.set", Json{{"key", "windows"}, {"value", Json::array({Json{
+        {"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+        {"bounds", {{"x", 200}, {"y", 100}, {"width", 600}, {"height", 500}}}, {"onScreen", true}}})}});
+    before = AgentWindow::reads();
+    panels->update();
+    EXPECT_EQ(AgentWindow::reads() - before, 2);
+    for (const char* key : {"claude:s1", "claude:s2", "claude:s3"}) EXPECT_EQ(frame(key).x, 810) << key;
+
+    // On another space: the lanes share one read of every window too, and each lane's search is remembered
+    // for two seconds as before.
+    desk::Desktop::shared().call("test.set", Json{{"key", "windows"}, {"value", Json::array({Json{
+        {"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+        {"bounds", {{"x", 300}, {"y", 100}, {"width", 600}, {"height", 500}}}, {"onScreen", false}}})}});
+    before = AgentWindow::reads();
+    panels->update();
+    EXPECT_EQ(AgentWindow::reads() - before, 3);
+    EXPECT_EQ(AgentWindow::elsewhere().size(), 3u);
+    before = AgentWindow::reads();
+    panels->update();
+    EXPECT_EQ(AgentWindow::reads() - before, 2) << "all three remembered";
+    // Back on screen somewhere else: the next pass sees it at once, whatever the memo holds.
+    desk::Desktop::shared().call("test.set", Json{{"key", "windows"}, {"value", Json::array({Json{
+        {"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+        {"bounds", {{"x", 100}, {"y", 100}, {"width", 600}, {"height", 500}}}, {"onScreen", true}}})}});
+    panels->update();
+    for (const char* key : {"claude:s1", "claude:s2", "claude:s3"}) EXPECT_EQ(frame(key).x, 710) << key;
+    EXPECT_TRUE(AgentWindow::elsewhere().empty());
+}
+
 }  // namespace
 }  // namespace mv

@@ -7,6 +7,7 @@
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "tests/main/PeerWorld.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
@@ -15,6 +16,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Url.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
 
@@ -42,6 +44,21 @@ TEST(MenuCommands, OpenRunsShowsTheRunsFolder) {
     EXPECT_EQ(records.back().kind, "open");
     EXPECT_EQ(records.back().target, "file://" + mv::KernelPaths::runsDir());
     EXPECT_TRUE(records.back().accepted);
+
+    // A folder whose name holds a space, '#', '%' and a non-ASCII letter: the URL still names exactly it.
+    mv::testkit::PeerWorld world;
+    const std::string odd = world.path("my kernel #2 100% é");
+    world.setEnv("MIRRAVEL_TK_PKG", odd);
+    mv::KernelPaths::resetForTesting();
+    ASSERT_EQ(mv::KernelPaths::runsDir(), odd + "/runs");
+    s.d.menuOpenRuns();
+    const std::string target = ak::Workspace::shared().records().back().target;
+    auto url = platform::base::Url::parse(target);
+    ASSERT_TRUE(url) << target;
+    EXPECT_EQ(url->scheme, std::optional<std::string>("file"));
+    EXPECT_FALSE(url->fragment) << target;
+    EXPECT_EQ(url->decodedPath(), std::optional<std::string>(odd + "/runs"));
+    mv::KernelPaths::resetForTesting();
 }
 
 TEST(MenuCommands, FloatToggleLeavesTheCameBackStateAlone) {

@@ -261,6 +261,36 @@ TEST(StatusMenu, ASecondExportWaitsForTheFirst) {
     mv::KernelPaths::resetForTesting();
 }
 
+TEST(StatusMenu, AnExportTheServiceNeverAnswersEndsAtItsTimeLimit) {
+    mv::testkit::PeerWorld world;
+    // The first export's command hangs; the next answers at once.
+    world.scenario("ferrant", b::Json{{"rules", b::Json::array({b::Json{{"when", {{"verb", "diagnostics"}, {"call", 1}}},
+                                                                       {"sleepMs", 600000}, {"json", b::Json::object()}}})}});
+    mv::KernelPaths::resetForTesting();
+    platform::loop::ManualClock clock;
+    StatusMenuStage s;
+    s.d.menuExportDiagnostics();
+    ASSERT_TRUE(world.waitForCalls("ferrant", 1));   // the command is running
+    s.d.menuExportDiagnostics();
+    clock.advance(mv::AppDelegate::kDiagnosticsTimeLimit - 1);
+    platform::loop::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(s.d.exportingDiagnostics) << "still waiting within the limit";
+    EXPECT_TRUE(ak::Alert::shown().empty());
+    clock.advance(1);
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !s.d.exportingDiagnostics; }, 30));
+    ASSERT_EQ(ak::Alert::shown().size(), 1u);
+    EXPECT_EQ(ak::Alert::shown()[0].messageText, "Couldn't export diagnostics");
+    // The guard is free again: the next export runs and succeeds.
+    s.d.menuExportDiagnostics();
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !s.d.exportingDiagnostics; }, 60));
+    size_t diagnostics = 0;
+    for (auto& call : world.calls("ferrant")) diagnostics += call.value("verb", "") == "diagnostics";
+    EXPECT_EQ(diagnostics, 2u);
+    ASSERT_EQ(ak::Alert::shown().size(), 2u);
+    EXPECT_EQ(ak::Alert::shown()[1].messageText, "Diagnostics exported");
+    mv::KernelPaths::resetForTesting();
+}
+
 TEST(StatusMenu, AFigureDragThatEndsNowhereLeavesHerOnAScreen) {
     t::Stage stage;
     b::Defaults::standard().remove("petCenter");
