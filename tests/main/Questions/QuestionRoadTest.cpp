@@ -45,7 +45,7 @@ struct QuestionRoadTest : ::testing::Test {
     testkit::PeerWorld peers;
     testing_desktop::DesktopWorld desk{questionRoadWorld()};
     ak::testing::Stage stage;
-    loop::ManualClock clock{loop::SystemClock::shared().now()};
+    loop::ManualClock clock{loop::SystemClock::shared().now() - 1};   // a second behind: the first poll need not wait
     std::unique_ptr<QuestionModel> store;
     std::unique_ptr<QuestionPanel> panels;
     loop::Process service;
@@ -95,11 +95,14 @@ struct QuestionRoadTest : ::testing::Test {
     bool waitStep(const std::string& step, size_t n) const {
         return loop::RunLoop::main().runUntil([&] { return steps(step) >= n; }, 30);
     }
-    // The stand-in stamps its receipts with real times: the manual clock is first brought up to the real one,
-    // then moved on by at least a second, so the store has polled once more.
+    // The stand-in stamps its receipts with real times, so a poll does not put the manual clock ahead of the
+    // real one: it waits (in real time, at most a second) until the real clock is a second ahead, then catches
+    // up, so the store has polled once more. A manual clock ahead of the receipts' stamps would look at a fold
+    // after its short window. (After a test's own long step the clock is ahead anyway: it moves on a second.)
     void poll() {
-        double behind = loop::SystemClock::shared().now() - clock.now();
-        clock.advance(std::max(1.0, behind + 0.05));
+        auto behind = [&] { return loop::SystemClock::shared().now() - clock.now(); };
+        if (behind() >= 0) loop::RunLoop::main().runUntil([&] { return behind() >= 1.0; }, 2);
+        clock.advance(std::max(1.0, behind()));
     }
     // The real time the stand-in stamped on a step's receipt field.
     double stampOf(const std::string& step, const std::string& field) const {
@@ -109,9 +112,13 @@ struct QuestionRoadTest : ::testing::Test {
         ADD_FAILURE() << step << " logged no " << field;
         return clock.now();
     }
-    // Polls once more with the clock just past a receipt's stamp, so the fold that receipt starts is looked at
-    // inside its short window however late the test thread came back from waiting.
-    void pollPast(double stamp) { clock.advance(std::max(1.0, stamp + 0.05 - clock.now())); }
+    // Looks at the files once more with the clock just past a receipt's stamp, so the fold that receipt starts
+    // is looked at inside its short window however late the test thread came back from waiting.
+    void pollPast(double stamp) {
+        clock.advance(std::max(0.0, stamp + 0.05 - clock.now()));
+        store->poll();
+        panels->update();
+    }
     LanePanel* lane() {
         auto it = panels->panels.find("claude:s-shop");
         return it == panels->panels.end() ? nullptr : it->second.get();
