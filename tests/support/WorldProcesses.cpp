@@ -16,8 +16,8 @@
 namespace mv::testkit {
 namespace {
 
-// Plain reads: a process may end while its /proc files are read (ESRCH), which a file stream reports by
-// throwing from inside its buffer.
+// A process may end while its /proc files are read: the read then fails (ESRCH), and what was read stands.
+// (A stream would throw from inside its buffer here.)
 std::string readAll(const std::string& path) {
     std::string out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -27,7 +27,7 @@ std::string readAll(const std::string& path) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        out.append(buf, size_t(n));
+        out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return out;
