@@ -360,6 +360,13 @@ void drawStatusItems(cairo_t* cr, const Canvas& cv, const Application& app) {
     }
 }
 
+Canvas screenCanvas(const std::vector<Screen>& screens) {
+    Canvas cv;
+    for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
+    if (isEmpty(cv.bounds)) cv.bounds = {0, 0, 1440, 900};
+    return cv;
+}
+
 void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
     if (b.width <= 0 || b.height <= 0 || b.rgba.size() != size_t(b.width) * size_t(b.height) * 4) return;
     auto* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
@@ -395,11 +402,17 @@ void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
     cairo_surface_destroy(img);
 }
 
-cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {}) {
+// A kept layer: its surface and the canvas and scale it was made for.
+struct LayerPaint {
+    cairo_surface_t* surface = nullptr;
+    Rect bounds;
+    double scale = 1;
+};
+
+cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {},
+                        const LayerPaint* layer = nullptr) {
     auto screens = Screen::screens();
-    Canvas cv;
-    for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
-    if (isEmpty(cv.bounds)) cv.bounds = {0, 0, 1440, 900};
+    Canvas cv = screenCanvas(screens);
     int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
     auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     auto* cr = cairo_create(surface);
@@ -417,6 +430,14 @@ cairo_surface_t* render(const Application& app, double scale, const std::vector<
         cairo_pattern_destroy(g);
     }
     for (auto& b : beneath) drawBackdrop(cr, cv, b);
+    if (layer && layer->surface) {
+        cairo_save(cr);
+        cairo_translate(cr, layer->bounds.x - cv.bounds.x, cv.top() - layer->bounds.maxY());
+        cairo_scale(cr, 1 / layer->scale, 1 / layer->scale);
+        cairo_set_source_surface(cr, layer->surface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     // Windows below the menu bar's level, then the bar, then the rest.
     auto ordered = app.orderedWindows();
     std::reverse(ordered.begin(), ordered.end());   // back to front
@@ -515,6 +536,56 @@ std::string Application::snapshotPNG(double scale) const {
 
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale) {
     auto* surface = render(app, scale, beneath);
+    std::string bytes = quickPNG(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+struct SnapshotLayer::State {
+    LayerPaint paint;
+    cairo_t* cr = nullptr;
+    void drop() {
+        if (cr) cairo_destroy(cr);
+        if (paint.surface) cairo_surface_destroy(paint.surface);
+        cr = nullptr;
+        paint.surface = nullptr;
+    }
+    ~State() { drop(); }
+};
+
+SnapshotLayer::SnapshotLayer() : m(std::make_unique<State>()) {}
+SnapshotLayer::~SnapshotLayer() = default;
+
+void SnapshotLayer::reset(double scale) {
+    m->drop();
+    Canvas cv = screenCanvas(Screen::screens());
+    m->paint.bounds = cv.bounds;
+    m->paint.scale = scale;
+    const int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);   // cleared: transparent
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    m->paint.surface = surface;
+    m->cr = cairo_create(surface);
+    cairo_scale(m->cr, scale, scale);
+}
+
+void SnapshotLayer::add(const SnapshotBackdrop& window) {
+    if (!m->cr) return;
+    Canvas cv;
+    cv.bounds = m->paint.bounds;
+    drawBackdrop(m->cr, cv, window);
+}
+
+void SnapshotLayer::clear() { m->drop(); }
+
+bool SnapshotLayer::isEmpty() const { return !m->paint.surface; }
+
+std::string snapshotPNG(const Application& app, const SnapshotLayer& beneath, double scale) {
+    if (beneath.m->paint.surface) cairo_surface_flush(beneath.m->paint.surface);
+    auto* surface = render(app, scale, {}, &beneath.m->paint);
     std::string bytes = quickPNG(surface);
     cairo_surface_destroy(surface);
     return bytes;

@@ -548,6 +548,41 @@ std::vector<Json> rawRequests(const std::string& socketPath, const std::vector<s
     return answers;
 }
 
+TEST(DesktopClient, ALongAnswerOverManyReadsArrivesWholeBetweenShortOnes) {
+    // Two windows whose captures come as lines of megabytes, read in many pieces.
+    DesktopWorld world(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                                      {"content", {{"fill", "#d02020"}}}},
+                                 Json{{"number", 2}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 0}, {"y", 0}, {"width", 40}, {"height", 30}}},
+                                      {"content", {{"fill", "#2040d0"}}}}})}});
+    Desktop& d = world.client();
+    auto shot = [&](uint32_t window, int w, int h) {
+        CaptureRequest req;
+        req.window = window;
+        req.width = w;
+        req.height = h;
+        std::string error;
+        auto image = d.screenshot(req, &error);
+        EXPECT_TRUE(image) << error;
+        return image.value_or(Image{});
+    };
+    for (int round = 0; round < 2; ++round) {
+        auto big = shot(1, 800, 600);
+        ASSERT_EQ(big.rgba.size(), 800u * 600u * 4u);
+        EXPECT_EQ(big.rgba.substr(0, 4), std::string("\xd0\x20\x20\xff", 4));
+        EXPECT_EQ(big.rgba.substr(big.rgba.size() - 4), std::string("\xd0\x20\x20\xff", 4));
+        EXPECT_EQ(d.runningApps().size(), 1u) << "the next answer is read on its own";
+        auto small = shot(2, 40, 30);
+        ASSERT_EQ(small.rgba.size(), 40u * 30u * 4u);
+        EXPECT_EQ(small.rgba.substr(0, 4), std::string("\x20\x40\xd0\xff", 4));
+        EXPECT_EQ(d.windowList(WindowListOptions{})->size(), 2u);
+    }
+}
+
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
     DesktopWorld world(readWorld("editor.json"));
     const std::vector<std::string> bad = {
