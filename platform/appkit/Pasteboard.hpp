@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ItemProvider.hpp"
+
 namespace platform::appkit {
 
+// Text and file URLs are the same type ids a drag carries.
 namespace pasteboardType {
-inline constexpr const char* string = "public.utf8-plain-text";
-inline constexpr const char* fileURL = "public.file-url";
+inline constexpr const char* string = ui::dropType::utf8PlainText;
+inline constexpr const char* fileURL = ui::dropType::fileURL;
 inline constexpr const char* png = "public.png";
 }  // namespace pasteboardType
 

@@ -1,6 +1,8 @@
 // The sync service's stand-in itself: other tests trust what it says on its pipes and in its call log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Process.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -88,6 +91,42 @@ TEST(FerrantStandIn, OverlappingCallsGetTheirOwnCallNumbers) {
     }
     EXPECT_EQ(numbers, (std::multiset<int>{1, 2, 3, 4}));
     EXPECT_EQ(others, (std::multiset<int>{1})) << "each method counts its own calls";
+}
+
+// In a test world the long-running service ends by itself with that world, even when the program that made
+// it never got to stop it: once that program has gone, or the support folder was removed under it. It makes
+// no folder of the gone world again.
+TEST(FerrantStandIn, TheServiceEndsWithItsWorld) {
+    // An id above the system's largest never names a process.
+    long pidMax = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    ASSERT_GT(pidMax, 0);
+    const std::string goneOwner = std::to_string(pidMax + 1);
+
+    enum class Gone { owner, supportAtStart, supportLater };
+    struct Case { const char* name; Gone gone; };
+    for (const Case& c : {Case{"the program that made the world has gone", Gone::owner},
+                          Case{"the support folder is missing at start", Gone::supportAtStart},
+                          Case{"the support folder is removed while it runs", Gone::supportLater}}) {
+        SCOPED_TRACE(c.name);
+        PeerWorld world;
+        auto o = standInCall({"daemon"});
+        if (c.gone == Gone::owner) o.env["MIRRAVEL_PEER_OWNER_PID"] = goneOwner;
+        if (c.gone == Gone::supportAtStart) o.env["MIRRAVEL_SUPPORT_DIR"] = world.path("moved/support");
+        loop::Process p;
+        ASSERT_TRUE(p.start(o)) << p.launchError();
+        if (c.gone == Gone::supportLater) {
+            ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return std::filesystem::exists(world.runDir() + "/status.json"); }, 20));
+            std::filesystem::remove_all(world.supportDir());
+        }
+        const bool ended = p.waitUntilExit(20);
+        if (!ended) p.kill();
+        ASSERT_TRUE(ended) << "still running";
+        // Of a folder removed under it the heartbeat may hear first; either way it has ended.
+        if (c.gone != Gone::supportLater) EXPECT_EQ(p.termination()->status(), 0);
+        EXPECT_FALSE(std::filesystem::exists(c.gone == Gone::supportAtStart ? world.path("moved") : world.runDir()))
+            << "made a folder of the gone world";
+    }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "tests/support/WorldProcesses.hpp"
 
 namespace mv::testkit {
 namespace stdfs = std::filesystem;
@@ -39,6 +42,7 @@ PeerWorld::PeerWorld() : PeerWorld(Options{}) {}
 PeerWorld::PeerWorld(Options options) : m_options(std::move(options)) {
     m_root = (stdfs::temp_directory_path() / ("mv-peerworld-" + platform::base::Uuid::make())).string();
     stdfs::create_directories(m_root);
+    endAtExit(m_root);
     layOut();
 
     std::map<std::string, std::optional<std::string>> env{
@@ -53,6 +57,8 @@ PeerWorld::PeerWorld(Options options) : m_options(std::move(options)) {
         {"MIRRAVEL_FERRANT_LOG", logPath("ferrant")},
         {"MIRRAVEL_TOVASK_SCENARIO", path("scenarios/tovask.json")},
         {"MIRRAVEL_TOVASK_LOG", logPath("tovask")},
+        // A long-running stand-in ends by itself once this program has gone, even after a crash.
+        {"MIRRAVEL_PEER_OWNER_PID", std::to_string(::getpid())},
     };
     for (auto& [k, v] : m_options.env) env[k] = v;
     m_env.emplace(std::move(env));
@@ -67,8 +73,14 @@ PeerWorld::~PeerWorld() {
     AppNames::resetCacheForTesting();
     platform::base::Bundle::setMainPath(std::nullopt);
     m_env.reset();
+    // Whatever this world started goes first: a service started just before this point would otherwise
+    // make its folders again once the tree is gone, and run for good.
+    endProcessesNaming(m_root);
     std::error_code ec;
     stdfs::remove_all(m_root, ec);
+    // One started meanwhile from another thread.
+    if (!endProcessesNaming(m_root).empty()) stdfs::remove_all(m_root, ec);
+    forgetAtExit(m_root);
 }
 
 void PeerWorld::layOut() {

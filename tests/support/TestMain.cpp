@@ -1,7 +1,8 @@
 // The entry of every test program. Before any test runs it points the home, defaults, support, data, cache,
 // runtime, group and applications folders at one private temporary tree, so no test reads or writes the
-// person's own files however the program is started (by ctest, by hand, from a debugger). The tree is removed
-// at exit; MV_KEEP_TEST_TREE=1 keeps it and prints where it is.
+// person's own files however the program is started (by ctest, by hand, from a debugger). At exit the
+// processes this tree and the tests' own worlds brought about are ended and the tree is removed;
+// MV_KEEP_TEST_TREE=1 keeps the tree (not its processes) and prints where it is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +12,16 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/support/WorldProcesses.hpp"
+
 namespace {
 
 char g_tree[4096];   // plain storage: the removal at exit runs after static strings are gone
 
 void removeTree() {
+    mv::testkit::endTreesAtExit();
     if (!g_tree[0]) return;
+    mv::testkit::endProcessesNaming(g_tree);
     if (const char* keep = std::getenv("MV_KEEP_TEST_TREE"); keep && *keep == '1') {
         std::fprintf(stderr, "test tree kept: %s\n", g_tree);
         return;

@@ -7,9 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "main/Sync/DaemonKeeper.hpp"
@@ -29,6 +28,7 @@
 #include "platform/loop/RunLoop.hpp"
 #include "platform/loop/Signals.hpp"
 #include "tests/main/PeerWorld.hpp"
+#include "tests/support/WorldProcesses.hpp"
 
 namespace mv {
 namespace {
@@ -40,32 +40,11 @@ using testkit::PeerWorld;
 
 loop::RunLoop& mainLoop() { return loop::RunLoop::main(); }
 
-std::string cmdline(int64_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A world with the real stand-in, a manual clock that starts at the real time (the stand-in stamps its
-// heartbeat with real times), on a whole second so that file ages set from it are exact, and the sync
-// service's daemons killed at the end.
+// A world with the real stand-in and a manual clock that starts at the real time (the stand-in stamps its
+// heartbeat with real times), on a whole second so that file ages set from it are exact. The peer world ends
+// the services it started when it ends.
 struct World {
     explicit World(PeerWorld::Options options = {}) : peers(std::move(options)) {}
-    ~World() {
-        std::vector<int64_t> pids;
-        for (const auto& pid : daemonPids()) {
-            // Only this world's stand-ins, by their id.
-            if (loop::processExists(pid) && cmdline(pid).find(KernelPaths::ferrantScript()) != std::string::npos) {
-                loop::sendSignal(pid, SIGKILL);
-                pids.push_back(pid);
-            }
-        }
-        mainLoop().runUntil([&] {
-            for (auto pid : pids) if (loop::processExists(pid)) return false;
-            return true;
-        }, 10);
-    }
 
     std::vector<int64_t> daemonPids() const {
         std::vector<int64_t> out;
@@ -354,6 +333,41 @@ TEST(DaemonKeeper, TheSettingsModelFollowsTheServiceWritingTheSharedFile) {
     EXPECT_EQ(model->mirrorDays.get(), 30);
     EXPECT_EQ(model->revision.get(), 3);
     EXPECT_TRUE(model->reports.get());
+}
+
+// A world can end at any moment: right after the keeper asked for a start, before the new service has said a
+// word, or with a service a test started by hand and never stopped. Nothing of that world may live on (a late
+// service would make its folders again and run for good).
+TEST(DaemonKeeper, AWorldEndedAtTheWorstMomentLeavesNoServiceBehind) {
+    enum class How { keeperJustStarted, startedByHand };
+    for (How how : {How::keeperJustStarted, How::startedByHand}) {
+        SCOPED_TRACE(how == How::keeperJustStarted ? "the keeper's start just asked for" : "started by hand");
+        std::string root;
+        int64_t pid = 0;
+        {
+            World w;   // the default service: runs until stopped
+            root = w.peers.root();
+            DaemonKeeper keeper;
+            loop::Process byHand;
+            if (how == How::keeperJustStarted) {
+                startAndLookUp(keeper);   // the first tick starts it at once
+                ASSERT_TRUE(keeper.hasChild());
+                pid = *keeper.childPid();
+            } else {
+                loop::ProcessOptions o;
+                o.executable = PeerWorld::nodePath();
+                o.args = {KernelPaths::ferrantScript(), "daemon"};
+                o.env = pb::Env::all();
+                o.newSession = true;
+                ASSERT_TRUE(byHand.start(o)) << byHand.launchError();
+                pid = byHand.pid();
+                ASSERT_TRUE(mainLoop().runUntil([&] { return pb::exists(w.run("status.json")); }, 20));
+            }
+            EXPECT_EQ(testkit::processesNaming(root), std::vector<int>{static_cast<int>(pid)});
+        }
+        EXPECT_TRUE(testkit::processesNaming(root).empty()) << "a service of the ended world lives on";
+        EXPECT_FALSE(std::filesystem::exists(root)) << "the world's folders came back";
+    }
 }
 
 // --- Retiring a service of another build -------------------------------------------------------------

@@ -154,3 +154,17 @@ export async function reply(rule) {
   if (rule.signal) process.kill(process.pid, rule.signal);
   process.exit(rule.exit ?? 0);
 }
+
+// A stand-in that runs until stopped ends by itself with the test world that started it: once the program
+// named by MIRRAVEL_PEER_OWNER_PID has gone (ended, crashed or killed), or the support folder it serves has
+// been removed (it would otherwise make that folder again). Without an owner it runs on, as the service does.
+export function endWithTheWorld(supportDir) {
+  const owner = Number(process.env.MIRRAVEL_PEER_OWNER_PID);
+  if (!Number.isInteger(owner) || owner <= 0) return;
+  const gone = () => {
+    try { process.kill(owner, 0); } catch (e) { if (e.code === 'ESRCH') return true; }
+    return !fs.existsSync(supportDir);
+  };
+  if (gone()) process.exit(0);
+  setInterval(() => { if (gone()) process.exit(0); }, 250);
+}

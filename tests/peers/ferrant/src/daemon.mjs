@@ -12,9 +12,11 @@
 //   macConfig     [{afterMs, set}]: rewrite run/mac-config.json as another writer would (see writeMacConfig)
 //   questions     the question road: lists written, answers taken, receipts (see questions.mjs)
 //   statusSteps, stepMs: a status that changes as time goes on (see live.mjs)
+// In a test world it ends with that world (endWithTheWorld in ../../lib/peer.mjs).
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
+import { endWithTheWorld } from '../../lib/peer.mjs';
 import { steppedStatus } from './live.mjs';
 
 import { logStep, runQuestions } from './questions.mjs';
@@ -50,6 +52,7 @@ export function writeMacConfig(set) {
 
 export async function runDaemon(options = {}) {
   const run = runDir();
+  endWithTheWorld(path.dirname(run));
   fs.mkdirSync(run, { recursive: true });
   const lockFile = path.join(run, 'daemon.lock');
   const statusFile = path.join(run, 'status.json');

@@ -14,7 +14,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { runDir, writeWhole } from './daemon.mjs';
-import { logCall } from '../../lib/peer.mjs';
+import { endWithTheWorld, logCall } from '../../lib/peer.mjs';
 
 export const sessionVerbs = new Set(['frontier-write', 'frontier-focus', 'live-page']);
 export const sessionMethods = new Set(['recall']);
@@ -89,6 +89,7 @@ export async function servePage(scenario) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
+  endWithTheWorld(path.dirname(runDir()));
   fs.mkdirSync(runDir(), { recursive: true });
   const file = path.join(runDir(), 'status.json');
   const write = () => writeWhole(file, JSON.stringify({ pid: process.pid, livePage: { state: 'ready', host: '127.0.0.1', port } }));
