@@ -16,9 +16,15 @@
 namespace mv::testkit {
 namespace {
 
+// A process may end while its /proc files are read: the read then fails (the stream throws), and counts as
+// nothing read.
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // `root` as a whole path or a path below it, not as the start of a longer name.
