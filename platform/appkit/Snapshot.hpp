@@ -24,9 +24,10 @@ struct SnapshotBackdrop {
 // a picture written again and again: quick to encode rather than small.
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale = 1);
 
-// Other applications' windows laid once into one picture of the whole screen (transparent where none lies),
-// for a picture redrawn again and again while they stay as they are: each window's pixels can go as soon as
-// they are laid in, and a redraw paints the layer whole instead of converting every window again.
+// Other applications' windows laid once, over the desktop's own backdrop, into one picture of the whole
+// screen, for a picture redrawn again and again while they stay as they are: each window's pixels can go as
+// soon as they are laid in, and a redraw starts from a copy of the layer instead of painting the desktop and
+// converting every window again.
 class SnapshotLayer {
 public:
     SnapshotLayer();

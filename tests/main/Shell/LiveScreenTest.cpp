@@ -152,6 +152,26 @@ TEST_F(LiveScreenTest, ARefusedCaptureIsTriedAgainAtTheNextRedraw) {
     EXPECT_EQ(liveScreenPixel(path, 150, 150), 0xd02020) << "the list is as it was, but the layer was not whole";
 }
 
+TEST_F(LiveScreenTest, AnotherScreenLaysTheWindowsAgainOnTheWholeDesktop) {
+    desk::Desktop::setShared(desk::localDesktop(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 100}, {"y", 100}, {"width", 300}, {"height", 200}}},
+                                      {"content", {{"fill", "#d02020"}}}}})}}));
+    LiveScreen live(path);
+    live.check();
+    EXPECT_EQ(live.captures(), 1);
+    ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900}, 24), ak::Screen::make({1440, 0, 1000, 900}, 0, "right")});
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.captures(), 2);
+    EXPECT_EQ(liveScreenPixel(path, 150, 150), 0xd02020);
+    const long right = liveScreenPixel(path, 2000, 450);
+    EXPECT_GT(right, 0) << "the new screen's desktop is drawn";
+    EXPECT_NE(right, 0x1f1f21) << "the new screen's desktop is drawn";
+}
+
 TEST_F(LiveScreenTest, ADesktopThatCannotBeReachedLeavesOnlyTheApplication) {
     desk::Desktop::setShared(desk::connectDesktop(platform::base::Env::get("HOME").value_or("/tmp") + "/no-desktop.sock"));
     LiveScreen live(path);
