@@ -1,4 +1,5 @@
 #include "platform/desktop/Desktop.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -507,15 +508,23 @@ public:
         return c;
     }
     std::optional<Image> screenshot(const CaptureRequest& req, std::string* error) override {
-        auto r = call("capture.screenshot", requestJson(req), error);
+        Json args = requestJson(req);
+        args["packed"] = true;   // a desktop that cannot pack them sends them plain
+        auto r = call("capture.screenshot", args, error);
         if (!r || !r->is_object()) return std::nullopt;
         Image img;
         img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
         img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
-        auto rgba = r->find("rgba");
-        auto bytes = rgba != r->end() && rgba->is_string() ? b::base64Decode(rgba->get_ref<const std::string&>())
-                                                           : std::nullopt;
-        if (!bytes || bytes->size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+        const auto w = b::strictInt(*r, "width").value_or(0), h = b::strictInt(*r, "height").value_or(0);
+        const size_t expected = w > 0 && h > 0 && w <= 40000000 / h ? static_cast<size_t>(w * h) * 4 : 0;
+        std::optional<std::string> bytes;
+        if (auto packed = r->find("rgbaDeflated"); packed != r->end() && packed->is_string()) {
+            if (auto text = b::base64Decode(packed->get_ref<const std::string&>()); text && expected)
+                bytes = inflatePixels(*text, expected);
+        } else if (auto rgba = r->find("rgba"); rgba != r->end() && rgba->is_string()) {
+            bytes = b::base64Decode(rgba->get_ref<const std::string&>());
+        }
+        if (!bytes || !expected || bytes->size() != expected) {
             if (error) *error = "the desktop sent a broken picture";
             return std::nullopt;
         }

@@ -17,6 +17,7 @@
 
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 #include "platform/desktop/World.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 
@@ -581,6 +582,38 @@ TEST(DesktopClient, ALongAnswerOverManyReadsArrivesWholeBetweenShortOnes) {
         EXPECT_EQ(small.rgba.substr(0, 4), std::string("\x20\x40\xd0\xff", 4));
         EXPECT_EQ(d.windowList(WindowListOptions{})->size(), 2u);
     }
+    // The pixels came packed; a client that does not ask gets them plain, as before.
+    Json args{{"window", 1}, {"width", 800}, {"height", 600}};
+    auto plain = d.call("capture.screenshot", args);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->contains("rgba"));
+    EXPECT_FALSE(plain->contains("rgbaDeflated"));
+    args["packed"] = true;
+    auto packed = d.call("capture.screenshot", args);
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(packed->contains("rgbaDeflated"));
+    EXPECT_LT((*packed)["rgbaDeflated"].get<std::string>().size() * 50, (*plain)["rgba"].get<std::string>().size());
+}
+
+TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
+    std::string pixels(4000, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);
+    auto packed = deflatePixels(pixels);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(inflatePixels(*packed, pixels.size()), std::optional<std::string>(pixels));
+    struct Case {
+        const char* what;
+        std::string stream;
+        size_t size;
+    } cases[] = {
+        {"more than asked", *packed, pixels.size() - 1},
+        {"less than asked", *packed, pixels.size() + 1},
+        {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
+        {"followed by more", *packed + "x", pixels.size()},
+        {"not a stream", "not a zlib stream", pixels.size()},
+        {"empty", "", pixels.size()},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(inflatePixels(c.stream, c.size)) << c.what;
 }
 
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
