@@ -512,7 +512,7 @@ std::string quickPNG(cairo_surface_t* surface, BandCache* cache = nullptr) {
     bc.bands.resize(size_t(bandCount));
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string raw(rowBytes * BandCache::kBandRows, '\0');
+    std::string raw(rowBytes * BandCache::kBandRows, '\0'), scratch;
     uLong adler = adler32(0, nullptr, 0);
     std::string packed("\x78\x01", 2);   // zlib header: deflate, 32 K window, fastest
     bool ok = true;
@@ -540,15 +540,16 @@ std::string quickPNG(cairo_surface_t* surface, BandCache* cache = nullptr) {
             kept.crc = crc;
             kept.length = length;
             kept.adler = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(bytes.data()), uInt(length)));
-            kept.packed.assign(deflateBound(&z, uLong(length)) + 16, '\0');
+            scratch.resize(deflateBound(&z, uLong(length)) + 16);
             deflateReset(&z);
             z.next_in = reinterpret_cast<Bytef*>(raw.data());
             z.avail_in = uInt(length);
-            z.next_out = reinterpret_cast<Bytef*>(kept.packed.data());
-            z.avail_out = uInt(kept.packed.size());
+            z.next_out = reinterpret_cast<Bytef*>(scratch.data());
+            z.avail_out = uInt(scratch.size());
             ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-            kept.packed.resize(kept.packed.size() - z.avail_out);
-            if (!ok) kept = {};
+            // Kept at its own size: the room deflate asked for is many times what it used.
+            if (ok) kept.packed.assign(scratch.data(), scratch.size() - z.avail_out);
+            else kept = {};
         }
         packed += kept.packed;
         adler = adler32_combine(adler, kept.adler, z_off_t(length));
