@@ -1,13 +1,51 @@
 #include "main/Questions/QuestionLane.hpp"
 
 #include "platform/loop/Clock.hpp"
+#include "platform/observe/Observation.hpp"
 
 namespace mv {
 
 QuestionLane::QuestionLane(QuestionModel& s, std::optional<std::string> k, std::optional<Question> r)
     : store(s), key(std::move(k)), request(std::move(r)) {
-    // The store's signal holds no reference back: the subscription ends with the lane.
-    m_relay = store.objectWillChange.sink([this] { objectWillChange.send(); });
+    m_face.set(face());
+    // The store announces a change before it makes it: the face is compared once the change is made (at the end
+    // of the change's batch), one look for any number of announcements. The subscription ends with the lane.
+    std::weak_ptr<bool> alive = m_alive;
+    m_relay = store.objectWillChange.sink([this, alive] {
+        if (m_checkQueued) return;
+        m_checkQueued = true;
+        platform::observe::Batch::afterward([this, alive] {
+            if (!alive.lock()) return;
+            m_checkQueued = false;
+            storeChanged();
+        });
+    });
+}
+
+QuestionLane::~QuestionLane() { *m_alive = false; }
+
+void QuestionLane::storeChanged() {
+    Face now = face();
+    if (now == m_face.peek()) return;
+    m_face.set(std::move(now));
+    objectWillChange.send();
+}
+
+QuestionLane::Face QuestionLane::face() const {
+    platform::observe::Untracked untracked;
+    const double t = platform::loop::Clock::current().now();
+    Face f;
+    f.shown = shown();
+    for (auto& fold : folding()) {
+        std::string stage = fold.stage(t).name();
+        f.folding.emplace_back(std::move(fold), std::move(stage));
+    }
+    f.undelivered = undelivered(f.shown);
+    for (const auto& q : f.shown)
+        if (auto it = store.drafts.peek().find(q.id); it != store.drafts.peek().end()) f.drafts.emplace_back(q.id, it->second);
+    f.mode = store.mode.peek();
+    f.error = store.error.peek();
+    return f;
 }
 
 std::string QuestionLane::keyOf(const Question& q) { return q.session ? q.agent + ":" + *q.session : q.id; }
@@ -40,9 +78,10 @@ bool QuestionLane::blocked() const {
 }
 
 std::vector<QuestionLane::Fold> QuestionLane::undelivered(const std::vector<Question>& questions) const {
+    const auto& all = store.undelivered.get();
     std::vector<Fold> out;
     for (const auto& q : questions)
-        if (auto it = store.undelivered->find(q.id); it != store.undelivered->end()) out.push_back(it->second);
+        if (auto it = all.find(q.id); it != all.end()) out.push_back(it->second);
     return out;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // One lane: the open questions, answered folds and keyboard signals of one agent session (or of one question
-// without a session, or of one request shown in the main window). Every change of the store is sent on as a
-// change of the lane, so a view that observes the lane redraws with the store.
+// without a session, or of one request shown in the main window). A change of the store is sent on as a change
+// of the lane when it changes what the lane's view shows (its questions, folds and their stages, undelivered
+// answers and drafts, the mode, the error), so ten panels do not all redraw for one lane's news.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "main/Questions/QuestionModel.hpp"
 #include "platform/observe/Cancellable.hpp"
+#include "platform/observe/Observation.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
@@ -20,6 +23,7 @@ public:
 
     // The store must outlive the lane.
     QuestionLane(QuestionModel& store, std::optional<std::string> key, std::optional<Question> request = std::nullopt);
+    ~QuestionLane() override;
 
     // The agent, a colon and the session; the question's id when it has no session.
     static std::string keyOf(const Question& question);
@@ -40,8 +44,29 @@ public:
     void putOff();
     void pressDigit(int n);
 
+    // What the view shows of the store, at the current time; the lane signals when it differs from the last.
+    struct Face {
+        std::vector<Question> shown;
+        std::vector<std::pair<Fold, std::string>> folding;   // with the stage's name at the time
+        std::vector<Fold> undelivered;
+        std::vector<std::pair<std::string, QuestionModel::Draft>> drafts;
+        std::optional<VondMode> mode;
+        std::optional<std::string> error;
+        bool operator==(const Face&) const = default;
+    };
+    Face face() const;
+    // The face as last sent, tracked: a reader of the lane's drafts outside the view's body (a card's answer
+    // field, kept by value while the body redraws) follows it to see a draft changed from elsewhere.
+    const Face& lastFace() const { return m_face.get(); }
+
 private:
+    // Runs once the store's change is made: signals when the face changed.
+    void storeChanged();
+
     platform::observe::Cancellable m_relay;
+    platform::observe::Observed<Face> m_face;
+    bool m_checkQueued = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace mv

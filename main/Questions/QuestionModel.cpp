@@ -138,7 +138,7 @@ void QuestionModel::readList() {
         applyList(std::nullopt, "larger than " + std::to_string(kLargestBytes >> 20) + " MB");
         return;
     }
-    auto decode = [path, stamp]() {
+    auto decode = [path]() {
         auto bytes = files::readRegular(path, kLargestBytes);
         if (!bytes) return std::optional<File>();
         return File::fromBytes(*bytes);

@@ -25,6 +25,7 @@
 #include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
+#include "platform/observe/Observation.hpp"
 #include "platform/ui/Preview.hpp"
 #include "platform/ui/TextView.hpp"
 
@@ -80,24 +81,35 @@ struct QvLocal {
     static double now() { return platform::loop::Clock::current().now(); }
 
     bool sleeping() const {
-        const auto& m = store().mode.get();
+        const auto m = mode();
         return m && m->mode == "sleep" && !handlingNow.get();
     }
     std::optional<Q> openQuestion(const std::string& id) const {
-        for (const auto& q : store().open.get())
+        for (const auto& q : store().open.peek())
             if (q.id == id) return q;
         return std::nullopt;
     }
 
     // ---- Drafts and sending
-    Draft draftOf(const Q& q) const {
-        auto it = store().drafts->find(q.id);
-        return it == store().drafts->end() ? Draft{} : it->second;
+    // The store's values are read untracked here: the lane signals every change of them that this view shows.
+    Draft draftOf(const std::string& id) const {
+        const auto& all = store().drafts.peek();
+        auto it = all.find(id);
+        return it == all.end() ? Draft{} : it->second;
     }
+    Draft draftOf(const Q& q) const { return draftOf(q.id); }
+    // For the cards' bindings: follows the lane's face, so a card kept by value still shows a draft changed
+    // from elsewhere, and another lane's typing does not wake it.
+    Draft shownDraft(const std::string& id) const {
+        (void)lane->lastFace();
+        return draftOf(id);
+    }
+    std::optional<VondMode> mode() const { return store().mode.peek(); }
+    std::optional<std::string> error() const { return store().error.peek(); }
     void setDraft(const std::string& id, Draft d) const {
-        auto next = store().drafts.get();
+        auto next = store().drafts.peek();
         next[id] = std::move(d);
-        if (next != store().drafts.get()) store().drafts = std::move(next);
+        if (next != store().drafts.peek()) store().drafts = std::move(next);
     }
     void sendOne(const Q& q) const {
         if (!QuestionView::answered(q, draftOf(q))) return;
@@ -282,14 +294,10 @@ struct QvLocal {
         };
         a.written = [self](const std::string& id) {
             return ui::Binding<std::string>(
-                [self, id] {
-                    auto it = self.store().drafts->find(id);
-                    return it == self.store().drafts->end() ? std::string() : it->second.written;
-                },
+                [self, id] { return self.shownDraft(id).written; },
                 [self, id](std::string t) {
                     auto q = self.openQuestion(id);
-                    Draft d;
-                    if (auto it = self.store().drafts->find(id); it != self.store().drafts->end()) d = it->second;
+                    Draft d = self.draftOf(id);
                     if (t == d.written) return;
                     if (!t.empty() && (!q || !q->isMultiple())) d.picked.clear();
                     d.written = std::move(t);
@@ -299,13 +307,9 @@ struct QvLocal {
         };
         a.picks = [self](const std::string& id) {
             return ui::Binding<std::set<std::string>>(
-                [self, id] {
-                    auto it = self.store().drafts->find(id);
-                    return it == self.store().drafts->end() ? std::set<std::string>() : it->second.picked;
-                },
+                [self, id] { return self.shownDraft(id).picked; },
                 [self, id](std::set<std::string> picked) {
-                    Draft d;
-                    if (auto it = self.store().drafts->find(id); it != self.store().drafts->end()) d = it->second;
+                    Draft d = self.draftOf(id);
                     d.picked = std::move(picked);
                     d.declined = false;
                     self.setDraft(id, d);
@@ -379,8 +383,9 @@ struct QvLocal {
         int64_t expected = set.front().group ? set.front().group->of : static_cast<int64_t>(set.size());
         expected = std::max<int64_t>(expected, static_cast<int64_t>(set.size()));
         const int64_t answered = expected - static_cast<int64_t>(set.size());
-        ui::View header = store().error.get()
-                              ? ui::View(ui::Text(*store().error.get())
+        const auto error = this->error();
+        ui::View header = error
+                              ? ui::View(ui::Text(*error)
                                              .modifier(mvFont(MvTextStyle::note))
                                              .foregroundColor(MvColor::risk())
                                              .lineLimit(2))
@@ -667,12 +672,20 @@ std::string qvFirstKey(const std::vector<Q>& shown) {
 
 ui::View QuestionView::body(ui::Context& ctx) const {
     QvLocal local(ctx, model, inPanel);
+    // The lane signals every change of what this view shows of the store, and its readers are untracked: the
+    // store's news for other lanes does not redraw this one.
     ctx.observe(model->objectWillChange);
 
-    const auto shown = model->shown();
+    std::vector<Q> shown;
+    std::vector<Fold> folding;
+    bool blocked = false;
+    {
+        platform::observe::Untracked untracked;
+        shown = model->shown();
+        folding = model->folding();
+        blocked = model->blocked();
+    }
     const auto set_ = together(shown);
-    const auto folding = model->folding();
-    const bool blocked = model->blocked();
     const bool sleeping = local.sleeping();
     std::vector<Q> set = !set_.empty() ? set_ : (shown.empty() ? std::vector<Q>{} : std::vector<Q>{shown.front()});
 
@@ -686,7 +699,12 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         const Q& first = shown.front();
         if (!folding.empty()) content.push_back(ui::Divider().padding(ui::Edge::horizontal, 16));
         content.push_back(ui::view(QuestionAsker::question(first, true)).padding(ui::EdgeInsets{14, 16, 0, 16}));
-        if (auto u = model->undelivered(set); !u.empty())
+        std::vector<Fold> u;
+        {
+            platform::observe::Untracked untracked;
+            u = model->undelivered(set);
+        }
+        if (!u.empty())
             content.push_back(local.undeliveredNotice(u).padding(ui::EdgeInsets{12, 16, 0, 16}));
         if (sleeping) {
             content.push_back(ui::VStack(ui::HAlign::leading, 10, {local.sleepChoice(set)}).padding(ui::EdgeInsets{12, 16, 12, 16}));
@@ -698,7 +716,7 @@ ui::View QuestionView::body(ui::Context& ctx) const {
                                   .contentShape(ui::Rectangle())
                                   .contextMenu(local.questionMenu(first))
                                   .padding(ui::EdgeInsets{12, 16, 12, 16}));
-            if (auto err = model->store.error.get())
+            if (auto err = local.error())
                 content.push_back(ui::Text(*err)
                                       .modifier(mvFont(MvTextStyle::note))
                                       .foregroundColor(MvColor::risk())
@@ -724,8 +742,8 @@ ui::View QuestionView::body(ui::Context& ctx) const {
     const std::optional<QuestionModel::Digit> digit = model->commandDigit.get();
     const int returns = model->commandReturn.get();
     const std::string firstKey = qvFirstKey(shown);
-    const std::optional<bool> sleepWatch =
-        model->store.mode.get() ? std::optional<bool>(model->store.mode.get()->mode == "sleep") : std::nullopt;
+    const auto mode = local.mode();
+    const std::optional<bool> sleepWatch = mode ? std::optional<bool>(mode->mode == "sleep") : std::nullopt;
     const bool inPanel_ = inPanel;
     auto self = local;
 
@@ -791,7 +809,7 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         .onChange(sleepWatch, std::function<void(const std::optional<bool>&)>(
                                   [self](const std::optional<bool>&) { self.handlingNow.set(false); }))
         .onAppear([self, shown, set_] {
-            const auto& m = self.store().mode.get();
+            const auto m = self.mode();
             if (!(m && m->mode == "sleep")) self.focusFirst(shown, set_, false);
         })
         .accessibilityIdentifier("question-view");

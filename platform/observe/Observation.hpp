@@ -98,6 +98,19 @@ private:
     bool m_ended = false;
 };
 
+// Reads made while it lives are tracked by no one: for a model that announces its own changes of what it
+// reads (a filter over a larger store, whose every change would otherwise wake all its readers).
+class Untracked {
+public:
+    Untracked() : m_saved(detail::currentReads()) { detail::currentReads() = nullptr; }
+    ~Untracked() { detail::currentReads() = m_saved; }
+    Untracked(const Untracked&) = delete;
+    Untracked& operator=(const Untracked&) = delete;
+
+private:
+    detail::ReadSet* m_saved;
+};
+
 // Calls onChange once, after the first change of any of `reads`. Cancel (or drop) the result to stop.
 inline Cancellable whenChanged(const detail::ReadSet& reads, std::function<void()> onChange) {
     if (reads.empty()) return Cancellable();

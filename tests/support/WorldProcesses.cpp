@@ -1,30 +1,36 @@
 #include "tests/support/WorldProcesses.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 namespace mv::testkit {
 namespace {
 
-// A process may end while its /proc files are read: the read then fails (the stream throws), and counts as
-// nothing read.
+// A process may end while its /proc files are read: the read then fails (ESRCH), and what was read stands.
+// (A stream would throw from inside its buffer here.)
 std::string readAll(const std::string& path) {
-    try {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return {};
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
     }
+    ::close(fd);
+    return out;
 }
 
 // `root` as a whole path or a path below it, not as the start of a longer name.

@@ -39,10 +39,13 @@ TEST_F(QuestionLaneTest, KeysAndMembership) {
     EXPECT_EQ(ids(request.shown()), (std::vector<std::string>{"d", "e"}));   // the rest of its group too
     EXPECT_EQ(all.shown().size(), 6u);
 
+    // Only what the lane shows is sent on: another lane's question put off is not its news, its own is.
     int relayed = 0;
     auto sub = session.objectWillChange.sink([&] { ++relayed; });
-    store->later.set({"zz"});
-    EXPECT_GT(relayed, 0);
+    store->later.set({"c"});
+    EXPECT_EQ(relayed, 0);
+    store->later.set({"c", "a"});
+    EXPECT_EQ(relayed, 1);
 }
 
 TEST_F(QuestionLaneTest, DigitsPutOffAndBlocked) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
 #include "platform/appkit/Animation.hpp"
@@ -129,6 +132,88 @@ TEST_F(QuestionPanelTest, FoldsKeepTheirLaneAndComeFirst) {
     panels->update();
     EXPECT_EQ(panels->panels.count("claude:s1"), 0u);
     EXPECT_EQ(panels->panels.count("claude:s2"), 1u);
+}
+
+// Each change of what one lane's view shows redraws that lane's panel, which shows it, and leaves another
+// lane's panel alone; the mode and the error are shown in every lane, so both redraw for those.
+TEST_F(QuestionPanelTest, APanelRedrawsForItsOwnLanesNewsOnly) {
+    // a2 and b1 take written answers alone: their fields show their drafts.
+    auto written = [](const std::string& id, const std::string& session) {
+        return with(desktopQuestion(id, session), "options", Json::array());
+    };
+    auto two = [&](std::vector<Json> s1) {
+        s1.push_back(written("b1", "s2"));
+        return list(std::move(s1));
+    };
+    writeQuestions(two({desktopQuestion("a1"), written("a2", "s1")}));
+    panels->start();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 2u);
+    panels->timer.reset();   // only the test's own changes reach the store
+    // Every redraw of a panel's tree is counted; the counting handler redraws as the panel's own would.
+    // The handlers live as long as the panels, past this test's locals.
+    auto counts = std::make_shared<std::map<std::string, int>>();
+    auto& redraws = *counts;
+    for (const char* key : {"claude:s1", "claude:s2"}) {
+        auto& h = lane(key).host->host();
+        h.setInvalidationHandler([&h, counts, k = std::string(key)] {
+            ++(*counts)[k];
+            h.update();
+        });
+    }
+    auto texts = [&](const std::string& key) {
+        std::string all;
+        for (auto& t : lane(key).host->host().texts()) all += t + "|";
+        return all;
+    };
+    auto contains = [](const std::string& all, const std::string& part) { return all.find(part) != std::string::npos; };
+    ASSERT_TRUE(contains(texts("claude:s1"), "Which one, a1?")) << texts("claude:s1");
+    ASSERT_TRUE(contains(texts("claude:s1"), "1 more")) << texts("claude:s1");
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string shows;        // a text the first lane's panel shows after the change
+        bool bothLanes = false;   // shown in every lane: the other redraws too
+        std::string hides = {};   // a text it no longer shows
+        std::function<void()> before = {};   // done before the redraws are counted
+    };
+    std::vector<Case> cases{
+        {"open", [&] { writeQuestions(two({desktopQuestion("a1"), written("a2", "s1"), desktopQuestion("a3")})); store->poll(); },
+         "2 more"},
+        {"later", [&] { store->later = std::set<std::string>{"a3"}; }, "1 more"},
+        {"morning", [&] { store->tomorrow({*openQuestion(*store, "a2")}); }, "Which one, a1?", false, "1 more"},
+        {"revealed", [&] { store->reveal("a2"); }, "Which one, a2?"},
+        {"drafts", [&] { store->drafts = std::map<std::string, QuestionModel::Draft>{{"a2", {{}, "half typed", false}}}; },
+         "half typed"},
+        {"folds", [&] { store->sendSet({*openQuestion(*store, "a2")}); }, "half typed", false, "1 more"},
+        // Time alone moves the fold on: at 6 s it is stuck, and the next look at the files brings it back as an
+        // undelivered answer (the clock's own redraws of both panels, their timelines, are not counted).
+        {"the clock and undelivered", [&] { store->poll(); }, "Resend", false, "", [&] { clock.advance(6.5); }},
+        {"error", [&] { store->error = std::string("The answer could not be handed over"); },
+         "The answer could not be handed over", true},
+        {"mode", [&] { store->mode = VondMode{"sleep"}; }, "In the morning", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) c.before();
+        redraws.clear();
+        c.change();
+        EXPECT_GE(redraws["claude:s1"], 1);
+        EXPECT_TRUE(contains(texts("claude:s1"), c.shows)) << texts("claude:s1");
+        if (!c.hides.empty()) EXPECT_FALSE(contains(texts("claude:s1"), c.hides)) << texts("claude:s1");
+        if (c.bothLanes) EXPECT_GE(redraws["claude:s2"], 1);
+        else EXPECT_EQ(redraws["claude:s2"], 0) << texts("claude:s2");
+    }
+    // And the other way round: the second lane's draft is not the first lane's news.
+    store->mode = VondMode{"build"};
+    redraws.clear();
+    auto drafts = store->drafts.get();
+    drafts["b1"] = {{}, "other lane", false};
+    store->drafts = drafts;
+    EXPECT_EQ(redraws["claude:s1"], 0);
+    EXPECT_GE(redraws["claude:s2"], 1);
+    EXPECT_TRUE(contains(texts("claude:s2"), "other lane")) << texts("claude:s2");
 }
 
 TEST_F(QuestionPanelTest, ADraggedPanelStaysUntilItShowsAnotherQuestion) {

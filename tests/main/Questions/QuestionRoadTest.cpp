@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
@@ -44,7 +45,7 @@ struct QuestionRoadTest : ::testing::Test {
     testkit::PeerWorld peers;
     testing_desktop::DesktopWorld desk{questionRoadWorld()};
     ak::testing::Stage stage;
-    loop::ManualClock clock{loop::SystemClock::shared().now()};
+    loop::ManualClock clock{loop::SystemClock::shared().now() - 1};   // a second behind: the first poll need not wait
     std::unique_ptr<QuestionModel> store;
     std::unique_ptr<QuestionPanel> panels;
     loop::Process service;
@@ -94,11 +95,14 @@ struct QuestionRoadTest : ::testing::Test {
     bool waitStep(const std::string& step, size_t n) const {
         return loop::RunLoop::main().runUntil([&] { return steps(step) >= n; }, 30);
     }
-    // The stand-in stamps its receipts with real times: the manual clock is first brought up to the real one,
-    // then moved on by at least a second, so the store has polled once more.
+    // The stand-in stamps its receipts with real times, so a poll does not put the manual clock ahead of the
+    // real one: it waits (in real time, at most a second) until the real clock is a second ahead, then catches
+    // up, so the store has polled once more. A manual clock ahead of the receipts' stamps would look at a fold
+    // after its short window. (After a test's own long step the clock is ahead anyway: it moves on a second.)
     void poll() {
-        double behind = loop::SystemClock::shared().now() - clock.now();
-        clock.advance(std::max(1.0, behind + 0.05));
+        auto behind = [&] { return loop::SystemClock::shared().now() - clock.now(); };
+        if (behind() >= 0) loop::RunLoop::main().runUntil([&] { return behind() >= 1.0; }, 2);
+        clock.advance(std::max(1.0, behind()));
     }
     // The real time the stand-in stamped on a step's receipt field.
     double stampOf(const std::string& step, const std::string& field) const {
@@ -108,26 +112,42 @@ struct QuestionRoadTest : ::testing::Test {
         ADD_FAILURE() << step << " logged no " << field;
         return clock.now();
     }
-    // Polls once more with the clock just past a receipt's stamp, so the fold that receipt starts is looked at
-    // inside its short window however late the test thread came back from waiting.
-    void pollPast(double stamp) { clock.advance(std::max(1.0, stamp + 0.05 - clock.now())); }
+    // Looks at the files once more with the clock just past a receipt's stamp, so the fold that receipt starts
+    // is looked at inside its short window however late the test thread came back from waiting.
+    void pollPast(double stamp) {
+        clock.advance(std::max(0.0, stamp + 0.05 - clock.now()));
+        store->poll();
+        panels->update();
+    }
     LanePanel* lane() {
         auto it = panels->panels.find("claude:s-shop");
         return it == panels->panels.end() ? nullptr : it->second.get();
     }
-    platform::ui::Host& view() { return lane()->host->host(); }
+    // The lane's panel, or the test stops here: a panel that closed too early is a failure, never a null.
+    LanePanel& openLane() {
+        auto* p = lane();
+        if (!p) {
+            ADD_FAILURE() << "the session's panel closed; panels open: " << panels->panels.size()
+                          << ", open questions: " << store->open->size() << ", folds: " << store->folds->size()
+                          << ", sent: " << store->sent.size() << ", later: " << store->later->size()
+                          << ", morning: " << store->morning->size();
+            throw std::runtime_error("no panel for claude:s-shop");
+        }
+        return *p;
+    }
+    platform::ui::Host& view() { return openLane().host->host(); }
     // A click on a view of the panel, at its centre on the screen, as the person would.
     void click(const std::string& id) {
         auto& h = view();
         auto r = h.find(platform::ui::byId(id)).frame();
         ASSERT_GT(r.width, 0) << id;
-        auto f = lane()->window->frame();
+        auto f = openLane().window->frame();
         auto* hit = ak::testing::click({f.x + r.midX(), f.maxY() - r.midY()});
-        EXPECT_EQ(hit, lane()->window.get()) << id;
+        EXPECT_EQ(hit, openLane().window.get()) << id;
         EXPECT_TRUE(ak::testing::lastClickDelivered()) << id << " " << r.x << "," << r.y << " " << r.width << "x" << r.height << " in " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
     QuestionModel::Fold::Stage::Case foldStage() {
-        auto folding = lane()->lane->folding();
+        auto folding = openLane().lane->folding();
         EXPECT_FALSE(folding.empty());
         return folding.empty() ? QuestionModel::Fold::Stage::ended : folding.front().stage(clock.now()).kind;
     }
