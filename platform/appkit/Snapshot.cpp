@@ -189,12 +189,17 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
 }
 
 // A see-through window stands on frosted glass, as the window server draws a material: what lies behind it is
-// blurred wherever the window has ink, so text behind a panel cannot be read through its ground.
+// blurred wherever the window has ink, so text behind a panel cannot be read through its ground. The blur
+// covers fully where the window's ink is at least half opaque: were it laid at the ink's own alpha, a thin
+// ground (glass is 62 % white) would let (1 - alpha)² of the sharp picture through, some 14 %, enough to read
+// a window's text behind a panel.
 void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alpha) {
     constexpr double kShrink = 12;
+    constexpr int kFullAt = 128;   // ink alpha (of 255) from which the blur covers fully
     double x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
     cairo_user_to_device(cr, &x0, &y0);
     cairo_user_to_device(cr, &x1, &y1);
+    x0 = std::floor(x0), y0 = std::floor(y0);
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_surface_flush(target);
     int w = std::max(1, int(std::ceil((x1 - x0) / kShrink))), h = std::max(1, int(std::ceil((y1 - y0) / kShrink)));
@@ -207,9 +212,31 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alp
     cairo_paint(s);
     cairo_destroy(s);
 
-    // Pattern space is the small picture: user space to device, then into the shrunk frame.
-    cairo_matrix_t userToDevice, deviceToSmall, m;
+    // Where the blur goes: the window's ink in device pixels, its alpha raised so that a half-opaque ground
+    // and anything denser covers fully, and its soft edges stay soft.
+    cairo_matrix_t userToDevice;
     cairo_get_matrix(cr, &userToDevice);
+    const int mw = std::max(1, int(std::ceil(x1 - x0))), mh = std::max(1, int(std::ceil(y1 - y0)));
+    cairo_surface_t* cover = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    cairo_t* c = cairo_create(cover);
+    cairo_matrix_t toCover = userToDevice;
+    toCover.x0 -= x0;
+    toCover.y0 -= y0;
+    cairo_set_matrix(c, &toCover);
+    cairo_set_source(c, window);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(cover);
+    unsigned char* bytes = cairo_image_surface_get_data(cover);
+    const int stride = cairo_image_surface_get_stride(cover);
+    for (int y = 0; y < mh; ++y) {
+        unsigned char* row = bytes + size_t(y) * size_t(stride);
+        for (int x = 0; x < mw; ++x) row[x] = (unsigned char)std::min(255, row[x] * 255 / kFullAt);
+    }
+    cairo_surface_mark_dirty(cover);
+
+    // Pattern space is the small picture: user space to device, then into the shrunk frame.
+    cairo_matrix_t deviceToSmall, m;
     cairo_matrix_init_scale(&deviceToSmall, 1 / kShrink, 1 / kShrink);
     cairo_matrix_translate(&deviceToSmall, -x0, -y0);
     cairo_matrix_multiply(&m, &userToDevice, &deviceToSmall);
@@ -222,11 +249,13 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alp
     cairo_clip(cr);
     cairo_push_group(cr);
     cairo_set_source(cr, blurred);
-    cairo_mask(cr, window);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, cover, x0, y0);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_pattern_destroy(blurred);
+    cairo_surface_destroy(cover);
     cairo_surface_destroy(small);
 }
 
