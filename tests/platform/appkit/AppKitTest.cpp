@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
@@ -419,6 +421,81 @@ TEST(AppKitSnapshot, WhatLiesBehindASeeThroughWindowsGroundIsFrosted) {
         EXPECT_GT(sharpest(20, 80), 200) << "stripes outside the window were blurred";
         cairo_surface_destroy(img);
     }
+}
+
+// The pixels of a PNG, rows top first; empty when it cannot be read.
+std::vector<uint32_t> snapshotPixels(const std::string& png) {
+    struct Reader {
+        const std::string* bytes;
+        size_t at = 0;
+    } reader{&png};
+    cairo_surface_t* img = cairo_image_surface_create_from_png_stream(
+        [](void* c, unsigned char* out, unsigned int n) {
+            auto* r = static_cast<Reader*>(c);
+            if (r->at + n > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(out, r->bytes->data() + r->at, n);
+            r->at += n;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    std::vector<uint32_t> out;
+    if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(img);
+        const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+        const int stride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img) + y * stride)[x] & 0xffffff);
+    }
+    cairo_surface_destroy(img);
+    return out;
+}
+
+// A picture drawn again and again over a kept layer, deflating only the bands of rows that changed, reads
+// exactly as one drawn afresh from the same windows, whatever moved between them.
+TEST(AppKitSnapshot, APictureDrawnAgainOverAKeptLayerReadsAsOneDrawnAfresh) {
+    t::Stage stage;
+    t::setScreens({ak::Screen::make({0, 0, 400, 300})});
+    ak::SnapshotBackdrop other{{40, 60, 200, 150}, 200, 150, std::string(200 * 150 * 4, '\0')};
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            size_t at = size_t(y * 200 + x) * 4;
+            other.rgba[at] = char(x), other.rgba[at + 1] = char(y), other.rgba[at + 2] = char(x ^ y);
+            other.rgba[at + 3] = char(y < 10 ? 128 : 255);   // a see-through top edge
+        }
+    ak::SnapshotLayer layer;
+    layer.reset();
+    layer.add(other);
+    ak::Window w({100, 100, 120, 40}, ak::styleMask::borderless);
+    w.backgroundColor = platform::ui::Color::rgb(0.9, 0.2, 0.1);
+    w.orderFront();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first", [] {}},
+        {"nothing changed", [] {}},
+        {"moved a few rows down", [&] { w.setFrame({100, 93, 120, 40}); }},
+        {"recoloured", [&] { w.backgroundColor = platform::ui::Color::rgb(0.1, 0.3, 0.9); }},
+        {"moved across every band", [&] { w.setFrame({10, 250, 120, 40}); }},
+        {"gone", [&] { w.orderOut(); }},
+        {"back where it was", [&] {
+             w.setFrame({100, 100, 120, 40});
+             w.orderFront();
+         }},
+    };
+    for (auto& step : steps) {
+        step.change();
+        auto kept = snapshotPixels(ak::snapshotPNG(ak::Application::shared(), layer));
+        auto fresh = snapshotPixels(ak::snapshotPNG(ak::Application::shared(), {other}));
+        ASSERT_EQ(kept.size(), 400u * 300u) << step.what;
+        EXPECT_TRUE(kept == fresh) << step.what;
+    }
+    layer.clear();
+    EXPECT_TRUE(layer.isEmpty());
+    EXPECT_EQ(snapshotPixels(ak::snapshotPNG(ak::Application::shared(), layer)),
+              snapshotPixels(ak::snapshotPNG(ak::Application::shared(), std::vector<ak::SnapshotBackdrop>{})))
+        << "an empty layer is the desktop alone";
 }
 
 TEST(AppKitStage, AResetForgetsTheObserversMonitorsAndHotKeysOfTheTestBefore) {
