@@ -4,9 +4,11 @@
 // sessions are matched, and the float's content is resolved and laid out again. The recall request to the sync
 // service starts only after a pause in the typing and runs off the main thread, so it is not counted.
 // Prints the median, the 90th percentile and the slowest keystroke in milliseconds, and the first letter of the
-// word apart from the later ones; the target is under 8 ms.
+// word apart from the later ones, then the word is deleted again letter by letter (the last deletion brings the
+// float's lists back); the target is under 8 ms for every keystroke.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,31 +88,59 @@ int main(int argc, char** argv) {
     host.layout({0, 0});
     double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
 
-    std::vector<double> keys, firsts, laters;
+    // The main thread's processor time of each keystroke too: on a busy machine the clock also counts waiting.
+    std::vector<double> cpuFirsts, cpuEmpties, cpuKeys;
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    auto timed = [&](const std::string& text) {
+        double c0 = cpuNow();
+        auto t0 = std::chrono::steady_clock::now();
+        bar.setText(text);
+        host.layout({0, 0});
+        double cpu = cpuNow() - c0;
+        cpuKeys.push_back(cpu);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> keys, firsts, laters, backs, empties;
     size_t hits = 0;
     for (int r = 0; r < rounds; ++r) {
-        bar.setText("");
-        host.layout({0, 0});
         std::string typed;
         for (char c : word) {
             typed += c;
-            auto t0 = std::chrono::steady_clock::now();
-            bar.setText(typed);
-            host.layout({0, 0});
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            double ms = timed(typed);
             keys.push_back(ms);
             // The first letter also swaps the float's lists for the hits; the later ones only change the hits.
             (typed.size() == 1 ? firsts : laters).push_back(ms);
+            if (typed.size() == 1) cpuFirsts.push_back(cpuKeys.back());
         }
         hits = bar.search.hits.get().size();
+        // Deleting back letter by letter; the last deletion brings the float's lists back.
+        while (!typed.empty()) {
+            typed.pop_back();
+            double ms = timed(typed);
+            keys.push_back(ms);
+            (typed.empty() ? empties : backs).push_back(ms);
+            if (typed.empty()) cpuEmpties.push_back(cpuKeys.back());
+        }
     }
-    std::printf("float: %d sessions, word \"%s\" typed %d times (%zu keystrokes), %zu local hits at the end\n", count,
-                word.c_str(), rounds, keys.size(), hits);
+    std::printf("float: %d sessions, word \"%s\" typed and deleted %d times (%zu keystrokes), %zu local hits at the end\n",
+                count, word.c_str(), rounds, keys.size(), hits);
     std::printf("open       %8.2f ms\n", openMs);
     std::printf("keystroke  median %6.2f ms   p90 %6.2f ms   slowest %6.2f ms   (target < 8 ms)\n",
                 benchFloatPercentile(keys, 0.5), benchFloatPercentile(keys, 0.9), benchFloatPercentile(keys, 1.0));
-    std::printf("first letter median %6.2f ms   later letters median %6.2f ms\n", benchFloatPercentile(firsts, 0.5),
-                benchFloatPercentile(laters, 0.5));
+    std::printf("first letter median %6.2f ms (slowest %6.2f)   later letters median %6.2f ms (slowest %6.2f)\n",
+                benchFloatPercentile(firsts, 0.5), benchFloatPercentile(firsts, 1.0), benchFloatPercentile(laters, 0.5),
+                benchFloatPercentile(laters, 1.0));
+    std::printf("deleting   median %6.2f ms (slowest %6.2f)   back to empty median %6.2f ms (slowest %6.2f)\n",
+                benchFloatPercentile(backs, 0.5), benchFloatPercentile(backs, 1.0), benchFloatPercentile(empties, 0.5),
+                benchFloatPercentile(empties, 1.0));
+    std::printf("its processor time: keystroke median %6.2f ms (slowest %6.2f)   first letter median %6.2f ms   "
+                "back to empty median %6.2f ms\n",
+                benchFloatPercentile(cpuKeys, 0.5), benchFloatPercentile(cpuKeys, 1.0), benchFloatPercentile(cpuFirsts, 0.5),
+                benchFloatPercentile(cpuEmpties, 0.5));
     std::filesystem::remove_all(support);
     return 0;
 }

@@ -17,6 +17,12 @@ std::vector<FrontierSession> VondPhoneReply::targets(const LocalSessionsModel& s
     return out;
 }
 
+bool VondPhoneReply::anyTarget(const LocalSessionsModel& sessions) {
+    for (auto& s : sessions.sessions())
+        if (sessions.stateOf(s) == "running" && VondDrop::target(s)) return true;
+    return false;
+}
+
 void VondPhoneReply::send(const std::vector<FrontierSession>& sessions) {
     auto& drop = VondDrop::shared();
     for (const auto& s : sessions) {

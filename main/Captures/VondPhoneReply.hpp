@@ -12,6 +12,8 @@ namespace mv {
 namespace VondPhoneReply {
 // The running sessions of a list that is not stale and that can take typed input, in list order.
 std::vector<FrontierSession> targets(const LocalSessionsModel& sessions);
+// Whether targets() would give any, without copying them.
+bool anyTarget(const LocalSessionsModel& sessions);
 // Types the instruction into each session, in order; the outcomes show as the sessions' receipts.
 void send(const std::vector<FrontierSession>& sessions);
 }  // namespace VondPhoneReply

@@ -108,8 +108,10 @@ public:
     bool stale() const;
     // A session's shown state: "unknown" for a "running" session of a stale list.
     std::string stateOf(const FrontierSession& session) const;
-    std::vector<FrontierSession> sessions() const {
-        return snapshot.get() ? snapshot.get()->sessions : std::vector<FrontierSession>{};
+    // The snapshot's own list (valid until the snapshot changes): views read it on every redraw.
+    const std::vector<FrontierSession>& sessions() const {
+        static const std::vector<FrontierSession> none;
+        return snapshot.get() ? snapshot.get()->sessions : none;
     }
     // Each top-level session followed by its direct children, in file order.
     std::vector<FrontierSession> flattened() const;

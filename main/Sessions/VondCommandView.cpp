@@ -87,7 +87,7 @@ struct VondCommandView::Parts {
             .accessibilityIdentifier("command-hint-" + key);
     }
 
-    bool canWait() const { return !VondPhoneReply::targets(bar.sessions).empty(); }
+    bool canWait() const { return VondPhoneReply::anyTarget(bar.sessions); }
 
     ui::View input() const {
         const auto& d = bar.capture.draft.get();

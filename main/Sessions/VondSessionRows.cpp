@@ -67,7 +67,7 @@ bool VondSessionRows::waiting(const FrontierSession& s) const {
 }
 
 std::vector<std::pair<FrontierSession, std::optional<std::string>>> VondSessionRows::rows() const {
-    auto list = sessions->sessions();
+    const auto& list = sessions->sessions();
     std::vector<std::pair<FrontierSession, std::optional<std::string>>> out;
     if (away()) {
         for (auto& p : theLedger().since(
@@ -149,11 +149,21 @@ std::optional<std::string> VondSessionRows::header(bool zh) const {
     return zh ? "走时 " + at + " · " + n + " 个会话" : "When you left, " + at + " · " + n + " sessions";
 }
 
+namespace {
+// What a body read for its rows, shared by the rows made later as the float scrolls.
+struct Listed {
+    std::vector<std::pair<FrontierSession, std::optional<std::string>>> rows;
+    std::vector<VondBackground> operations;
+    std::map<std::string, VondDrop::Receipt> receipts;
+    std::optional<std::string> targeted;
+};
+}  // namespace
+
 ui::View VondSessionRows::body(ui::Context& ctx) const {
     bool zh = shellChinese(ctx);
     double now = ctx.now();
     auto hovered = ctx.state<std::optional<std::string>>("hovered", std::nullopt);
-    auto list = rows();
+    auto listed = rows();
     std::vector<ui::View> column;
     if (auto line = header(zh))
         column.push_back(ui::Text(*line)
@@ -170,14 +180,19 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
             if (anchor->session && anchor->session->mirror_key) leftOff = VondAskHost::mirrorKey(*anchor->session->mirror_key);
     }
     auto* model = sessions;
-    const auto& operations = asks->backgrounds.get();
-    for (auto& [s, then] : list) {
+    auto* drops = &theDrops();
+    // Only the rows near the visible part of the float are made; what they show is read here, with the list.
+    auto shared = std::make_shared<const Listed>(Listed{std::move(listed), asks->backgrounds.get(), drops->receipts.get(),
+                                                        drops->targeted.get()});
+    auto row = [self = *this, shared, leftOff, hovered, model, drops, zh, now](int index) -> ui::View {
+        const auto& [s, then] = shared->rows[size_t(index)];
+        const auto& operations = shared->operations;
         auto id = s.id;
         auto open = [model, id] {
             if (HandoverModel::shared().current.get()) ZuliChecks::bump("float_row_after_return", pb::Defaults::standard());
             model->open(id);
         };
-        std::vector<ui::View> stack{ui::view(SessionRow(this->model(s, then, zh, now), false, false, open))};
+        std::vector<ui::View> stack{ui::view(SessionRow(self.model(s, then, zh, now), false, false, open))};
         if (leftOff == s.id)
             stack.push_back(ui::Text(zh ? "你上次停在这里" : "Where you left off")
                                 .modifier(mvFont(MvTextStyle::note))
@@ -185,8 +200,8 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                                 .padding(ui::Edge::leading, 52)
                                 .accessibilityIdentifier("session-left-off"));
         // The messages waiting for this session, then the last drop's receipt.
-        stack.push_back(ui::view(VondWaitLineRow{s, sessions, &VondWaitLine::shared(), &MacConfigModel::shared()}));
-        const auto& receipts = theDrops().receipts.get();
+        stack.push_back(ui::view(VondWaitLineRow{s, model, &VondWaitLine::shared(), &MacConfigModel::shared()}));
+        const auto& receipts = shared->receipts;
         if (auto r = receipts.find(id); r != receipts.end())
             stack.push_back(ui::Text(r->second.failed ? VondErrorLine::withoutRetry(r->second.text) : r->second.text)
                                 .modifier(mvFont(MvTextStyle::note))
@@ -194,12 +209,11 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                                 .lineLimit(1)
                                 .padding(ui::Edge::leading, 52)
                                 .accessibilityIdentifier("session-receipt-" + id));
-        auto* drops = &theDrops();
-        bool targeted = drops->targeted.get() == id;
+        bool targeted = shared->targeted == id;
         bool lit = hovered.get() == id || targeted;
         std::vector<std::pair<std::string, std::function<void()>>> menu{{zh ? "打开会话" : "Open session", open}};
         // Only a running session that takes typed input can be told to report to the phone; a stale list has none.
-        if (shown(s) == "running" && VondDrop::target(s))
+        if (self.shown(s) == "running" && VondDrop::target(s))
             menu.push_back({zh ? "做完发我手机" : "Send to my phone when done", [session = s] { VondPhoneReply::send({session}); }});
         std::optional<VondBackground> running;
         for (auto& op : operations)
@@ -243,8 +257,11 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
                 group.push_back(ui::view(VondBackgroundRow{op, [model](const std::string& key) { model->open(key); }})
                                     .padding(ui::Edge::leading, 60)
                                     .id(op.id));
-        column.push_back(ui::VStack(ui::HAlign::leading, 0, std::move(group)).id(id));
-    }
+        return ui::VStack(ui::HAlign::leading, 0, std::move(group)).id(id);
+    };
+    if (!shared->rows.empty())
+        column.push_back(ui::LazyVStack(ui::HAlign::leading, 2, int(shared->rows.size()), std::move(row)));
+    const auto& list = shared->rows;
     if (list.empty()) {
         std::string empty = sessions->stale() ? (zh ? "状态待更新" : "Status unavailable")
                             : scope == Scope::byMode && !sessions->sessions().empty() ? (zh ? "暂无动态" : "No recent activity")

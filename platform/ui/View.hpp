@@ -341,6 +341,11 @@ View HStack(std::vector<View> children);
 View HStack(VAlign alignment, std::vector<View> children);
 View HStack(double spacing, std::vector<View> children);
 View HStack(VAlign alignment, double spacing, std::vector<View> children);
+// A VStack of `count` rows that makes row i (make(i)) only while it is near the visible part of the vertical
+// scroll view it is in; outside one every row is made. Rows keep their identity (.id, else their index), so a
+// row that scrolls away disappears and loses its state, and one that comes back appears afresh. Rows not made
+// are neither drawn nor found; they keep their place at the made rows' average height.
+View LazyVStack(HAlign alignment, double spacing, int count, std::function<View(int)> make);
 View ZStack(std::vector<View> children, Alignment alignment = Alignment::center());
 // The first child whose ideal size fits the proposal along `axis` (the other axis stays free); else the last.
 View ViewThatFits(std::vector<View> children, Axis axis = Axis::horizontal);

@@ -49,6 +49,15 @@ struct Element {
 struct Attrs;
 const Attrs* attrsOf(const Element& e);
 
+// The rows a lazy stack makes: [first, last); the row height it went by and how many rows its last layout needed.
+struct LazyWindow {
+    int first = 0;
+    int last = 0;
+    double rowHeight = 0;
+    int shown = 0;
+};
+
+
 struct HostCore : std::enable_shared_from_this<HostCore> {
     View rootView;
     Environment env;
@@ -84,6 +93,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, Rect> anchorFrames;     // anchored views' bounds at the last layout, by path
     std::set<std::string> anchorReaders;          // GeometryReaders that resolved anchors
     std::map<std::string, Point> readerOrigins;   // those readers' origins at the last layout
+    std::map<std::string, LazyWindow> lazyWindows;   // lazy stacks' rows to make, by path (kept when they go)
     // Fitting sizes of the tree as resolved last, by the width asked for; a resolve forgets them.
     std::vector<std::pair<std::optional<double>, Size>> fitted;
 
@@ -166,6 +176,19 @@ struct StackNode final : Node {
     double gap() const { return spacing.value_or(8); }
 };
 
+// A vertical stack that makes only the rows near the visible part of the vertical scroll view around it; the
+// rows not made keep their place at the made rows' average height.
+struct LazyStackNode final : Node {
+    HAlign h = HAlign::center;
+    double spacing = 8;
+    int count = 0;
+    std::function<View(int)> make;
+    std::string kind() const override { return "LazyVStack"; }
+    void resolve(Resolver& r, Element& e) const override;
+    Size size(Element& e, const Proposal& p, Layouter& l) const override;
+    void place(Element& e, const Rect& r, Layouter& l) const override;
+    void describe(PropList& out) const override;
+};
 struct ZStackNode final : Node {
     Alignment alignment;
     std::string kind() const override { return "ZStack"; }
@@ -492,6 +515,7 @@ struct ScrollNode final : Node {
     Axis axis = Axis::vertical;
     bool indicators = true;
     std::string kind() const override { return "ScrollView"; }
+    void resolve(Resolver& r, Element& e) const override;   // keeps the offset it was scrolled to
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;

@@ -143,12 +143,23 @@ TEST_F(VondFloatViewTest, TheBodyStopsAt560AndScrollsKeepingItsOrder) {
     sessionList(300, clock.now() * 1000);
     h.layout({0, 0});
     EXPECT_EQ(h.find(ui::byId("float-body")).frame().height, 560);
-    std::vector<ui::Found> rows;
-    for (auto& f : h.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("session-row-", 0) == 0; })))
-        if (rows.empty() || rows.back().identifier() != f.identifier()) rows.push_back(f);
-    ASSERT_EQ(rows.size(), 300u);
-    for (size_t i = 1; i < rows.size(); ++i) ASSERT_LT(rows[i - 1].frame().y, rows[i].frame().y);
-    EXPECT_EQ(rows.front().identifier(), "session-row-claude:s0") << "most recent first";
+    // Only the rows near what the body shows are made: scrolling down shows every row once, in order.
+    std::vector<std::string> order;
+    for (int guard = 0; guard < 300 && (order.empty() || order.back() != "session-row-claude:s299"); ++guard) {
+        std::vector<ui::Found> rows;
+        for (auto& f : h.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("session-row-", 0) == 0; })))
+            if (rows.empty() || rows.back().identifier() != f.identifier()) rows.push_back(f);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_LT(rows.size(), 60u) << "not every row at once";
+        for (size_t i = 1; i < rows.size(); ++i) ASSERT_LT(rows[i - 1].frame().y, rows[i].frame().y);
+        for (auto& r : rows)
+            if (std::find(order.begin(), order.end(), r.identifier()) == order.end()) order.push_back(r.identifier());
+        ASSERT_TRUE(h.scrollTo(ui::byId(rows.back().identifier())));
+        h.layout({0, 0});
+    }
+    ASSERT_EQ(order.size(), 300u);
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], "session-row-claude:s" + std::to_string(i));
+    EXPECT_EQ(order.front(), "session-row-claude:s0") << "most recent first";
 }
 
 TEST_F(VondFloatViewTest, TheRefreshReadsAtOnceThenEveryTwoSecondsWhileShown) {

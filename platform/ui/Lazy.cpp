@@ -1,0 +1,157 @@
+// Lazy stacks: a long list in a scroll view makes only the rows that can be seen, so building, dropping and
+// laying it out costs what is on the screen, not what the list holds.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/detail/Impl.hpp"
+
+namespace platform::ui {
+
+View LazyVStack(HAlign alignment, double spacing, int count, std::function<View(int)> make) {
+    auto n = std::make_shared<detail::LazyStackNode>();
+    n->h = alignment;
+    n->spacing = spacing;
+    n->count = std::max(0, count);
+    n->make = std::move(make);
+    return View(n);
+}
+
+namespace detail {
+
+std::string segmentFor(const View& v, size_t i);
+Proposal proposalFor(const Element& e, const Rect& r);
+
+namespace {
+// Rows made before a layout says how many fit (a stack made again makes as many as its last layout showed).
+constexpr int kFirstRows = 12;
+// Rows made beyond the visible part on either side, and the further slack made once the stack must make more,
+// so that a small scroll makes nothing.
+constexpr int kMarginRows = 2;
+constexpr int kSlackRows = 6;
+
+double rowX(HAlign a, const Rect& r, double w) {
+    switch (a) {
+    case HAlign::leading: return r.x;
+    case HAlign::trailing: return r.maxX() - w;
+    default: return r.x + (r.width - w) / 2;
+    }
+}
+
+const Element* verticalScrollAbove(const Element& e) {
+    for (const Element* x = e.parent; x; x = x->parent)
+        if (auto* s = x->as<ScrollNode>()) return s->axis == Axis::vertical ? x : nullptr;
+    return nullptr;
+}
+
+struct LazyMade {
+    int first = 0;
+    int last = 0;
+    double rowHeight = 0;   // of the layout the window came from, for when no row is made
+    std::weak_ptr<HostCore> core;
+};
+
+std::shared_ptr<LazyMade> madeOf(const Element& e) { return std::static_pointer_cast<LazyMade>(e.extra); }
+
+Proposal rowProposal(std::optional<double> width) { return Proposal{width, std::nullopt}; }
+
+// The made rows' sizes, and the height every other row is taken to have.
+double rowSizes(Element& e, std::optional<double> width, Layouter& l, std::vector<Size>& out) {
+    double sum = 0;
+    for (auto& c : e.children) {
+        out.push_back(l.size(*c, rowProposal(width)));
+        sum += out.back().height;
+    }
+    auto made = madeOf(e);
+    if (!out.empty()) return sum / double(out.size());
+    return made ? made->rowHeight : 0;
+}
+}  // namespace
+
+void LazyStackNode::resolve(Resolver& r, Element& e) const {
+    auto made = std::make_shared<LazyMade>();
+    made->core = r.core.weak_from_this();
+    made->last = count;
+    if (count > 0 && verticalScrollAbove(e)) {
+        auto w = r.core.lazyWindows.find(e.path);
+        if (w == r.core.lazyWindows.end()) {
+            made->last = std::min(count, kFirstRows);
+        } else if (!r.previous(e.path)) {
+            // Made afresh (its scroll view starts at the top): as many rows as were visible last time.
+            made->last = std::clamp(w->second.shown, 1, count);
+            made->rowHeight = w->second.rowHeight;
+        } else {
+            made->first = std::clamp(w->second.first, 0, count);
+            made->last = std::clamp(w->second.last, made->first, count);
+            made->rowHeight = w->second.rowHeight;
+        }
+    }
+    e.extra = made;
+    for (int i = made->first; i < made->last; ++i) {
+        View v = this->make(i);
+        e.children.push_back(r.make(&e, v, segmentFor(v, size_t(i)), e.env));
+    }
+}
+
+Size LazyStackNode::size(Element& e, const Proposal& p, Layouter& l) const {
+    std::vector<Size> sizes;
+    double each = rowSizes(e, p.width, l, sizes);
+    double height = spacing * double(std::max(0, count - 1)) + each * double(count - int(sizes.size())), width = 0;
+    for (auto& s : sizes) height += s.height, width = std::max(width, s.width);
+    return {width, height};
+}
+
+void LazyStackNode::place(Element& e, const Rect& r, Layouter& l) const {
+    e.frame = r;
+    auto made = madeOf(e);
+    if (!made) return;
+    std::vector<Size> sizes;
+    double each = rowSizes(e, proposalFor(e, r).width, l, sizes);
+    double pitch = each + spacing;
+    double y = r.y + double(made->first) * pitch;
+    const double madeTop = y;
+    for (size_t i = 0; i < e.children.size(); ++i) {
+        l.place(*e.children[i], {rowX(h, r, sizes[i].width), y, sizes[i].width, sizes[i].height});
+        y += sizes[i].height + spacing;
+    }
+    const double madeBottom = y;
+    const Element* scroll = verticalScrollAbove(e);
+    auto core = made->core.lock();
+    if (!scroll || !core || count == 0) return;
+    // The row at a height: among the made rows by their frames, elsewhere by the average pitch.
+    auto rowAt = [&](double at) {
+        if (at < madeTop) return made->first - int(std::ceil((madeTop - at) / std::max(pitch, 1.0)));
+        if (at >= madeBottom) return made->last + int(std::floor((at - madeBottom) / std::max(pitch, 1.0)));
+        int row = made->first;
+        for (size_t i = 0; i < e.children.size(); ++i, ++row)
+            if (at < e.children[i]->frame.maxY() + spacing) break;
+        return row;
+    };
+    double top = std::max(scroll->frame.y, r.y), bottom = std::min(scroll->frame.maxY(), r.maxY());
+    int needFirst = 0, needLast = 0;
+    if (bottom > top) {
+        needFirst = std::clamp(rowAt(top) - kMarginRows, 0, count);
+        needLast = std::clamp(rowAt(bottom) + 1 + kMarginRows, needFirst, count);
+    }
+    LazyWindow& w = core->lazyWindows[e.path];
+    w.rowHeight = each;
+    w.shown = needLast - needFirst;
+    bool covered = needFirst >= made->first && needLast <= made->last;
+    if (covered && made->last - made->first <= (needLast - needFirst) + 4 * (kMarginRows + kSlackRows)) {
+        w.first = made->first;
+        w.last = made->last;
+        return;
+    }
+    // The visible part moved past the made rows (or far from them): make the rows around it next time.
+    w.first = std::max(0, needFirst - kSlackRows);
+    w.last = std::min(count, needLast + kSlackRows);
+    if (w.first == made->first && w.last == made->last) return;
+    core->dirty = true;
+    core->dirtyPaths.insert(e.path);
+}
+
+void LazyStackNode::describe(PropList& out) const {
+    out.push_back({"rows", std::to_string(count)});
+}
+
+}  // namespace detail
+}  // namespace platform::ui
