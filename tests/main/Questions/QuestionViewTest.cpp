@@ -264,6 +264,27 @@ TEST_F(QuestionViewTest, ApprovalDetails) {
     EXPECT_EQ(h2.find(ui::byId("approval-edits")).texts(), (std::vector<std::string>{"old line", "new line"}));
 }
 
+// The full request of an open approval card shows what the list says now: a reason or an edit that changes
+// under the same id (nothing else on the card changes) shows in the details the person has open.
+TEST_F(QuestionViewTest, OpenApprovalDetailsFollowTheList) {
+    auto asked = [](const std::string& reason, const std::string& edit) {
+        Json q = approval("p");
+        q["approval"]["reason"] = reason;
+        q["approval"]["edits"] = Json::array({Json{{"old", "old line"}, {"new", edit}}});
+        return q;
+    };
+    show({asked("Needs the network", "new line")});
+    host->tap(ui::byText("Full request"));
+    refresh();
+    ASSERT_TRUE(has("approval-reason"));
+    EXPECT_EQ(text("approval-reason"), "Needs the network");
+    writeQuestions(list({asked("Needs the disk", "newer line")}));
+    store->poll();
+    refresh();
+    EXPECT_EQ(text("approval-reason"), "Needs the disk");
+    EXPECT_EQ(host->find(ui::byId("approval-edits")).texts(), (std::vector<std::string>{"old line", "newer line"}));
+}
+
 TEST_F(QuestionViewTest, CardModelOfAnApproval) {
     auto q = decoded(approval("p"));
     auto card = QuestionView::card(q);
