@@ -170,6 +170,25 @@ TEST_F(QuestionViewTest, DigitsFromTheLaneAndTheBlockedLane) {
     EXPECT_TRUE(has("option-a"));
 }
 
+// Time alone ends the hand-over of an answer whose question left the list with no receipt: at 6 s its fold is
+// stuck, the lane no longer blocked, and the view redraws by itself with the next question of the lane.
+TEST_F(QuestionViewTest, AStuckFoldUnblocksTheLaneWithNothingElseChanged) {
+    show({question("a"), question("b")});
+    lane->pressDigit(1);
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    writeQuestions(list({question("b")}));   // the service took a away and wrote no receipt
+    clock.advance(1);
+    store->poll();
+    refresh();
+    EXPECT_FALSE(has("question-footer"));   // still handing over: only the fold
+    clock.advance(5.5);
+    store->poll();
+    refresh();
+    EXPECT_TRUE(host->find(ui::byText("Which one, b?"))) << ::testing::PrintToString(host->texts());
+    EXPECT_TRUE(has("question-footer"));
+}
+
 TEST_F(QuestionViewTest, ASetAnsweredInTurn) {
     auto g = [](const std::string& id, int index) {
         return with(with(question(id), "text", false), "group", Json{{"id", "g"}, {"index", index}, {"of", 3}});
