@@ -10,6 +10,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Memory.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Signals.hpp"
 
@@ -31,6 +32,8 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A menu-bar application runs for days: large blocks it is done with go back to the system.
+    platform::base::Memory::returnLargeBlocks();
     // Before anything reads the language.
     mv::MvLanguage::setResolver([] { return mv::UILanguage::isChinese() ? mv::MvLanguage::zh : mv::MvLanguage::en; });
 

@@ -70,49 +70,70 @@ uint64_t LiveScreen::fingerprint() {
 }
 
 // The other applications' windows as the desktop draws them, back to front, beneath our own. A desktop that
-// cannot be reached or refuses a capture leaves them out: the picture still shows this application. A window
-// whose entry in the list is as it was (moved or not) keeps the capture it had: captures are the dear part of a redraw (every
-// pixel comes over the socket as text).
-std::vector<ak::SnapshotBackdrop> LiveScreen::backdrop(std::vector<uint32_t>& numbers) {
+// cannot be reached leaves them out: the picture still shows this application. The layer is laid again only
+// when the list says something of them changed: captures are the dear part of a redraw (every pixel comes over
+// the socket as text), so each window is captured, laid in and let go before the next.
+void LiveScreen::layBackdrop() {
     namespace pd = platform::desktop;
-    std::map<uint32_t, Captured> kept;
-    kept.swap(m_captures);
-    std::vector<ak::SnapshotBackdrop> out;
     try {
         auto& desk = pd::Desktop::shared();
         auto list = desk.windowList(pd::WindowListOptions{});
-        if (!list) return out;
+        if (!list) {
+            m_layer.clear();
+            m_layerKey = 0;
+            return;
+        }
         auto screens = ak::Screen::screens();
         const double top = screens.empty() ? 0 : screens.front().frame.maxY();
+        struct Shown {
+            uint32_t number;
+            ak::Rect frame;
+            int width, height;
+        };
+        std::vector<Shown> shown;
+        uint64_t key = 1469598103934665603ull;
+        for (const auto& s : screens) {
+            liveMix(key, s.frame.x), liveMix(key, s.frame.y), liveMix(key, s.frame.width), liveMix(key, s.frame.height);
+        }
         for (auto it = list->rbegin(); it != list->rend(); ++it) {
             if (it->ownerPid == ::getpid() || !it->bounds || it->layer.value_or(0) != 0) continue;
             const auto& r = *it->bounds;
             if (r.width < 1 || r.height < 1 || r.width * r.height > 8e6) continue;
-            const uint64_t key = entryKey(*it);
-            const ak::Rect frame{r.x, top - (r.y + r.height), r.width, r.height};
-            if (auto was = kept.find(it->number); was != kept.end() && was->second.key == key) {
-                out.push_back(std::move(was->second.picture));
-                out.back().frame = frame;
-            } else {
-                pd::CaptureRequest req;
-                req.window = it->number;
-                req.width = static_cast<int>(std::lround(r.width));
-                req.height = static_cast<int>(std::lround(r.height));
-                std::string error;
-                auto image = desk.screenshot(req, &error);
-                if (!image) continue;
-                ++m_captureCount;
-                out.push_back({frame, image->width, image->height, std::move(image->rgba)});
-            }
-            numbers.push_back(it->number);
-            m_captures[it->number].key = key;
+            liveMix(key, uint64_t(it->number));
+            liveMix(key, entryKey(*it));
+            liveMix(key, r.x), liveMix(key, r.y);
+            shown.push_back({it->number, {r.x, top - (r.y + r.height), r.width, r.height},
+                             static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))});
         }
+        if (key == 0) key = 1;
+        if (key == m_layerKey) return;
+        m_layerKey = 0;
+        if (shown.empty()) {
+            m_layer.clear();
+            m_layerKey = key;
+            return;
+        }
+        m_layer.reset();
+        bool whole = true;
+        for (const auto& w : shown) {
+            pd::CaptureRequest req;
+            req.window = w.number;
+            req.width = w.width;
+            req.height = w.height;
+            std::string error;
+            auto image = desk.screenshot(req, &error);
+            if (!image) {
+                whole = false;   // tried again at the next redraw
+                continue;
+            }
+            ++m_captureCount;
+            m_layer.add({w.frame, image->width, image->height, std::move(image->rgba)});
+        }
+        m_layerKey = whole ? key : 0;
     } catch (const std::exception&) {
-        out.clear();
-        numbers.clear();
-        m_captures.clear();
+        m_layer.clear();
+        m_layerKey = 0;
     }
-    return out;
 }
 
 void LiveScreen::check() {
@@ -120,12 +141,10 @@ void LiveScreen::check() {
     if (now == m_last && !m_changed) return;
     m_last = now;
     m_changed = false;
-    std::vector<uint32_t> numbers;
-    auto beneath = backdrop(numbers);
+    layBackdrop();
     // Written whole, so whoever opens the picture never sees half of one.
-    auto png = ak::snapshotPNG(ak::Application::shared(), beneath);
+    auto png = ak::snapshotPNG(ak::Application::shared(), m_layer);
     if (!png.empty() && platform::base::writeAtomic(m_path, png, 0644)) ++m_writes;
-    for (size_t i = 0; i < beneath.size(); ++i) m_captures[numbers[i]].picture = std::move(beneath[i]);
 }
 
 ui::View LiveScreen::preview(std::function<std::shared_ptr<void>(bool chinese)> arrange) {

@@ -3,8 +3,9 @@
 // desktop draws them, then the menu bar with the status item, the open menu and every visible window by level,
 // written to a PNG at most once a second after something on screen changed (a window's place, order or title,
 // the status item's mark, count or tool tip, an open menu, or whatever marks it as changed). The other
-// applications' windows are drawn where they stand at each redraw (their moving alone does not redraw), each
-// captured again only when its entry in the desktop's window list (owner, size, title, alpha) changed.
+// applications' windows are laid once into one kept layer beneath our own, and captured and laid again only
+// when the desktop's window list says something of them changed (which windows, their order, place, owner,
+// size, title or alpha; their moving alone does not redraw).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,14 +42,11 @@ public:
     static std::shared_ptr<platform::appkit::StatusItem> previewMark(int waiting);
 
 private:
-    struct Captured {
-        uint64_t key = 0;   // the window's list entry when it was captured
-        platform::appkit::SnapshotBackdrop picture;
-    };
-    std::vector<platform::appkit::SnapshotBackdrop> backdrop(std::vector<uint32_t>& numbers);
+    void layBackdrop();
 
     std::string m_path;
-    std::map<uint32_t, Captured> m_captures;
+    platform::appkit::SnapshotLayer m_layer;
+    uint64_t m_layerKey = 0;   // the window list the layer was laid from; 0 when it must be laid again
     int m_captureCount = 0;
     platform::loop::Timer m_timer;
     uint64_t m_last = 0;

@@ -189,12 +189,17 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
 }
 
 // A see-through window stands on frosted glass, as the window server draws a material: what lies behind it is
-// blurred wherever the window has ink, so text behind a panel cannot be read through its ground.
+// blurred wherever the window has ink, so text behind a panel cannot be read through its ground. The blur
+// covers fully where the window's ink is at least half opaque: were it laid at the ink's own alpha, a thin
+// ground (glass is 62 % white) would let (1 - alpha)² of the sharp picture through, some 14 %, enough to read
+// a window's text behind a panel.
 void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alpha) {
     constexpr double kShrink = 12;
+    constexpr int kFullAt = 128;   // ink alpha (of 255) from which the blur covers fully
     double x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
     cairo_user_to_device(cr, &x0, &y0);
     cairo_user_to_device(cr, &x1, &y1);
+    x0 = std::floor(x0), y0 = std::floor(y0);
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_surface_flush(target);
     int w = std::max(1, int(std::ceil((x1 - x0) / kShrink))), h = std::max(1, int(std::ceil((y1 - y0) / kShrink)));
@@ -207,9 +212,31 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alp
     cairo_paint(s);
     cairo_destroy(s);
 
-    // Pattern space is the small picture: user space to device, then into the shrunk frame.
-    cairo_matrix_t userToDevice, deviceToSmall, m;
+    // Where the blur goes: the window's ink in device pixels, its alpha raised so that a half-opaque ground
+    // and anything denser covers fully, and its soft edges stay soft.
+    cairo_matrix_t userToDevice;
     cairo_get_matrix(cr, &userToDevice);
+    const int mw = std::max(1, int(std::ceil(x1 - x0))), mh = std::max(1, int(std::ceil(y1 - y0)));
+    cairo_surface_t* cover = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    cairo_t* c = cairo_create(cover);
+    cairo_matrix_t toCover = userToDevice;
+    toCover.x0 -= x0;
+    toCover.y0 -= y0;
+    cairo_set_matrix(c, &toCover);
+    cairo_set_source(c, window);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(cover);
+    unsigned char* bytes = cairo_image_surface_get_data(cover);
+    const int stride = cairo_image_surface_get_stride(cover);
+    for (int y = 0; y < mh; ++y) {
+        unsigned char* row = bytes + size_t(y) * size_t(stride);
+        for (int x = 0; x < mw; ++x) row[x] = (unsigned char)std::min(255, row[x] * 255 / kFullAt);
+    }
+    cairo_surface_mark_dirty(cover);
+
+    // Pattern space is the small picture: user space to device, then into the shrunk frame.
+    cairo_matrix_t deviceToSmall, m;
     cairo_matrix_init_scale(&deviceToSmall, 1 / kShrink, 1 / kShrink);
     cairo_matrix_translate(&deviceToSmall, -x0, -y0);
     cairo_matrix_multiply(&m, &userToDevice, &deviceToSmall);
@@ -222,11 +249,13 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Rect& f, double alp
     cairo_clip(cr);
     cairo_push_group(cr);
     cairo_set_source(cr, blurred);
-    cairo_mask(cr, window);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, cover, x0, y0);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_pattern_destroy(blurred);
+    cairo_surface_destroy(cover);
     cairo_surface_destroy(small);
 }
 
@@ -360,6 +389,13 @@ void drawStatusItems(cairo_t* cr, const Canvas& cv, const Application& app) {
     }
 }
 
+Canvas screenCanvas(const std::vector<Screen>& screens) {
+    Canvas cv;
+    for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
+    if (isEmpty(cv.bounds)) cv.bounds = {0, 0, 1440, 900};
+    return cv;
+}
+
 void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
     if (b.width <= 0 || b.height <= 0 || b.rgba.size() != size_t(b.width) * size_t(b.height) * 4) return;
     auto* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
@@ -395,15 +431,9 @@ void drawBackdrop(cairo_t* cr, const Canvas& cv, const SnapshotBackdrop& b) {
     cairo_surface_destroy(img);
 }
 
-cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {}) {
-    auto screens = Screen::screens();
-    Canvas cv;
-    for (auto& s : screens) cv.bounds = unionRect(cv.bounds, s.frame);
-    if (isEmpty(cv.bounds)) cv.bounds = {0, 0, 1440, 900};
-    int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
-    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-    auto* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+// The screens' backdrop, and the dark ground around them.
+void paintDesktop(cairo_t* cr, const Canvas& cv, const std::vector<Screen>& screens) {
+    cairo_save(cr);
     cairo_set_source_rgb(cr, 0.12, 0.12, 0.13);
     cairo_paint(cr);
     for (auto& s : screens) {
@@ -416,7 +446,38 @@ cairo_surface_t* render(const Application& app, double scale, const std::vector<
         cairo_fill(cr);
         cairo_pattern_destroy(g);
     }
+    cairo_restore(cr);
+}
+
+// A kept layer: its surface (the desktop with the windows laid on it) and the canvas and scale it was made for.
+struct LayerPaint {
+    cairo_surface_t* surface = nullptr;
+    Rect bounds;
+    double scale = 1;
+};
+
+cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {},
+                        const LayerPaint* layer = nullptr) {
+    auto screens = Screen::screens();
+    Canvas cv = screenCanvas(screens);
+    int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    // A layer made for this canvas already holds the desktop: it is copied, not painted over it.
+    const bool whole = layer && layer->surface && layer->bounds.x == cv.bounds.x && layer->bounds.y == cv.bounds.y &&
+                       layer->bounds.width == cv.bounds.width && layer->bounds.height == cv.bounds.height;
+    if (!whole) paintDesktop(cr, cv, screens);
     for (auto& b : beneath) drawBackdrop(cr, cv, b);
+    if (layer && layer->surface) {
+        cairo_save(cr);
+        cairo_translate(cr, layer->bounds.x - cv.bounds.x, cv.top() - layer->bounds.maxY());
+        cairo_scale(cr, 1 / layer->scale, 1 / layer->scale);
+        cairo_set_source_surface(cr, layer->surface, 0, 0);
+        if (whole) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     // Windows below the menu bar's level, then the bar, then the rest.
     auto ordered = app.orderedWindows();
     std::reverse(ordered.begin(), ordered.end());   // back to front
@@ -448,39 +509,87 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
     putBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), uInt(out.size() - at))));
 }
 
+// The deflated rows of a picture in bands of kBandRows, each band deflated on its own, so that a picture drawn
+// again with most of it as it was deflates only the bands that changed. Each band is a run of deflate blocks
+// ending on a byte boundary (a sync flush), so the bands joined and closed by one empty final block form one
+// zlib stream.
+struct BandCache {
+    static constexpr int kBandRows = 16;
+    struct Band {
+        uint64_t hash = 0;
+        uint32_t crc = 0;
+        uint32_t adler = 0;
+        size_t length = 0;   // filtered bytes
+        std::string packed;
+    };
+    std::vector<Band> bands;
+};
+
 // The screen as an RGB PNG made for speed: each row filtered by its left neighbour and the fastest deflate.
 // The screen is opaque (its background is painted first), so alpha is left out. Empty when it cannot be made.
-std::string quickPNG(cairo_surface_t* surface) {
+// With a cache, bands whose filtered bytes are as they were keep the deflated bytes they had.
+std::string quickPNG(cairo_surface_t* surface, BandCache* cache = nullptr) {
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (!data || w <= 0 || h <= 0) return {};
+    BandCache fresh;
+    BandCache& bc = cache ? *cache : fresh;
     const size_t rowBytes = 1 + size_t(w) * 3;
-    std::string raw(rowBytes * size_t(h), '\0');
-    for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        auto* out = reinterpret_cast<unsigned char*>(raw.data()) + rowBytes * size_t(y);
-        *out++ = 1;   // "sub"
-        uint8_t pr = 0, pg = 0, pb = 0;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t r = uint8_t(in[x] >> 16), g = uint8_t(in[x] >> 8), b = uint8_t(in[x]);
-            out[0] = uint8_t(r - pr), out[1] = uint8_t(g - pg), out[2] = uint8_t(b - pb);
-            pr = r, pg = g, pb = b;
-            out += 3;
-        }
-    }
+    const int bandCount = (h + BandCache::kBandRows - 1) / BandCache::kBandRows;
+    bc.bands.resize(size_t(bandCount));
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string packed(deflateBound(&z, uLong(raw.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(raw.data());
-    z.avail_in = uInt(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = uInt(packed.size());
-    const int done = deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string raw(rowBytes * BandCache::kBandRows, '\0'), scratch;
+    uLong adler = adler32(0, nullptr, 0);
+    std::string packed("\x78\x01", 2);   // zlib header: deflate, 32 K window, fastest
+    bool ok = true;
+    for (int band = 0; band < bandCount && ok; ++band) {
+        const int y0 = band * BandCache::kBandRows, y1 = std::min(h, y0 + BandCache::kBandRows);
+        const size_t length = rowBytes * size_t(y1 - y0);
+        for (int y = y0; y < y1; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+            auto* out = reinterpret_cast<unsigned char*>(raw.data()) + rowBytes * size_t(y - y0);
+            *out++ = 1;   // "sub"
+            uint8_t pr = 0, pg = 0, pb = 0;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t r = uint8_t(in[x] >> 16), g = uint8_t(in[x] >> 8), b = uint8_t(in[x]);
+                out[0] = uint8_t(r - pr), out[1] = uint8_t(g - pg), out[2] = uint8_t(b - pb);
+                pr = r, pg = g, pb = b;
+                out += 3;
+            }
+        }
+        const std::string_view bytes(raw.data(), length);
+        const uint64_t hash = std::hash<std::string_view>{}(bytes);
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(length)));
+        auto& kept = bc.bands[size_t(band)];
+        if (!(cache && kept.length == length && kept.hash == hash && kept.crc == crc)) {
+            kept.hash = hash;
+            kept.crc = crc;
+            kept.length = length;
+            kept.adler = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(bytes.data()), uInt(length)));
+            scratch.resize(deflateBound(&z, uLong(length)) + 16);
+            deflateReset(&z);
+            z.next_in = reinterpret_cast<Bytef*>(raw.data());
+            z.avail_in = uInt(length);
+            z.next_out = reinterpret_cast<Bytef*>(scratch.data());
+            z.avail_out = uInt(scratch.size());
+            ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+            // Kept at its own size: the room deflate asked for is many times what it used.
+            if (ok) kept.packed.assign(scratch.data(), scratch.size() - z.avail_out);
+            else kept = {};
+        }
+        packed += kept.packed;
+        adler = adler32_combine(adler, kept.adler, z_off_t(length));
+    }
     deflateEnd(&z);
-    if (done != Z_STREAM_END) return {};
+    if (!ok) {
+        bc.bands.clear();
+        return {};
+    }
+    packed += std::string("\x03\x00", 2);   // an empty final block
+    putBig32(packed, uint32_t(adler));
     std::string png("\x89PNG\r\n\x1a\n", 8), header;
     putBig32(header, uint32_t(w));
     putBig32(header, uint32_t(h));
@@ -516,6 +625,59 @@ std::string Application::snapshotPNG(double scale) const {
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale) {
     auto* surface = render(app, scale, beneath);
     std::string bytes = quickPNG(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+struct SnapshotLayer::State {
+    LayerPaint paint;
+    cairo_t* cr = nullptr;
+    BandCache bands;   // of the last picture drawn over this layer
+    void drop() {
+        if (cr) cairo_destroy(cr);
+        if (paint.surface) cairo_surface_destroy(paint.surface);
+        cr = nullptr;
+        paint.surface = nullptr;
+    }
+    ~State() { drop(); }
+};
+
+SnapshotLayer::SnapshotLayer() : m(std::make_unique<State>()) {}
+SnapshotLayer::~SnapshotLayer() = default;
+
+void SnapshotLayer::reset(double scale) {
+    m->drop();
+    auto screens = Screen::screens();
+    Canvas cv = screenCanvas(screens);
+    m->paint.bounds = cv.bounds;
+    m->paint.scale = scale;
+    const int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    m->paint.surface = surface;
+    m->cr = cairo_create(surface);
+    cairo_scale(m->cr, scale, scale);
+    paintDesktop(m->cr, cv, screens);
+}
+
+void SnapshotLayer::add(const SnapshotBackdrop& window) {
+    if (!m->cr) return;
+    Canvas cv;
+    cv.bounds = m->paint.bounds;
+    drawBackdrop(m->cr, cv, window);
+}
+
+void SnapshotLayer::clear() { m->drop(); }
+
+bool SnapshotLayer::isEmpty() const { return !m->paint.surface; }
+
+std::string snapshotPNG(const Application& app, const SnapshotLayer& beneath, double scale) {
+    if (beneath.m->paint.surface) cairo_surface_flush(beneath.m->paint.surface);
+    auto* surface = render(app, scale, {}, &beneath.m->paint);
+    std::string bytes = quickPNG(surface, &beneath.m->bands);
     cairo_surface_destroy(surface);
     return bytes;
 }

@@ -24,6 +24,33 @@ struct SnapshotBackdrop {
 // a picture written again and again: quick to encode rather than small.
 std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdrop>& beneath, double scale = 1);
 
+// Other applications' windows laid once, over the desktop's own backdrop, into one picture of the whole
+// screen, for a picture redrawn again and again while they stay as they are: each window's pixels can go as
+// soon as they are laid in, and a redraw starts from a copy of the layer instead of painting the desktop and
+// converting every window again.
+class SnapshotLayer {
+public:
+    SnapshotLayer();
+    ~SnapshotLayer();
+    SnapshotLayer(const SnapshotLayer&) = delete;
+    SnapshotLayer& operator=(const SnapshotLayer&) = delete;
+
+    // Starts again, empty, the size of the screens as they are now at the scale.
+    void reset(double scale = 1);
+    // Lays a window over what is there, as snapshotPNG would draw it beneath.
+    void add(const SnapshotBackdrop& window);
+    // Gives the pixels back; an empty layer draws nothing.
+    void clear();
+    bool isEmpty() const;
+
+private:
+    friend std::string snapshotPNG(const Application&, const SnapshotLayer&, double);
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+std::string snapshotPNG(const Application& app, const SnapshotLayer& beneath, double scale = 1);
+
 // A preview of the whole stand-in screen, for pictures of windows with their chrome: `arrange` puts this
 // application's windows and status items up, worded in the preview's language, and returns what keeps them;
 // the screen is pictured once per language and what was kept is released at once.

@@ -1,5 +1,7 @@
 #include "platform/base/Text.hpp"
 
+#include <algorithm>
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -47,6 +49,14 @@ void eachCodePoint(std::string_view s, F fn) {
 std::vector<size_t> graphemeBounds(const std::string& valid) {
     std::vector<size_t> out{0};
     if (valid.empty()) return out;
+    // ASCII needs no break iterator (dear to make, and asked for many times a second): every byte is a
+    // grapheme of its own, except that CR LF is one.
+    if (std::all_of(valid.begin(), valid.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (size_t i = 1; i < valid.size(); ++i)
+            if (!(valid[i - 1] == '\r' && valid[i] == '\n')) out.push_back(i);
+        out.push_back(valid.size());
+        return out;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));

@@ -1,4 +1,5 @@
 #include "platform/desktop/Desktop.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -507,13 +508,23 @@ public:
         return c;
     }
     std::optional<Image> screenshot(const CaptureRequest& req, std::string* error) override {
-        auto r = call("capture.screenshot", requestJson(req), error);
+        Json args = requestJson(req);
+        args["packed"] = true;   // a desktop that cannot pack them sends them plain
+        auto r = call("capture.screenshot", args, error);
         if (!r || !r->is_object()) return std::nullopt;
         Image img;
         img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
         img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
-        auto bytes = b::base64Decode(b::str(*r, "rgba").value_or(""));
-        if (!bytes || bytes->size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+        const auto w = b::strictInt(*r, "width").value_or(0), h = b::strictInt(*r, "height").value_or(0);
+        const size_t expected = w > 0 && h > 0 && w <= 40000000 / h ? static_cast<size_t>(w * h) * 4 : 0;
+        std::optional<std::string> bytes;
+        if (auto packed = r->find("rgbaDeflated"); packed != r->end() && packed->is_string()) {
+            if (auto text = b::base64Decode(packed->get_ref<const std::string&>()); text && expected)
+                bytes = inflatePixels(*text, expected);
+        } else if (auto rgba = r->find("rgba"); rgba != r->end() && rgba->is_string()) {
+            bytes = b::base64Decode(rgba->get_ref<const std::string&>());
+        }
+        if (!bytes || !expected || bytes->size() != expected) {
             if (error) *error = "the desktop sent a broken picture";
             return std::nullopt;
         }
@@ -814,15 +825,20 @@ private:
             if (timedOut(-1)) lose("the desktop at " + m_path + " did not take a request for " + seconds());
             lose("the desktop at " + m_path + " closed the connection");
         }
+        // An answer may be megabytes long (a capture): each read is searched for the line's end on its own,
+        // and the answer is parsed where it lies.
+        size_t searched = 0;
         for (;;) {
-            auto nl = m_buffer.find('\n');
+            auto nl = m_buffer.find('\n', searched);
             if (nl != std::string::npos) {
-                std::string answer = m_buffer.substr(0, nl);
+                auto parsed = b::parse(std::string_view(m_buffer).substr(0, nl));
                 m_buffer.erase(0, nl + 1);
-                auto parsed = b::parse(answer);
+                // A long answer's room is given back rather than kept for the next small one.
+                if (m_buffer.capacity() > kKeptBuffer) std::string(m_buffer).swap(m_buffer);
                 if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
                 return std::move(*parsed);
             }
+            searched = m_buffer.size();
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
             if (n < 0 && errno == EINTR) continue;
@@ -831,6 +847,7 @@ private:
             m_buffer.append(buf, static_cast<size_t>(n));
         }
     }
+    static constexpr size_t kKeptBuffer = 256 * 1024;
 
     std::string seconds() const { return secondsText(m_timeout); }
 

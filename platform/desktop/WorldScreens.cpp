@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/Base64.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 #include "platform/desktop/World.hpp"
 #include "platform/desktop/WorldCheck.hpp"
 
@@ -278,6 +279,12 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
             if (!pixels) return errResult(why);
             record(c, "screenshot", Json{{"width", width}, {"height", height}, {"window", b::strictInt(args, "window").value_or(0)},
                                          {"display", b::strictInt(args, "display").value_or(0)}});
+            // A client that asks for it gets the pixels deflated: a window's pixels are mostly runs of one
+            // colour, and the answer then stays a small line instead of megabytes of text.
+            if (b::boolean(args, "packed").value_or(false)) {
+                if (auto packed = deflatePixels(*pixels))
+                    return okResult(Json{{"width", width}, {"height", height}, {"rgbaDeflated", b::base64Encode(*packed)}});
+            }
             return okResult(Json{{"width", width}, {"height", height}, {"rgba", b::base64Encode(*pixels)}});
         }
         if (o == "capture.streamStart" || o == "capture.streamUpdate") {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -51,6 +52,13 @@ bool gone(int pid) {
     return state == 'Z' || state == 'X';
 }
 
+int parentOf(int pid) {
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 4 >= stat.size()) return -1;
+    return std::atoi(stat.c_str() + paren + 4);   // ") S 1234 …": state, then the parent
+}
+
 std::mutex& registryMutex() {
     static auto* m = new std::mutex;   // never destroyed: the exit handler runs after static destructors
     return *m;
@@ -77,8 +85,17 @@ std::vector<int> processesNaming(const std::string& root) {
         struct stat st {};
         if (::stat(dir.c_str(), &st) != 0 || st.st_uid != uid) continue;
         if (gone(static_cast<int>(pid))) continue;
-        if (names(readAll(dir + "/cmdline"), root) || names(readAll(dir + "/environ"), root))
-            out.push_back(static_cast<int>(pid));
+        std::string cmdline = readAll(dir + "/cmdline");
+        // A child of ours caught in the middle of its exec shows an empty command line and environment for a
+        // moment (the kernel sets them up after letting the parent go on): read again until they are there.
+        if (cmdline.empty() && parentOf(static_cast<int>(pid)) == self) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (cmdline.empty() && !gone(static_cast<int>(pid)) && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                cmdline = readAll(dir + "/cmdline");
+            }
+        }
+        if (names(cmdline, root) || names(readAll(dir + "/environ"), root)) out.push_back(static_cast<int>(pid));
     }
     ::closedir(proc);
     return out;

@@ -63,7 +63,7 @@ TEST_F(LiveScreenTest, TheDesktopsWindowsLieBeneathTheApplicationsOwn) {
     EXPECT_NE(liveScreenPixel(path, 800, 600), 0xd02020);
 }
 
-TEST_F(LiveScreenTest, AWindowIsCapturedAgainOnlyWhenItsListEntrySaysItLooksDifferent) {
+TEST_F(LiveScreenTest, TheWindowsAreCapturedAgainOnlyWhenTheListSaysSomethingOfThemChanged) {
     auto windows = [](double x, double width, const char* title, const char* fill) {
         return Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true}, {"title", title},
                                  {"bounds", {{"x", x}, {"y", 100}, {"width", width}, {"height", 200}}},
@@ -88,13 +88,14 @@ TEST_F(LiveScreenTest, AWindowIsCapturedAgainOnlyWhenItsListEntrySaysItLooksDiff
         int captures;           // in all, after the redraw
         int x, y;               // a pixel of the first window
         long colour;
+        int oldX;               // where it was before, now bare (-1: not checked)
     };
     const Step steps[] = {
-        {"only our own picture changed", windows(100, 300, "one", "#d02020"), 2, 150, 150, 0xd02020},
-        {"moved: drawn at its new place from the capture it had", windows(500, 300, "one", "#d02020"), 2, 550, 150, 0xd02020},
-        {"its content alone changed: the list says nothing, the capture stays", windows(500, 300, "one", "#20c040"), 2, 550, 150, 0xd02020},
-        {"resized", windows(500, 320, "one", "#20c040"), 3, 550, 150, 0x20c040},
-        {"retitled", windows(500, 320, "two", "#e0e020"), 4, 550, 150, 0xe0e020},
+        {"only our own picture changed", windows(100, 300, "one", "#d02020"), 2, 150, 150, 0xd02020, -1},
+        {"moved: laid again, at its new place only", windows(500, 300, "one", "#d02020"), 4, 550, 150, 0xd02020, 150},
+        {"its content alone changed: the list says nothing, the layer stays", windows(500, 300, "one", "#20c040"), 4, 550, 150, 0xd02020, -1},
+        {"resized", windows(500, 320, "one", "#20c040"), 6, 550, 150, 0x20c040, -1},
+        {"retitled", windows(500, 320, "two", "#e0e020"), 8, 550, 150, 0xe0e020, -1},
     };
     int writes = 1;
     for (const auto& step : steps) {
@@ -105,16 +106,70 @@ TEST_F(LiveScreenTest, AWindowIsCapturedAgainOnlyWhenItsListEntrySaysItLooksDiff
         EXPECT_EQ(live.captures(), step.captures) << step.what;
         EXPECT_EQ(liveScreenPixel(path, step.x, step.y), step.colour) << step.what;
         EXPECT_EQ(liveScreenPixel(path, 1000, 550), 0x2040d0) << step.what << ": the other window is still drawn";
+        if (step.oldX >= 0) EXPECT_NE(liveScreenPixel(path, step.oldX, 150), step.colour) << step.what;
     }
-    // A window that closes is forgotten: the one that comes back under its number is captured anew.
+    // A window that closes goes from the picture; the one that comes back under its number is captured anew.
     set(Json::array({windows(500, 320, "two", "#e0e020")[1]}));
     live.markChanged();
     live.check();
+    EXPECT_EQ(live.captures(), 9);
+    EXPECT_NE(liveScreenPixel(path, 550, 150), 0xe0e020);
+    EXPECT_EQ(liveScreenPixel(path, 1000, 550), 0x2040d0);
     set(windows(500, 320, "two", "#20c040"));
     live.markChanged();
     live.check();
-    EXPECT_EQ(live.captures(), 5);
+    EXPECT_EQ(live.captures(), 11);
     EXPECT_EQ(liveScreenPixel(path, 550, 150), 0x20c040);
+    // The two swap places in the list (order alone): laid again, the new front one on top.
+    auto swapped = windows(500, 320, "two", "#20c040");
+    swapped[1]["bounds"] = {{"x", 500}, {"y", 100}, {"width", 200}, {"height", 100}};
+    set(Json::array({swapped[1], swapped[0]}));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.captures(), 13);
+    EXPECT_EQ(liveScreenPixel(path, 550, 150), 0x2040d0) << "the window listed first is in front";
+    set(Json::array({swapped[0], swapped[1]}));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(liveScreenPixel(path, 550, 150), 0x20c040);
+}
+
+TEST_F(LiveScreenTest, ARefusedCaptureIsTriedAgainAtTheNextRedraw) {
+    desk::Desktop::setShared(desk::localDesktop(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 100}, {"y", 100}, {"width", 300}, {"height", 200}}},
+                                      {"content", {{"fill", "#d02020"}}}}})}}));
+    ASSERT_TRUE(desk::Desktop::shared().call("test.set", Json{{"key", "capture"}, {"value", {{"screenshotError", "busy"}}}}));
+    LiveScreen live(path);
+    live.check();
+    EXPECT_EQ(live.writes(), 1);
+    EXPECT_NE(liveScreenPixel(path, 150, 150), 0xd02020);
+    ASSERT_TRUE(desk::Desktop::shared().call("test.set", Json{{"key", "capture"}, {"value", Json::object()}}));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(liveScreenPixel(path, 150, 150), 0xd02020) << "the list is as it was, but the layer was not whole";
+}
+
+TEST_F(LiveScreenTest, AnotherScreenLaysTheWindowsAgainOnTheWholeDesktop) {
+    desk::Desktop::setShared(desk::localDesktop(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 100}, {"y", 100}, {"width", 300}, {"height", 200}}},
+                                      {"content", {{"fill", "#d02020"}}}}})}}));
+    LiveScreen live(path);
+    live.check();
+    EXPECT_EQ(live.captures(), 1);
+    ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900}, 24), ak::Screen::make({1440, 0, 1000, 900}, 0, "right")});
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.captures(), 2);
+    EXPECT_EQ(liveScreenPixel(path, 150, 150), 0xd02020);
+    const long right = liveScreenPixel(path, 2000, 450);
+    EXPECT_GT(right, 0) << "the new screen's desktop is drawn";
+    EXPECT_NE(right, 0x1f1f21) << "the new screen's desktop is drawn";
 }
 
 TEST_F(LiveScreenTest, ADesktopThatCannotBeReachedLeavesOnlyTheApplication) {

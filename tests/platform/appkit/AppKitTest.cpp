@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
@@ -336,31 +338,93 @@ TEST(AppKitSnapshot, DrawsEveryScreenIntoOnePicture) {
     EXPECT_EQ(be32(20), 500u);
 }
 
-// Behind a see-through window with a material ground, another application's sharp stripes are blurred; beside
-// the ground, where the window has no ink, they stay sharp.
+// Behind a see-through window with a material or glass ground, sharp stripes are blurred, whether they are
+// another application's window or one of our own beneath the panel; beside the ground, where the window has
+// no ink, they stay sharp.
 TEST(AppKitSnapshot, WhatLiesBehindASeeThroughWindowsGroundIsFrosted) {
-    t::Stage stage;
-    t::setScreens({ak::Screen::make({0, 0, 400, 300})});
-    ak::SnapshotBackdrop stripes{{0, 0, 400, 300}, 400, 300, std::string(400 * 300 * 4, '\0')};
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            char v = (x / 2) % 2 ? char(255) : char(0);
-            size_t at = size_t(y * 400 + x) * 4;
-            stripes.rgba[at] = stripes.rgba[at + 1] = stripes.rgba[at + 2] = v;
-            stripes.rgba[at + 3] = char(255);
-        }
-    ak::Window w({100, 100, 200, 100}, ak::styleMask::borderless);
-    w.isOpaque = false;
-    w.backgroundColor = platform::ui::Color::clear();
-    w.hasShadow = false;
     namespace ui = platform::ui;
-    w.setContentView(std::make_shared<ak::HostingView>(ui::HStack(0, {
-        ui::Rectangle().fill(ui::ShapeStyle::material(ui::Material::regular)).frame(100, 100),
-        ui::Spacer().frame(100, 100),
-    })));
-    w.orderFront();
+    enum class Behind { otherApplication, ownWindow };
+    struct Case { const char* name; Behind behind; ui::View ground; };
+    const std::vector<Case> cases = {
+        {"another application's window, material", Behind::otherApplication,
+         ui::Rectangle().fill(ui::ShapeStyle::material(ui::Material::regular))},
+        {"another application's window, glass", Behind::otherApplication,
+         ui::ColorView(ui::Color::clear()).frame(100, 100).glassEffect(ui::Rectangle())},
+        {"our own window, material", Behind::ownWindow,
+         ui::Rectangle().fill(ui::ShapeStyle::material(ui::Material::regular))},
+        {"our own window, glass", Behind::ownWindow,
+         ui::ColorView(ui::Color::clear()).frame(100, 100).glassEffect(ui::Rectangle())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t::Stage stage;
+        t::setScreens({ak::Screen::make({0, 0, 400, 300})});
+        std::vector<ak::SnapshotBackdrop> beneath;
+        std::optional<ak::Window> own;
+        if (c.behind == Behind::otherApplication) {
+            ak::SnapshotBackdrop stripes{{0, 0, 400, 300}, 400, 300, std::string(400 * 300 * 4, '\0')};
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 400; ++x) {
+                    char v = (x / 2) % 2 ? char(255) : char(0);
+                    size_t at = size_t(y * 400 + x) * 4;
+                    stripes.rgba[at] = stripes.rgba[at + 1] = stripes.rgba[at + 2] = v;
+                    stripes.rgba[at + 3] = char(255);
+                }
+            beneath.push_back(std::move(stripes));
+        } else {
+            std::vector<ui::View> bars;
+            for (int x = 0; x < 200; ++x)
+                bars.push_back(ui::ColorView(x % 2 ? ui::Color::white(1) : ui::Color::black()).frame(2, 300));
+            own.emplace(ak::Rect{0, 0, 400, 300}, ak::styleMask::borderless);
+            own->hasShadow = false;
+            own->setContentView(std::make_shared<ak::HostingView>(ui::HStack(0, bars)));
+            own->orderFront();
+        }
+        ak::Window w({100, 100, 200, 100}, ak::styleMask::borderless);
+        w.isOpaque = false;
+        w.backgroundColor = ui::Color::clear();
+        w.hasShadow = false;
+        w.level = 4;
+        w.setContentView(std::make_shared<ak::HostingView>(ui::HStack(0, {
+            c.ground.frame(100, 100),
+            ui::Spacer().frame(100, 100),
+        })));
+        w.orderFront();
 
-    std::string png = ak::snapshotPNG(ak::Application::shared(), {stripes});
+        std::string png = ak::snapshotPNG(ak::Application::shared(), beneath);
+        struct Reader {
+            const std::string* bytes;
+            size_t at = 0;
+        } reader{&png};
+        cairo_surface_t* img = cairo_image_surface_create_from_png_stream(
+            [](void* r, unsigned char* out, unsigned int n) {
+                auto* in = static_cast<Reader*>(r);
+                if (in->at + n > in->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(out, in->bytes->data() + in->at, n);
+                in->at += n;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
+        cairo_surface_flush(img);
+        const unsigned char* data = cairo_image_surface_get_data(img);
+        int stride = cairo_image_surface_get_stride(img);
+        auto green = [&](int x, int y) { return int(data[y * stride + x * 4 + 1]); };
+        // The largest step between neighbouring pixels along a row of the window, from x0 to x1.
+        auto sharpest = [&](int x0, int x1) {
+            int most = 0;
+            for (int x = x0; x < x1; ++x) most = std::max(most, std::abs(green(x + 1, 150) - green(x, 150)));
+            return most;
+        };
+        EXPECT_LT(sharpest(115, 185), 12) << "stripes read through the ground";
+        EXPECT_GT(sharpest(215, 285), 200) << "stripes beside the ground were blurred too";
+        EXPECT_GT(sharpest(20, 80), 200) << "stripes outside the window were blurred";
+        cairo_surface_destroy(img);
+    }
+}
+
+// The pixels of a PNG, rows top first; empty when it cannot be read.
+std::vector<uint32_t> snapshotPixels(const std::string& png) {
     struct Reader {
         const std::string* bytes;
         size_t at = 0;
@@ -374,21 +438,64 @@ TEST(AppKitSnapshot, WhatLiesBehindASeeThroughWindowsGroundIsFrosted) {
             return CAIRO_STATUS_SUCCESS;
         },
         &reader);
-    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
-    cairo_surface_flush(img);
-    const unsigned char* data = cairo_image_surface_get_data(img);
-    int stride = cairo_image_surface_get_stride(img);
-    auto green = [&](int x, int y) { return int(data[y * stride + x * 4 + 1]); };
-    // The largest step between neighbouring pixels along a row of the window, from x0 to x1.
-    auto sharpest = [&](int x0, int x1) {
-        int most = 0;
-        for (int x = x0; x < x1; ++x) most = std::max(most, std::abs(green(x + 1, 150) - green(x, 150)));
-        return most;
-    };
-    EXPECT_LT(sharpest(115, 185), 12) << "stripes read through the ground";
-    EXPECT_GT(sharpest(215, 285), 200) << "stripes beside the ground were blurred too";
-    EXPECT_GT(sharpest(20, 80), 200) << "stripes outside the window were blurred";
+    std::vector<uint32_t> out;
+    if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(img);
+        const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+        const int stride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img) + y * stride)[x] & 0xffffff);
+    }
     cairo_surface_destroy(img);
+    return out;
+}
+
+// A picture drawn again and again over a kept layer, deflating only the bands of rows that changed, reads
+// exactly as one drawn afresh from the same windows, whatever moved between them.
+TEST(AppKitSnapshot, APictureDrawnAgainOverAKeptLayerReadsAsOneDrawnAfresh) {
+    t::Stage stage;
+    t::setScreens({ak::Screen::make({0, 0, 400, 300})});
+    ak::SnapshotBackdrop other{{40, 60, 200, 150}, 200, 150, std::string(200 * 150 * 4, '\0')};
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            size_t at = size_t(y * 200 + x) * 4;
+            other.rgba[at] = char(x), other.rgba[at + 1] = char(y), other.rgba[at + 2] = char(x ^ y);
+            other.rgba[at + 3] = char(y < 10 ? 128 : 255);   // a see-through top edge
+        }
+    ak::SnapshotLayer layer;
+    layer.reset();
+    layer.add(other);
+    ak::Window w({100, 100, 120, 40}, ak::styleMask::borderless);
+    w.backgroundColor = platform::ui::Color::rgb(0.9, 0.2, 0.1);
+    w.orderFront();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first", [] {}},
+        {"nothing changed", [] {}},
+        {"moved a few rows down", [&] { w.setFrame({100, 93, 120, 40}); }},
+        {"recoloured", [&] { w.backgroundColor = platform::ui::Color::rgb(0.1, 0.3, 0.9); }},
+        {"moved across every band", [&] { w.setFrame({10, 250, 120, 40}); }},
+        {"gone", [&] { w.orderOut(); }},
+        {"back where it was", [&] {
+             w.setFrame({100, 100, 120, 40});
+             w.orderFront();
+         }},
+    };
+    for (auto& step : steps) {
+        step.change();
+        auto kept = snapshotPixels(ak::snapshotPNG(ak::Application::shared(), layer));
+        auto fresh = snapshotPixels(ak::snapshotPNG(ak::Application::shared(), {other}));
+        ASSERT_EQ(kept.size(), 400u * 300u) << step.what;
+        EXPECT_TRUE(kept == fresh) << step.what;
+    }
+    layer.clear();
+    EXPECT_TRUE(layer.isEmpty());
+    EXPECT_EQ(snapshotPixels(ak::snapshotPNG(ak::Application::shared(), layer)),
+              snapshotPixels(ak::snapshotPNG(ak::Application::shared(), std::vector<ak::SnapshotBackdrop>{})))
+        << "an empty layer is the desktop alone";
 }
 
 TEST(AppKitStage, AResetForgetsTheObserversMonitorsAndHotKeysOfTheTestBefore) {

@@ -41,6 +41,29 @@ TEST(Text, GraphemesWithCJKAndEmoji) {
     EXPECT_EQ(Text::firstGrapheme("🇨🇳中国"), flag);
 }
 
+TEST(Text, AsciiGraphemesAreBytesButCarriageReturnLineFeedIsOne) {
+    struct Case {
+        const char* in;
+        std::vector<std::string> graphemes;
+    } cases[] = {
+        {"a", {"a"}},
+        {"ab", {"a", "b"}},
+        {"\r\n", {"\r\n"}},
+        {"a\r\nb", {"a", "\r\n", "b"}},
+        {"\n\r", {"\n", "\r"}},
+        {"\r\r\n\n", {"\r", "\r\n", "\n"}},
+        {"\t x\x01", {"\t", " ", "x", "\x01"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::graphemes(c.in), c.graphemes) << c.in;
+        EXPECT_EQ(Text::graphemeCount(c.in), c.graphemes.size()) << c.in;
+    }
+    // The same text with one letter beyond ASCII goes through the break iterator and agrees.
+    EXPECT_EQ(Text::graphemes("a\r\nbé"), (std::vector<std::string>{"a", "\r\n", "b", "é"}));
+    EXPECT_EQ(Text::graphemeCount("e\u0301\r\n"), 2u);
+    EXPECT_EQ(Text::truncateGraphemes("x\r\nyz", 2), "x\r\n…");
+}
+
 TEST(Text, Utf16Views) {
     EXPECT_EQ(Text::utf16Length("a中😀"), 4u);
     EXPECT_EQ(Text::utf16Prefix("a😀b", 2), "a");  // never half a surrogate pair

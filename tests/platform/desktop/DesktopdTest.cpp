@@ -17,6 +17,7 @@
 
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 #include "platform/desktop/World.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 
@@ -546,6 +547,73 @@ std::vector<Json> rawRequests(const std::string& socketPath, const std::vector<s
     }
     ::close(fd);
     return answers;
+}
+
+TEST(DesktopClient, ALongAnswerOverManyReadsArrivesWholeBetweenShortOnes) {
+    // Two windows whose captures come as lines of megabytes, read in many pieces.
+    DesktopWorld world(Json{
+        {"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}}})},
+        {"permissions", {{"screenRecording", true}}},
+        {"windows", Json::array({Json{{"number", 1}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                                      {"content", {{"fill", "#d02020"}}}},
+                                 Json{{"number", 2}, {"pid", 401}, {"layer", 0}, {"onScreen", true},
+                                      {"bounds", {{"x", 0}, {"y", 0}, {"width", 40}, {"height", 30}}},
+                                      {"content", {{"fill", "#2040d0"}}}}})}});
+    Desktop& d = world.client();
+    auto shot = [&](uint32_t window, int w, int h) {
+        CaptureRequest req;
+        req.window = window;
+        req.width = w;
+        req.height = h;
+        std::string error;
+        auto image = d.screenshot(req, &error);
+        EXPECT_TRUE(image) << error;
+        return image.value_or(Image{});
+    };
+    for (int round = 0; round < 2; ++round) {
+        auto big = shot(1, 800, 600);
+        ASSERT_EQ(big.rgba.size(), 800u * 600u * 4u);
+        EXPECT_EQ(big.rgba.substr(0, 4), std::string("\xd0\x20\x20\xff", 4));
+        EXPECT_EQ(big.rgba.substr(big.rgba.size() - 4), std::string("\xd0\x20\x20\xff", 4));
+        EXPECT_EQ(d.runningApps().size(), 1u) << "the next answer is read on its own";
+        auto small = shot(2, 40, 30);
+        ASSERT_EQ(small.rgba.size(), 40u * 30u * 4u);
+        EXPECT_EQ(small.rgba.substr(0, 4), std::string("\x20\x40\xd0\xff", 4));
+        EXPECT_EQ(d.windowList(WindowListOptions{})->size(), 2u);
+    }
+    // The pixels came packed; a client that does not ask gets them plain, as before.
+    Json args{{"window", 1}, {"width", 800}, {"height", 600}};
+    auto plain = d.call("capture.screenshot", args);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->contains("rgba"));
+    EXPECT_FALSE(plain->contains("rgbaDeflated"));
+    args["packed"] = true;
+    auto packed = d.call("capture.screenshot", args);
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(packed->contains("rgbaDeflated"));
+    EXPECT_LT((*packed)["rgbaDeflated"].get<std::string>().size() * 50, (*plain)["rgba"].get<std::string>().size());
+}
+
+TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
+    std::string pixels(4000, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);
+    auto packed = deflatePixels(pixels);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(inflatePixels(*packed, pixels.size()), std::optional<std::string>(pixels));
+    struct Case {
+        const char* what;
+        std::string stream;
+        size_t size;
+    } cases[] = {
+        {"more than asked", *packed, pixels.size() - 1},
+        {"less than asked", *packed, pixels.size() + 1},
+        {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
+        {"followed by more", *packed + "x", pixels.size()},
+        {"not a stream", "not a zlib stream", pixels.size()},
+        {"empty", "", pixels.size()},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(inflatePixels(c.stream, c.size)) << c.what;
 }
 
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {

@@ -1,0 +1,12 @@
+#pragma once
+// How the process's allocator hands memory back to the system. A process that runs for days and now and then
+// handles a large block (a picture, a long answer) should not keep that room once it is done with it.
+namespace platform::base::Memory {
+
+// Large blocks get pages of their own, returned when freed, and free room at the top of the heap goes back
+// early (rather than the allocator raising those limits as it sees large blocks come and go).
+void returnLargeBlocks();
+// Gives the free room inside the heap back to the system, after a burst of work.
+void giveBackFreeRoom();
+
+}  // namespace platform::base::Memory
