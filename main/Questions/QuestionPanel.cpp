@@ -70,7 +70,8 @@ std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding)
     const bool animate = isNew && wasVisible && !ak::Workspace::shared().accessibilityDisplayShouldReduceMotion();
     ak::Rect target = window->frame();
     if (host) {
-        const double height = std::max(host->fittingSize().height, QuestionPanel::kMinHeight);
+        const double height =
+            std::min(std::max(host->fittingSize().height, QuestionPanel::kMinHeight), QuestionPanel::tallest());
         const ak::Size size{QuestionPanel::kWidth, height};
         const ak::Rect now = window->frame();
         if (pinned == anchor->id) {
@@ -113,6 +114,14 @@ std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding)
         });
     }
     return target;
+}
+
+double QuestionPanel::tallest() {
+    std::optional<double> lowest;
+    for (const auto& s : ak::Screen::screens())
+        lowest = std::min(lowest.value_or(s.visibleFrame.height), s.visibleFrame.height);
+    if (!lowest) return 100000;
+    return std::max(kMinHeight, *lowest - 2 * kMargin);
 }
 
 // ---- The panel set

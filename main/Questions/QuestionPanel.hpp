@@ -74,6 +74,9 @@ public:
     static constexpr double kGap = 10, kMargin = 8, kTopDrop = 36, kInsideRight = 16, kInsideTop = 52;
     static constexpr double kCornerInset = 16, kSlack = 5;
 
+    // The tallest a panel may be: it fits every screen with a margin above and below; the panel root scrolls
+    // what does not fit (a question with thousands of options, a long set).
+    static double tallest();
     // The screen that overlaps the rectangle most (the earlier one on a tie); none without overlap.
     static std::optional<platform::appkit::Screen> screen(const platform::appkit::Rect& rect);
     // A frame of the size in the top-right corner of a screen: the rectangle's, else the pointer's, else the main.

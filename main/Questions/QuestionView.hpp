@@ -4,6 +4,7 @@
 // and the store and holds only view-local state; every answer goes to the store.
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,14 @@ struct QuestionView {
     // An approval's card counts as seen only after it has been on screen this long: Command-Return before
     // that approves nothing, so a reflexive press after the previous answer cannot approve the next request.
     static constexpr double kApproveAfter = 1.0;
+    // A question may list thousands of options: its card lays out at most this many (and the options already
+    // picked), and a find field under it narrows the list to the options whose label holds its text, so every
+    // option can still be reached without laying out all of them.
+    static constexpr size_t kOptionRows = 40;
+    // The card's options as shown: the picked ones and those whose label holds `find` (any letter case), in
+    // their order, at most kOptionRows besides the picked; all of them when there are no more than kOptionRows.
+    static std::vector<QuestionOption> shownOptions(const std::vector<QuestionOption>& options,
+                                                    const std::set<std::string>& picked, const std::string& find);
 
     // The language of the texts of a view: the one its host names (a preview), else the application's.
     static bool isChinese(platform::ui::Context& ctx);

@@ -61,6 +61,7 @@ struct QvLocal {
           setHeight(ctx.state<double>("setHeight", 0)),
           focusRequests(ctx.state<std::map<std::string, int>>("focusRequests")),
           seenAt(ctx.state<std::map<std::string, double>>("seenAt")),
+          optionFind(ctx.state<std::map<std::string, std::string>>("optionFind")),
           responder(ctx.env(ui::env::responderWindow)),
           zh(QuestionView::isChinese(ctx)) {}
 
@@ -72,6 +73,8 @@ struct QvLocal {
     ui::State<std::map<std::string, int>> focusRequests;
     // When each approval's card came on screen.
     ui::State<std::map<std::string, double>> seenAt;
+    // The text of each long option list's find field, by question id.
+    ui::State<std::map<std::string, std::string>> optionFind;
     std::shared_ptr<ui::ResponderWindow> responder;
 
     bool zh = false;   // the language of this view's texts
@@ -145,9 +148,19 @@ struct QvLocal {
         if (approvalReady(q)) store().answer(q, "allow");
     }
 
+    std::string findText(const std::string& id) const {
+        auto it = optionFind->find(id);
+        return it == optionFind->end() ? std::string() : it->second;
+    }
+    // While a long list is narrowed the card shows no digits, and digits pick nothing it does not show.
+    bool narrowed(const Q& q) const {
+        return q.options.size() > QuestionView::kOptionRows && !Text::trim(findText(q.id)).empty();
+    }
+
     bool press(int i, const Q& q, const std::vector<Q>& set) const {
         (void)set;
         if (q.isApproval()) return false;
+        if (narrowed(q) && i >= 0 && i < static_cast<int>(q.options.size())) return false;
         if (i >= 0 && i < static_cast<int>(q.options.size())) {
             activeID.set(q.id);
             const std::string& option = q.options[static_cast<size_t>(i)].id;
@@ -324,14 +337,62 @@ struct QvLocal {
         return a;
     }
 
+    // Under a long option list: a find field that narrows it, and how many of the options the card shows.
+    ui::View optionFinder(const Q& q, size_t shownCount) const {
+        auto self = *this;
+        const std::string id = q.id;
+        const std::string find = Text::trim(findText(id));
+        const std::string all = std::to_string(q.options.size());
+        const std::string shown = std::to_string(shownCount);
+        std::string note;
+        if (find.empty()) {
+            note = pick("共 " + all + " 个选项，显示前 " + shown + " 个；输入文字查找其余的",
+                        shown + " of " + all + " options shown; type to find the others");
+        } else {
+            note = shownCount == 0 ? pick("没有相符的选项", "No option matches")
+                                   : pick("相符的选项显示 " + shown + " 个（共 " + all + " 个）",
+                                          shown + " matching of " + all + " options shown");
+        }
+        const std::string placeholder = pick("查找选项", "Find an option");
+        ui::Binding<std::string> text([self, id] { return self.findText(id); },
+                                      [self, id](std::string t) {
+                                          auto next = self.optionFind.get();
+                                          if (t.empty()) next.erase(id);
+                                          else next[id] = std::move(t);
+                                          self.optionFind.set(std::move(next));
+                                      });
+        return ui::VStack(ui::HAlign::leading, 6,
+                          {ui::HStack(ui::VAlign::center, 6,
+                                      {ui::Image::system("magnifyingglass")
+                                           .font(ui::Font::system(12))
+                                           .foregroundColor(MvColor::ink3())
+                                           .accessibilityHidden(),
+                                       ui::TextField(placeholder, text)
+                                           .accessibilityLabel(placeholder)
+                                           .accessibilityIdentifier("question-option-find")}),
+                           ui::Text(note)
+                               .modifier(mvFont(MvTextStyle::note))
+                               .foregroundColor(MvColor::ink3())
+                               .fixedSize(false, true)
+                               .accessibilityIdentifier("question-option-count")})
+            .padding(ui::Edge::top, 10);
+    }
+
     std::vector<ui::View> questionBody(const Q& q, bool keys, std::optional<int64_t> number,
                                        const std::vector<Q>& set) const {
         std::vector<ui::View> out;
         auto self = *this;
         const std::string id = q.id;
-        out.push_back(ui::View(QuestionCard(QuestionView::card(q, number, zh), QuestionLayout::feed, ApproveStyle::makeClick(),
-                                            {}, cardActions()))
-                          .modifier(useQuestionMac(QuestionMac(keys ? std::optional<std::string>(q.id) : std::nullopt,
+        auto model = QuestionView::card(q, number, zh);
+        const bool many = q.options.size() > QuestionView::kOptionRows;
+        if (many && !model.items.empty())
+            model.items.front().options =
+                QuestionView::shownOptions(model.items.front().options, draftOf(q).picked, findText(q.id));
+        const size_t shownCount = model.items.empty() ? 0 : model.items.front().options.size();
+        const bool keyed = keys && !narrowed(q);
+        out.push_back(ui::View(QuestionCard(std::move(model), QuestionLayout::feed, ApproveStyle::makeClick(), {},
+                                            cardActions()))
+                          .modifier(useQuestionMac(QuestionMac(keyed ? std::optional<std::string>(q.id) : std::nullopt,
                                                                focusRequests.get())))
                           .onAppear([self, id] {
                               if (self.seenAt->count(id)) return;
@@ -340,6 +401,7 @@ struct QvLocal {
                               self.seenAt.set(std::move(next));
                           })
                           .id("card-" + q.id));
+        if (many) out.push_back(optionFinder(q, shownCount));
         if (q.wake)
             out.push_back(ui::Label(pick("按你的例外叫醒：", "Woke you for your exception: ") + q.wake->exception,
                                     "bell")
@@ -927,6 +989,13 @@ UI_PREVIEW("QuestionView/not delivered", ui::Size{370, 0}, [] {
         s.open = {q};
         s.undelivered = {{q.id, qvSampleFold(q, "release", t("回答了：release/2.4", "answered: release/2.4"),
                                              platform::loop::Clock::current().now() - 20)}};
+    });
+});
+UI_PREVIEW("QuestionView/a long option list", ui::Size{370, 0}, [] {
+    return qvPreview([](QuestionModel& s, const QvPick& t) {
+        std::vector<QuestionModel::Option> options;
+        for (int i = 1; i <= 45; ++i) options.push_back({"r" + std::to_string(i), t("区域 ", "Region ") + std::to_string(i)});
+        s.open = {qvSample(t, "q1", t("部署到哪个区域？", "Which region should it deploy to?"), options, false)};
     });
 });
 UI_PREVIEW("QuestionView/sleep", ui::Size{370, 0}, [] {

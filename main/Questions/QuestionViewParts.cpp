@@ -1,6 +1,7 @@
 // The question view's pure pieces: the card of one question, sets and fold groups, the hand-over status, the
 // request menu, the approval details, and the small views the body is made of.
 #include <algorithm>
+#include <cctype>
 
 #include "MirravelUI/Controls/AppViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
@@ -72,6 +73,27 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
     model.impact = item.consequence;
     model.items = {item};
     return model;
+}
+
+std::vector<QuestionOption> QuestionView::shownOptions(const std::vector<QuestionOption>& options,
+                                                      const std::set<std::string>& picked, const std::string& find) {
+    if (options.size() <= kOptionRows) return options;
+    auto lower = [](std::string t) {
+        for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string needle = lower(Text::trim(find));
+    std::vector<QuestionOption> out;
+    size_t matched = 0;
+    for (const auto& o : options) {
+        if (picked.count(o.id)) {
+            out.push_back(o);
+        } else if (matched < kOptionRows && (needle.empty() || lower(o.label).find(needle) != std::string::npos)) {
+            out.push_back(o);
+            ++matched;
+        }
+    }
+    return out;
 }
 
 bool QuestionView::inCard(const Question& q) {

@@ -126,6 +126,9 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
         else if (inheritsStackAxis(*parent)) e->stackAxis = parent->stackAxis;
     }
     seen.insert(e->path);
+    // A scroll view keeps where it was scrolled to across redraws (its place clamps it to the new content).
+    if (e->as<ScrollNode>())
+        if (Element* prev = previous(e->path); prev && prev->as<ScrollNode>()) e->scrollOffset = prev->scrollOffset;
     e->node->resolve(*this, *e);
     if (const Attrs* a = attrsOf(*e)) {
         Element* prev = previous(e->path);

@@ -93,9 +93,9 @@ TEST(FerrantStandIn, OverlappingCallsGetTheirOwnCallNumbers) {
     EXPECT_EQ(others, (std::multiset<int>{1})) << "each method counts its own calls";
 }
 
-// In a test world the long-running service ends by itself with that world, even when the program that made
-// it never got to stop it: once that program has gone, or the support folder was removed under it. It makes
-// no folder of the gone world again.
+// In a test world the long-running service, and a call that hangs on purpose, end by themselves with that
+// world, even when the program that made it never got to stop them: once that program has gone, or (the
+// service) the support folder was removed under it. Neither makes a folder of the gone world again.
 TEST(FerrantStandIn, TheServiceEndsWithItsWorld) {
     // An id above the system's largest never names a process.
     long pidMax = 0;
@@ -103,15 +103,17 @@ TEST(FerrantStandIn, TheServiceEndsWithItsWorld) {
     ASSERT_GT(pidMax, 0);
     const std::string goneOwner = std::to_string(pidMax + 1);
 
-    enum class Gone { owner, supportAtStart, supportLater };
+    enum class Gone { owner, supportAtStart, supportLater, ownerOfAHang };
     struct Case { const char* name; Gone gone; };
     for (const Case& c : {Case{"the program that made the world has gone", Gone::owner},
                           Case{"the support folder is missing at start", Gone::supportAtStart},
-                          Case{"the support folder is removed while it runs", Gone::supportLater}}) {
+                          Case{"the support folder is removed while it runs", Gone::supportLater},
+                          Case{"a call that hangs on purpose, its program gone", Gone::ownerOfAHang}}) {
         SCOPED_TRACE(c.name);
         PeerWorld world;
-        auto o = standInCall({"daemon"});
-        if (c.gone == Gone::owner) o.env["MIRRAVEL_PEER_OWNER_PID"] = goneOwner;
+        world.scenario("ferrant", {{"rules", Json::array({Json{{"when", {{"verb", "hang"}}}, {"sleepMs", 600000}}})}});
+        auto o = standInCall({c.gone == Gone::ownerOfAHang ? "hang" : "daemon"});
+        if (c.gone == Gone::owner || c.gone == Gone::ownerOfAHang) o.env["MIRRAVEL_PEER_OWNER_PID"] = goneOwner;
         if (c.gone == Gone::supportAtStart) o.env["MIRRAVEL_SUPPORT_DIR"] = world.path("moved/support");
         loop::Process p;
         ASSERT_TRUE(p.start(o)) << p.launchError();

@@ -216,6 +216,37 @@ TEST_F(QuestionPanelTest, APanelRedrawsForItsOwnLanesNewsOnly) {
     EXPECT_TRUE(contains(texts("claude:s2"), "other lane")) << texts("claude:s2");
 }
 
+// Ten thousand options: the panel is held to the screen (900 pt here) and what does not fit scrolls inside it;
+// the find field is reached by scrolling and narrows the list to the one wanted.
+TEST_F(QuestionPanelTest, AHugeOptionListStaysOnTheScreenAndScrolls) {
+    Json options = Json::array();
+    for (int i = 0; i < 10000; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
+    writeQuestions(list({with(desktopQuestion("big"), "options", options)}));
+    panels->start();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 1u);
+    auto f = frame("claude:s1");
+    const auto visible = ak::Screen::screens().front().visibleFrame;
+    EXPECT_LE(f.height, visible.height - 2 * QuestionPanel::kMargin);
+    EXPECT_GE(f.minY(), visible.minY());
+    EXPECT_LE(f.maxY(), visible.maxY());
+    auto& h = lane("claude:s1").host->host();
+    EXPECT_GT(h.fittingSize(370.0).height, f.height) << "the content is taller than the panel";
+    // The find field lies below the panel's bottom until it is scrolled to.
+    h.layout({f.width, f.height});
+    EXPECT_GT(h.find(platform::ui::byId("question-option-find")).frame().y, f.height);
+    ASSERT_TRUE(h.scrollTo(platform::ui::byId("question-option-find")));
+    auto field = h.find(platform::ui::byId("question-option-find")).frame();
+    EXPECT_GE(field.y, 0);
+    EXPECT_LE(field.maxY(), f.height);
+    ASSERT_TRUE(h.setText(platform::ui::byId("question-option-find"), "Option 7777"));
+    h.update();
+    ASSERT_TRUE(h.scrollTo(platform::ui::byId("option-o7777")));
+    ASSERT_TRUE(h.tap(platform::ui::byId("option-o7777")));
+    ASSERT_EQ(answerFiles().size(), 1u);
+    EXPECT_EQ(answerFile(answerFiles().front())["answer"], "o7777");
+}
+
 TEST_F(QuestionPanelTest, ADraggedPanelStaysUntilItShowsAnotherQuestion) {
     writeQuestions(list({desktopQuestion("a"), desktopQuestion("b")}));
     panels->start();

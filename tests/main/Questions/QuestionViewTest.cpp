@@ -129,6 +129,47 @@ TEST_F(QuestionViewTest, KeysActOnTheCurrentQuestion) {
     EXPECT_EQ(answers()[0]["answer"], "z");
 }
 
+// Ten thousand options: the card lays out forty of them; the find field reaches any other, digits pick only
+// what the card shows, and an option picked stays on the card while the list is narrowed to others.
+TEST_F(QuestionViewTest, ALongOptionListShowsFortyAndFindsTheRest) {
+    Json options = Json::array();
+    for (int i = 0; i < 10000; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
+    show({with(with(question("big"), "multiple", true), "options", options)});
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (auto& f : host->findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("option-", 0) == 0; })))
+            if (out.empty() || out.back() != f.identifier()) out.push_back(f.identifier());   // one per row
+        return out;
+    };
+    EXPECT_EQ(rows().size(), QuestionView::kOptionRows);
+    EXPECT_EQ(rows().front(), "option-o0");
+    EXPECT_EQ(text("question-option-count"), "40 of 10000 options shown; type to find the others");
+    EXPECT_LT(host->size().height, 5000);   // was 560,215 pt with every row
+
+    EXPECT_TRUE(key("2", M::command));     // the second shown: picked
+    EXPECT_EQ(store->drafts->at("big").picked, std::set<std::string>{"o1"});
+
+    ASSERT_TRUE(host->setText(ui::byId("question-option-find"), "option 9999"));
+    refresh();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"option-o1", "option-o9999"}));   // the pick stays shown
+    EXPECT_EQ(text("question-option-count"), "2 matching of 10000 options shown");
+    EXPECT_FALSE(key("1", M::command));    // narrowed: digits pick nothing
+    host->tap(ui::byId("option-o9999"));
+    refresh();
+    EXPECT_EQ(store->drafts->at("big").picked, (std::set<std::string>{"o1", "o9999"}));
+    host->tap(ui::byId("question-send-picked"));
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    EXPECT_EQ(answers()[0]["answer"], "o1+o9999");
+
+    // Nothing matches: no rows.
+    auto all = QuestionView::card(decoded(with(question("x"), "options", options))).items.front().options;
+    EXPECT_TRUE(QuestionView::shownOptions(all, {}, "nothing like this").empty());
+    // A short list is shown whole, whatever the find text.
+    auto few = QuestionView::card(decoded(question("x"))).items.front().options;
+    EXPECT_EQ(QuestionView::shownOptions(few, {}, "zzz"), few);
+}
+
 TEST_F(QuestionViewTest, EscapePutsTheLaneOff) {
     show({question("a")});
     EXPECT_TRUE(key("escape"));

@@ -139,7 +139,10 @@ function write(stream, text) {
 
 // Carries out a reply and ends the process.
 export async function reply(rule) {
-  if (rule.sleepMs) await new Promise((r) => setTimeout(r, rule.sleepMs));
+  if (rule.sleepMs) {
+    endWithTheWorld();   // a hang outlives no test program
+    await new Promise((r) => setTimeout(r, rule.sleepMs));
+  }
   if (rule.stdout !== undefined) await write(process.stdout, rule.stdout);
   if (rule.json !== undefined) await write(process.stdout, JSON.stringify(rule.json) + '\n');
   for (const line of rule.lines ?? []) await write(process.stdout, JSON.stringify(line) + '\n');
@@ -155,15 +158,16 @@ export async function reply(rule) {
   process.exit(rule.exit ?? 0);
 }
 
-// A stand-in that runs until stopped ends by itself with the test world that started it: once the program
-// named by MIRRAVEL_PEER_OWNER_PID has gone (ended, crashed or killed), or the support folder it serves has
-// been removed (it would otherwise make that folder again). Without an owner it runs on, as the service does.
+// A stand-in that runs until stopped, or hangs on purpose, ends by itself with the test world that started it:
+// once the program named by MIRRAVEL_PEER_OWNER_PID has gone (ended, crashed or killed), or the support folder
+// it serves (when it names one) has been removed (it would otherwise make that folder again). Without an owner
+// it runs on, as the real program does.
 export function endWithTheWorld(supportDir) {
   const owner = Number(process.env.MIRRAVEL_PEER_OWNER_PID);
   if (!Number.isInteger(owner) || owner <= 0) return;
   const gone = () => {
     try { process.kill(owner, 0); } catch (e) { if (e.code === 'ESRCH') return true; }
-    return !fs.existsSync(supportDir);
+    return supportDir !== undefined && !fs.existsSync(supportDir);
   };
   if (gone()) process.exit(0);
   setInterval(() => { if (gone()) process.exit(0); }, 250);

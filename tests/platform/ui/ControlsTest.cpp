@@ -1,6 +1,8 @@
 // Controls, tasks, focus, menus, hosted views, geometry reports, colours and paths.
 #include <gtest/gtest.h>
 
+#include "platform/observe/Observation.hpp"
+
 #include <cairo.h>
 
 #include <cstring>
@@ -345,6 +347,34 @@ TEST(Controls, ScrollViewReaderBringsAnIdentityToTheTop) {
     EXPECT_NEAR(h.find(ui::byId("r10")).frame().y, h.find(ui::byId("scroll")).frame().y, 0.01);
     EXPECT_EQ(h.motion().back().name, "scrollTo 10");
     EXPECT_EQ(h.motion().back().animation->describe(), "default");
+}
+
+struct ScrolledRows {
+    platform::observe::Observed<int>* round = nullptr;
+    ui::View body(ui::Context&) const {
+        std::vector<ui::View> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.push_back(ui::Text("row " + std::to_string(i) + " of round " + std::to_string(round->get()))
+                               .frame(100, 20)
+                               .accessibilityIdentifier("r" + std::to_string(i)));
+        return ui::ScrollView(ui::VStack(0, rows)).frame(100, 100).accessibilityIdentifier("scroll");
+    }
+};
+
+// A redraw keeps where the person scrolled to; content that shrinks pulls the offset back into range.
+TEST(Controls, AScrollViewKeepsItsOffsetAcrossRedraws) {
+    platform::observe::Observed<int> round(0);
+    ui::Host h(ui::view(ScrolledRows{&round}));
+    h.layout({100, 100});
+    ASSERT_TRUE(h.scrollTo(ui::byId("r10")));
+    EXPECT_NEAR(h.find(ui::byId("r10")).frame().y, 0, 0.01);
+    round = 1;   // the body runs again and the tree is made afresh
+    h.update();
+    EXPECT_GE(h.bodyEvaluations(), 1);
+    EXPECT_TRUE(h.find(ui::byText("row 10 of round 1")));
+    EXPECT_NEAR(h.find(ui::byId("r10")).frame().y, 0, 0.01);
+    ASSERT_TRUE(h.scrollTo(ui::byId("r19")));
+    EXPECT_NEAR(h.find(ui::byId("r19")).frame().y, 80, 0.01);   // at most to the end: 400 - 100
 }
 
 TEST(Controls, DoubleTapAndMeasuring) {
