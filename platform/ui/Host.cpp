@@ -97,7 +97,7 @@ bool Resolver::pathDirty(const std::string& path) const {
 
 std::string segmentFor(const View& v, size_t i);
 namespace {
-void markSeen(Resolver& r, Element& e);
+bool markSeen(Resolver& r, Element& e);
 bool inheritsStackAxis(const Element& parent) {
     return !(parent.as<ZStackNode>() || parent.as<CustomLayoutNode>() || parent.as<ScrollNode>() ||
              parent.as<FitsNode>() || parent.as<GeometryReaderNode>());
@@ -109,9 +109,14 @@ std::string segmentFor(const View& v, size_t i) {
     return std::to_string(i);
 }
 namespace {
-void markSeen(Resolver& r, Element& e) {
+// A subtree kept whole sizes as it did, so its elements keep their sizes for the next layout; not one with a
+// hosted platform view in it, whose size can change without the tree changing.
+bool markSeen(Resolver& r, Element& e) {
     r.seen.insert(e.path);
-    for (auto& c : e.children) markSeen(r, *c);
+    bool keeps = !e.as<PlatformViewNode>();
+    for (auto& c : e.children) keeps = markSeen(r, *c) && keeps;
+    e.carried = keeps;
+    return keeps;
 }
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace {
 constexpr int kFirstRows = 12;
 // Rows made beyond the visible part on either side, and the further slack made once the stack must make more,
 // so that a small scroll makes nothing.
-constexpr int kMarginRows = 2;
+constexpr int kMarginRows = 1;
 constexpr int kSlackRows = 6;
 
 double rowX(HAlign a, const Rect& r, double w) {

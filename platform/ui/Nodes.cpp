@@ -55,7 +55,8 @@ void layoutItems(Element& e, std::vector<Element*>& out) {
 
 Size Layouter::size(Element& e, const Proposal& p) {
     if (e.cacheGeneration != generation) {
-        e.cache.clear();
+        if (!e.carried) e.cache.clear();
+        e.carried = false;
         e.cacheGeneration = generation;
     }
     for (auto& [q, s] : e.cache)

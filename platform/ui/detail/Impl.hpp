@@ -39,6 +39,7 @@ struct Element {
     unsigned cacheGeneration = 0;
     std::vector<std::pair<Proposal, Size>> cache;
     bool placedThisPass = false;
+    bool carried = false;            // kept whole by the last resolve: the sizes in `cache` still hold
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
 
     const Node& n() const { return *node; }

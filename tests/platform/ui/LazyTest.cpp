@@ -161,3 +161,54 @@ TEST(LazyStack, OutsideAScrollViewEveryRowIsMadeWhereAVStackPutsIt) {
 }
 
 }  // namespace
+
+// Sizes kept across a resolve that kept a subtree whole.
+namespace {
+
+struct KeptGrower : ui::PlatformView {
+    double* height;
+    explicit KeptGrower(double* h) : height(h) {}
+    std::optional<ui::Size> sizeThatFits(const ui::Proposal&) override { return ui::Size{10, *height}; }
+};
+struct KeptGrowerRep {
+    double* height;
+    std::shared_ptr<ui::PlatformView> makeView(ui::Context&) const { return std::make_shared<KeptGrower>(height); }
+    void updateView(ui::PlatformView&, ui::Context&) const {}
+};
+struct KeptTapper {
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        return ui::Button(ui::Text("tap " + std::to_string(n.get())), [n] { n.set(n.get() + 1); }).accessibilityIdentifier("tap");
+    }
+};
+struct KeptText {
+    ui::View body(ui::Context&) const {
+        return ui::Text("a line long enough to wrap when the width is narrow").accessibilityIdentifier("long");
+    }
+};
+struct KeptHosted {
+    double* height;
+    ui::View body(ui::Context&) const {
+        return ui::VStack({ui::Text("hosted"), ui::representable(KeptGrowerRep{height}).accessibilityIdentifier("grower")});
+    }
+};
+
+}  // namespace
+
+TEST(KeptSizes, ASubtreeKeptWholeSizesAsItWouldAfreshAtANewWidthAndWithAHostedViewThatGrew) {
+    double height = 10;
+    ui::Host h(ui::VStack({ui::view(KeptTapper{}), ui::view(KeptText{}), ui::view(KeptHosted{&height})}));
+    h.layout({400, 0});
+    double oneLine = h.find(ui::byId("long")).frame().height;
+    EXPECT_EQ(h.find(ui::byId("grower")).frame().height, 10);
+    // Only the tapper changes: the other two are kept whole, and sized again where their sizes may differ.
+    height = 30;
+    EXPECT_TRUE(h.tap(ui::byId("tap")));
+    EXPECT_EQ(h.find(ui::byId("tap")).text(), "tap 1");
+    EXPECT_EQ(h.find(ui::byId("grower")).frame().height, 30);
+    EXPECT_EQ(h.find(ui::byId("long")).frame().height, oneLine);
+    EXPECT_TRUE(h.tap(ui::byId("tap")));
+    h.layout({80, 0});
+    EXPECT_GT(h.find(ui::byId("long")).frame().height, oneLine);
+    EXPECT_LE(h.find(ui::byId("long")).frame().width, 80);
+}
