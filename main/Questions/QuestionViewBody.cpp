@@ -300,7 +300,10 @@ struct QvLocal {
                 self.sendOne(*q);
             },
             [](const std::string&) {}, nullptr);
+        // Called from the card's own body, which is kept while its item is unchanged: it follows the lane's
+        // face, so a reason or an edit that changed under the same id shows in the open details.
         a.fullRequest = [self](const std::string& id) -> std::optional<ui::View> {
+            (void)self.lane->lastFace();
             auto q = self.openQuestion(id);
             if (!q || !q->approval) return std::nullopt;
             return QuestionView::approvalMore(*q->approval);

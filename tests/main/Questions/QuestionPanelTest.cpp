@@ -190,6 +190,9 @@ TEST_F(QuestionPanelTest, APanelRedrawsForItsOwnLanesNewsOnly) {
         // Time alone moves the fold on: at 6 s it is stuck, and the next look at the files brings it back as an
         // undelivered answer (the clock's own redraws of both panels, their timelines, are not counted).
         {"the clock and undelivered", [&] { store->poll(); }, "Resend", false, "", [&] { clock.advance(6.5); }},
+        // Another view of the request (the main window's card) takes the undelivered approval-like answer back
+        // without a draft: only the undelivered entries change.
+        {"undelivered withdrawn elsewhere", [&] { store->withdraw("a2"); }, "Which one, a2?", false, "Resend"},
         {"error", [&] { store->error = std::string("The answer could not be handed over"); },
          "The answer could not be handed over", true},
         {"mode", [&] { store->mode = VondMode{"sleep"}; }, "In the morning", true},

@@ -211,6 +211,25 @@ TEST_F(QuestionViewTest, DigitsFromTheLaneAndTheBlockedLane) {
     EXPECT_TRUE(has("option-a"));
 }
 
+// Time alone ends the hand-over of an answer whose question left the list with no receipt: at 6 s its fold is
+// stuck, the lane no longer blocked, and the view redraws by itself with the next question of the lane.
+TEST_F(QuestionViewTest, AStuckFoldUnblocksTheLaneWithNothingElseChanged) {
+    show({question("a"), question("b")});
+    lane->pressDigit(1);
+    refresh();
+    ASSERT_EQ(answers().size(), 1u);
+    writeQuestions(list({question("b")}));   // the service took a away and wrote no receipt
+    clock.advance(1);
+    store->poll();
+    refresh();
+    EXPECT_FALSE(has("question-footer"));   // still handing over: only the fold
+    clock.advance(5.5);
+    store->poll();
+    refresh();
+    EXPECT_TRUE(host->find(ui::byText("Which one, b?"))) << ::testing::PrintToString(host->texts());
+    EXPECT_TRUE(has("question-footer"));
+}
+
 TEST_F(QuestionViewTest, ASetAnsweredInTurn) {
     auto g = [](const std::string& id, int index) {
         return with(with(question(id), "text", false), "group", Json{{"id", "g"}, {"index", index}, {"of", 3}});
@@ -303,6 +322,27 @@ TEST_F(QuestionViewTest, ApprovalDetails) {
     ui::Host h2(*QuestionView::approvalMore(a));
     h2.layout({360, 0});
     EXPECT_EQ(h2.find(ui::byId("approval-edits")).texts(), (std::vector<std::string>{"old line", "new line"}));
+}
+
+// The full request of an open approval card shows what the list says now: a reason or an edit that changes
+// under the same id (nothing else on the card changes) shows in the details the person has open.
+TEST_F(QuestionViewTest, OpenApprovalDetailsFollowTheList) {
+    auto asked = [](const std::string& reason, const std::string& edit) {
+        Json q = approval("p");
+        q["approval"]["reason"] = reason;
+        q["approval"]["edits"] = Json::array({Json{{"old", "old line"}, {"new", edit}}});
+        return q;
+    };
+    show({asked("Needs the network", "new line")});
+    host->tap(ui::byText("Full request"));
+    refresh();
+    ASSERT_TRUE(has("approval-reason"));
+    EXPECT_EQ(text("approval-reason"), "Needs the network");
+    writeQuestions(list({asked("Needs the disk", "newer line")}));
+    store->poll();
+    refresh();
+    EXPECT_EQ(text("approval-reason"), "Needs the disk");
+    EXPECT_EQ(host->find(ui::byId("approval-edits")).texts(), (std::vector<std::string>{"old line", "newer line"}));
 }
 
 TEST_F(QuestionViewTest, CardModelOfAnApproval) {
