@@ -175,6 +175,8 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     // bindings, which may hold anything: those are made again every time.
     e->pure = !e->as<TimelineNode>() && !e->as<GeometryReaderNode>() && !e->as<PresentationNode>() &&
               !e->as<ToggleNode>() && !e->as<TextFieldNode>();
+    // A component whose value cannot be compared runs its body on every resolve, so it never stands as it was.
+    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c);
     for (auto& c : e->children) e->pure = e->pure && c && c->pure;
     return e;
 }
