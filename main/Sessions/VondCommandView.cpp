@@ -60,6 +60,11 @@ bool VondCommandView::possiblySaved(const VondCaptureModel::Draft& d) {
 }
 
 // The members of one body: they read the bar and its models and write the view's focus and pending recovery.
+namespace {
+// The wait picker's rows take at most the float's tallest body.
+constexpr double kWaitRowsHeight = 560;
+}  // namespace
+
 struct VondCommandView::Parts {
     const VondCommandView& view;
     VondCommandModel& bar;
@@ -150,6 +155,7 @@ struct VondCommandView::Parts {
                 .padding(ui::Edge::horizontal, 4)};
         auto target = bar.waitTarget.get();
         auto* model = &bar;
+        std::vector<ui::View> rows;
         for (auto& s : VondPhoneReply::targets(bar.sessions)) {
             bool chosen = target == s.id;
             std::vector<ui::View> lines{ui::Text(s.title)
@@ -167,7 +173,7 @@ struct VondCommandView::Parts {
                                     .foregroundColor(MvColor::ink2())
                                     .accessibilityHidden());
             auto id = s.id;
-            column.push_back(ui::Button(ui::HStack(ui::VAlign::top, 10, std::move(label))
+            rows.push_back(ui::Button(ui::HStack(ui::VAlign::top, 10, std::move(label))
                                             .padding(ui::Edge::horizontal, 8)
                                             .padding(ui::Edge::vertical, 6)
                                             .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))
@@ -177,6 +183,19 @@ struct VondCommandView::Parts {
                                  .accessibilityAddTraits(chosen ? ui::AccessibilityTrait::isSelected : ui::AccessibilityTrait::none)
                                  .accessibilityIdentifier("wait-row-" + s.id)
                                  .id(s.id));
+        }
+        // Many sessions scroll within the height the float gives its body, and Tab brings the chosen one into view.
+        if (!rows.empty()) {
+            std::optional<std::string> chosen = target;
+            column.push_back(ui::ScrollViewReader([rows = std::move(rows), chosen](const ui::ScrollProxy& proxy) {
+                                 return ui::ScrollView(ui::VStack(ui::HAlign::leading, 4, rows), ui::Axis::vertical, true)
+                                     .frame(ui::Frame().maxHeight(kWaitRowsHeight))
+                                     .fixedSize(false, true)
+                                     .onChange<std::optional<std::string>>(chosen, [proxy](const std::optional<std::string>& id) {
+                                         if (id) proxy.scrollTo(*id, ui::UnitPoint::center());
+                                     })
+                                     .accessibilityIdentifier("wait-rows");
+                             }));
         }
         auto* config = view.config ? view.config : &MacConfigModel::shared();
         if (!config->agentUse.get())

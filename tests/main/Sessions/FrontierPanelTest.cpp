@@ -250,3 +250,40 @@ TEST(FrontierPanel, ADragFromAnotherApplicationLandsOnASessionRow) {
 
 }  // namespace
 }  // namespace mv
+namespace mv {
+namespace {
+// Forty sessions to wait for: the float stays on the screen, and Tab brings each chosen one into view.
+TEST(FrontierPanel, AWaitPickerOfManySessionsStaysOnTheScreenAndShowsTheChosenOne) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    FrontierSnapshot snap{w.clock.now() * 1000, {}};
+    for (int i = 0; i < 40; ++i) {
+        FrontierSession s{"codex:s" + std::to_string(i), "codex", "running", "Session " + std::to_string(i), w.clock.now() * 1000 - i, {}};
+        s.surface = "desktop";
+        s.nativeId = "n" + std::to_string(i);
+        snap.sessions.push_back(s);
+    }
+    w.panel.model.snapshot.set(snap);
+    w.panel.model.now.set(w.clock.now());
+    EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
+    auto& tree = w.panel.host->host();
+    ASSERT_TRUE(tree.typeText(platform::ui::byId("command-line"), "later"));
+    auto v = ak::Screen::main()->visibleFrame;
+    auto shown = [&](const std::string& id) {
+        tree.update();
+        auto f = w.panel.window->frame();
+        EXPECT_TRUE(f.minY() >= v.minY() && f.maxY() <= v.maxY()) << "the float on the screen: " << f.minY() << ".." << f.maxY();
+        auto rows = tree.find(platform::ui::byId("wait-rows")).frame();
+        auto row = tree.find(platform::ui::byId(id)).frame();
+        EXPECT_TRUE(row.y >= rows.y - 0.5 && row.maxY() <= rows.maxY() + 0.5) << id << " in view";
+        EXPECT_TRUE(t::screenPointOf(*w.panel.window, platform::ui::byId("command-line"))) << "the line stays";
+    };
+    for (int k = 0; k < 39; ++k) ASSERT_TRUE(tree.pressKey(platform::ui::KeyEquivalent::tab()));
+    EXPECT_EQ(w.panel.bar().waitTarget.get(), std::optional<std::string>("codex:s38"));
+    shown("wait-row-codex:s38");
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(tree.pressKey(platform::ui::KeyEquivalent::tab()));
+    EXPECT_EQ(w.panel.bar().waitTarget.get(), std::optional<std::string>("codex:s0")) << "past the last, the line, then the first";
+    shown("wait-row-codex:s0");
+}
+}  // namespace
+}  // namespace mv
