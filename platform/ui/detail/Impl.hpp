@@ -39,6 +39,7 @@ struct Element {
     unsigned cacheGeneration = 0;
     std::vector<std::pair<Proposal, Size>> cache;
     bool placedThisPass = false;
+    bool pure = false;               // made from its view alone: nothing under it reads the clock or the layout
     bool carried = false;            // kept whole by the last resolve: the sizes in `cache` still hold
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
 
@@ -50,12 +51,16 @@ struct Element {
 struct Attrs;
 const Attrs* attrsOf(const Element& e);
 
-// The rows a lazy stack makes: [first, last); the row height it went by and how many rows its last layout needed.
+// The rows a lazy stack makes: [first, last), how many rows its last layout needed, and the heights its rows had
+// when last made (negative: never made), by index. A row not made keeps the height it had, so the rows around
+// the visible part stay where they were when the made ones change; one never made is taken as `estimate` tall
+// (the first made rows' average, kept, so that learning more rows never moves those already placed).
 struct LazyWindow {
     int first = 0;
     int last = 0;
-    double rowHeight = 0;
     int shown = 0;
+    double estimate = 0;
+    std::vector<double> heights;
 };
 
 
@@ -184,6 +189,8 @@ struct LazyStackNode final : Node {
     double spacing = 8;
     int count = 0;
     std::function<View(int)> make;
+    // The rows made from this node so far: made again, a row is the very same view, so its elements stand.
+    mutable std::unordered_map<int, View> madeRows;
     std::string kind() const override { return "LazyVStack"; }
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
@@ -516,7 +523,6 @@ struct ScrollNode final : Node {
     Axis axis = Axis::vertical;
     bool indicators = true;
     std::string kind() const override { return "ScrollView"; }
-    void resolve(Resolver& r, Element& e) const override;   // keeps the offset it was scrolled to
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
