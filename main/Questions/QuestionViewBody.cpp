@@ -803,10 +803,13 @@ ui::View QuestionView::body(ui::Context& ctx) const {
 
     ui::View v = ui::VStack(ui::HAlign::leading, 0, std::move(content));
     if (cardWidth) v = v.frame(ui::Frame().width(*cardWidth).alignment(ui::Alignment::leading()));
+    const std::string firstKey = qvFirstKey(shown);
+    // A panel is held to the screen: what is taller than the panel scrolls inside the card, and each new first
+    // question starts at the top of a scroll of its own, not where the person scrolled the one before.
+    if (inPanel) v = ui::ScrollView(v).id("question-scroll-" + firstKey);
 
     const std::optional<QuestionModel::Digit> digit = model->commandDigit.get();
     const int returns = model->commandReturn.get();
-    const std::string firstKey = qvFirstKey(shown);
     const auto mode = local.mode();
     const std::optional<bool> sleepWatch = mode ? std::optional<bool>(mode->mode == "sleep") : std::nullopt;
     const bool inPanel_ = inPanel;

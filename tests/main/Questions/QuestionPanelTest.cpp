@@ -250,6 +250,34 @@ TEST_F(QuestionPanelTest, AHugeOptionListStaysOnTheScreenAndScrolls) {
     EXPECT_EQ(answerFile(answerFiles().front())["answer"], "o7777");
 }
 
+// A panel scrolled down a long question shows the next question from its top: the asker and the question
+// are in sight, not wherever the scroll of the question before happened to be.
+TEST_F(QuestionPanelTest, TheNextQuestionShowsFromTheTopOfItsPanel) {
+    auto tall = [](const std::string& id) {
+        Json options = Json::array();
+        for (int i = 0; i < 200; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
+        return with(desktopQuestion(id), "options", options);
+    };
+    writeQuestions(list({tall("big1"), tall("big2")}));
+    panels->start();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 1u);
+    auto& h = lane("claude:s1").host->host();
+    auto f = frame("claude:s1");
+    h.layout({f.width, f.height});
+    ASSERT_TRUE(h.scrollTo(platform::ui::byId("question-option-find")));
+    ASSERT_LT(h.find(platform::ui::byId("question-asker")).frame().maxY(), 0) << "scrolled past the asker";
+    store->later = std::set<std::string>{"big1"};   // put off: big2 comes first
+    clock.advance(0);
+    panels->update();
+    f = frame("claude:s1");
+    h.layout({f.width, f.height});
+    ASSERT_TRUE(h.find(platform::ui::byText("Which one, big2?")));
+    auto asker = h.find(platform::ui::byId("question-asker")).frame();
+    EXPECT_GE(asker.y, 0) << "the next question's asker is scrolled out of sight";
+    EXPECT_LE(asker.maxY(), f.height);
+}
+
 TEST_F(QuestionPanelTest, ADraggedPanelStaysUntilItShowsAnotherQuestion) {
     writeQuestions(list({desktopQuestion("a"), desktopQuestion("b")}));
     panels->start();
