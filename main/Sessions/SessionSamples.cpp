@@ -10,8 +10,10 @@ std::vector<FrontierSession> everyState(double nowMs, bool zh) {
         s.state = state;
         s.title = zh ? cn : en;
         s.lastActiveMs = nowMs - agoMs;
-        s.surface = "desktop";
         s.nativeId = std::string(id).substr(std::string(id).find(':') + 1);
+        // Hosts that take typed input, so the wait picker and the drops have somewhere to send.
+        s.surface = std::string(agent) == "claude-code" ? "desktop-code" : std::string(agent) == "cursor" ? "ide" : "desktop";
+        if (s.surface == "desktop-code") s.appId = "app-" + s.nativeId;
         return s;
     };
     std::vector<FrontierSession> out;

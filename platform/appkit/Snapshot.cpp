@@ -449,35 +449,18 @@ void paintDesktop(cairo_t* cr, const Canvas& cv, const std::vector<Screen>& scre
     cairo_restore(cr);
 }
 
-// A kept layer: its surface (the desktop with the windows laid on it) and the canvas and scale it was made for.
-struct LayerPaint {
-    cairo_surface_t* surface = nullptr;
-    Rect bounds;
-    double scale = 1;
-};
-
+// Draws the screen into a new surface, or into `into` (which then stays the caller's); `desktopDrawn` when
+// `into` already holds the desktop with what lies beneath this application's windows.
 cairo_surface_t* render(const Application& app, double scale, const std::vector<SnapshotBackdrop>& beneath = {},
-                        const LayerPaint* layer = nullptr) {
+                        cairo_surface_t* into = nullptr, bool desktopDrawn = false) {
     auto screens = Screen::screens();
     Canvas cv = screenCanvas(screens);
     int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
-    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    auto* surface = into ? into : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     auto* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    // A layer made for this canvas already holds the desktop: it is copied, not painted over it.
-    const bool whole = layer && layer->surface && layer->bounds.x == cv.bounds.x && layer->bounds.y == cv.bounds.y &&
-                       layer->bounds.width == cv.bounds.width && layer->bounds.height == cv.bounds.height;
-    if (!whole) paintDesktop(cr, cv, screens);
+    if (!desktopDrawn) paintDesktop(cr, cv, screens);
     for (auto& b : beneath) drawBackdrop(cr, cv, b);
-    if (layer && layer->surface) {
-        cairo_save(cr);
-        cairo_translate(cr, layer->bounds.x - cv.bounds.x, cv.top() - layer->bounds.maxY());
-        cairo_scale(cr, 1 / layer->scale, 1 / layer->scale);
-        cairo_set_source_surface(cr, layer->surface, 0, 0);
-        if (whole) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
     // Windows below the menu bar's level, then the bar, then the rest.
     auto ordered = app.orderedWindows();
     std::reverse(ordered.begin(), ordered.end());   // back to front
@@ -629,17 +612,74 @@ std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdr
     return bytes;
 }
 
+// While windows are laid in, the layer is a surface; before the first picture over it, it is sealed: its
+// rows deflated in bands, a few hundred kilobytes instead of a screen's pixels. Each picture starts from the
+// bands inflated into the picture's own surface, which is kept from one picture to the next.
 struct SnapshotLayer::State {
-    LayerPaint paint;
+    cairo_surface_t* laying = nullptr;
     cairo_t* cr = nullptr;
+    Rect bounds;
+    double scale = 1;
+    int width = 0, height = 0, stride = 0;
+    std::vector<std::string> sealed;   // deflated rows, kBandRows a band
+    cairo_surface_t* picture = nullptr;
     BandCache bands;   // of the last picture drawn over this layer
-    void drop() {
+
+    void dropLaying() {
         if (cr) cairo_destroy(cr);
-        if (paint.surface) cairo_surface_destroy(paint.surface);
+        if (laying) cairo_surface_destroy(laying);
         cr = nullptr;
-        paint.surface = nullptr;
+        laying = nullptr;
     }
-    ~State() { drop(); }
+    void drop() {
+        dropLaying();
+        sealed.clear();
+    }
+    void seal() {
+        if (!laying) return;
+        cairo_surface_flush(laying);
+        const unsigned char* data = cairo_image_surface_get_data(laying);
+        sealed.clear();
+        for (int y = 0; data && y < height; y += BandCache::kBandRows) {
+            const size_t length = size_t(stride) * size_t(std::min(BandCache::kBandRows, height - y));
+            uLongf packedLength = compressBound(uLong(length));
+            std::string packed(packedLength, '\0');
+            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength, data + size_t(y) * size_t(stride),
+                          uLong(length), Z_BEST_SPEED) != Z_OK) {
+                sealed.clear();
+                break;
+            }
+            packed.resize(packedLength);
+            packed.shrink_to_fit();
+            sealed.push_back(std::move(packed));
+        }
+        dropLaying();
+    }
+    // Inflates the layer into the picture; false (the picture left to be drawn whole) when it does not fit.
+    bool restore(const Rect& canvas, double pictureScale) {
+        if (sealed.empty() || !picture || pictureScale != scale || canvas.x != bounds.x || canvas.y != bounds.y ||
+            canvas.width != bounds.width || canvas.height != bounds.height ||
+            cairo_image_surface_get_width(picture) != width || cairo_image_surface_get_height(picture) != height ||
+            cairo_image_surface_get_stride(picture) != stride)
+            return false;
+        cairo_surface_flush(picture);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        for (size_t band = 0; band < sealed.size(); ++band) {
+            const int y = int(band) * BandCache::kBandRows;
+            const size_t length = size_t(stride) * size_t(std::min(BandCache::kBandRows, height - y));
+            uLongf got = uLongf(length);
+            if (uncompress(data + size_t(y) * size_t(stride), &got, reinterpret_cast<const Bytef*>(sealed[band].data()),
+                           uLong(sealed[band].size())) != Z_OK ||
+                got != length)
+                return false;
+        }
+        cairo_surface_mark_dirty(picture);
+        return true;
+    }
+    ~State() {
+        drop();
+        if (picture) cairo_surface_destroy(picture);
+    }
 };
 
 SnapshotLayer::SnapshotLayer() : m(std::make_unique<State>()) {}
@@ -649,15 +689,16 @@ void SnapshotLayer::reset(double scale) {
     m->drop();
     auto screens = Screen::screens();
     Canvas cv = screenCanvas(screens);
-    m->paint.bounds = cv.bounds;
-    m->paint.scale = scale;
+    m->bounds = cv.bounds;
+    m->scale = scale;
     const int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
     auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
     }
-    m->paint.surface = surface;
+    m->laying = surface;
+    m->width = W, m->height = H, m->stride = cairo_image_surface_get_stride(surface);
     m->cr = cairo_create(surface);
     cairo_scale(m->cr, scale, scale);
     paintDesktop(m->cr, cv, screens);
@@ -666,20 +707,34 @@ void SnapshotLayer::reset(double scale) {
 void SnapshotLayer::add(const SnapshotBackdrop& window) {
     if (!m->cr) return;
     Canvas cv;
-    cv.bounds = m->paint.bounds;
+    cv.bounds = m->bounds;
     drawBackdrop(m->cr, cv, window);
 }
 
 void SnapshotLayer::clear() { m->drop(); }
 
-bool SnapshotLayer::isEmpty() const { return !m->paint.surface; }
+bool SnapshotLayer::isEmpty() const { return !m->laying && m->sealed.empty(); }
 
 std::string snapshotPNG(const Application& app, const SnapshotLayer& beneath, double scale) {
-    if (beneath.m->paint.surface) cairo_surface_flush(beneath.m->paint.surface);
-    auto* surface = render(app, scale, {}, &beneath.m->paint);
-    std::string bytes = quickPNG(surface, &beneath.m->bands);
-    cairo_surface_destroy(surface);
-    return bytes;
+    auto& st = *beneath.m;
+    st.seal();
+    Canvas cv = screenCanvas(Screen::screens());
+    const int W = int(std::ceil(cv.bounds.width * scale)), H = int(std::ceil(cv.bounds.height * scale));
+    if (st.picture && (cairo_image_surface_get_width(st.picture) != W || cairo_image_surface_get_height(st.picture) != H)) {
+        cairo_surface_destroy(st.picture);
+        st.picture = nullptr;
+    }
+    if (!st.picture) {
+        st.picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+        if (cairo_surface_status(st.picture) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(st.picture);
+            st.picture = nullptr;
+            return {};
+        }
+    }
+    const bool restored = st.restore(cv.bounds, scale);
+    render(app, scale, {}, st.picture, restored);
+    return quickPNG(st.picture, &st.bands);
 }
 
 namespace {

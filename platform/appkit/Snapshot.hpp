@@ -26,8 +26,8 @@ std::string snapshotPNG(const Application& app, const std::vector<SnapshotBackdr
 
 // Other applications' windows laid once, over the desktop's own backdrop, into one picture of the whole
 // screen, for a picture redrawn again and again while they stay as they are: each window's pixels can go as
-// soon as they are laid in, and a redraw starts from a copy of the layer instead of painting the desktop and
-// converting every window again.
+// soon as they are laid in, the layer is kept deflated, and a redraw starts from it inflated into the kept
+// picture instead of painting the desktop and converting every window again.
 class SnapshotLayer {
 public:
     SnapshotLayer();

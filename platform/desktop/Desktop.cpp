@@ -511,7 +511,11 @@ public:
         Json args = requestJson(req);
         args["packed"] = true;   // a desktop that cannot pack them sends them plain
         auto r = call("capture.screenshot", args, error);
-        if (!r || !r->is_object()) return std::nullopt;
+        if (!r) return std::nullopt;
+        if (!r->is_object()) {
+            if (error) *error = "the desktop sent a broken picture";
+            return std::nullopt;
+        }
         Image img;
         img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
         img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
@@ -751,6 +755,7 @@ public:
     SocketSubscription(int fd, std::function<void(const Json&)> onEntry, std::function<void()> onLost) : m_fd(fd) {
         m_thread = std::thread([this, onEntry = std::move(onEntry), onLost = std::move(onLost)] {
             std::string buffer;
+            size_t searched = 0;   // bytes of the buffer known to hold no line's end
             bool confirmed = false;
             char buf[65536];
             for (;;) {
@@ -763,14 +768,21 @@ public:
                 }
                 buffer.append(buf, static_cast<size_t>(n));
                 size_t nl;
-                while ((nl = buffer.find('\n')) != std::string::npos) {
-                    auto j = b::parse(buffer.substr(0, nl));
+                while ((nl = buffer.find('\n', searched)) != std::string::npos) {
+                    auto j = b::parse(std::string_view(buffer).substr(0, nl));
                     buffer.erase(0, nl + 1);
+                    searched = 0;
                     if (!confirmed) {  // the answer to the subscription itself
                         confirmed = true;
                         continue;
                     }
                     if (j && j->contains("entry")) onEntry((*j)["entry"]);
+                }
+                searched = buffer.size();
+                // An entry that never ends is a desktop gone wrong, not one to read until memory runs out.
+                if (searched > kMaxDesktopLine) {
+                    if (!m_closing.load() && onLost) onLost();
+                    return;
                 }
             }
         });
@@ -807,7 +819,7 @@ private:
     [[noreturn]] void lose(const std::string& why) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
-        m_buffer.clear();
+        std::string().swap(m_buffer);   // its room too: it may have held a huge answer
         m_lost = why;
         throw DesktopUnavailable(why);
     }
@@ -839,6 +851,7 @@ private:
                 return std::move(*parsed);
             }
             searched = m_buffer.size();
+            if (searched > kMaxDesktopLine) lose("the desktop at " + m_path + " sent an answer longer than 256 MB");
             char buf[65536];
             ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
             if (n < 0 && errno == EINTR) continue;

@@ -277,6 +277,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest line a client takes from desktopd. The largest capture it makes (40 million pixels, sent plain
+// as base64) fits; a desktop that goes on past it without ending the line is lost, not read until memory ends.
+inline constexpr size_t kMaxDesktopLine = size_t(256) << 20;
+
 // A request the desktop refused, with the desktop's own description of why (capture without permission, a
 // stream that cannot start). Callers that report such a failure throw it.
 class DesktopRefusal : public std::runtime_error {

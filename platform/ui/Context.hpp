@@ -2,6 +2,7 @@
 // What a component's body sees: environment, view-local state, the clock. Models read in body are observed.
 #include <any>
 #include <concepts>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -69,13 +70,21 @@ public:
     // The value for a key; a default is evaluated now and kept alive as long as this context.
     template <class T>
     const T& env(const EnvKey<T>& key) {
+        if (std::find(m_envRead.begin(), m_envRead.end(), &key) == m_envRead.end()) m_envRead.push_back(&key);
         if (const T* v = m_env.find(key)) return *v;
         auto holder = std::make_shared<T>(key.makeDefault(m_env));
         const T& ref = *holder;
         m_keep.push_back(std::move(holder));
         return ref;
     }
-    const Environment& environment() const { return m_env; }
+    // The whole environment: counts as reading every key.
+    const Environment& environment() const {
+        if (std::find(m_envRead.begin(), m_envRead.end(), nullptr) == m_envRead.end()) m_envRead.push_back(nullptr);
+        return m_env;
+    }
+    // The keys read through env() (a change of a key only bodies read re-runs just the bodies that read it);
+    // a null among them stands for every key.
+    const std::vector<const void*>& envKeysRead() const { return m_envRead; }
 
     template <class T>
     State<T> state(const std::string& name, T initial = T{}) {
@@ -132,6 +141,7 @@ private:
     std::weak_ptr<detail::HostCore> m_core;
     std::string m_path;
     Environment m_env;
+    mutable std::vector<const void*> m_envRead;
     std::deque<std::shared_ptr<void>> m_keep;
 };
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 #include <concepts>
 
 #include "platform/ui/Style.hpp"
@@ -17,10 +19,15 @@ namespace platform::ui {
 
 class Environment;
 
+// Marks a key that only component bodies read (through their context), never a plain view's layout or
+// drawing: a change of it re-runs only the bodies that read it instead of the whole tree.
+struct ReadByBodiesOnly {};
+
 template <class T>
 class EnvKey {
 public:
     EnvKey(const char* name, T fixedDefault) : m_name(name), m_make([v = std::move(fixedDefault)](const Environment&) { return v; }) {}
+    EnvKey(const char* name, T fixedDefault, ReadByBodiesOnly) : EnvKey(name, std::move(fixedDefault)) { m_bodiesOnly = true; }
     template <class F>
         requires std::is_invocable_r_v<T, F>
     EnvKey(const char* name, F make) : m_name(name), m_make([make](const Environment&) { return make(); }) {}
@@ -32,9 +39,11 @@ public:
 
     const char* name() const { return m_name; }
     T makeDefault(const Environment& env) const { return m_make(env); }
+    bool bodiesOnly() const { return m_bodiesOnly; }
 
 private:
     const char* m_name;
+    bool m_bodiesOnly = false;
     std::function<T(const Environment&)> m_make;
 };
 
@@ -56,11 +65,15 @@ public:
     Environment with(const EnvKey<T>& key, T value) const {
         Environment e;
         e.m_head = std::make_shared<const Entry>(Entry{&key, key.name(), std::make_shared<const T>(std::move(value)),
-                                                       equalsFn<T>(), m_head});
+                                                       equalsFn<T>(), m_head, key.bodiesOnly()});
         return e;
     }
     // Same keys with equal values (values without == compare by identity).
     bool sameAs(const Environment& other) const;
+    // The same, except for keys read by bodies only that are not among `read` (the keys a body read).
+    bool sameAs(const Environment& other, const std::vector<const void*>& read) const;
+    // The keys whose values differ between the two, each with whether only bodies read it.
+    std::vector<std::pair<const void*, bool>> changedKeys(const Environment& other) const;
 
 private:
     struct Entry {
@@ -69,6 +82,7 @@ private:
         std::shared_ptr<const void> value;
         bool (*equals)(const void*, const void*);
         std::shared_ptr<const Entry> next;
+        bool bodiesOnly = false;
     };
     template <class T>
     static bool (*equalsFn())(const void*, const void*) {
@@ -102,7 +116,7 @@ inline const EnvKey<std::optional<int>> lineLimit{"lineLimit", std::optional<int
 inline const EnvKey<double> toolbarLeadingInset{"toolbarLeadingInset", 0.0};
 // Whether the window that hosts the tree shows on some screen: false once it is ordered out, miniaturised or
 // moved off every screen (a hidden panel keeps its tree, so nothing disappears).
-inline const EnvKey<bool> windowOnScreen{"windowOnScreen", true};
+inline const EnvKey<bool> windowOnScreen{"windowOnScreen", true, ReadByBodiesOnly{}};
 }  // namespace env
 
 }  // namespace platform::ui

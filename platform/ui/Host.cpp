@@ -187,7 +187,9 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
     Element* old = r.previous(e.path);
     if (old && old->ctx && !old->children.empty()) {
         auto* oc = old->as<ComponentBase>();
-        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env)) {
+        // An environment that differs only in keys read by bodies only, none of them by this body, is the same
+        // to it: its kept elements may hold the old value of such a key, which nothing in them reads.
+        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env, old->ctx->envKeysRead())) {
             if (!r.pathDirty(e.path)) {   // nothing changed at or under it: keep the whole subtree
                 e.ctx = std::move(old->ctx);
                 e.reads = std::move(old->reads);
@@ -614,7 +616,27 @@ void Host::setRoot(View root) {
     m_core->invalidate();
 }
 void Host::setEnvironment(Environment env) {
+    auto changed = m_core->env.changedKeys(env);
     m_core->env = std::move(env);
+    const bool bodiesOnly = !changed.empty() && std::all_of(changed.begin(), changed.end(), [](const auto& c) { return c.second; });
+    if (bodiesOnly && m_core->tree) {
+        // Only the bodies that read a changed key run again (a window ordered front or out).
+        std::vector<std::string> readers;
+        walk(m_core->tree.get(), [&](Element* e) {
+            if (!e->ctx) return true;
+            const auto& read = e->ctx->envKeysRead();
+            for (const auto& [key, only] : changed)
+                if (std::find(read.begin(), read.end(), key) != read.end() ||
+                    std::find(read.begin(), read.end(), nullptr) != read.end()) {
+                    readers.push_back(e->path);
+                    break;
+                }
+            return true;
+        });
+        for (auto& path : readers) m_core->dirtyPaths.insert(std::move(path));
+        if (!readers.empty()) m_core->invalidate();
+        return;
+    }
     m_core->everyPathDirty = true;
     m_core->invalidate();
 }

@@ -1,7 +1,6 @@
 // Lazy stacks: a long list in a scroll view makes only the rows that can be seen, so building, dropping and
 // laying it out costs what is on the screen, not what the list holds.
 #include <algorithm>
-#include <cmath>
 
 #include "platform/ui/detail/Impl.hpp"
 
@@ -46,7 +45,11 @@ const Element* verticalScrollAbove(const Element& e) {
 struct LazyMade {
     int first = 0;
     int last = 0;
-    double rowHeight = 0;   // of the layout the window came from, for when no row is made
+    // The rows not made, as the window gave them at the resolve: the sum of the known heights above and below
+    // the made rows, and how many there are of unknown height.
+    double aboveKnown = 0, belowKnown = 0;
+    int aboveUnknown = 0, belowUnknown = 0;
+    double estimate = 0;   // 0: none yet, the made rows' average stands in
     std::weak_ptr<HostCore> core;
 };
 
@@ -54,7 +57,7 @@ std::shared_ptr<LazyMade> madeOf(const Element& e) { return std::static_pointer_
 
 Proposal rowProposal(std::optional<double> width) { return Proposal{width, std::nullopt}; }
 
-// The made rows' sizes, and the height every other row is taken to have.
+// The made rows' sizes, and the height a row of unknown height is taken to have.
 double rowSizes(Element& e, std::optional<double> width, Layouter& l, std::vector<Size>& out) {
     double sum = 0;
     for (auto& c : e.children) {
@@ -62,9 +65,12 @@ double rowSizes(Element& e, std::optional<double> width, Layouter& l, std::vecto
         sum += out.back().height;
     }
     auto made = madeOf(e);
-    if (!out.empty()) return sum / double(out.size());
-    return made ? made->rowHeight : 0;
+    if (made && made->estimate > 0) return made->estimate;
+    return out.empty() ? 0 : sum / double(out.size());
 }
+
+double above(const LazyMade& m, double each) { return m.aboveKnown + each * double(m.aboveUnknown); }
+double below(const LazyMade& m, double each) { return m.belowKnown + each * double(m.belowUnknown); }
 }  // namespace
 
 void LazyStackNode::resolve(Resolver& r, Element& e) const {
@@ -78,11 +84,21 @@ void LazyStackNode::resolve(Resolver& r, Element& e) const {
         } else if (!r.previous(e.path)) {
             // Made afresh (its scroll view starts at the top): as many rows as were visible last time.
             made->last = std::clamp(w->second.shown, 1, count);
-            made->rowHeight = w->second.rowHeight;
         } else {
             made->first = std::clamp(w->second.first, 0, count);
             made->last = std::clamp(w->second.last, made->first, count);
-            made->rowHeight = w->second.rowHeight;
+        }
+        if (w != r.core.lazyWindows.end()) {
+            const auto& hs = w->second.heights;
+            made->estimate = w->second.estimate;
+            for (int i = 0; i < count; ++i) {
+                if (i >= made->first && i < made->last) continue;
+                bool known = size_t(i) < hs.size() && hs[size_t(i)] >= 0;
+                if (i < made->first) known ? void(made->aboveKnown += hs[size_t(i)]) : void(++made->aboveUnknown);
+                else known ? void(made->belowKnown += hs[size_t(i)]) : void(++made->belowUnknown);
+            }
+        } else {
+            made->belowUnknown = count - made->last;
         }
     }
     e.extra = made;
@@ -95,7 +111,8 @@ void LazyStackNode::resolve(Resolver& r, Element& e) const {
 Size LazyStackNode::size(Element& e, const Proposal& p, Layouter& l) const {
     std::vector<Size> sizes;
     double each = rowSizes(e, p.width, l, sizes);
-    double height = spacing * double(std::max(0, count - 1)) + each * double(count - int(sizes.size())), width = 0;
+    double height = spacing * double(std::max(0, count - 1)), width = 0;
+    if (auto made = madeOf(e)) height += above(*made, each) + below(*made, each);
     for (auto& s : sizes) height += s.height, width = std::max(width, s.width);
     return {width, height};
 }
@@ -106,8 +123,7 @@ void LazyStackNode::place(Element& e, const Rect& r, Layouter& l) const {
     if (!made) return;
     std::vector<Size> sizes;
     double each = rowSizes(e, proposalFor(e, r).width, l, sizes);
-    double pitch = each + spacing;
-    double y = r.y + double(made->first) * pitch;
+    double y = r.y + above(*made, each) + spacing * double(made->first);
     const double madeTop = y;
     for (size_t i = 0; i < e.children.size(); ++i) {
         l.place(*e.children[i], {rowX(h, r, sizes[i].width), y, sizes[i].width, sizes[i].height});
@@ -117,10 +133,26 @@ void LazyStackNode::place(Element& e, const Rect& r, Layouter& l) const {
     const Element* scroll = verticalScrollAbove(e);
     auto core = made->core.lock();
     if (!scroll || !core || count == 0) return;
-    // The row at a height: among the made rows by their frames, elsewhere by the average pitch.
+    LazyWindow& w = core->lazyWindows[e.path];
+    // The made rows' heights are noted; the others stay as the resolve took them, so that the rows found here
+    // are put by the next resolve where they are now.
+    w.heights.resize(size_t(count), -1);
+    for (size_t i = 0; i < sizes.size(); ++i) w.heights[size_t(made->first) + i] = sizes[i].height;
+    if (w.estimate <= 0 && !sizes.empty()) w.estimate = each;
+    auto heightOf = [&](int i) { return w.heights[size_t(i)] >= 0 ? w.heights[size_t(i)] : each; };
+    // The row at a height: among the made rows by their frames, elsewhere by the heights they are taken to have.
     auto rowAt = [&](double at) {
-        if (at < madeTop) return made->first - int(std::ceil((madeTop - at) / std::max(pitch, 1.0)));
-        if (at >= madeBottom) return made->last + int(std::floor((at - madeBottom) / std::max(pitch, 1.0)));
+        if (at < madeTop) {
+            int row = made->first;
+            for (double top = madeTop; row > 0 && at < top; --row) top -= heightOf(row - 1) + spacing;
+            return row;
+        }
+        if (at >= madeBottom) {
+            int row = made->last;
+            for (double bottom = madeBottom; row < count && at >= bottom + heightOf(row) + spacing; ++row)
+                bottom += heightOf(row) + spacing;
+            return row;
+        }
         int row = made->first;
         for (size_t i = 0; i < e.children.size(); ++i, ++row)
             if (at < e.children[i]->frame.maxY() + spacing) break;
@@ -132,8 +164,6 @@ void LazyStackNode::place(Element& e, const Rect& r, Layouter& l) const {
         needFirst = std::clamp(rowAt(top) - kMarginRows, 0, count);
         needLast = std::clamp(rowAt(bottom) + 1 + kMarginRows, needFirst, count);
     }
-    LazyWindow& w = core->lazyWindows[e.path];
-    w.rowHeight = each;
     w.shown = needLast - needFirst;
     bool covered = needFirst >= made->first && needLast <= made->last;
     if (covered && made->last - made->first <= (needLast - needFirst) + 4 * (kMarginRows + kSlackRows)) {

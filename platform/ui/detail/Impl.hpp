@@ -50,12 +50,16 @@ struct Element {
 struct Attrs;
 const Attrs* attrsOf(const Element& e);
 
-// The rows a lazy stack makes: [first, last); the row height it went by and how many rows its last layout needed.
+// The rows a lazy stack makes: [first, last), how many rows its last layout needed, and the heights its rows had
+// when last made (negative: never made), by index. A row not made keeps the height it had, so the rows around
+// the visible part stay where they were when the made ones change; one never made is taken as `estimate` tall
+// (the first made rows' average, kept, so that learning more rows never moves those already placed).
 struct LazyWindow {
     int first = 0;
     int last = 0;
-    double rowHeight = 0;
     int shown = 0;
+    double estimate = 0;
+    std::vector<double> heights;
 };
 
 

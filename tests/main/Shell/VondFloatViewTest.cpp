@@ -162,6 +162,48 @@ TEST_F(VondFloatViewTest, TheBodyStopsAt560AndScrollsKeepingItsOrder) {
     EXPECT_EQ(order.front(), "session-row-claude:s0") << "most recent first";
 }
 
+// Rows of differing heights: the first ones short, later ones carrying running operations, then short again.
+// Scrolling down, what the body shows is always made rows, with no blank where a row should be.
+TEST_F(VondFloatViewTest, ScrollingRowsOfDifferentHeightsLeavesNoBlankInTheBody) {
+    sessionList(300, clock.now() * 1000);
+    std::vector<mv::VondBackground> operations;
+    for (int i = 150; i < 200; ++i)
+        for (int k = 0; k < 2; ++k)
+            operations.push_back({"op" + std::to_string(i) + "-" + std::to_string(k), "claude:s" + std::to_string(i), true});
+    mv::VondAsksModel::shared().backgrounds.set(operations);
+    auto& h = show();
+    auto made = [&h] {
+        std::vector<ui::Found> rows;
+        for (auto& f : h.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().rfind("session-row-", 0) == 0; })))
+            if (rows.empty() || rows.back().identifier() != f.identifier()) rows.push_back(f);
+        return rows;
+    };
+    // The made rows reach from the top of the body to its bottom (or to the list's own ends).
+    auto blank = [&h, &made]() -> std::string {
+        auto rows = made();
+        if (rows.empty()) return "no row made";
+        // Copied at once: a handle lasts until the next update.
+        std::string firstId = rows.front().identifier(), lastId = rows.back().identifier();
+        double start = rows.front().frame().y, end = rows.back().frame().maxY();
+        if (auto op = h.find(ui::byId("background-row-op" + lastId.substr(std::string("session-row-claude:s").size()) + "-1")))
+            end = std::max(end, op.frame().maxY());
+        auto body = h.find(ui::byId("float-body")).frame();
+        auto list = h.find(ui::byId("session-rows")).frame();
+        EXPECT_FALSE(h.needsUpdate()) << "the rows to make settled";
+        double top = std::max(body.y, list.y), bottom = std::min(body.maxY(), list.maxY());
+        if (firstId != "session-row-claude:s0" && start > top + 1) return "blank above " + firstId;
+        if (lastId != "session-row-claude:s299" && end < bottom - 1) return "blank below " + lastId;
+        return "";
+    };
+    int steps = 0;
+    for (; steps < 100 && made().back().identifier() != "session-row-claude:s299"; ++steps) {
+        ASSERT_TRUE(h.scrollTo(ui::byId(made().back().identifier())));
+        h.layout({0, 0});
+        ASSERT_EQ(blank(), "") << "step " << steps;
+    }
+    EXPECT_LT(steps, 100);
+}
+
 TEST_F(VondFloatViewTest, TheRefreshReadsAtOnceThenEveryTwoSecondsWhileShown) {
     int before = sessions.polls;
     auto& h = show();

@@ -9,12 +9,17 @@
 
 #include <atomic>
 #include <csignal>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "platform/base/Base64.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/desktop/PackedPixels.hpp"
@@ -614,6 +619,202 @@ TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
         {"empty", "", pixels.size()},
     };
     for (const auto& c : cases) EXPECT_FALSE(inflatePixels(c.stream, c.size)) << c.what;
+}
+
+// A desktop of our own making on a socket, for answers desktopd never gives: it takes the hello of every
+// connection and answers each later request line with the next of its answers, each writing what it likes.
+class FakeDesktop {
+public:
+    using Answer = std::function<void(int fd)>;
+    explicit FakeDesktop(std::vector<Answer> answers) : m_answers(std::move(answers)) {
+        char dir[] = "/tmp/mv-fake-desktop-XXXXXX";
+        m_dir = ::mkdtemp(dir);
+        m_socket = m_dir + "/desktop.sock";
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, m_socket.c_str());
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        EXPECT_EQ(::listen(m_listen, 4), 0);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeDesktop() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+        std::filesystem::remove_all(m_dir);
+    }
+    const std::string& socket() const { return m_socket; }
+    std::vector<std::string> requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    static Answer line(std::string text) {
+        return [text](int fd) { (void)!::send(fd, (text + "\n").data(), text.size() + 1, MSG_NOSIGNAL); };
+    }
+
+private:
+    void serve() {
+        size_t next = 0;
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::string buffer;
+            bool hello = true, open = true;
+            while (open && !m_stop) {
+                pollfd c{fd, POLLIN, 0};
+                if (::poll(&c, 1, 50) <= 0) continue;
+                char buf[4096];
+                ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+                if (n <= 0) break;
+                buffer.append(buf, size_t(n));
+                for (size_t nl; open && (nl = buffer.find('\n')) != std::string::npos;) {
+                    std::string request = buffer.substr(0, nl);
+                    buffer.erase(0, nl + 1);
+                    if (hello) {
+                        hello = false;
+                        line(R"({"ok":true,"result":{}})")(fd);
+                        continue;
+                    }
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_requests.push_back(request);
+                    }
+                    if (next >= m_answers.size()) {
+                        open = false;
+                        break;
+                    }
+                    m_answers[next++](fd);
+                    // An answer that shut its side ends the connection.
+                    int error = 0;
+                    socklen_t length = sizeof(error);
+                    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) open = false;
+                }
+            }
+            ::close(fd);
+        }
+    }
+
+    std::vector<Answer> m_answers;
+    std::string m_dir, m_socket;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+// What a capture answer holds is checked before it is believed: a broken picture is that capture's failure,
+// never a crash or a huge room made for it, and the connection goes on to answer the next one.
+TEST(DesktopClient, ABrokenPictureIsThatCapturesErrorAndTheNextOneIsRead) {
+    const std::string pixels = std::string("\x10\x20\x30\xff", 4) + std::string(28, '\x7f');   // 4 x 2
+    const std::string packed = *deflatePixels(pixels);
+    auto answer = [](Json result) { return FakeDesktop::line(platform::base::dump(Json{{"ok", true}, {"result", result}})); };
+    auto b64 = [](const std::string& s) { return platform::base::base64Encode(s); };
+    struct Case {
+        const char* what;
+        Json result;
+        bool good;
+    };
+    const std::vector<Case> cases = {
+        {"packed", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(packed)}}, true},
+        {"plain, from a desktop that cannot pack", Json{{"width", 4}, {"height", 2}, {"rgba", b64(pixels)}}, true},
+        {"not base64", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", "%%%not base64%%%"}}, false},
+        {"not a zlib stream", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64("not a zlib stream")}}, false},
+        {"a byte short", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(*deflatePixels(pixels.substr(1)))}}, false},
+        {"a byte over", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(*deflatePixels(pixels + "x"))}}, false},
+        {"cut short", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(packed.substr(0, packed.size() - 3))}}, false},
+        {"a huge size claimed", Json{{"width", 100000}, {"height", 100000}, {"rgbaDeflated", b64(packed)}}, false},
+        {"a negative size", Json{{"width", -4}, {"height", -2}, {"rgbaDeflated", b64(packed)}}, false},
+        {"the size as text", Json{{"width", "4"}, {"height", 2}, {"rgbaDeflated", b64(packed)}}, false},
+        {"the pixels as a number", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", 7}}, false},
+        {"no pixels", Json{{"width", 4}, {"height", 2}}, false},
+        {"plain, the wrong size", Json{{"width", 4}, {"height", 2}, {"rgba", b64(pixels + "xxxx")}}, false},
+        {"not an object", Json::array({1, 2}), false},
+        {"packed again", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(packed)}}, true},
+    };
+    std::vector<FakeDesktop::Answer> answers;
+    for (const auto& c : cases) answers.push_back(answer(c.result));
+    FakeDesktop fake(answers);
+    auto d = connectDesktop(fake.socket());
+    CaptureRequest req;
+    req.window = 1;
+    req.width = 4;
+    req.height = 2;
+    for (const auto& c : cases) {
+        std::string error;
+        auto image = d->screenshot(req, &error);
+        if (c.good) {
+            ASSERT_TRUE(image) << c.what << ": " << error;
+            EXPECT_EQ(image->width, 4) << c.what;
+            EXPECT_EQ(image->rgba, pixels) << c.what;
+        } else {
+            EXPECT_FALSE(image) << c.what;
+            EXPECT_EQ(error, "the desktop sent a broken picture") << c.what;
+        }
+    }
+    auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), cases.size());
+    EXPECT_EQ(platform::base::parse(requests[0]).value_or(Json())["args"].value("packed", false), true);
+}
+
+// An answer that never ends its line, stops halfway or cannot be read loses the desktop, at once and from
+// then on: it is neither waited for without end nor read until memory runs out.
+TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
+    const FakeDesktop::Answer endless = [](int fd) {
+        const std::string block(1 << 16, 'x');
+        for (size_t sent = 0; sent < 2 * kMaxDesktopLine;) {
+            ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += size_t(n);
+        }
+    };
+    const FakeDesktop::Answer halfway = [](int fd) {
+        const std::string text = R"({"ok":true,"result":[{"pid":1)";
+        (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_RDWR);
+    };
+    struct Case {
+        const char* what;
+        FakeDesktop::Answer answer;
+        const char* says;
+    } cases[] = {
+        {"never ends", endless, " sent an answer longer than 256 MB"},
+        {"stops halfway", halfway, " closed the connection"},
+        {"unreadable", FakeDesktop::line("not json at all"), "unreadable answer from the desktop at "},
+        {"not an object", FakeDesktop::line("[1,2,3]"), "unreadable answer from the desktop at "},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop fake({c.answer});
+        auto d = connectDesktop(fake.socket());
+        auto started = std::chrono::steady_clock::now();
+        try {
+            d->runningApps();
+            ADD_FAILURE() << c.what << ": no throw";
+        } catch (const DesktopUnavailable& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what;
+        EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable) << c.what << ": and from then on";
+    }
+    // A subscription whose entry never ends is lost too.
+    FakeDesktop fake({[endless](int fd) {
+        FakeDesktop::line(R"({"ok":true,"result":{}})")(fd);
+        endless(fd);
+    }});
+    auto d = connectDesktop(fake.socket());
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool lost = false;
+    auto sub = d->subscribe({"input"}, [](const Json&) {}, [&] {
+        std::lock_guard lock(mutex);
+        lost = true;
+        cv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return lost; }));
 }
 
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {

@@ -100,6 +100,50 @@ struct Item {
     }
 };
 
+inline const ui::EnvKey<bool> shownNow{"shownNow", true, ui::ReadByBodiesOnly{}};
+
+// Reads a key only bodies read (as a window's on-screen flag is), in its body or through the whole environment.
+struct OnScreenReader {
+    std::string name;
+    int* runs = nullptr;
+    bool whole = false;   // reads the whole environment instead of the one key
+    bool operator==(const OnScreenReader& o) const { return name == o.name && whole == o.whole; }
+    ui::View body(ui::Context& ctx) const {
+        ++*runs;
+        bool on = whole ? ctx.environment().get(shownNow) : ctx.env(shownNow);
+        return ui::Text(name + (on ? " on" : " off"));
+    }
+};
+
+// A change of a key read by bodies only runs again just the bodies that read it; the others keep their trees
+// (a window ordered front or out no longer resolves every view in it). Any other key still redraws all.
+TEST(Host, AKeyReadByBodiesOnlyRunsOnlyItsReaders) {
+    int reader = 0, whole = 0, others = 0;
+    ui::Host h(ui::VStack({ui::view(OnScreenReader{"reader", &reader}), ui::view(OnScreenReader{"whole", &whole, true}),
+                           ui::view(Item{"plain", [] {}, &others}), ui::view(Item{"more", [] {}, &others})}));
+    h.layout({200, 0});
+    ASSERT_EQ(reader + whole + others, 4);
+    h.environment(shownNow, false);
+    h.layout({200, 0});
+    EXPECT_EQ(reader, 2);
+    EXPECT_EQ(whole, 2);
+    EXPECT_EQ(others, 2);   // kept
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"reader off", "whole off", "plain", "more"}));
+    h.environment(shownNow, false);   // the same value: nothing runs
+    h.layout({200, 0});
+    EXPECT_EQ(reader + whole + others, 6);
+    // A later redraw of a kept tree still shows the right value, and another key still reaches every body.
+    h.setEnvironment(h.environmentValue().with(greeting, std::string("hi")));
+    h.layout({200, 0});
+    EXPECT_EQ(reader, 3);
+    EXPECT_EQ(others, 4);
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"reader off", "whole off", "plain", "more"}));
+    h.environment(shownNow, true);
+    h.layout({200, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"reader on", "whole on", "plain", "more"}));
+    EXPECT_EQ(others, 4);
+}
+
 TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
     int runs = 0;
     auto make = [&runs](std::string second) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 
 #include "platform/observe/Published.hpp"
 #include "platform/ui/Host.hpp"
 
 namespace ui = platform::ui;
+namespace obs = platform::observe;
 
 namespace {
 
@@ -157,6 +160,154 @@ TEST(LazyStack, OutsideAScrollViewEveryRowIsMadeWhereAVStackPutsIt) {
     for (int i = 0; i < 30; ++i) {
         auto id = ui::byId("row-" + std::to_string(i));
         EXPECT_EQ(f.host.find(id).frame(), plain.find(id).frame()) << i;
+    }
+}
+
+struct HeightsGrowRow {
+    int index;
+    obs::Published<double>* grow;   // extra height of row `growIndex`
+    int growIndex;
+    double base;
+    ui::View body(ui::Context&) const {
+        double h = base + (index == growIndex ? grow->get() : 0);
+        return ui::Text("row " + std::to_string(index)).frame(ui::Frame().height(h)).accessibilityIdentifier("row-" + std::to_string(index));
+    }
+};
+
+struct HeightsList {
+    obs::Published<std::vector<double>>* heights;
+    obs::Published<bool>* header;
+    obs::Published<double>* grow;
+    obs::Published<int>* growIndex;
+    std::optional<ui::ScrollProxy>* proxy;
+    ui::View body(ui::Context&) const {
+        auto hs = heights->get();
+        auto* g = grow;
+        int gi = growIndex->get();
+        auto rows = ui::LazyVStack(ui::HAlign::leading, 0, int(hs.size()), [hs, g, gi](int i) {
+            return ui::view(HeightsGrowRow{i, g, gi, hs[size_t(i)]}).id("r" + std::to_string(i));
+        });
+        std::vector<ui::View> column;
+        if (header->get()) column.push_back(ui::Text("header").frame(ui::Frame().height(30)));
+        column.push_back(rows);
+        auto* p = proxy;
+        return ui::ScrollViewReader([p, column](const ui::ScrollProxy& sp) {
+                   *p = sp;
+                   return ui::ScrollView(ui::VStack(ui::HAlign::leading, 0, column)).frame(ui::Frame().height(200)).accessibilityIdentifier("scroll");
+               });
+    }
+};
+
+struct HeightsFixture {
+    obs::Published<std::vector<double>> heights;
+    obs::Published<bool> header{false};
+    obs::Published<double> grow{0.0};
+    obs::Published<int> growIndex{-1};
+    std::optional<ui::ScrollProxy> proxy;
+    ui::Host host;
+    explicit HeightsFixture(std::vector<double> hs) : heights(std::move(hs)), host(ui::view(HeightsList{&heights, &header, &grow, &growIndex, &proxy})) {
+        host.layout({200, 0});
+    }
+    int count() { return int(heights.get().size()); }
+    std::vector<int> made() {
+        std::vector<int> out;
+        for (int i = 0; i < count(); ++i)
+            if (host.find(ui::byId("row-" + std::to_string(i)))) out.push_back(i);
+        return out;
+    }
+    // Empty when the made rows cover what the scroll view shows.
+    std::string gap() {
+        bool unsettled = host.needsUpdate();
+        auto m = made();
+        auto s = host.find(ui::byId("scroll")).frame();
+        std::ostringstream out;
+        if (unsettled) out << "rows still to make after the layout; ";
+        if (m.empty()) return count() ? "nothing made" : "";
+        for (size_t i = 1; i < m.size(); ++i)
+            if (m[i] != m[i - 1] + 1) out << "hole after " << m[i - 1] << "; ";
+        auto top = host.find(ui::byId("row-" + std::to_string(m.front()))).frame();
+        auto bottom = host.find(ui::byId("row-" + std::to_string(m.back()))).frame();
+        if (m.front() > 0 && top.y > s.y + 0.5) out << "blank above row " << m.front() << " (" << top.y - s.y << "pt); ";
+        if (m.back() < count() - 1 && bottom.maxY() < s.maxY() - 0.5)
+            out << "blank below row " << m.back() << " (" << s.maxY() - bottom.maxY() << "pt); ";
+        return out.str();
+    }
+    std::string describe() {
+        std::ostringstream o;
+        auto m = made();
+        auto s = host.find(ui::byId("scroll")).frame();
+        o << "view " << s.y << ".." << s.maxY() << " made";
+        for (int i : m) o << " " << i << "@" << host.find(ui::byId("row-" + std::to_string(i))).frame().y;
+        return o.str();
+    }
+    void walkDown() {
+        for (int guard = 0; guard < 400; ++guard) {
+            auto m = made();
+            ASSERT_FALSE(m.empty());
+            if (m.back() == count() - 1 && host.find(ui::byId("row-" + std::to_string(m.back()))).frame().maxY() <=
+                                                host.find(ui::byId("scroll")).frame().maxY() + 0.5)
+                return;
+            host.scrollTo(ui::byId("row-" + std::to_string(m.back())));
+            host.layout({200, 0});
+            ASSERT_EQ(gap(), "") << "walking down at " << guard << " " << describe();
+        }
+        FAIL() << "never reached the end";
+    }
+    void walkUp() {
+        for (int guard = 0; guard < 400; ++guard) {
+            auto m = made();
+            ASSERT_FALSE(m.empty());
+            if (m.front() == 0 && host.find(ui::byId("row-0")).frame().y >= host.find(ui::byId("scroll")).frame().y - 0.5) return;
+            // The first made row to the bottom of the view, as scrolling up a view's height would.
+            auto first = host.find(ui::byId("row-" + std::to_string(m.front()))).frame();
+            bool fits = first.height <= host.find(ui::byId("scroll")).frame().height;
+            proxy->scrollTo("r" + std::to_string(m.front()), fits ? ui::UnitPoint::bottom() : ui::UnitPoint::top());
+            host.layout({200, 0});
+            ASSERT_EQ(gap(), "") << "walking up at " << guard;
+        }
+        FAIL() << "never reached the top";
+    }
+};
+
+std::vector<double> heightsOf(int n, std::function<double(int)> f) {
+    std::vector<double> out;
+    for (int i = 0; i < n; ++i) out.push_back(f(i));
+    return out;
+}
+
+// Rows of differing heights: scrolling down and back up, what the view shows is made rows, never a blank.
+TEST(LazyStack, RowsOfDifferentHeightsLeaveNoBlankWhileScrollingEitherWay) {
+    struct Case {
+        const char* name;
+        std::function<double(int)> height;
+    };
+    for (const Case& c : {Case{"short, then tall", [](int i) { return i < 20 ? 20.0 : 120.0; }},
+                          Case{"tall, then short", [](int i) { return i < 20 ? 120.0 : 10.0; }},
+                          Case{"now and then one taller than the view", [](int i) { return i % 5 == 0 ? 260.0 : 15.0; }}}) {
+        SCOPED_TRACE(c.name);
+        HeightsFixture f(heightsOf(150, c.height));
+        EXPECT_EQ(f.gap(), "");
+        f.walkDown();
+        f.walkUp();
+    }
+}
+
+// A row that grows or shrinks, and a view inserted above the stack while it is scrolled, leave no blank either.
+TEST(LazyStack, ARowChangingHeightOrAViewAboveKeepTheVisiblePartMade) {
+    HeightsFixture f(heightsOf(100, [](int) { return 20.0; }));
+    f.host.scrollTo(ui::byId("row-8"));
+    f.host.layout({200, 0});
+    f.growIndex.set(9);
+    for (double extra : {400.0, 0.0}) {
+        f.grow.set(extra);
+        f.host.layout({200, 0});
+        EXPECT_EQ(f.gap(), "") << extra;
+    }
+    f.walkDown();
+    for (bool header : {true, false}) {
+        f.header.set(header);
+        f.host.layout({200, 0});
+        EXPECT_EQ(f.gap(), "") << header;
     }
 }
 
