@@ -121,11 +121,24 @@ bool markSeen(Resolver& r, Element& e) {
 }  // namespace
 
 std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const std::string& segment, const Environment& env) {
+    std::string path = parent ? parent->path + "/" + segment : segment;
+    // The very view it was made from, in the same place and environment, with nothing changed under it: the old
+    // element and everything under it stand as they were (a body kept for a change deeper down makes again only
+    // the way to that change).
+    if (Element* prev = parent ? previous(path) : nullptr;
+        prev && prev->pure && prev->node == v.node() && prev->parent && !pathDirty(path) && prev->env.sameAs(env))
+        for (auto& slot : prev->parent->children)
+            if (slot.get() == prev) {
+                std::unique_ptr<Element> kept = std::move(slot);
+                kept->parent = parent;
+                markSeen(*this, *kept);
+                return kept;
+            }
     auto e = std::make_unique<Element>();
     e->node = v.node();
     e->parent = parent;
     e->env = env;
-    e->path = parent ? parent->path + "/" + segment : segment;
+    e->path = std::move(path);
     if (parent) {
         if (auto* s = parent->as<StackNode>()) e->stackAxis = s->axis;
         else if (inheritsStackAxis(*parent)) e->stackAxis = parent->stackAxis;
@@ -158,6 +171,13 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
             core.motion.push_back({MotionRecord::Kind::insertion, e->path, a->axIdentifier.value_or(""),
                                    core.pendingAnimation, a->transition});
     }
+    // Timelines read the clock, geometry readers the last layout, and presentations, toggles and fields their
+    // bindings, which may hold anything: those are made again every time.
+    e->pure = !e->as<TimelineNode>() && !e->as<GeometryReaderNode>() && !e->as<PresentationNode>() &&
+              !e->as<ToggleNode>() && !e->as<TextFieldNode>();
+    // A component whose value cannot be compared runs its body on every resolve, so it never stands as it was.
+    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c);
+    for (auto& c : e->children) e->pure = e->pure && c && c->pure;
     return e;
 }
 

@@ -103,7 +103,9 @@ void LazyStackNode::resolve(Resolver& r, Element& e) const {
     }
     e.extra = made;
     for (int i = made->first; i < made->last; ++i) {
-        View v = this->make(i);
+        auto known = madeRows.find(i);
+        if (known == madeRows.end()) known = madeRows.emplace(i, this->make(i)).first;
+        const View& v = known->second;
         e.children.push_back(r.make(&e, v, segmentFor(v, size_t(i)), e.env));
     }
 }

@@ -565,12 +565,6 @@ bool AttrNode::isTransparent(const Element& e) const {
 
 // ---- ScrollView, ViewThatFits, custom layouts
 
-// A scroll view resolved again stays where it was scrolled to (its content, and so a lazy stack's rows, follow).
-void ScrollNode::resolve(Resolver& r, Element& e) const {
-    if (Element* old = r.previous(e.path); old && old->as<ScrollNode>()) e.scrollOffset = old->scrollOffset;
-    Node::resolve(r, e);
-}
-
 Size ScrollNode::size(Element& e, const Proposal& p, Layouter& l) const {
     Element* c = only(e);
     if (!c) return p.replacingUnspecified({});

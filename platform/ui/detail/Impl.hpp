@@ -39,6 +39,7 @@ struct Element {
     unsigned cacheGeneration = 0;
     std::vector<std::pair<Proposal, Size>> cache;
     bool placedThisPass = false;
+    bool pure = false;               // made from its view alone: nothing under it reads the clock or the layout
     bool carried = false;            // kept whole by the last resolve: the sizes in `cache` still hold
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
 
@@ -188,6 +189,8 @@ struct LazyStackNode final : Node {
     double spacing = 8;
     int count = 0;
     std::function<View(int)> make;
+    // The rows made from this node so far: made again, a row is the very same view, so its elements stand.
+    mutable std::unordered_map<int, View> madeRows;
     std::string kind() const override { return "LazyVStack"; }
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
@@ -520,7 +523,6 @@ struct ScrollNode final : Node {
     Axis axis = Axis::vertical;
     bool indicators = true;
     std::string kind() const override { return "ScrollView"; }
-    void resolve(Resolver& r, Element& e) const override;   // keeps the offset it was scrolled to
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;

@@ -363,3 +363,90 @@ TEST(KeptSizes, ASubtreeKeptWholeSizesAsItWouldAfreshAtANewWidthAndWithAHostedVi
     EXPECT_GT(h.find(ui::byId("long")).frame().height, oneLine);
     EXPECT_LE(h.find(ui::byId("long")).frame().width, 80);
 }
+
+// A body kept for a change deeper down: what it made stands, unless something it shows changed.
+namespace {
+
+struct StandsDeep {
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        return ui::Button(ui::Text("deep " + std::to_string(n.get())), [n] { n.set(n.get() + 1); }).accessibilityIdentifier("deep");
+    }
+};
+struct StandsParent {
+    platform::observe::Published<std::string>* word;
+    std::vector<std::string>* log;
+    ui::View body(ui::Context& ctx) const {
+        auto shown = ctx.state<bool>("shown", true);
+        auto* l = log;
+        std::vector<ui::View> kids{ui::Text("word " + word->get()).accessibilityIdentifier("word"),
+                                   ui::VStack({ui::view(StandsDeep{})}).onAppear([l] { l->push_back("appear"); })};
+        if (shown.get())
+            kids.push_back(ui::Button("hide", [shown] { shown.set(false); })
+                               .onDisappear([l] { l->push_back("gone"); })
+                               .accessibilityIdentifier("hide"));
+        return ui::VStack(std::move(kids));
+    }
+};
+
+}  // namespace
+
+TEST(KeptSizes, WhatABodyKeptForADeeperChangeMadeStandsAndStillShowsItsModelAndLifecycle) {
+    platform::observe::Published<std::string> word{"one"};
+    std::vector<std::string> log;
+    ui::Host h(ui::view(StandsParent{&word, &log}));
+    h.layout({200, 0});
+    EXPECT_EQ(log, std::vector<std::string>{"appear"});
+    EXPECT_TRUE(h.tap(ui::byId("deep")));
+    EXPECT_EQ(h.find(ui::byId("deep")).text(), "deep 1");
+    EXPECT_EQ(log, std::vector<std::string>{"appear"}) << "nothing appeared again";
+    // A model the body shows changes together with the deeper state: both show.
+    word.set("two");
+    EXPECT_TRUE(h.tap(ui::byId("deep")));
+    EXPECT_EQ(h.find(ui::byId("word")).text(), "word two");
+    EXPECT_EQ(h.find(ui::byId("deep")).text(), "deep 2");
+    EXPECT_TRUE(h.tap(ui::byId("hide")));
+    EXPECT_FALSE(h.find(ui::byId("hide")));
+    EXPECT_EQ(log, (std::vector<std::string>{"appear", "gone"}));
+    EXPECT_EQ(h.find(ui::byId("deep")).text(), "deep 2");
+}
+
+// What a lazy stack's rows read as they are made redraws the view that holds them, also after a redraw that
+// changed only something deeper down kept those rows as they were.
+namespace {
+
+struct ReadsTapper {
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        return ui::Button(ui::Text("tap " + std::to_string(n.get())), [n] { n.set(n.get() + 1); }).accessibilityIdentifier("tapper");
+    }
+};
+struct ReadsInRows {
+    platform::observe::Published<std::string>* word;
+    ui::View body(ui::Context&) const {
+        auto* w = word;
+        auto rows = ui::LazyVStack(ui::HAlign::leading, 0, 50, [w](int i) {
+            std::vector<ui::View> row{ui::Text("row " + std::to_string(i) + " " + w->get()).accessibilityIdentifier("row-" + std::to_string(i))};
+            if (i == 0) row.push_back(ui::view(ReadsTapper{}));
+            return ui::VStack(std::move(row)).frame(ui::Frame().height(20));
+        });
+        return ui::ScrollView(rows).frame(ui::Frame().height(100));
+    }
+};
+
+}  // namespace
+
+TEST(LazyStack, WhatRowsReadWhenMadeStillRedrawsThemAfterADeeperChange) {
+    platform::observe::Published<std::string> word{"one"};
+    ui::Host h(ui::view(ReadsInRows{&word}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-1")).text(), "row 1 one");
+    EXPECT_TRUE(h.tap(ui::byId("tapper")));
+    EXPECT_EQ(h.find(ui::byId("tapper")).text(), "tap 1");
+    EXPECT_TRUE(h.tap(ui::byId("tapper")));
+    EXPECT_FALSE(h.needsUpdate());
+    word.set("two");
+    EXPECT_TRUE(h.needsUpdate());
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-1")).text(), "row 1 two");
+}
