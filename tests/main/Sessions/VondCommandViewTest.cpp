@@ -134,6 +134,22 @@ TEST_F(VondCommandViewTest, TheLinesKeysReachTheBarOnlyWhereTheyMeanSomething) {
     EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::downArrow()));
     EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::tab()));
     EXPECT_FALSE(footerHas("When it stops"));
+    // Sessions whose host takes typed input but that cannot take a message now: a stopped one, then a running
+    // one of a stale list. Tab still goes on, and the footer offers no wait.
+    auto stopped = commandViewSession("codex:s", "Stopped one", 10);
+    stopped.state = "stopped";
+    list({stopped});
+    type("a note");
+    h.focus(ui::byId("command-line"));
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_FALSE(footerHas("When it stops"));
+    sessions.snapshot.set(FrontierSnapshot{(clock.now() - 300) * 1000, {commandViewSession("codex:r", "Running one", 10)}});
+    ASSERT_TRUE(sessions.stale());
+    h.update();
+    EXPECT_FALSE(h.pressKey(ui::KeyEquivalent::tab()));
+    EXPECT_FALSE(footerHas("When it stops"));
+    EXPECT_EQ(bar.waitTarget.get(), std::nullopt);
+    type("");
 
     list({commandViewSession("codex:a", "Fix the login redirect", 10), commandViewSession("codex:b", "Login page", 5)});
     type("login");

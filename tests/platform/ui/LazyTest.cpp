@@ -410,3 +410,43 @@ TEST(KeptSizes, WhatABodyKeptForADeeperChangeMadeStandsAndStillShowsItsModelAndL
     EXPECT_EQ(log, (std::vector<std::string>{"appear", "gone"}));
     EXPECT_EQ(h.find(ui::byId("deep")).text(), "deep 2");
 }
+
+// What a lazy stack's rows read as they are made redraws the view that holds them, also after a redraw that
+// changed only something deeper down kept those rows as they were.
+namespace {
+
+struct ReadsTapper {
+    ui::View body(ui::Context& ctx) const {
+        auto n = ctx.state<int>("n", 0);
+        return ui::Button(ui::Text("tap " + std::to_string(n.get())), [n] { n.set(n.get() + 1); }).accessibilityIdentifier("tapper");
+    }
+};
+struct ReadsInRows {
+    platform::observe::Published<std::string>* word;
+    ui::View body(ui::Context&) const {
+        auto* w = word;
+        auto rows = ui::LazyVStack(ui::HAlign::leading, 0, 50, [w](int i) {
+            std::vector<ui::View> row{ui::Text("row " + std::to_string(i) + " " + w->get()).accessibilityIdentifier("row-" + std::to_string(i))};
+            if (i == 0) row.push_back(ui::view(ReadsTapper{}));
+            return ui::VStack(std::move(row)).frame(ui::Frame().height(20));
+        });
+        return ui::ScrollView(rows).frame(ui::Frame().height(100));
+    }
+};
+
+}  // namespace
+
+TEST(LazyStack, WhatRowsReadWhenMadeStillRedrawsThemAfterADeeperChange) {
+    platform::observe::Published<std::string> word{"one"};
+    ui::Host h(ui::view(ReadsInRows{&word}));
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-1")).text(), "row 1 one");
+    EXPECT_TRUE(h.tap(ui::byId("tapper")));
+    EXPECT_EQ(h.find(ui::byId("tapper")).text(), "tap 1");
+    EXPECT_TRUE(h.tap(ui::byId("tapper")));
+    EXPECT_FALSE(h.needsUpdate());
+    word.set("two");
+    EXPECT_TRUE(h.needsUpdate());
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-1")).text(), "row 1 two");
+}
