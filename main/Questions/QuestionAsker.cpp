@@ -15,8 +15,8 @@ QuestionAsker QuestionAsker::question(const QuestionModel::Question& q, bool urg
     a.who = Who::agent(q.agent);
     const std::string host = VondAskHost::label(q.agent);
     auto task = q.knownAskTitle();
-    a.title = task ? *task + " · " + host : host;
-    a.session = q.sessionTitle();
+    a.title = QuestionView::clip(task ? *task + " · " + host : host);
+    a.session = QuestionView::clip(q.sessionTitle());
     a.now = urgency && q.needed == "now";
     return a;
 }

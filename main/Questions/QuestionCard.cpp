@@ -16,8 +16,6 @@ ui::View QuestionCard::opaque(const ui::View& content) {
 ui::View QuestionCard::body(ui::Context&) const {
     ui::View content = ui::view(QuestionView{model, width, inPanel});
     if (!inPanel) return opaque(content);
-    // A panel is held to the screen: what is taller than the panel scrolls inside the card.
-    content = ui::ScrollView(content);
     return VondGlassGround{QuestionView::cardShape(), MvColor::card(), content,
                            [](const ui::View& c, bool) { return opaque(c); }};
 }

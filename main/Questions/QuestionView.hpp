@@ -36,6 +36,10 @@ struct QuestionView {
     // picked), and a find field under it narrows the list to the options whose label holds its text, so every
     // option can still be reached without laying out all of them.
     static constexpr size_t kOptionRows = 40;
+    // Another program's text can run to megabytes: the view lays out at most this many bytes of any one of
+    // them, cut at a character with an ellipsis, so one huge field cannot hold the main thread.
+    static constexpr size_t kShownBytes = 4000;
+    static std::string clip(const std::string& text, size_t limit = kShownBytes);
     // The card's options as shown: the picked ones and those whose label holds `find` (any letter case), in
     // their order, at most kOptionRows besides the picked; all of them when there are no more than kOptionRows.
     static std::vector<QuestionOption> shownOptions(const std::vector<QuestionOption>& options,

@@ -406,7 +406,7 @@ struct QvLocal {
                           .id("card-" + q.id));
         if (many) out.push_back(optionFinder(q, shownCount));
         if (q.wake)
-            out.push_back(ui::Label(pick("按你的例外叫醒：", "Woke you for your exception: ") + q.wake->exception,
+            out.push_back(ui::Label(pick("按你的例外叫醒：", "Woke you for your exception: ") + QuestionView::clip(q.wake->exception),
                                     "bell")
                               .modifier(mvFont(MvTextStyle::note))
                               .foregroundColor(MvColor::ink2())
@@ -505,12 +505,12 @@ struct QvLocal {
     ui::View sleepChoice(const std::vector<Q>& set) const {
         auto self = *this;
         std::vector<ui::View> parts;
-        parts.push_back(ui::Text(set.empty() ? std::string() : set.front().question)
+        parts.push_back(ui::Text(set.empty() ? std::string() : QuestionView::clip(set.front().question))
                             .modifier(mvFont(MvTextStyle::anchor))
                             .fixedSize(false, true));
         if (!set.empty())
             if (auto c = set.front().consequence; c && !Text::trim(*c).empty())
-                parts.push_back(QuestionView::impactLine(Text::trim(*c), zh));
+                parts.push_back(QuestionView::impactLine(QuestionView::clip(Text::trim(*c)), zh));
         parts.push_back(ui::Text(pick("仍需要你处理，起床时会再出现；不会替你回答或批准。",
                                                   "Still needs you. It returns when Sleep ends; no answer or approval is sent."))
                             .fontWeight(ui::Weight::regular)
@@ -580,13 +580,13 @@ struct QvLocal {
         std::vector<ui::View> parts;
         parts.push_back(ui::view(QuestionAsker::question(first.question, false)));
         auto you = [this](const std::string& rest) {
-            return ui::Text(pick("你", "You ")).fontWeight(ui::Weight::semibold) + ui::Text(rest);
+            return ui::Text(pick("你", "You ")).fontWeight(ui::Weight::semibold) + ui::Text(QuestionView::clip(rest));
         };
         if (group.size() == 1) {
-            std::string below = first.question.question;
+            std::string below = QuestionView::clip(first.question.question);
             if (first.question.approval) {
                 auto line = QuestionView::firstLine(first.question.approval->summary);
-                below = line ? *line : QuestionView::approvalTitle(first.question.approval->tool, zh);
+                below = line ? QuestionView::clip(*line) : QuestionView::approvalTitle(first.question.approval->tool, zh);
             }
             parts.push_back(ui::VStack(ui::HAlign::leading, 3,
                                        {you(first.sentence).modifier(mvFont(MvTextStyle::row)).foregroundColor(MvColor::ink())
@@ -642,12 +642,12 @@ struct QvLocal {
         for (const auto& f : folds) {
             std::string said = f.answer.kind == RequestAnswer::approved   ? pick("批准", "Approve")
                                : f.answer.kind == RequestAnswer::rejected ? pick("拒绝", "Reject")
-                                                                          : f.answer.id;
+                                                                          : QuestionView::clip(f.answer.id);
             rows.push_back(ui::HStack(ui::VAlign::firstTextBaseline, 6,
                                       {ui::Text(std::to_string(f.question.setIndex()) + ".").monospacedDigit()
                                            .modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink3()),
                                        ui::VStack(ui::HAlign::leading, 1,
-                                                  {ui::Text(f.question.question)
+                                                  {ui::Text(QuestionView::clip(f.question.question))
                                                        .fontWeight(ui::Weight::regular).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink3())
                                                        .lineLimit(1),
                                                    ui::Text(said).modifier(mvFont(MvTextStyle::body))
@@ -678,7 +678,7 @@ struct QvLocal {
         if (folds.size() >= 2) parts.push_back(ui::VStack(ui::HAlign::leading, 8, {togetherFolds(folds)}));
         else if (folds.size() == 1)
             parts.push_back((ui::Text(pick("你", "You ")).fontWeight(ui::Weight::semibold) +
-                             ui::Text(folds.front().sentence))
+                             ui::Text(QuestionView::clip(folds.front().sentence)))
                                 .modifier(mvFont(MvTextStyle::row))
                                 .foregroundColor(MvColor::ink())
                                 .fixedSize(false, true));
@@ -803,10 +803,13 @@ ui::View QuestionView::body(ui::Context& ctx) const {
 
     ui::View v = ui::VStack(ui::HAlign::leading, 0, std::move(content));
     if (cardWidth) v = v.frame(ui::Frame().width(*cardWidth).alignment(ui::Alignment::leading()));
+    const std::string firstKey = qvFirstKey(shown);
+    // A panel is held to the screen: what is taller than the panel scrolls inside the card, and each new first
+    // question starts at the top of a scroll of its own, not where the person scrolled the one before.
+    if (inPanel) v = ui::ScrollView(v).id("question-scroll-" + firstKey);
 
     const std::optional<QuestionModel::Digit> digit = model->commandDigit.get();
     const int returns = model->commandReturn.get();
-    const std::string firstKey = qvFirstKey(shown);
     const auto mode = local.mode();
     const std::optional<bool> sleepWatch = mode ? std::optional<bool>(mode->mode == "sleep") : std::nullopt;
     const bool inPanel_ = inPanel;

@@ -27,6 +27,10 @@ std::optional<std::string> qvTrimmed(const std::optional<std::string>& s) {
     if (t.empty()) return std::nullopt;
     return t;
 }
+std::optional<std::string> qvClipped(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    return QuestionView::clip(*s);
+}
 
 // "No longer needed": enabled while the board lists the request as waiting and dismissable and is not busy.
 std::function<void()> qvDismissAction(const std::optional<std::string>& requestId) {
@@ -44,14 +48,14 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
     item.id = q.id;
     item.needed = q.needed == "later" ? QuestionNeed::later : QuestionNeed::now;
     // The context when there is one (trimmed, maybe to nothing), else the details.
-    item.context = q.context ? qvTrimmed(q.context) : qvTrimmed(q.details);
-    item.consequence = qvTrimmed(q.consequence);
+    item.context = qvClipped(q.context ? qvTrimmed(q.context) : qvTrimmed(q.details));
+    item.consequence = qvClipped(qvTrimmed(q.consequence));
     if (!q.approval) {
         item.kind = QuestionItem::Kind(QuestionItem::Kind::choice);
-        item.title = number ? std::to_string(*number) + ". " + q.question : q.question;
+        item.title = clip(number ? std::to_string(*number) + ". " + q.question : q.question);
         for (const auto& o : q.options) {
             auto [label, flagged] = recommended(o.label);
-            item.options.push_back(QuestionOption{o.id, label, flagged});
+            item.options.push_back(QuestionOption{o.id, clip(label), flagged});
         }
         item.multiple = q.isMultiple();
         item.allowsText = q.text;
@@ -63,7 +67,7 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
         auto content = qvTrimmed(a.content);
         auto summary = qvTrimmed(a.summary);
         std::string command = content ? *content : summary ? *summary : a.tool.value_or("");
-        item.kind = QuestionItem::Kind::makeApproval(command, content ? summary : std::nullopt);
+        item.kind = QuestionItem::Kind::makeApproval(clip(command), qvClipped(content ? summary : std::nullopt));
     }
     QuestionCardModel model;
     model.id = q.id;
@@ -73,6 +77,13 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
     model.impact = item.consequence;
     model.items = {item};
     return model;
+}
+
+std::string QuestionView::clip(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;   // not inside a character
+    return text.substr(0, cut) + "\u2026";
 }
 
 std::vector<QuestionOption> QuestionView::shownOptions(const std::vector<QuestionOption>& options,
@@ -203,10 +214,15 @@ QuestionView::MenuItems QuestionView::requestMenu(const std::optional<std::strin
 
 std::optional<ui::View> QuestionView::approvalMore(const QuestionModel::Approval& a) {
     auto summary = qvTrimmed(a.summary);
-    std::optional<std::string> command = summary ? qvTrimmed(a.content) : std::nullopt;
+    std::optional<std::string> command = summary ? qvClipped(qvTrimmed(a.content)) : std::nullopt;
     std::vector<QuestionModel::Edit> edits = a.edits.value_or(std::vector<QuestionModel::Edit>{});
     auto reason = qvTrimmed(a.reason);
     if (reason && summary && *summary == *reason) reason.reset();
+    if (reason) reason = clip(*reason);
+    for (auto& e : edits) {
+        e.old = clip(e.old);
+        e.new_ = clip(e.new_);
+    }
     if (!command && edits.empty() && !reason) return std::nullopt;
     std::vector<ui::View> parts;
     if (command) parts.push_back(codeBox(*command, 140).accessibilityIdentifier("approval-command-full"));

@@ -520,7 +520,10 @@ public:
         img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
         img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
         const auto w = b::strictInt(*r, "width").value_or(0), h = b::strictInt(*r, "height").value_or(0);
-        const size_t expected = w > 0 && h > 0 && w <= 40000000 / h ? static_cast<size_t>(w * h) * 4 : 0;
+        // The picture is the size asked for: a desktop that claims another (a huge one) is not believed, and
+        // no room is made for it.
+        const bool asked = req.width <= 0 || req.height <= 0 || (w == req.width && h == req.height);
+        const size_t expected = asked && w > 0 && h > 0 && w <= 40000000 / h ? static_cast<size_t>(w * h) * 4 : 0;
         std::optional<std::string> bytes;
         if (auto packed = r->find("rgbaDeflated"); packed != r->end() && packed->is_string()) {
             if (auto text = b::base64Decode(packed->get_ref<const std::string&>()); text && expected)

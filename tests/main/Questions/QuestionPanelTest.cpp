@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionPanel.hpp"
+#include "main/Questions/QuestionView.hpp"
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
@@ -248,6 +250,79 @@ TEST_F(QuestionPanelTest, AHugeOptionListStaysOnTheScreenAndScrolls) {
     ASSERT_TRUE(h.tap(platform::ui::byId("option-o7777")));
     ASSERT_EQ(answerFiles().size(), 1u);
     EXPECT_EQ(answerFile(answerFiles().front())["answer"], "o7777");
+}
+
+// A panel scrolled down a long question shows the next question from its top: the asker and the question
+// are in sight, not wherever the scroll of the question before happened to be.
+TEST_F(QuestionPanelTest, TheNextQuestionShowsFromTheTopOfItsPanel) {
+    auto tall = [](const std::string& id) {
+        Json options = Json::array();
+        for (int i = 0; i < 200; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
+        return with(desktopQuestion(id), "options", options);
+    };
+    writeQuestions(list({tall("big1"), tall("big2")}));
+    panels->start();
+    panels->update();
+    ASSERT_EQ(panels->panels.size(), 1u);
+    auto& h = lane("claude:s1").host->host();
+    auto f = frame("claude:s1");
+    h.layout({f.width, f.height});
+    ASSERT_TRUE(h.scrollTo(platform::ui::byId("question-option-find")));
+    ASSERT_LT(h.find(platform::ui::byId("question-asker")).frame().maxY(), 0) << "scrolled past the asker";
+    store->later = std::set<std::string>{"big1"};   // put off: big2 comes first
+    clock.advance(0);
+    panels->update();
+    f = frame("claude:s1");
+    h.layout({f.width, f.height});
+    ASSERT_TRUE(h.find(platform::ui::byText("Which one, big2?")));
+    auto asker = h.find(platform::ui::byId("question-asker")).frame();
+    EXPECT_GE(asker.y, 0) << "the next question's asker is scrolled out of sight";
+    EXPECT_LE(asker.maxY(), f.height);
+}
+
+// Another program's text of a megabyte, in any field the panel shows: the panel lays out its beginning, cut
+// with an ellipsis, never the whole (which held the main thread for seconds), and the rest of the card stays.
+TEST_F(QuestionPanelTest, AMegabyteTextShowsOnlyItsBeginning) {
+    std::string huge;
+    while (huge.size() < (1 << 20)) huge += "lorem ipsum dolor sit amet 许多字 ";
+    auto big = [&](Json q, const std::string& key) { return with(std::move(q), key, huge); };
+    Json labelled = desktopQuestion("q");
+    labelled["options"][0]["label"] = huge;
+    Json approved = with(desktopQuestion("q"), "options", Json::array());
+    approved["text"] = false;
+    approved["approval"] = Json{{"tool", "Bash"}, {"summary", huge}, {"content", huge}, {"reason", huge}, {"always", false}, {"handBack", false}};
+    struct Case {
+        const char* what;
+        Json question;
+        bool open = false;   // the approval's full request opened
+    };
+    std::vector<Case> cases{{"question", big(desktopQuestion("q"), "question")},
+                            {"details", big(desktopQuestion("q"), "details")},
+                            {"consequence", big(desktopQuestion("q"), "consequence")},
+                            {"title", big(desktopQuestion("q"), "title")},
+                            {"option label", labelled},
+                            {"approval", approved, true}};
+    panels->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeQuestions(list({c.question}));
+        store->poll();
+        panels->update();
+        ASSERT_EQ(panels->panels.size(), 1u);
+        auto& h = lane("claude:s1").host->host();
+        if (c.open) {
+            ASSERT_TRUE(h.tap(platform::ui::byText("Full request")));
+            h.update();
+        }
+        bool cut = false;
+        for (const auto& t : h.texts()) {
+            EXPECT_LE(t.size(), QuestionView::kShownBytes + 64) << t.substr(0, 40);
+            cut = cut || (t.find("lorem ipsum") != std::string::npos && t.size() > 3000);
+        }
+        EXPECT_TRUE(cut) << "the text's beginning is shown";
+        EXPECT_TRUE(h.find(platform::ui::byId("question-later")));
+    }
+    EXPECT_EQ(QuestionView::clip("许多字", 4), "许\u2026");   // cut at a character, never inside one
 }
 
 TEST_F(QuestionPanelTest, ADraggedPanelStaysUntilItShowsAnotherQuestion) {

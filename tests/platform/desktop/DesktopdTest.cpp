@@ -727,6 +727,7 @@ TEST(DesktopClient, ABrokenPictureIsThatCapturesErrorAndTheNextOneIsRead) {
         {"a byte over", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(*deflatePixels(pixels + "x"))}}, false},
         {"cut short", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", b64(packed.substr(0, packed.size() - 3))}}, false},
         {"a huge size claimed", Json{{"width", 100000}, {"height", 100000}, {"rgbaDeflated", b64(packed)}}, false},
+        {"another size than asked", Json{{"width", 2}, {"height", 4}, {"rgbaDeflated", b64(packed)}}, false},
         {"a negative size", Json{{"width", -4}, {"height", -2}, {"rgbaDeflated", b64(packed)}}, false},
         {"the size as text", Json{{"width", "4"}, {"height", 2}, {"rgbaDeflated", b64(packed)}}, false},
         {"the pixels as a number", Json{{"width", 4}, {"height", 2}, {"rgbaDeflated", 7}}, false},
