@@ -21,6 +21,7 @@
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
+#include "main/Sessions/VondSearchList.hpp"
 #include "main/Shell/VondFloatView.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/loop/Clock.hpp"
@@ -82,9 +83,11 @@ int main(int argc, char** argv) {
     sessions.snapshot.set(mv::FrontierSnapshot{nowMs, benchFloatSessions(count, nowMs)});
     sessions.now.set(clock.now());
 
+    auto opened = std::chrono::steady_clock::now();
+    // As the float panel does when it is made.
+    mv::VondSearchList::loadFaces();
     platform::ui::Host host(mv::VondFloatView{&mv::VondAsksModel::shared(), &sessions, &bar, &questions,
                                               [](const std::string&) {}, 560});
-    auto opened = std::chrono::steady_clock::now();
     host.layout({0, 0});
     double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
 

@@ -1,4 +1,5 @@
 #include "main/Sessions/FrontierPanel.hpp"
+#include "main/Sessions/VondSearchList.hpp"
 
 #include <algorithm>
 #include <map>
@@ -98,6 +99,7 @@ void FrontierPanel::start(std::function<void(const std::string&)> open) {
     m_started = true;
     openQuestion = std::move(open);
     window->delegate = this;
+    VondSearchList::loadFaces();
     host = std::make_shared<FloatHostingView>(content());
     host->onSizeChange = [this] { fit(); };
     window->setContentView(host);

@@ -365,7 +365,7 @@ void LocalSessionsModel::openLivePage(const std::string& id, std::function<void(
     options.maxBody = 64 * 1024;
     int64_t expected = *port;
     platform::services::Http::get(base + "/healthz", options,
-                                  [this, page, expected, unavailable, done = std::move(done)](
+                                  [page, expected, unavailable, done = std::move(done)](
                                       platform::services::Http::Response r) {
                                       auto body = r.ok() && r.status == 200 ? pb::parse(r.body) : std::nullopt;
                                       bool healthy = body && body->is_object() && pb::boolean(*body, "ok") == true &&

@@ -11,6 +11,7 @@
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Shell/ShellLanguage.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace mv {
 
@@ -114,6 +115,14 @@ ui::View VondSearchList::body(ui::Context& ctx) const {
                              .padding(10)
                              .accessibilityIdentifier("search-nothing"));
     return ui::VStack(ui::HAlign::leading, 2, std::move(column)).accessibilityIdentifier("search-list");
+}
+
+void VondSearchList::loadFaces() {
+    // The first hits would otherwise load these faces, and the keycap's fallback for "↩", while a letter is typed.
+    ui::Host once(ui::VStack(ui::HAlign::leading, 0,
+                             {ui::Image::system("circle.dashed").font(ui::Font::system(14, ui::Weight::semibold)),
+                              searchListLines("Aa 中文", "Aa 中文"), VondKeycap{"↩", false}, VondKeycap{"↩", true}}));
+    once.layout({0, 0});
 }
 
 }  // namespace mv

@@ -14,6 +14,8 @@ struct VondSearchList {
     VondAsksModel* asks = nullptr;
 
     platform::ui::View body(platform::ui::Context& ctx) const;
+    // Loads the faces the hits are drawn in; the float calls it when it is made.
+    static void loadFaces();
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };
 
