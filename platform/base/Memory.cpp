@@ -10,6 +10,4 @@ void returnLargeBlocks() {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
-void giveBackFreeRoom() { malloc_trim(0); }
-
 }  // namespace platform::base::Memory

@@ -6,7 +6,5 @@ namespace platform::base::Memory {
 // Large blocks get pages of their own, returned when freed, and free room at the top of the heap goes back
 // early (rather than the allocator raising those limits as it sees large blocks come and go).
 void returnLargeBlocks();
-// Gives the free room inside the heap back to the system, after a burst of work.
-void giveBackFreeRoom();
 
 }  // namespace platform::base::Memory
