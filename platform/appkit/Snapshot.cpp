@@ -16,6 +16,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
+#include "platform/desktop/PackedPixels.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
 
@@ -642,16 +643,14 @@ struct SnapshotLayer::State {
         sealed.clear();
         for (int y = 0; data && y < height; y += BandCache::kBandRows) {
             const size_t length = size_t(stride) * size_t(std::min(BandCache::kBandRows, height - y));
-            uLongf packedLength = compressBound(uLong(length));
-            std::string packed(packedLength, '\0');
-            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength, data + size_t(y) * size_t(stride),
-                          uLong(length), Z_BEST_SPEED) != Z_OK) {
+            auto packed = platform::desktop::deflatePixels(
+                std::string_view(reinterpret_cast<const char*>(data) + size_t(y) * size_t(stride), length));
+            if (!packed) {
                 sealed.clear();
                 break;
             }
-            packed.resize(packedLength);
-            packed.shrink_to_fit();
-            sealed.push_back(std::move(packed));
+            packed->shrink_to_fit();
+            sealed.push_back(std::move(*packed));
         }
         dropLaying();
     }

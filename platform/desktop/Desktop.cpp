@@ -516,9 +516,6 @@ public:
             if (error) *error = "the desktop sent a broken picture";
             return std::nullopt;
         }
-        Image img;
-        img.width = static_cast<int>(b::strictInt(*r, "width").value_or(0));
-        img.height = static_cast<int>(b::strictInt(*r, "height").value_or(0));
         const auto w = b::strictInt(*r, "width").value_or(0), h = b::strictInt(*r, "height").value_or(0);
         // The picture is the size asked for: a desktop that claims another (a huge one) is not believed, and
         // no room is made for it.
@@ -535,6 +532,9 @@ public:
             if (error) *error = "the desktop sent a broken picture";
             return std::nullopt;
         }
+        Image img;
+        img.width = static_cast<int>(w);
+        img.height = static_cast<int>(h);
         img.rgba = std::move(*bytes);
         return img;
     }
