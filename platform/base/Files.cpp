@@ -210,6 +210,22 @@ int openAppend(const std::string& path, mode_t mode) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode & 07777);
 }
 
+int openFresh(const std::string& path, mode_t mode, Error* error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+    if (fd < 0) {
+        setError(error, errno, "open " + path);
+        return -1;
+    }
+    ::fchmod(fd, mode & 07777);  // exact mode, past the umask
+    return fd;
+}
+
+void closeFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
 bool makeDirs(const std::string& path, mode_t mode, bool forceMode) {
     if (path.empty()) return false;
     std::string clean = standardizePath(path);

@@ -60,6 +60,10 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 
 bool writeExclusive(const std::string& path, std::string_view bytes, mode_t mode = 0600, Error* error = nullptr);
 // Opens for append, creating with mode, close-on-exec; -1 on failure. The caller closes it.
 int openAppend(const std::string& path, mode_t mode = 0600);
+// A new empty file of exactly `mode` for writing, close-on-exec, in place of whatever file, link, FIFO or
+// device stood at path (a folder stays and fails). -1 on failure. The caller closes it (closeFile).
+int openFresh(const std::string& path, mode_t mode = 0600, Error* error = nullptr);
+void closeFile(int fd);
 
 // mkdir -p. Folders it creates get exactly mode; with forceMode the last folder is re-chmod'ed even if it existed.
 bool makeDirs(const std::string& path, mode_t mode = 0755, bool forceMode = false);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -20,6 +22,17 @@ std::optional<double> bootTime() {
     return std::nullopt;
 }
 }  // namespace
+
+std::vector<int32_t> ProcessInfo::allPids() {
+    std::vector<int32_t> out;
+    for (auto& name : listDir("/proc")) {
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 10) continue;
+        long v = std::strtol(name.c_str(), nullptr, 10);
+        if (v > 0 && v <= INT32_MAX) out.push_back(static_cast<int32_t>(v));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::optional<ProcessInfo> ProcessInfo::of(int32_t pid) {
     if (pid <= 0) return std::nullopt;

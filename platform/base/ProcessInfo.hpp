@@ -16,6 +16,8 @@ struct ProcessInfo {
 
     // None when there is no such process (or the id names a thread of another one).
     static std::optional<ProcessInfo> of(int32_t pid);
+    // The ids of every process there is now (thread-group leaders only), ascending.
+    static std::vector<int32_t> allPids();
     // Whether some argument is exactly `text` (after resolving both as paths when they exist).
     bool hasArgument(const std::string& text) const;
 };
