@@ -39,11 +39,11 @@ void ConsoleModel::dismissFinishedResult() {
 }
 
 void ConsoleModel::pollRuns() {
-    reader.poll();
+    reader.poll(windowStart());
     std::optional<RunState> running;
     double now = consoleNow();
     for (auto& [id, run] : reader.runs)
-        if (!run.status && run.heartbeatAt && now - *run.heartbeatAt < 120) running = run;
+        if (run.isLive(now)) running = run;
     if (running) {
         current.setIfChanged(running);
         phase.setIfChanged(Phase::running);
@@ -90,9 +90,7 @@ bool ConsoleModel::stop(const std::string& id) {
     auto it = reader.runs.find(id);
     if (it == reader.runs.end()) return false;
     const auto& run = it->second;
-    if (run.status) return false;
-    auto beat = run.heartbeatAt ? run.heartbeatAt : run.phaseAt;
-    if (!beat || consoleNow() - *beat >= 120) return false;
+    if (!run.isLive(consoleNow())) return false;
     if (!run.runnerStillKernel()) return false;
     return ::kill(*run.runnerPid, SIGINT) == 0;
 }

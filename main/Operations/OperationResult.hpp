@@ -1,5 +1,6 @@
 #pragma once
-// How a run stands, in words: the glyph's state, a title and an optional detail.
+// How a run stands, in words: the state its glyph and colour follow, a one-line title and an optional detail,
+// while it runs and after it ends.
 #include <optional>
 #include <string>
 
@@ -9,13 +10,17 @@
 namespace mv {
 
 struct OperationResult {
-    StateKind kind = StateKind::run;
+    StateKind state = StateKind::run;
     std::string title;
     std::optional<std::string> detail;
     bool operator==(const OperationResult&) const = default;
 
-    // A run without a final status is under way; one whose heartbeat is over 120 s old has gone quiet.
+    // An unfinished run heard from within 120 s is worded by its phase; one silent longer is "Status
+    // unavailable"; a finished one by its status, kind and reason.
     static OperationResult of(const RunState& run, double now);
+
+private:
+    static OperationResult running(const RunState& run);
 };
 
 }  // namespace mv

@@ -1,75 +1,118 @@
 #include "main/Operations/RunReader.hpp"
 
-#include "platform/base/Date.hpp"
+#include <set>
+
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
 
 namespace mv {
 
-namespace b = platform::base;
+namespace pb = platform::base;
 
 namespace {
-std::optional<std::string> runText(const b::Json& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-    return it->get<std::string>();
+
+// The run's files as the kernel left them: a link in their place could lead out of the runs folder.
+std::optional<FileStamp> runFileStamp(const std::string& path) {
+    auto info = pb::lstat(path);
+    if (!info.exists || info.isSymlink) return std::nullopt;
+    return FileStamp{info.size < 0 ? 0 : static_cast<uint64_t>(info.size), info.mtimeNs};
 }
-std::optional<double> runTime(const b::Json& o, const char* key) {
-    auto t = runText(o, key);
-    return t ? b::parseISO(*t) : std::nullopt;
-}
-std::optional<RunStatus> runStatusOf(const std::string& s) {
-    static const std::pair<const char*, RunStatus> table[] = {
-        {"done", RunStatus::done},           {"busy", RunStatus::busy},         {"unsupported", RunStatus::unsupported},
-        {"unverified", RunStatus::unverified}, {"withdrawn", RunStatus::withdrawn}, {"aborted", RunStatus::aborted},
-        {"error", RunStatus::error},         {"need_human", RunStatus::need_human}};
-    for (auto& [k, v] : table)
-        if (s == k) return v;
-    return RunStatus::error;
-}
+
 }  // namespace
 
-RunState RunReader::read(const std::string& dir, const std::string& id) {
-    RunState r;
-    r.id = id;
-    if (auto text = b::readRange(dir + "/status.json", 0, 1 << 20))
-        if (auto j = b::parse(*text); j && j->is_object()) {
-            r.kind = runText(*j, "kind");
-            r.hostKind = runText(*j, "host");
-            r.originAskId = runText(*j, "ask_id");
-            r.operationPhase = runText(*j, "phase");
-            r.phaseAt = runTime(*j, "phase_at");
-            r.heartbeatAt = runTime(*j, "heartbeat_at");
-            if (auto it = j->find("runnerPid"); it != j->end() && it->is_number_integer()) {
-                auto v = it->get<int64_t>();
-                if (v >= INT32_MIN && v <= INT32_MAX) r.runnerPid = static_cast<int32_t>(v);
-            }
-            if (auto it = j->find("target_session"); it != j->end() && it->is_object()) {
-                auto k = runText(*it, "kind"), s = runText(*it, "sessionId");
-                if (k && s) {
-                    r.target = RunTarget{*k, *s};
-                    r.targetTitle = runText(*it, "title");
-                }
-            }
-            if (auto end = runText(*j, "end")) r.status = runStatusOf(*end);
+bool RunReader::readTrace(RunState& run, const FileStamp& stamp) {
+    const uint64_t want = std::min<uint64_t>(stamp.size - run.offset, kMaxReadPerPoll);
+    auto bytes = pb::readRange(run.traceURL, static_cast<int64_t>(run.offset), static_cast<size_t>(want));
+    if (!bytes) return false;   // cannot be opened (or is no regular file): next poll
+    run.offset += bytes->size();
+    // A pending line that began with a NUL byte is one past the bound: its bytes are skipped to its end.
+    bool skipping = !run.pending.empty() && run.pending[0] == '\0';
+    size_t start = 0;
+    for (;;) {
+        size_t nl = bytes->find('\n', start);
+        if (nl == std::string::npos) break;
+        std::string_view piece(bytes->data() + start, nl - start);
+        start = nl + 1;
+        if (skipping) {
+            skipping = false;
+            run.pending.clear();
+            continue;
         }
-    if (auto trace = b::readRange(dir + "/trace.jsonl", 0, 64 * 1024)) {
-        auto nl = trace->find('\n');
-        if (nl != std::string::npos)
-            if (auto j = b::parse(trace->substr(0, nl)); j && j->is_object()) r.startedAt = runTime(*j, "t");
+        std::string line = std::move(run.pending);
+        run.pending.clear();
+        line.append(piece);
+        if (line.size() > kMaxPendingLine) {
+            pb::Log::line("operations", "run " + run.id + ": a trace line over 1 MB was dropped");
+            continue;
+        }
+        if (line.empty()) continue;
+        if (auto j = pb::parse(line); j && j->is_object()) run.apply(*j);
     }
-    return r;
+    std::string_view rest(bytes->data() + start, bytes->size() - start);
+    if (!skipping && !rest.empty()) {
+        if (run.pending.size() + rest.size() > kMaxPendingLine) {
+            pb::Log::line("operations", "run " + run.id + ": a trace line over 1 MB was dropped");
+            run.pending.assign(1, '\0');
+            run.pending.shrink_to_fit();
+        } else {
+            run.pending.append(rest);
+        }
+    }
+    return true;
 }
 
-void RunReader::poll() {
-    std::map<std::string, RunState> next;
-    for (auto& name : b::listDir(root)) {
+bool RunReader::poll(double since) {
+    auto root = pb::lstat(m_root);
+    if (!root.exists || !root.isDir) return false;
+    auto names = pb::listDir(m_root);
+    if (names.empty() && !pb::isDir(m_root)) return false;
+    bool result = false;
+    std::set<std::string> listed(names.begin(), names.end());
+    for (auto& name : names) {
         if (name.empty() || name[0] == '.') continue;
-        std::string dir = b::joinPath(root, name);
-        if (!b::isDir(dir)) continue;
-        next[name] = read(dir, name);
+        const std::string folder = m_root + "/" + name;
+        const std::string statusPath = folder + "/status.json";
+        const std::string tracePath = folder + "/trace.jsonl";
+        if (pb::lstat(folder).isSymlink) continue;
+        auto statusStamp = runFileStamp(statusPath);
+        if (!statusStamp) continue;
+        auto it = runs.find(name);
+        if (it == runs.end()) {
+            if (statusStamp->mtime() < since) continue;
+            it = runs.emplace(name, RunState(name, tracePath)).first;
+        }
+        RunState work = it->second;
+        bool changed = false;
+        if (auto traceStamp = runFileStamp(tracePath)) {
+            if (traceStamp->size < work.offset) {
+                work = RunState(name, work.traceURL);
+                changed = true;
+            }
+            if (work.offset < traceStamp->size && readTrace(work, *traceStamp)) changed = true;
+        }
+        if (statusStamp != work.statusStamp) {
+            if (auto text = pb::readRegular(statusPath, kMaxStatusBytes))
+                if (auto j = pb::parse(*text); j && j->is_object()) {
+                    work.statusStamp = statusStamp;
+                    work.project(*j);
+                    changed = true;
+                }
+        }
+        if (changed) {
+            it->second = std::move(work);
+            result = true;
+        }
     }
-    runs = std::move(next);
+    for (auto it = runs.begin(); it != runs.end();) {
+        if (!listed.count(it->first)) {
+            it = runs.erase(it);
+            result = true;
+        } else {
+            ++it;
+        }
+    }
+    return result;
 }
 
 }  // namespace mv

@@ -6,7 +6,10 @@
 namespace mv::VondOperationWords {
 
 std::string sentence(const std::optional<std::string>& kind, bool readOnly, const std::string& app) {
-    bool zh = UILanguage::isChinese();
+    return sentence(kind, readOnly, app, UILanguage::isChinese());
+}
+
+std::string sentence(const std::optional<std::string>& kind, bool readOnly, const std::string& app, bool zh) {
     std::string k = kind.value_or("");
     if (k == "send") return zh ? "Vond 正在替你在 " + app + " 里打字" : "Vond is typing in " + app + " for you";
     if (k == "new")

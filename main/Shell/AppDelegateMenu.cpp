@@ -275,8 +275,27 @@ void AppDelegate::menuFixAttention() {
 
 void AppDelegate::menuStop() {
     if (inbox.active.get()) {
-        inbox.stop();
-        return;
+        switch (inbox.stop()) {
+            case InboxRunner::StopResult::canEnd: {
+                // It ignored the interrupt: ending it is the person's call, never a silent escalation.
+                ak::Alert alert;
+                alert.messageText = menuPick("这个操作还没停下", "The operation hasn't stopped");
+                alert.informativeText = menuPick("它没有理会停止。要结束它吗？会先请它退出，5 秒后强行结束。",
+                                                 "It ignored Stop. End it? It is asked to quit, then forced to 5 seconds later.");
+                alert.addButton(menuPick("结束它", "End it"));
+                alert.addButton(menuPick("再等等", "Keep waiting"));
+                if (alert.runModal() == ak::alertFirstButtonReturn) (void)inbox.end();
+                return;
+            }
+            case InboxRunner::StopResult::refused: {
+                ak::Alert alert;
+                alert.messageText = menuPick("没能停下这个操作", "Couldn't stop the operation");
+                if (auto a = inbox.active.get(); a && a->stopRefused) alert.informativeText = *a->stopRefused;
+                alert.runModal();
+                return;
+            }
+            default: return;
+        }
     }
     auto run = VondOperationsSection::externalRun(model, inbox);
     if (!run || !run->runnerPid || *run->runnerPid < 2) return;

@@ -98,7 +98,7 @@ ui::View PanelRoot::body(ui::Context& ctx) const {
         else if (run && phase == ConsoleModel::Phase::finished) {
             auto result = OperationResult::of(*run, ctx.now());
             column.push_back(ui::HStack(ui::VAlign::center, 6,
-                                        {ui::view(StateGlyph{result.kind, 15}).accessibilityHidden(),
+                                        {ui::view(StateGlyph{result.state, 15}).accessibilityHidden(),
                                          ui::Text(result.title).font(ui::Font::system(12, ui::Weight::semibold))})
                                  .accessibilityIdentifier("run-header"));
         }

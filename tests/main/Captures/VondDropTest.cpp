@@ -329,7 +329,8 @@ TEST(VondDrop, TheKernelsOutcomeThroughTheRunnerIsTheReceipt) {
     InboxRunner runner;
     const std::string inbox = VondDrop::inboxDir();
     auto run = [&](const std::string& id) {
-        runner.launch(id);
+        if (!runner.started()) runner.start();
+        runner.scan();
         EXPECT_TRUE(w.waitFor([&] { return pb::isRegular(inbox + "/" + id + ".done.json"); })) << "the kernel ended";
         return pb::parse(pb::readFile(inbox + "/" + id + ".result.json").value_or("")).value_or(Json());
     };

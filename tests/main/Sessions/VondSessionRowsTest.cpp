@@ -26,6 +26,16 @@
 namespace mv {
 namespace {
 
+// A background operation as the rows read it: its run, the session it works in, whether it runs.
+mv::VondBackground sessionRowsOp(std::string id, std::optional<std::string> sessionKey, bool running) {
+    mv::VondBackground b;
+    b.id = std::move(id);
+    b.sessionKey = std::move(sessionKey);
+    b.running = running;
+    return b;
+}
+
+
 namespace ui = platform::ui;
 
 FrontierSession sessionRowsSession(std::string id, std::string state, double lastActiveMs = 1000) {
@@ -229,7 +239,7 @@ TEST_F(VondSessionRowsTest, StateWordsAndTheMacChip) {
 
 TEST_F(VondSessionRowsTest, HoverMenuAndOpen) {
     list({sessionRowsSession("codex:a", "running"), sessionRowsSession("codex:b", "running")});
-    asks.backgrounds.set({{"op-b", std::string("codex:b"), true}, {"op-done", std::string("codex:a"), false}});
+    asks.backgrounds.set({sessionRowsOp("op-b", std::string("codex:b"), true), sessionRowsOp("op-done", std::string("codex:a"), false)});
     auto& h = show();
     auto plainB = h.find(ui::byId("session-row-codex:b")).dump();
     h.hover(ui::byId("session-row-codex:a"), true);
@@ -250,8 +260,8 @@ TEST_F(VondSessionRowsTest, HoverMenuAndOpen) {
     EXPECT_EQ(stopped, std::vector<std::string>{"op-b"});
     ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("session-row-codex:a"), "Copy session name"));
     EXPECT_EQ(platform::appkit::Pasteboard::general().string(), std::optional<std::string>("Title of codex:a"));
-    EXPECT_TRUE(h.find(ui::byId("background-row-op-b"))) << "the running operation under its session";
-    EXPECT_FALSE(h.find(ui::byId("background-row-op-done")));
+    EXPECT_TRUE(h.find(ui::byId("ask-background-op-b"))) << "the running operation under its session";
+    EXPECT_FALSE(h.find(ui::byId("ask-background-op-done")));
 }
 
 TEST_F(VondSessionRowsTest, SendToMyPhoneWhenDoneOnlyForARunningSessionThatTakesInput) {

@@ -26,6 +26,16 @@ namespace ui = platform::ui;
 using mv::QuestionModel;
 
 namespace {
+
+// A background operation as the rows read it: its run, the session it works in, whether it runs.
+mv::VondBackground floatOp(std::string id, std::optional<std::string> sessionKey, bool running) {
+    mv::VondBackground b;
+    b.id = std::move(id);
+    b.sessionKey = std::move(sessionKey);
+    b.running = running;
+    return b;
+}
+
 QuestionModel::Question floatViewQuestion(const std::string& id, const std::string& text) {
     QuestionModel::Question q;
     q.id = id;
@@ -169,7 +179,7 @@ TEST_F(VondFloatViewTest, ScrollingRowsOfDifferentHeightsLeavesNoBlankInTheBody)
     std::vector<mv::VondBackground> operations;
     for (int i = 150; i < 200; ++i)
         for (int k = 0; k < 2; ++k)
-            operations.push_back({"op" + std::to_string(i) + "-" + std::to_string(k), "claude:s" + std::to_string(i), true});
+            operations.push_back(floatOp("op" + std::to_string(i) + "-" + std::to_string(k), "claude:s" + std::to_string(i), true));
     mv::VondAsksModel::shared().backgrounds.set(operations);
     auto& h = show();
     auto made = [&h] {
@@ -185,7 +195,7 @@ TEST_F(VondFloatViewTest, ScrollingRowsOfDifferentHeightsLeavesNoBlankInTheBody)
         // Copied at once: a handle lasts until the next update.
         std::string firstId = rows.front().identifier(), lastId = rows.back().identifier();
         double start = rows.front().frame().y, end = rows.back().frame().maxY();
-        if (auto op = h.find(ui::byId("background-row-op" + lastId.substr(std::string("session-row-claude:s").size()) + "-1")))
+        if (auto op = h.find(ui::byId("ask-background-op" + lastId.substr(std::string("session-row-claude:s").size()) + "-1")))
             end = std::max(end, op.frame().maxY());
         auto body = h.find(ui::byId("float-body")).frame();
         auto list = h.find(ui::byId("session-rows")).frame();
@@ -220,19 +230,19 @@ TEST_F(VondFloatViewTest, TheRefreshReadsAtOnceThenEveryTwoSecondsWhileShown) {
 
 TEST_F(VondFloatViewTest, OperationsAtWorkAreThoseWithoutASessionRow) {
     sessionList(2, clock.now() * 1000);
-    mv::VondAsksModel::shared().backgrounds.set({{"op1", std::string("claude:s0"), true},
-                                                 {"op2", std::string("claude:gone"), true},
-                                                 {"op3", std::nullopt, true},
-                                                 {"op4", std::nullopt, false}});
+    mv::VondAsksModel::shared().backgrounds.set({floatOp("op1", std::string("claude:s0"), true),
+                                                 floatOp("op2", std::string("claude:gone"), true),
+                                                 floatOp("op3", std::nullopt, true),
+                                                 floatOp("op4", std::nullopt, false)});
     auto& h = show();
     auto block = h.find(ui::byId("float-at-work"));
     ASSERT_TRUE(block);
     EXPECT_EQ(block.texts().front(), "Vond at work");
-    EXPECT_FALSE(block.find(ui::byId("background-row-op1")));
-    EXPECT_TRUE(block.find(ui::byId("background-row-op2")));
-    EXPECT_TRUE(block.find(ui::byId("background-row-op3")));
-    EXPECT_FALSE(block.find(ui::byId("background-row-op4"))) << "stopped operations never show";
-    mv::VondAsksModel::shared().backgrounds.set({{"op1", std::string("claude:s0"), true}});
+    EXPECT_FALSE(block.find(ui::byId("ask-background-op1")));
+    EXPECT_TRUE(block.find(ui::byId("ask-background-op2")));
+    EXPECT_TRUE(block.find(ui::byId("ask-background-op3")));
+    EXPECT_FALSE(block.find(ui::byId("ask-background-op4"))) << "stopped operations never show";
+    mv::VondAsksModel::shared().backgrounds.set({floatOp("op1", std::string("claude:s0"), true)});
     h.layout({0, 0});
     EXPECT_FALSE(h.find(ui::byId("float-at-work"))) << "left out entirely when empty";
 }
@@ -332,8 +342,8 @@ TEST_F(VondFloatViewTest, ThePhoneReplyOfferLeadsTheListsRightAfterWildAndSendsT
 }
 
 TEST(VondSessionRows, UnattachedKeepsRunningOperationsOfNoListedSession) {
-    std::vector<mv::VondBackground> ops{{"a", std::string("k1"), true}, {"b", std::nullopt, true},
-                                        {"c", std::string("k2"), true}, {"d", std::string("k3"), false}};
+    std::vector<mv::VondBackground> ops{floatOp("a", std::string("k1"), true), floatOp("b", std::nullopt, true),
+                                        floatOp("c", std::string("k2"), true), floatOp("d", std::string("k3"), false)};
     auto ids = [](const std::vector<mv::VondBackground>& v) {
         std::vector<std::string> out;
         for (auto& o : v) out.push_back(o.id);

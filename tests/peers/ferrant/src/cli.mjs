@@ -7,6 +7,7 @@ import { boardCommands, boardCall, boardWrite, startBoard } from './board.mjs';
 import { captureMethods, captureCall } from './captures.mjs';
 import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
+import { inboxSend, inboxResult } from './inbox.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 
 const args = process.argv.slice(2);
@@ -44,6 +45,12 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
       break;
     case 'live-page':
       await servePage(scenario);
+      break;
+    case 'inbox-send':
+      await reply({ json: inboxSend(args.slice(1)) });
+      break;
+    case 'inbox-result':
+      await reply(await inboxResult(args.slice(1)));
       break;
     case 'diagnostics':
       await reply({ json: { file: writeDiagnostics() } });
