@@ -456,9 +456,8 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     };
 
     // 44. R: an active run re-arms the blocked window.
-    inbox.active.sink([w](const std::optional<InboxRunner::Active>& a) {
-            auto* d = delegateOf(w);
-            if (d && a) d->blockedShown = false;
+    inbox.active.sink([w](const std::optional<InboxRunner::Active>&) {
+            if (auto* d = delegateOf(w)) d->blockedShown = false;
         })
         .store(m_bag);
 

@@ -97,7 +97,9 @@ void PeerWorld::layOut() {
     if (m_options.packages == Packages::none) return;
     const std::string packages = platform::base::dirName(packageDir());
     stdfs::create_directories(packages);
-    stdfs::create_directory_symlink(stdfs::path(peersDir()) / "tovask", packageDir());
+    // The kernel writes its runs folder inside its package: a folder of the world's own, its code linked in.
+    stdfs::create_directories(packageDir());
+    stdfs::create_directory_symlink(stdfs::path(peersDir()) / "tovask" / "src", stdfs::path(packageDir()) / "src");
     if (m_options.ferrant) stdfs::create_directory_symlink(stdfs::path(peersDir()) / "ferrant", ferrantDir());
 }
 
