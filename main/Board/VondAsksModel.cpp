@@ -149,27 +149,34 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
 
     const std::string path = boardFile();
     const pb::FileInfo info = pb::stat(path);
-    const FileStamp stamp{info.device, info.inode, info.size, info.mtimeNs};
+    const FileStamp stamp = pb::stampOf(info);
     if (!force && m_bytes && info.isRegular && m_trusted == stamp) {
         setLoadError(false);   // the very file the snapshot came from
         return;
     }
-    // Only a regular file of a sane size is read, checked on the open file itself: a pipe renamed into place
-    // after the stat would otherwise block the main thread.
-    std::optional<std::string> bytes;
-    if (info.isRegular && info.size <= kMaxFileBytes) bytes = pb::readRegular(path, kMaxFileBytes);
-    if (!bytes) {
+    auto failed = [&](const std::optional<FileStamp>& version) {
+        m_failed = version;
         setLoadError(true);
         if (patched) snapshot.set(std::move(patched));
-        return;
-    }
+    };
+    // A file that failed once is not read again until it is another file (a large broken one would cost its
+    // whole read and parse every second).
+    if (m_failed && info.exists && m_failed == stamp) return failed(m_failed);
+    // Only a regular file of a sane size is read, checked on the open file itself: a pipe renamed into place
+    // after the stat would otherwise block the main thread.
+    pb::FileRead read = pb::readStamped(path, kMaxFileBytes);
     // Trust the file's stamp from now on only when it was written a little while before it was read: a second
     // write within the file system's time granularity could keep the stamp of the first.
     const double readAt = loop::SystemClock::shared().now();
-    const bool settled = readAt - info.mtime() > 0.05;
+    const bool settled = readAt - static_cast<double>(read.stamp.mtimeNs) / 1e9 > 0.05 &&
+                         readAt - static_cast<double>(read.stamp.ctimeNs) / 1e9 > 0.05;
+    const std::optional<FileStamp> version = settled && read.stamp.exists ? std::optional(read.stamp) : std::nullopt;
+    if (!read.ok()) return failed(version);
+    std::optional<std::string> bytes = std::move(read.bytes);
 
     if (m_bytes && *bytes == *m_bytes && (!force || patched)) {
-        m_trusted = settled ? std::optional<FileStamp>(stamp) : std::nullopt;
+        m_trusted = version;
+        m_failed.reset();
         if (patched) snapshot.set(std::move(patched));
         setLoadError(false);
         return;
@@ -177,11 +184,8 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
 
     std::optional<VondAsksSnapshot> next;
     if (m_document->parse(*bytes)) next = VondAsksSnapshot::decode(m_document->root());
-    if (!next || next->version != 1) {
-        setLoadError(true);
-        if (patched) snapshot.set(std::move(patched));
-        return;
-    }
+    if (!next || next->version != 1) return failed(version);
+    m_failed.reset();
     const auto& current = snapshot.get();
     const std::optional<std::string> before = current ? current->account_revision : std::nullopt;
     if (next->account_revision != before || !next->asks) {
@@ -189,7 +193,7 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
         if (!standalone.get().empty()) standalone.set({});
     }
     m_bytes = std::move(bytes);
-    m_trusted = settled ? std::optional<FileStamp>(stamp) : std::nullopt;
+    m_trusted = version;
     publish(std::make_shared<const VondAsksSnapshot>(std::move(*next)));
 }
 
@@ -537,6 +541,7 @@ void VondAsksModel::remember(const std::vector<VondAsk>& tasks) {
         for (const auto& a : s->asks->asks) known.insert(a.ask_id);
         std::erase_if(marks, [&](const auto& m) { return !known.count(m.first); });
     }
+    if (marks == m_seen.get()) return;   // nothing new: nothing is written
     Json stored = Json::object();
     for (const auto& [id, stamp] : marks) stored[id] = stamp;
     m_defaults.setDictionary(kSeenKey, std::move(stored));

@@ -20,6 +20,7 @@
 #include "main/Operations/VondBackground.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Shell/VondGlance.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/observe/ObservableObject.hpp"
@@ -128,11 +129,7 @@ public:
 private:
     struct Load;
     // Which file the cached bytes were read from, to skip reading one that cannot have changed.
-    struct FileStamp {
-        uint64_t device = 0, inode = 0;
-        int64_t size = 0, mtimeNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
+    using FileStamp = platform::base::FileStamp;
     void pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched);
     void advanceClock();
     void checkHelper();
@@ -149,6 +146,7 @@ private:
     std::optional<std::string> m_bytes;          // the exact bytes the published snapshot came from
     std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory
     std::optional<FileStamp> m_trusted;   // that file, when unchanged since it was read
+    std::optional<FileStamp> m_failed;    // the last file that could not be read or decoded, not tried again
     int64_t m_standaloneRequest = 0;
     double m_startedAt = 0;   // when the model was made or started: the age of a status file never written
     platform::loop::Timer m_timer;

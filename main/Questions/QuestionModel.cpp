@@ -126,7 +126,7 @@ void QuestionModel::readList() {
         applyList(std::nullopt, "missing");
         return;
     }
-    Stamp stamp{info.device, info.inode, info.size, info.mtimeNs};
+    const Stamp stamp = files::stampOf(info);
     if (m_cache && m_cache->first == stamp) {
         if (m_cache->second) applyList(m_cache->second, {});
         else applyList(std::nullopt, {});
@@ -437,12 +437,15 @@ void QuestionModel::dismissFolds(const std::set<std::string>& ids) {
 // ---- Receipts
 
 void QuestionModel::refreshReceipts() {
-    // Read on the main thread every second: a FIFO or a file past the limit is passed over, never waited on.
-    auto bytes = files::readRegular(mirrorStatePath(), kBackgroundBytes);
-    if (!bytes) return;
-    auto json = files::parse(*bytes);
-    if (!json || !json->is_object()) return;
-    applyReceipts(*json, now());
+    // Looked at on the main thread every second, read and parsed only when it is another file: a FIFO or a file
+    // past the limit is passed over, never waited on.
+    if (m_receiptsFile.changed(mirrorStatePath())) {
+        m_receipts.reset();
+        if (m_receiptsFile.last().ok())
+            if (auto json = files::parse(m_receiptsFile.take()); json && json->is_object())
+                m_receipts = std::make_shared<const Json>(std::move(*json));
+    }
+    if (m_receipts) applyReceipts(*m_receipts, now());
 }
 
 QuestionModel::Fold QuestionModel::mapReceipt(Fold f, const Json* final_, const Json* report, double t) const {

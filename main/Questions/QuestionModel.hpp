@@ -16,6 +16,7 @@
 
 #include "MirravelUI/Question/RequestStatus.hpp"
 #include "main/Modes/VondMode.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"
@@ -263,17 +264,16 @@ private:
     bool m_modeSeen = false;
     bool m_readable = true;
     // The list last decoded, by the file's identity, so an unchanged file is not parsed again.
-    struct Stamp {
-        uint64_t device = 0, inode = 0;
-        int64_t size = -1, mtimeNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = platform::base::FileStamp;
     std::optional<std::pair<Stamp, std::optional<File>>> m_cache;
     // The large list being decoded off the main thread, if any.
     uint64_t m_generation = 0;
     std::optional<uint64_t> m_pending;
     Stamp m_pendingStamp;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The mirror state, parsed again only when the file is another one.
+    platform::base::WatchedFile m_receiptsFile{kBackgroundBytes};
+    std::shared_ptr<const platform::base::Json> m_receipts;
 };
 
 }  // namespace mv

@@ -29,7 +29,7 @@ struct OwnerRecord {
 };
 
 std::optional<OwnerRecord> readOwner() {
-    auto text = pb::readFile(runFile("daemon-owner.json"));
+    auto text = pb::readFile(runFile("daemon-owner.json"), 1 << 20);
     if (!text) return std::nullopt;
     auto json = pb::parse(*text);
     if (!json || !json->is_object()) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<OwnerRecord> readOwner() {
 }
 
 bool lockNames(int64_t pid) {
-    auto text = pb::readFile(runFile("daemon.lock"));
+    auto text = pb::readFile(runFile("daemon.lock"), 1 << 20);
     if (!text) return false;
     return pb::Text::trim(*text) == std::to_string(pid);
 }
@@ -109,9 +109,9 @@ std::optional<DaemonStatus> DaemonKeeper::readStatus(double at) const {
     if (!info.exists) return std::nullopt;
     // A time in the future counts as fresh.
     if (at - info.mtime() > DaemonStatus::kLiveSeconds) return std::nullopt;
-    auto bytes = pb::readFile(path);
-    if (!bytes) return std::nullopt;
-    return DaemonStatus::fromBytes(*bytes);
+    if (m_statusFile.changed(path))
+        m_status = m_statusFile.last().ok() ? DaemonStatus::fromBytes(m_statusFile.take()) : std::nullopt;
+    return m_status;
 }
 
 void DaemonKeeper::tick() {

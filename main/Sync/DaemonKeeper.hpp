@@ -10,6 +10,7 @@
 
 #include "main/Sync/DaemonRetire.hpp"
 #include "main/Sync/DaemonStatus.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Timer.hpp"
@@ -40,6 +41,7 @@ public:
     void setRetireQueueForTesting(platform::loop::Queue queue) { m_retireQueue = std::move(queue); }
 
     static constexpr double kTick = 1.0;
+    static constexpr int64_t kStatusFileCap = 4 << 20;   // a larger status file is unreadable
     static constexpr double kFirstBackoff = 2.0;
     static constexpr double kMaxBackoff = 60.0;
     static constexpr double kResetAfter = 60.0;
@@ -79,6 +81,9 @@ private:
     std::string m_build;
     platform::loop::Queue m_retireQueue = platform::loop::Queue::global(platform::loop::Qos::defaultQos);
     std::shared_ptr<DaemonKeeper*> m_self;   // callbacks hold it weakly
+    // The status file, decoded again only when it is another file.
+    mutable platform::base::WatchedFile m_statusFile{kStatusFileCap};
+    mutable std::optional<DaemonStatus> m_status;
 };
 
 }  // namespace mv

@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kKnownKeys[] = {"version", "revision", "agent_use", "auto_cover",
                                       "mirror_days", "reports", "updated_at", "updated_by"};
+// A settings file larger than this is unreadable.
+constexpr int64_t kFileCap = 4 << 20;
 // A file rewritten by another process this many times in a row while we change it: give up.
 constexpr int kAttempts = 8;
 
@@ -55,7 +57,7 @@ Disk readDisk() {
     const std::string path = filePath();
     d.exists = pb::lstat(path).exists;
     if (!d.exists) return d;
-    d.bytes = pb::readFile(path);
+    d.bytes = pb::readFile(path, kFileCap);
     if (d.bytes) {
         if (auto parsed = pb::parse(*d.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
     }
@@ -103,7 +105,7 @@ bool newerFormat(const Disk& d) {
 }
 
 int64_t legacyScopeDays() {
-    auto text = pb::readFile(pb::joinPath(KernelPaths::supportDir(), "scope.json"));
+    auto text = pb::readFile(pb::joinPath(KernelPaths::supportDir(), "scope.json"), kFileCap);
     if (!text) return 7;
     auto json = pb::parse(*text);
     if (!json || !json->is_object()) return 7;
@@ -117,7 +119,7 @@ int64_t legacyScopeDays() {
 enum class WriteResult { written, moved, failed };
 
 bool sameAsBase(const std::string& path, const Disk& base) {
-    return pb::lstat(path).exists == base.exists && pb::readFile(path) == base.bytes;
+    return pb::lstat(path).exists == base.exists && pb::readFile(path, kFileCap) == base.bytes;
 }
 
 // Puts the file at `temp` in place of what `base` found. A plain rename could silently drop a file another
@@ -150,7 +152,7 @@ WriteResult replace(const std::string& temp, const std::string& path, const std:
         if (!put) pb::remove(temp);
         return put ? WriteResult::written : error.code == ENOENT ? WriteResult::moved : WriteResult::failed;
     }
-    if (pb::readFile(temp) == base.bytes) {
+    if (pb::readFile(temp, kFileCap) == base.bytes) {
         pb::remove(temp);
         return WriteResult::written;
     }
@@ -161,13 +163,13 @@ WriteResult replace(const std::string& temp, const std::string& path, const std:
     std::optional<std::string> placed = data;   // what we last put at `path`
     for (int swap = 0; swap < kSwapsBack; ++swap) {
         if (afterSwap()) afterSwap()();
-        std::optional<std::string> theirs = pb::readFile(temp);
+        std::optional<std::string> theirs = pb::readFile(temp, kFileCap);
         if (!pb::exchange(temp, path)) {
             // Nothing stands there any more: theirs goes back only while that is so.
             if (!pb::renameNoReplace(temp, path)) pb::remove(temp);
             return WriteResult::moved;
         }
-        if (pb::readFile(temp) == placed) break;
+        if (pb::readFile(temp, kFileCap) == placed) break;
         placed = std::move(theirs);
     }
     pb::remove(temp);
@@ -205,6 +207,11 @@ WriteResult write(const Values& v, pb::Json extra, const std::string& by, const 
 Values migrate(pb::Defaults& legacy) {
     Values v;
     v.autoCover = legacy.boolean("autoCover").value_or(legacy.boolean("coverOnWild").value_or(true));
+    // Settings that could not be read are not taken for consent: no typing into sessions, the screen covered.
+    if (legacy.foundUnreadable()) {
+        v.agentUse = false;
+        v.autoCover = true;
+    }
     v.mirrorDays = legacyScopeDays();
     v.revision = 1;
     // Written only while there still is no file; the older setting goes only once the new file holds it.

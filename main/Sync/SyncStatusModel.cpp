@@ -34,10 +34,16 @@ SyncSnapshot SyncStatusModel::read() {
     const std::string support = KernelPaths::supportDir();
     const std::string statusPath = pb::joinPath(KernelPaths::runDir(), "status.json");
 
-    std::optional<pb::Json> object;
-    if (auto bytes = pb::readFile(statusPath)) {
-        if (auto parsed = pb::parse(*bytes); parsed && parsed->is_object()) object = std::move(*parsed);
+    // Parsed again only when the file is another one: a large or broken status costs its parse once, not every poll.
+    static pb::WatchedFile file(kStatusFileCap);
+    static std::shared_ptr<const pb::Json> parsed;
+    if (file.changed(statusPath)) {
+        parsed.reset();
+        if (file.last().ok())
+            if (auto j = pb::parse(file.take()); j && j->is_object())
+                parsed = std::make_shared<const pb::Json>(std::move(*j));
     }
+    const std::shared_ptr<const pb::Json> object = parsed;
     if (object) {
         // Taken from any readable status, stale or not.
         if (const pb::Json* mirror = pb::object(*object, "mirror")) {

@@ -33,6 +33,8 @@ public:
     static SyncSnapshot read();
 
     static constexpr double kInterval = 2.0;
+    // A larger status file counts as unreadable.
+    static constexpr int64_t kStatusFileCap = 4 << 20;
     static constexpr double kGlancePendingSeconds = 3.0;
 
 private:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "platform/base/Base64.hpp"
@@ -59,18 +60,36 @@ std::string safeName(const std::string& domain) {
     return s;
 }
 
-std::map<std::string, DefaultsValue> loadFile(const std::string& path) {
-    std::map<std::string, DefaultsValue> out;
-    auto text = readFile(path);
-    if (!text) return out;
-    auto j = parse(*text);
+struct Loaded {
+    std::map<std::string, DefaultsValue> values;
+    bool readable = true;   // missing counts as readable: there is nothing to keep
+    FileStamp stamp;
+};
+
+Loaded loadFile(const std::string& path) {
+    Loaded out;
+    FileRead r = readStamped(path, kDefaultsFileCap);
+    out.stamp = r.stamp;
+    if (r.status == FileRead::Status::missing) return out;
+    std::optional<Json> j;
+    if (r.ok()) j = parse(r.bytes);
     if (!j || !j->is_object()) {
-        Log::line("defaults", "unreadable defaults file " + path);
+        out.readable = false;
         return out;
     }
+    auto hint = out.values.end();
     for (auto it = j->begin(); it != j->end(); ++it)
-        if (auto v = decodeDefaultsValue(it.value())) out.emplace(it.key(), std::move(*v));
+        if (auto v = decodeDefaultsValue(it.value())) hint = out.values.emplace_hint(hint, it.key(), std::move(*v));
     return out;
+}
+
+std::string badSuffix() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return std::string(".bad-") + buf;
 }
 
 }  // namespace
@@ -123,15 +142,29 @@ std::string Defaults::filePath() const { return joinPath(folder(), safeName(m_do
 
 void Defaults::refresh() const {
     std::string path = filePath();
-    auto info = stat(path);
-    int64_t mtime = info.exists ? info.mtimeNs : -1;
-    int64_t size = info.exists ? info.size : -1;
-    if (path == m_loadedPath && mtime == m_loadedMTime && info.inode == m_loadedInode && size == m_loadedSize) return;
-    m_values = info.exists ? loadFile(path) : std::map<std::string, DefaultsValue>{};
+    if (path == m_loadedPath && m_loadedStamp && stampOf(stat(path)) == *m_loadedStamp) return;
+    Loaded loaded = loadFile(path);
+    m_values = std::move(loaded.values);
     m_loadedPath = path;
-    m_loadedMTime = mtime;
-    m_loadedInode = info.inode;
-    m_loadedSize = size;
+    m_loadedStamp = loaded.stamp;
+    m_unreadableStays = false;
+    if (loaded.readable) return;
+    // The person's settings are kept for a look later; this process goes on as if there were none.
+    m_foundUnreadable = true;
+    const std::string aside = path + badSuffix();
+    if (renameNoReplace(path, aside)) {
+        Log::line("defaults", "unreadable defaults file moved aside to " + aside);
+        m_loadedStamp = FileStamp{};
+    } else {
+        Log::line("defaults", "unreadable defaults file " + path + " could not be moved aside; not written over");
+        m_unreadableStays = true;
+    }
+}
+
+bool Defaults::foundUnreadable() const {
+    std::lock_guard g(m_mutex);
+    refresh();
+    return m_foundUnreadable;
 }
 
 std::optional<DefaultsValue> Defaults::value(const std::string& key) const {
@@ -202,6 +235,10 @@ std::optional<Json> Defaults::dictionary(const std::string& key) const {
 }
 
 bool Defaults::writeLocked(std::string& error) {
+    if (m_unreadableStays) {
+        error = "an unreadable file stands there";
+        return false;
+    }
     Json file = Json::object();
     for (auto& [k, v] : m_values) file[k] = encodeDefaultsValue(v);
     std::string dir = folder();
@@ -215,11 +252,8 @@ bool Defaults::writeLocked(std::string& error) {
         error = e.description;
         return false;
     }
-    auto info = stat(path);
     m_loadedPath = path;
-    m_loadedMTime = info.mtimeNs;
-    m_loadedInode = info.inode;
-    m_loadedSize = info.size;
+    m_loadedStamp = stampOf(stat(path));
     return true;
 }
 
@@ -230,8 +264,13 @@ bool Defaults::set(const std::string& key, DefaultsValue v) {
     {
         std::lock_guard g(m_mutex);
         refresh();
-        m_values[key] = std::move(v);
-        ok = writeLocked(error);
+        auto [it, added] = m_values.try_emplace(key, v);
+        if (!added && it->second == v) {
+            ok = true;   // nothing changed: nothing to write
+        } else {
+            it->second = std::move(v);
+            ok = writeLocked(error);
+        }
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
     announce(key);
@@ -254,8 +293,7 @@ bool Defaults::remove(const std::string& key) {
     {
         std::lock_guard g(m_mutex);
         refresh();
-        m_values.erase(key);
-        ok = writeLocked(error);
+        ok = m_values.erase(key) == 0 || writeLocked(error);
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
     announce(key);
@@ -316,7 +354,7 @@ void Defaults::Subscription::cancel() {
 
 std::optional<DefaultsValue> Defaults::foreign(const std::string& domain, const std::string& key) {
     for (auto& d : {domain, std::string(".GlobalPreferences")}) {
-        auto values = loadFile(joinPath(folder(), safeName(d) + ".json"));
+        auto values = loadFile(joinPath(folder(), safeName(d) + ".json")).values;
         if (auto it = values.find(key); it != values.end()) return it->second;
     }
     return std::nullopt;

@@ -2,7 +2,9 @@
 // Typed user defaults, one file per domain under a folder that MIRRAVEL_DEFAULTS_DIR redirects (else
 // $XDG_CONFIG_HOME/mirravel/defaults).
 // Kinds stay apart: a flag is never a number, an integer is not a double. Writes are synchronous and atomic;
-// every write announces "defaults did change".
+// every write announces "defaults did change"; a value set to what it already is writes nothing.
+// A domain file that cannot be read (not JSON, not a file, past the size cap) is moved aside as
+// "<file>.bad-<UTC time>" and logged, never written over.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 
 namespace platform::base {
@@ -78,6 +81,9 @@ public:
 
     // Values answered while the key has none of its own; never written.
     void registerDefaults(std::map<std::string, DefaultsValue> values);
+    // This process found the domain's file unreadable and moved it aside: settings that guard privacy should
+    // read as their safe value rather than their default.
+    bool foundUnreadable() const;
     // Writes are synchronous already; kept for callers that flush before replacing the application.
     bool synchronize() { return true; }
 
@@ -110,11 +116,14 @@ private:
     mutable std::mutex m_mutex;
     mutable std::map<std::string, DefaultsValue> m_values;
     mutable std::string m_loadedPath;
-    mutable int64_t m_loadedMTime = -1;
-    mutable uint64_t m_loadedInode = 0;
-    mutable int64_t m_loadedSize = -1;
+    mutable std::optional<FileStamp> m_loadedStamp;
+    mutable bool m_foundUnreadable = false;
+    mutable bool m_unreadableStays = false;   // could not be moved aside: nothing is written over it
     std::map<std::string, DefaultsValue> m_registered;
 };
+
+// The largest domain file read; a larger one counts as unreadable.
+inline constexpr int64_t kDefaultsFileCap = 16 << 20;
 
 // The file form of one value ({"type": "...", "value": ...}; data as base64); exposed for stand-ins and tests.
 Json encodeDefaultsValue(const DefaultsValue& v);

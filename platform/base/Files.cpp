@@ -8,13 +8,18 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
 
+#include "platform/base/Log.hpp"
 #include "platform/base/Uuid.hpp"
 
 namespace platform::base {
@@ -36,6 +41,7 @@ FileInfo query(const std::string& path, bool follow) {
     info.uid = sx.stx_uid;
     info.size = static_cast<int64_t>(sx.stx_size);
     info.mtimeNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
+    info.ctimeNs = static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1000000000LL + sx.stx_ctime.tv_nsec;
     info.inode = sx.stx_ino;
     info.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     if (sx.stx_mask & STATX_BTIME)
@@ -83,12 +89,41 @@ bool isRegular(const std::string& path) { return query(path, true).isRegular; }
 bool isExecutable(const std::string& path) { return isRegular(path) && ::access(path.c_str(), X_OK) == 0; }
 bool isWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+FileStamp stampOf(const FileInfo& info) {
+    if (!info.exists) return {};
+    return {true, info.device, info.inode, info.size, info.mtimeNs, info.ctimeNs};
+}
+
 namespace {
+
+FileStamp stampOf(const struct ::stat& st) {
+    // The device as statx tells it, so a stamp from a path and one from an open file compare.
+    return {true,
+            (static_cast<uint64_t>(major(st.st_dev)) << 32) | minor(st.st_dev),
+            static_cast<uint64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+            static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+// One line for each version of a file found too large, not one every time a poll finds it again.
+void logTooLarge(const std::string& path, const FileStamp& stamp, int64_t maxBytes) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, FileStamp>> told;   // the latest few
+    {
+        std::lock_guard g(mutex);
+        for (const auto& [p, s] : told)
+            if (p == path && s == stamp) return;
+        if (told.size() >= 32) told.erase(told.begin());
+        told.emplace_back(path, stamp);
+    }
+    Log::line("files", path + " is larger than " + std::to_string(maxBytes) + " bytes (" +
+                           std::to_string(stamp.size) + "); not read");
+}
 
 // Reads `fd` to its end and closes it; none on a read error or once more than `maxBytes` came (a file that grows
 // while it is read counts as too large).
-std::optional<std::string> readAllAndClose(int fd, size_t sizeHint, int64_t maxBytes) {
-    std::string out;
+FileRead::Status readAllAndClose(int fd, size_t sizeHint, int64_t maxBytes, std::string& out) {
     if (sizeHint > 0) out.reserve(sizeHint);
     char buf[65536];
     for (;;) {
@@ -96,43 +131,83 @@ std::optional<std::string> readAllAndClose(int fd, size_t sizeHint, int64_t maxB
         if (r < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            return std::nullopt;
+            return FileRead::Status::failed;
         }
         if (r == 0) break;
         if (static_cast<int64_t>(out.size()) + r > maxBytes) {
             ::close(fd);
-            return std::nullopt;
+            return FileRead::Status::tooLarge;
         }
         out.append(buf, static_cast<size_t>(r));
     }
     ::close(fd);
-    return out;
+    return FileRead::Status::read;
 }
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::string& path) {
-    // Non-blocking open: a FIFO standing where a file should be must not hang the reader.
+FileRead readStamped(const std::string& path, int64_t maxBytes) {
+    FileRead result;
+    // Non-blocking open: a FIFO standing where a file should be must not hang the reader. The checks are made
+    // on the open file itself, so nothing renamed in after a look at the path slips through.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct ::stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+    if (fd < 0) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? FileRead::Status::missing : FileRead::Status::failed;
+        if (result.status == FileRead::Status::failed) result.stamp = stampOf(stat(path));
+        return result;
     }
-    return readAllAndClose(fd, st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0,
-                           std::numeric_limits<int64_t>::max());
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        result.status = FileRead::Status::failed;
+        return result;
+    }
+    result.stamp = stampOf(st);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileRead::Status::notRegular;
+        return result;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        result.status = FileRead::Status::tooLarge;
+    } else {
+        result.status = readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes, result.bytes);
+    }
+    if (result.status == FileRead::Status::tooLarge) logTooLarge(path, result.stamp, maxBytes);
+    if (!result.ok()) result.bytes.clear();
+    return result;
 }
 
-std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct ::stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes);
+std::optional<std::string> readFile(const std::string& path, int64_t maxBytes) {
+    FileRead r = readStamped(path, maxBytes);
+    if (!r.ok()) return std::nullopt;
+    return std::move(r.bytes);
+}
+
+std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes) { return readFile(path, maxBytes); }
+
+namespace {
+// A stamp is trusted only once the file has stood still this long: a second write within the file system's time
+// granularity could keep the stamp of the first.
+constexpr int64_t kSettledNs = 50'000'000;
+
+int64_t realNowNs() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
+
+bool WatchedFile::changed(const std::string& path) {
+    if (m_looked && m_settled && path == m_path && stampOf(stat(path)) == m_last.stamp) return false;
+    m_looked = true;
+    m_path = path;
+    m_last = readStamped(path, m_maxBytes);
+    const int64_t now = realNowNs();
+    m_settled = !m_last.stamp.exists ||
+                (now - m_last.stamp.mtimeNs > kSettledNs && now - m_last.stamp.ctimeNs > kSettledNs);
+    return true;
 }
 
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {

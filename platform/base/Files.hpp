@@ -23,6 +23,7 @@ struct FileInfo {
     mode_t mode = 0;             // permission bits only (07777)
     uid_t uid = 0;
     int64_t mtimeNs = 0;         // nanoseconds since 1970
+    int64_t ctimeNs = 0;         // last change of contents or inode, nanoseconds since 1970
     uint64_t inode = 0;
     uint64_t device = 0;
     std::optional<int64_t> birthNs;  // creation time where the file system records it
@@ -32,6 +33,19 @@ struct FileInfo {
         return birthNs ? std::optional<double>(static_cast<double>(*birthNs) / 1e9) : std::nullopt;
     }
 };
+
+// What tells one version of a file from the next: a rename brings another inode, and a rewrite in place moves
+// the change time even when it keeps the size and puts the modification time back.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const FileInfo& info);
 
 // Follows the last link.
 FileInfo stat(const std::string& path);
@@ -43,11 +57,47 @@ bool isRegular(const std::string& path);
 bool isExecutable(const std::string& path);  // regular file this process may execute
 bool isWritable(const std::string& path);
 
-// Regular files only (a folder, FIFO, socket or device reads as none, at once).
-std::optional<std::string> readFile(const std::string& path);
+// The most read of a file when its reader names no smaller cap.
+inline constexpr int64_t kReadCap = 16 << 20;
+
+// Regular files only (a folder, FIFO, socket or device reads as none, at once), up to maxBytes.
+std::optional<std::string> readFile(const std::string& path, int64_t maxBytes = kReadCap);
 // A file another program writes: only a regular file, opened without waiting (a FIFO or a device is refused
-// at once rather than holding the caller), and none when it is larger than maxBytes.
+// at once rather than holding the caller), and none when it is larger than maxBytes. Both readers log one line
+// for each version of a file found past its cap.
 std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes);
+
+// One reading of another program's file, with the stamp of the very file that was opened.
+struct FileRead {
+    enum class Status { read, missing, notRegular, tooLarge, failed };
+    Status status = Status::missing;
+    std::string bytes;   // when read
+    FileStamp stamp;     // exists == false when missing
+    bool ok() const { return status == Status::read; }
+};
+FileRead readStamped(const std::string& path, int64_t maxBytes);
+
+// Another program's file, looked at again and again (a poll) but read only when its stamp moved since the last
+// look, so a file that did not parse is not parsed again until it is another file. A file written within the
+// last 50 ms is read again at the next look (its stamp may not have moved yet).
+class WatchedFile {
+public:
+    explicit WatchedFile(int64_t maxBytes) : m_maxBytes(maxBytes) {}
+    // True on the first look and whenever the file is another version than at the last one; last() holds it.
+    bool changed(const std::string& path);
+    const FileRead& last() const { return m_last; }
+    // The bytes of the last reading, handed over rather than kept (last() keeps its status and stamp).
+    std::string take() { return std::move(m_last.bytes); }
+    // The next look reads again whatever the stamp.
+    void forget() { m_looked = false; }
+
+private:
+    int64_t m_maxBytes;
+    bool m_looked = false;
+    bool m_settled = false;
+    std::string m_path;
+    FileRead m_last;
+};
 // At most maxBytes from offset of a regular file (a FIFO or a device reads as none, at once).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 

@@ -179,10 +179,23 @@ void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<do
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     if (desc.lineLimit) {
-        pango_layout_set_height(layout, -std::max(1, *desc.lineLimit));
+        const int limit = std::max(1, *desc.lineLimit);
+        pango_layout_set_height(layout, -limit);
         pango_layout_set_ellipsize(layout, desc.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
                                            : desc.truncation == TruncationMode::head ? PANGO_ELLIPSIZE_START
                                                                                      : PANGO_ELLIPSIZE_END);
+        // pango counts that limit per paragraph; the limit is of the whole text. Past it, the layout is held to
+        // the height of its first lines instead, and pango ellipsizes the last line that fits.
+        if (width && !std::isinf(*width) && pango_layout_get_line_count(layout) > limit) {
+            PangoLayoutIter* it = pango_layout_get_iter(layout);
+            PangoRectangle line {};
+            for (int i = 0; i < limit; ++i) {
+                pango_layout_iter_get_line_extents(it, nullptr, &line);
+                if (i + 1 < limit) pango_layout_iter_next_line(it);
+            }
+            pango_layout_iter_free(it);
+            pango_layout_set_height(layout, line.y + line.height + line.height / 2);
+        }
     }
 }
 
@@ -192,13 +205,46 @@ double pointSizeOf(const Font& f, DynamicTypeSize s) {
     return f.textStyle == TextStyle::none ? f.pointSize : f.pointSize * typeScale(s);
 }
 
+namespace {
+
+// The runs up to the shaped head: at most Text::kShapedBytes, and no more paragraphs than the line limit (or
+// Text::kShapedLines) allows, cut before a UTF-8 continuation byte. Anything cut off ends the head with "…".
+std::vector<Text::Run> shapedHead(const std::vector<Text::Run>& runs, std::optional<int> lineLimit, bool& cut) {
+    cut = false;
+    const int lines = std::clamp(lineLimit.value_or(Text::kShapedLines), 1, Text::kShapedLines);
+    size_t bytes = 0;
+    int breaks = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::string& t = runs[r].text;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const bool lastBreak = t[i] == '\n' && breaks + 1 >= lines;
+            if (bytes + i < Text::kShapedBytes && !lastBreak) {
+                if (t[i] == '\n') ++breaks;
+                continue;
+            }
+            size_t at = i;
+            while (at > 0 && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
+            std::vector<Text::Run> head(runs.begin(), runs.begin() + static_cast<ptrdiff_t>(r));
+            head.push_back(runs[r]);
+            // A line break that ends the text hides nothing.
+            cut = !(lastBreak && r + 1 == runs.size() && i + 1 == t.size());
+            head.back().text = t.substr(0, at) + (cut ? "…" : "");
+            return head;
+        }
+        bytes += t.size();
+    }
+    return runs;
+}
+
+}  // namespace
+
 TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env) {
     TextSpec s;
-    s.runs = runs;
+    s.lineLimit = env.get(env::lineLimit);
+    s.runs = shapedHead(runs, s.lineLimit, s.cut);
     if (env.get(strikeKey))
         for (auto& r : s.runs) r.strike = true;
     s.font = fontIn(env);
-    s.lineLimit = env.get(env::lineLimit);
     s.truncation = env.get(truncationKey);
     s.alignment = env.get(textAlignmentKey);
     s.typeSize = env.get(env::dynamicTypeSize);
@@ -236,6 +282,7 @@ std::string measureKey(const TextSpec& desc, std::optional<double> width) {
     }
     keyFont(k, desc.font);
     keyValue(k, desc.lineLimit.value_or(-1));
+    keyValue(k, char(desc.cut));
     keyValue(k, desc.truncation), keyValue(k, desc.alignment), keyValue(k, desc.typeSize);
     const bool wraps = width && !std::isinf(*width);
     keyValue(k, char(wraps));
@@ -287,7 +334,7 @@ TextMetrics shapeAndMeasure(const TextSpec& desc, std::optional<double> width) {
         pango_layout_iter_free(it);
     }
     m.lines = pango_layout_get_line_count(layout);
-    m.truncated = pango_layout_is_ellipsized(layout);
+    m.truncated = pango_layout_is_ellipsized(layout) || desc.cut;
     g_object_unref(layout);
     return m;
 }

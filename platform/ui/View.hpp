@@ -364,6 +364,11 @@ public:
         bool strike = false, underline = false, italic = false, monoDigits = false;
         bool operator==(const Run&) const = default;
     };
+    // Text can come from another program at any length, and shaping costs by the line: a text view lays out at
+    // most this head of it (cut at a character, ended with "…"), so a huge text costs no more than a page.
+    static constexpr size_t kShapedBytes = 16 * 1024;
+    static constexpr int kShapedLines = 400;
+
     explicit Text(std::string text);
     explicit Text(std::vector<Run> runs);
     static Text verbatim(std::string text) { return Text(std::move(text)); }

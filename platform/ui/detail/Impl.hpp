@@ -607,6 +607,7 @@ struct TextSpec {
     std::vector<Text::Run> runs;
     Font font;
     std::optional<int> lineLimit;
+    bool cut = false;   // the runs are the shaped head of a longer text
     TruncationMode truncation = TruncationMode::tail;
     TextAlignment alignment = TextAlignment::leading;
     DynamicTypeSize typeSize = DynamicTypeSize::large;

@@ -1,6 +1,11 @@
 // The board model: the poll of run/asks.json, the model clock and the views it derives, on the manual clock.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 
@@ -166,6 +171,64 @@ TEST(BoardModel, AFileRewrittenInPlaceIsNotMissed) {
     m.poll();
     ASSERT_EQ(m.asks().size(), 1u);
     EXPECT_EQ(m.asks()[0].ask_id, "b");
+}
+
+// Settled (older than the stamp's trust window), then rewritten in place: same size, the modification time put
+// back. Only the change time tells, and it must.
+TEST(BoardModel, AnInPlaceRewriteKeepingSizeAndTimeIsSeen) {
+    BoardWorld w;
+    auto& m = *w.model;
+    const std::string a = pb::dump(snapshot({task("a")}, w.nowMillis())), b = pb::dump(snapshot({task("b")}, w.nowMillis()));
+    ASSERT_EQ(a.size(), b.size());
+    w.writeBytes(a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    m.poll();
+    ASSERT_EQ(m.asks().at(0).ask_id, "a");
+    m.poll();
+    const int64_t mtime = pb::stat(w.boardPath()).mtimeNs;
+    std::ofstream(w.boardPath(), std::ios::in | std::ios::out) << b;
+    ASSERT_TRUE(pb::setMTime(w.boardPath(), mtime));
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    m.poll();
+    ASSERT_EQ(m.asks().size(), 1u);
+    EXPECT_EQ(m.asks()[0].ask_id, "b");
+}
+
+// A large broken file costs one read and one parse, not one a second: it is opened again only once it changed.
+TEST(BoardModel, AFileThatFailedIsNotReadAgainUntilItChanges) {
+    BoardWorld w;
+    auto& m = *w.model;
+    std::string broken = pb::dump(snapshot({task("a")}, w.nowMillis()));
+    broken.insert(broken.size() - 1, ",\"pad\":\"" + std::string(1 << 20, 'x'));   // never closed
+    w.writeBytes(broken);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    m.poll();
+    EXPECT_TRUE(m.loadError.get());
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, w.boardPath().c_str(), IN_OPEN), 0);
+    auto opens = [&] {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) {
+        w.clock.advance(1.0);
+        m.poll();
+        EXPECT_TRUE(m.loadError.get());
+    }
+    EXPECT_EQ(opens(), 0);
+    std::ofstream(w.boardPath(), std::ios::in | std::ios::out) << "{";   // touched in place
+    opens();
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    m.poll();
+    EXPECT_EQ(opens(), 1);
+    EXPECT_TRUE(m.loadError.get());
+    ::close(watch);
 }
 
 TEST(BoardModel, RefusedFilesKeepTheLastGoodSnapshot) {

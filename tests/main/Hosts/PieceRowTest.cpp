@@ -1,6 +1,10 @@
 #include "main/Hosts/CheckRow.hpp"
 #include "main/Hosts/PieceRow.hpp"
+#include "main/Hosts/CodeBox.hpp"
+#include "platform/appkit/Pasteboard.hpp"
 #include "tests/main/Hosts/HostViewTestKit.hpp"
+
+#include <algorithm>
 
 namespace mv {
 namespace {
@@ -149,6 +153,51 @@ TEST_F(PieceRowTest, CheckRowsWordTheirStateAndInformationalOnesStayNeutral) {
     }
     EXPECT_EQ(CheckRow::tone({"native_identity", "failed", {}, {}, {}}), StatusTone::neutral);
     EXPECT_EQ(CheckRow::tone({"hook_installed", "not_run", {}, {}, {}}), StatusTone::todo);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// A long text shows its first lines and how many more there are; the copy button copies all of it.
+TEST_F(PieceRowTest, ACodeBoxShowsTheHeadOfALongTextAndCopiesAllOfIt) {
+    auto numbered = [](int n, const std::string& end) {
+        std::string s;
+        for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + (i < n ? "\n" : end);
+        return s;
+    };
+    const std::string longLine(100000, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        int64_t more;
+        size_t shownLines;
+    } cases[] = {
+        {"short", numbered(3, ""), 0, 3},
+        {"exactly the lines shown", numbered(CodeBox::kShownLines, "\n"), 0, CodeBox::kShownLines},
+        {"one more", numbered(CodeBox::kShownLines + 1, ""), 1, CodeBox::kShownLines},
+        {"many more", numbered(50000, "\n"), 50000 - CodeBox::kShownLines, CodeBox::kShownLines},
+        {"one very long line", longLine, 1, 1},
+        {"long lines", numbered(3, "\n" + longLine + "\n" + longLine), 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CodeBox::Shown shown = CodeBox::shown(c.text);
+        EXPECT_EQ(shown.moreLines, c.more);
+        EXPECT_LE(shown.text.size(), ui::Text::kShapedBytes);
+        if (c.more == 0) EXPECT_EQ(shown.text, c.text);
+        else EXPECT_EQ(size_t(std::count(shown.text.begin(), shown.text.end(), '\n') + 1), c.shownLines);
+        EXPECT_TRUE(c.text.starts_with(shown.text));
+        auto h = host(CodeBox{c.text, std::nullopt});
+        EXPECT_EQ(h->find(ui::byId("code-box")).text(), shown.text);
+        EXPECT_EQ(bool(h->find(ui::byId("code-box-more"))), c.more > 0);
+        if (c.more == 0) continue;
+        EXPECT_EQ(h->find(ui::byId("code-box-more")).text(), c.more == 1 ? "1 more line" : std::to_string(c.more) + " more lines");
+        ASSERT_TRUE(h->tap(ui::byId("code-box-copy")));
+        EXPECT_EQ(platform::appkit::Pasteboard::general().string(), c.text);
+    }
 }
 
 }  // namespace

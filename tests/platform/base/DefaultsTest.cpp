@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Log.hpp"
 #include "tests/platform/base/TempDir.hpp"
 
 using namespace platform::base;
@@ -172,4 +175,58 @@ TEST(Defaults, TestProgramsRunInAPrivateTree) {
     }
     EXPECT_EQ(Defaults::folder().rfind(tree, 0), 0u);
     EXPECT_NE(std::string(std::getenv("HOME")), std::string(me->pw_dir));
+}
+
+// A domain file that cannot be read is the person's settings all the same: it is moved aside whole and logged,
+// the domain starts empty, and the next write makes a new file beside it.
+TEST(Defaults, AnUnreadableFileIsMovedAsideNeverWrittenOver) {
+    const std::string overCap = "{\"pad\":{\"type\":\"string\",\"value\":\"" +
+                                std::string(static_cast<size_t>(kDefaultsFileCap), 'x') + "\"}}";
+    const struct {
+        const char* what;
+        std::string bytes;   // empty: a FIFO
+    } cases[] = {
+        {"not JSON", "{\"flag\":{\"type\":\"bool\",\"value\":true"},
+        {"not an object", "[1,2]"},
+        {"past the cap", overCap},
+        {"a FIFO", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultsFolder f;
+        Defaults d("test.damaged");
+        makeDirs(f.dir / "defaults");
+        if (c.bytes.empty()) ASSERT_EQ(::mkfifo(d.filePath().c_str(), 0600), 0);
+        else ASSERT_TRUE(writeAtomic(d.filePath(), c.bytes));
+        Log::Capture log;
+        EXPECT_TRUE(d.keys().empty());
+        EXPECT_TRUE(d.foundUnreadable());
+        EXPECT_TRUE(log.contains("moved aside"));
+        EXPECT_TRUE(d.setBool("flag", false));
+        std::vector<std::string> names = listDir(f.dir / "defaults");
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "test.damaged.json");
+        EXPECT_TRUE(names[1].starts_with("test.damaged.json.bad-")) << names[1];
+        if (!c.bytes.empty()) EXPECT_EQ(readFile(f.dir / "defaults/" + names[1], kDefaultsFileCap * 2), c.bytes);
+        EXPECT_EQ(Defaults("test.damaged").boolean("flag"), false);
+        EXPECT_FALSE(Defaults("test.damaged").foundUnreadable()) << "the new file reads";
+    }
+}
+
+TEST(Defaults, NothingIsWrittenWhenNothingChanged) {
+    DefaultsFolder f;
+    Defaults d("test.unchanged");
+    Json seen = Json::object();
+    for (int i = 0; i < 1000; ++i) seen["task-" + std::to_string(i)] = "2026-12-16T08:00:00Z";
+    ASSERT_TRUE(d.setDictionary("seen", seen));
+    ASSERT_TRUE(d.setBool("flag", true));
+    const FileStamp before = stampOf(stat(d.filePath()));
+    EXPECT_TRUE(d.setDictionary("seen", seen));
+    EXPECT_TRUE(d.setBool("flag", true));
+    EXPECT_TRUE(d.remove("never"));
+    EXPECT_EQ(stampOf(stat(d.filePath())), before);
+    seen["task-5"] = "later";
+    EXPECT_TRUE(d.setDictionary("seen", seen));
+    EXPECT_NE(stampOf(stat(d.filePath())), before);
+    EXPECT_EQ(str(*Defaults("test.unchanged").dictionary("seen"), "task-5"), "later");
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.hpp"
 #include "tests/platform/base/TempDir.hpp"
 
 using namespace platform::base;
@@ -271,4 +272,94 @@ TEST(Files, ChunkedCopyOfAFileThatChangesMidCopy) {
             EXPECT_FALSE(exists(to)) << k.name << ": no part copy is left";
         }
     }
+}
+
+// What a reader of another program's file meets, each told apart at once and without waiting: past the cap it
+// is one log line for that version of the file, however often it is looked at.
+TEST(Files, StampedReadsRefuseOddAndOverCapFilesAtOnce) {
+    TempDir d;
+    ASSERT_TRUE(writeAtomic(d / "small", "{}"));
+    ASSERT_TRUE(writeAtomic(d / "big", std::string(1000, 'x')));
+    ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((d / "pipe").c_str(), (d / "to-pipe").c_str()), 0);
+    ASSERT_EQ(::symlink((d / "big").c_str(), (d / "to-big").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (d / "to-zero").c_str()), 0);
+    ASSERT_EQ(::symlink((d / "gone").c_str(), (d / "dangling").c_str()), 0);
+    using S = FileRead::Status;
+    const struct {
+        const char* name;
+        S status;
+    } cases[] = {
+        {"small", S::read},        {"big", S::tooLarge},        {"pipe", S::notRegular}, {"to-pipe", S::notRegular},
+        {"to-big", S::tooLarge},   {"to-zero", S::notRegular},  {"dangling", S::missing}, {"missing", S::missing},
+    };
+    Log::Capture log;
+    for (const auto& c : cases) {
+        for (int look = 0; look < 3; ++look) {
+            FileRead r = readStamped(d / c.name, 100);
+            EXPECT_EQ(r.status, c.status) << c.name;
+            EXPECT_EQ(r.bytes, c.status == S::read ? "{}" : "") << c.name;
+            EXPECT_EQ(r.stamp.exists, c.status != S::missing) << c.name;
+        }
+    }
+    EXPECT_EQ(log.lines().size(), 2u) << "one line for big, one for the link to it";
+    EXPECT_TRUE(log.contains("larger than 100 bytes"));
+    EXPECT_EQ(readFile(d / "to-big", 100), std::nullopt);
+    EXPECT_EQ(readFile(d / "to-big", 1000)->size(), 1000u);
+    EXPECT_EQ(log.lines().size(), 2u) << "the same versions again";
+
+    // With no cap named, a reader stops at the common one.
+    std::string huge(static_cast<size_t>(kReadCap) + 1, 'x');
+    ASSERT_TRUE(writeAtomic(d / "huge", huge));
+    EXPECT_EQ(readFile(d / "huge"), std::nullopt);
+    huge.pop_back();
+    ASSERT_TRUE(writeAtomic(d / "huge", huge));
+    EXPECT_EQ(readFile(d / "huge")->size(), huge.size());
+}
+
+// A watched file is read again when it is another file, also one rewritten in place with its size kept and its
+// modification time put back, and not otherwise.
+TEST(Files, AWatchedFileIsReadAgainOnlyWhenItsStampMoves) {
+    TempDir d;
+    const std::string path = d / "status.json";
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(70)); };
+    WatchedFile w(1 << 20);
+    EXPECT_TRUE(w.changed(path));
+    EXPECT_EQ(w.last().status, FileRead::Status::missing);
+    EXPECT_FALSE(w.changed(path)) << "still missing";
+
+    ASSERT_TRUE(writeAtomic(path, "{\"a\":1}"));
+    EXPECT_TRUE(w.changed(path));
+    EXPECT_EQ(w.take(), "{\"a\":1}");
+    EXPECT_TRUE(w.changed(path)) << "written just now: its stamp may not have moved yet";
+    settle();
+    EXPECT_TRUE(w.changed(path));
+    EXPECT_FALSE(w.changed(path));
+    EXPECT_FALSE(w.changed(path));
+
+    const int64_t mtime = stat(path).mtimeNs;
+    {
+        int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "2", 1, 5), 1);
+        ::close(fd);
+    }
+    ASSERT_TRUE(setMTime(path, mtime));
+    settle();
+    EXPECT_EQ(stat(path).size, 7);
+    EXPECT_TRUE(w.changed(path)) << "same size and time, rewritten in place";
+    EXPECT_EQ(w.last().bytes, "{\"a\":2}");
+    EXPECT_FALSE(w.changed(path));
+
+    ASSERT_TRUE(writeAtomic(d / "other", "{\"a\":3}"));
+    ASSERT_TRUE(setMTime(d / "other", mtime));
+    ASSERT_TRUE(rename(d / "other", path));
+    settle();
+    EXPECT_TRUE(w.changed(path)) << "another file renamed in";
+    EXPECT_EQ(w.last().bytes, "{\"a\":3}");
+
+    ASSERT_TRUE(remove(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(w.changed(path));
+    EXPECT_EQ(w.last().status, FileRead::Status::notRegular);
 }

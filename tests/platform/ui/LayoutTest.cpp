@@ -186,6 +186,60 @@ TEST(Layout, ATextCutShortSaysSo) {
     EXPECT_FALSE(wraps.find(ui::byId("c")).isTruncated());  // wrapped, not cut
 }
 
+// A line limit counts the lines of the whole text, wrapped or broken, not those of each paragraph.
+TEST(Layout, ALineLimitCountsEveryLineOfTheText) {
+    const std::string sentence = "This is a fairly long sentence that must wrap onto more than one line";
+    ui::Host oneLine{ui::Text("x")};
+    const double line = oneLine.layout({0, 0}).height;
+    const struct {
+        const char* what;
+        std::string text;
+        int limit;
+        double width;   // 0: unbounded
+        int lines;
+    } cases[] = {
+        {"paragraphs, unbounded", "a\nb\nc\nd", 2, 0, 2},
+        {"paragraphs, narrow", "a\nb\nc\nd", 3, 120, 3},
+        {"wrapped paragraphs", sentence + "\n" + sentence + "\n" + sentence, 2, 120, 2},
+        {"one wrapped paragraph", sentence, 3, 120, 3},
+        {"fewer lines than the limit", "a\nb", 5, 120, 2},
+        {"a break at the end", "a\n", 1, 120, 1},
+    };
+    for (const auto& c : cases) {
+        ui::Host h(ui::Text(c.text).lineLimit(c.limit).accessibilityIdentifier("t"));
+        const ui::Size size = h.layout({c.width, 0});
+        EXPECT_NEAR(size.height, line * c.lines, line * 0.4) << c.what;
+        EXPECT_EQ(h.find(ui::byId("t")).text(), c.text) << c.what << ": the text itself stays whole";
+    }
+    ui::Host cut(ui::Text("a\nb\nc").lineLimit(2).accessibilityIdentifier("t"));
+    cut.layout({120, 0});
+    EXPECT_TRUE(cut.find(ui::byId("t")).isTruncated());
+    ui::Host end(ui::Text("a\n").lineLimit(1).accessibilityIdentifier("t"));
+    end.layout({120, 0});
+    EXPECT_FALSE(end.find(ui::byId("t")).isTruncated());
+}
+
+// Text of any length lays out as its first page: a megabyte as one paragraph, as many short lines, or cut inside
+// a character of several bytes. (Shaping all of it took seconds a megabyte.)
+TEST(Layout, AHugeTextLaysOutItsHead) {
+    const std::string word = "word ", han = "\u6c49";
+    std::string paragraph, lines, wide;
+    while (paragraph.size() < (1u << 20)) paragraph += word;
+    while (lines.size() < (1u << 20)) lines += "line\n";
+    while (wide.size() < (1u << 20)) wide += han;
+    ui::Host page{ui::Text(paragraph.substr(0, ui::Text::kShapedBytes))};
+    const ui::Size pageSize = page.layout({300, 0});
+    for (const std::string* text : {&paragraph, &lines, &wide}) {
+        ui::Host h(ui::Text(*text).accessibilityIdentifier("t"));
+        const ui::Size size = h.layout({300, 0});
+        EXPECT_LE(size.height, pageSize.height * 1.5);
+        EXPECT_GT(size.height, 0);
+        EXPECT_TRUE(h.find(ui::byId("t")).isTruncated());
+        EXPECT_EQ(h.find(ui::byId("t")).text().size(), text->size());
+        EXPECT_FALSE(h.pngBytes().empty());
+    }
+}
+
 TEST(Layout, WrappingTextTakesWhatItNeedsBeforeASpacer) {
     const std::string detail = "Turn on the sync service to keep this Mac's questions and tasks in step with your phone.";
     ui::Host h(ui::HStack(ui::VAlign::top, 8, {ui::Text(detail).accessibilityIdentifier("detail"), ui::Spacer(),

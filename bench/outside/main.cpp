@@ -1,0 +1,209 @@
+// bench/outside: what outside data costs the main thread, measured on the real paths.
+//   build/bench/outside [--runs N]           the measures below, each run N times (default 15)
+//   build/bench/outside --stall PID SECONDS  the longest stretch the main thread of PID stayed busy (running or
+//                                            waiting for a processor) over SECONDS, sampled every millisecond
+// bench/outside/run starts the application as scripts/run does with large outside files in place and runs both.
+// A measure is one entry of the table in main(): a name, a target and a function timing one run.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace {
+
+namespace pb = platform::base;
+namespace ui = platform::ui;
+using pb::Json;
+using Clock = std::chrono::steady_clock;
+
+double outsideMs(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct OutsideMeasure {
+    std::string name;
+    double targetMs;
+    std::function<void()> prepare;       // once, not timed
+    std::function<double(int run)> run;  // one run, its time in milliseconds
+};
+
+// ---- The measures
+
+std::string outsideKeys(int n) {
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) text += (i ? ",\"" : "\"") + std::string("key-") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
+
+OutsideMeasure parseKeys() {
+    auto text = std::make_shared<std::string>();
+    return {"parse a 100,000-key object", 100, [text] { *text = outsideKeys(100000); },
+            [text](int) {
+                auto t0 = Clock::now();
+                auto v = pb::parse(*text);
+                auto t1 = Clock::now();
+                if (!v || v->size() != 100000) std::abort();
+                return outsideMs(t0, t1);
+            }};
+}
+
+OutsideMeasure layOutMebibyte() {
+    auto text = std::make_shared<std::string>();
+    return {"lay out 1 MiB of text in one text view", 100,
+            [text] {
+                while (text->size() < (1u << 20)) *text += "An agent wrote this line of its output, and another. ";
+            },
+            [text](int run) {
+                (*text)[0] = static_cast<char>('A' + run % 26);   // another text each run: nothing measured before
+                auto t0 = Clock::now();
+                ui::Host h(ui::Text(*text));
+                h.layout({480, 0});
+                return outsideMs(t0, Clock::now());
+            }};
+}
+
+// A board of `tasks` tasks, each changed at `stamp`.
+std::string outsideBoard(int tasks, int stamp) {
+    Json list = Json::array();
+    for (int i = 0; i < tasks; ++i)
+        list.push_back({{"ask_id", "ask-" + std::to_string(i)},
+                        {"title", "Task " + std::to_string(i)},
+                        {"origin", "human"},
+                        {"turn", "agents"},
+                        {"group", "agents"},
+                        {"alerts", Json::array()},
+                        {"changed_at", "2026-12-16T09:00:" + std::to_string(10 + stamp) + "Z"},
+                        {"subtasks", {{"done", 0}, {"total", 1}}},
+                        {"needs_you", Json::array()},
+                        {"who", Json::array()},
+                        {"quiet", false},
+                        {"followed_by", Json::array()}});
+    Json s = {{"version", 1},
+              {"at", 1797292800000.0 + stamp},
+              {"status", "ok"},
+              {"asks", {{"asks", std::move(list)}, {"findings", Json::array()},
+                        {"counts", {{"all", tasks}, {"areas", Json::object()}, {"other", 0}}}}},
+              {"needs_you", {{"total", 0}, {"by_ask", Json::array()}, {"requests", Json::array()}}}};
+    return pb::dump(s);
+}
+
+OutsideMeasure markSeen() {
+    struct State {
+        std::unique_ptr<pb::Defaults> defaults;
+        std::unique_ptr<mv::VondAsksModel> model;
+        std::string boards[2];
+    };
+    auto st = std::make_shared<State>();
+    return {"mark 50,000 tasks seen", 100,
+            [st] {
+                st->defaults = std::make_unique<pb::Defaults>("app.mirravel.bench-outside");
+                st->model = std::make_unique<mv::VondAsksModel>(*st->defaults);
+                for (int i = 0; i < 2; ++i) st->boards[i] = outsideBoard(50000, i);
+            },
+            [st](int run) {
+                // Every run sees the tasks changed since the last: the marks change and are written.
+                pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
+                st->model->poll();
+                if (st->model->asks().size() != 50000) std::abort();
+                auto t0 = Clock::now();
+                st->model->remember(st->model->asks());
+                auto t1 = Clock::now();
+                if (st->model->seen().size() != 50000) std::abort();
+                return outsideMs(t0, t1);
+            }};
+}
+
+// ---- The main thread of another process, sampled
+
+// Run and run-queue time of a thread so far, nanoseconds.
+bool outsideBusyNs(const std::string& schedstat, int64_t& ns) {
+    std::ifstream in(schedstat);
+    int64_t run = 0, wait = 0;
+    if (!(in >> run >> wait)) return false;
+    ns = run + wait;
+    return true;
+}
+
+int outsideStall(pid_t pid, double seconds) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
+    int64_t busy = 0;
+    if (!outsideBusyNs(file, busy)) {
+        std::fprintf(stderr, "outside: no thread %d\n", pid);
+        return 1;
+    }
+    auto last = Clock::now();
+    const auto end = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    double stretch = 0, longest = 0;
+    std::vector<double> stretches;
+    while (last < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int64_t now = 0;
+        if (!outsideBusyNs(file, now)) break;
+        auto t = Clock::now();
+        const double wall = outsideMs(last, t), used = (now - busy) / 1e6;
+        // Busy for (nearly) the whole interval: the stretch goes on; else it ends with the part it was busy.
+        if (used >= wall * 0.9) stretch += wall;
+        else {
+            if (stretch > 0) stretches.push_back(stretch + used);
+            stretch = 0;
+        }
+        longest = std::max(longest, stretch);
+        busy = now;
+        last = t;
+    }
+    if (stretch > 0) stretches.push_back(stretch);
+    for (double s : stretches) longest = std::max(longest, s);
+    std::sort(stretches.begin(), stretches.end());
+    std::printf("outside: main thread of %d over %.0f s: longest busy stretch %.1f ms (%zu stretches over 1 ms)\n", pid,
+                seconds, longest, stretches.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 15;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--stall" && i + 2 < argc) return outsideStall(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
+        if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    }
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("mv-bench-outside-" + std::to_string(::getpid()))).string();
+    pb::makeDirs(root + "/support/run");
+    pb::makeDirs(root + "/defaults");
+    ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
+    ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
+
+    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), markSeen()};
+    for (auto& m : measures) {
+        m.prepare();
+        std::vector<double> ms;
+        for (int r = 0; r < runs + 1; ++r) {
+            double t = m.run(r);
+            if (r > 0) ms.push_back(t);   // the first run grows the heap
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("outside: %-42s median %8.2f ms   worst %8.2f ms   target under %.0f ms   (%d runs)\n", m.name.c_str(),
+                    ms[ms.size() / 2], ms.back(), m.targetMs, runs);
+    }
+    pb::removeTree(root);
+    return 0;
+}
