@@ -46,8 +46,7 @@ std::optional<OverviewTab::Banner> OverviewTab::banner(bool zh) const {
                       pick("用已登录的 Mirravel 扫码，就能重新加入。", "Scan with Mirravel signed in on your phone to join again."),
                       pick("重新加入", "Join Again")};
     if (state == "deleting") {
-        std::optional<double> when;
-        if (s.account->purgeAfter) when = platform::base::parseISOWithFraction(*s.account->purgeAfter);
+        std::optional<double> when = s.account->purgeDeadline();
         std::string detail = when ? (zh ? AccountState::deadline(*when) + " 前可在手机上撤销"
                                         : "Cancel on your phone before " + AccountState::deadline(*when))
                                   : pick("在手机上用同一个 Apple ID 重新登录 Mirravel，就能撤销删除。",
