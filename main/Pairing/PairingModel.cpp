@@ -162,6 +162,10 @@ PairingModel::PairingModel() : m_self(std::make_shared<PairingModel*>(this)) {
     liveModels().push_back(this);
 }
 
+PairingModel::PairingModel(Sample) : m_self(std::make_shared<PairingModel*>(this)) {
+    now.set(loop::Clock::current().now());
+}
+
 PairingModel::~PairingModel() {
     auto& v = liveModels();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -57,6 +57,9 @@ public:
     };
 
     PairingModel();
+    // A model for previews and samples: never counted by anyInProgress.
+    struct Sample {};
+    explicit PairingModel(Sample);
     ~PairingModel() override;
     PairingModel(const PairingModel&) = delete;
     PairingModel& operator=(const PairingModel&) = delete;
@@ -80,6 +83,9 @@ public:
     std::optional<PhoneLink::Stage> stage() const;
     // When the current stage began, as the sheet counts it; none unless claimed.
     std::optional<double> stageSince() const;
+
+    // Lets work that may outlive the model find it while it lives.
+    std::weak_ptr<PairingModel*> handle() const { return m_self; }
 
     // Whether any live model is starting, showing a code, awaiting or approving.
     static bool anyInProgress();

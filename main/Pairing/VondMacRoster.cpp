@@ -66,7 +66,9 @@ void VondMacRoster::refresh() {
     std::weak_ptr<VondMacRoster*> weak = m_self;
     BridgeCLI::run({"devices"}, kCallTimeLimit, [weak, read, id = *id](BridgeCLI::Result r) {
         auto self = weak.lock();
-        if (!self || (*self)->readID != read) return;
+        if (!self) return;
+        ++(*self)->replies;
+        if ((*self)->readID != read) return;
         const pb::Json* list = r.json && r.json->is_object() ? pb::array(*r.json, "relayDevices") : nullptr;
         (*self)->order.set(list ? orderOf(id, *list) : std::nullopt);
     });

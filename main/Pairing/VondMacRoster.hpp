@@ -46,6 +46,7 @@ public:
     static constexpr int64_t kMaxIdentityBytes = 64 * 1024;
 
     int refreshes = 0;        // calls of refresh(), read or not
+    int replies = 0;          // devices answers that arrived, used or dropped
     uint64_t readID = 0;      // the current device list; a reply read for an older one is dropped
     double attemptedAt = -1e300;
 

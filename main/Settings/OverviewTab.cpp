@@ -7,6 +7,9 @@
 #include "main/Hosts/HooksModel.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/AccountState.hpp"
+#include "main/Pairing/PairingSheet.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/SetupNavigator.hpp"
 #include "main/Shell/ShellLanguage.hpp"
@@ -137,7 +140,23 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
                                        ui::Text(pick("这里只看真实状态：做完的自己会变成已完成。",
                                                      "This reads the real state: each step turns done by itself.")))
                                .accessibilityIdentifier("overview-steps"));
-    return ui::Form(sections).accessibilityIdentifier("overview-tab");
+    // The pairing sheet shows while the pairing model runs; every way out ends the run, which takes it away.
+    auto paired = onPaired;
+    ui::Binding<bool> pairing([n] { return !n->pairing.phase.get().is(PairingModel::Phase::Kind::idle); },
+                              [n](bool shown) { if (!shown) n->pairing.stop(); });
+    return ui::Form(sections)
+        .sheet(pairing,
+               [n, paired] {
+                   return ui::view(PairingSheet{&n->pairing,
+                                                [n, paired] {
+                                                    n->pairing.stop();
+                                                    if (paired) paired();
+                                                },
+                                                [n] { n->pairing.stop(); }})
+                       .environment(mvLanguage, MvLanguage(UILanguage::isChinese() ? MvLanguage::zh : MvLanguage::en));
+               },
+               [n] { n->pairing.stop(); })
+        .accessibilityIdentifier("overview-tab");
 }
 
 }  // namespace mv

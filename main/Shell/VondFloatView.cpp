@@ -28,6 +28,7 @@
 #include "main/Shell/LiveScreen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "platform/appkit/Screen.hpp"
+#include "platform/appkit/StatusBar.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Timer.hpp"
