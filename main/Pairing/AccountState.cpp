@@ -1,7 +1,9 @@
 #include "main/Pairing/AccountState.hpp"
 
-#include "main/Sync/VondUI.hpp"
-#include "platform/base/Date.hpp"
+#include "main/Sync/ISO.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Calendar.hpp"
+#include "platform/base/Locale.hpp"
 
 #include "platform/base/Json.hpp"
 #include "platform/base/JsonRecord.hpp"
@@ -38,21 +40,26 @@ std::optional<AccountState> AccountState::readLenient(const pb::Json* value) {
     a.state = *state;
     a.purgeAfter = pb::str(*value, "purgeAfter");
     if (const pb::Json* list = pb::array(*value, "devices")) {
-        bool allObjects = true;
-        for (const auto& item : *list) allObjects = allObjects && item.is_object();
-        if (allObjects) {
-            std::vector<Device> devices;
-            for (const auto& item : *list) {
-                auto kind = pb::str(item, "kind");
-                if (!kind) continue;
-                devices.push_back({*kind, pb::str(item, "name").value_or(""), pb::boolean(item, "current").value_or(false)});
-            }
-            a.devices = std::move(devices);
+        // One unusable element is left out; the others stay.
+        std::vector<Device> devices;
+        for (const auto& item : *list) {
+            if (!item.is_object()) continue;
+            auto kind = pb::str(item, "kind");
+            if (!kind) continue;
+            devices.push_back({*kind, pb::str(item, "name").value_or(""), pb::boolean(item, "current").value_or(false)});
         }
+        a.devices = std::move(devices);
     }
     return a;
 }
 
-std::string AccountState::deadline(double when) { return VondUI::dayAndTime(platform::base::isoUTC(when)); }
+std::optional<double> AccountState::purgeDeadline() const {
+    if (!purgeAfter) return std::nullopt;
+    return ISO::parse(*purgeAfter);
+}
+
+std::string AccountState::deadline(double when) {
+    return pb::Locale::formatSkeleton(when, "MMMdjmm", UILanguage::locale(), pb::TimeZone::current());
+}
 
 }  // namespace mv

@@ -24,10 +24,13 @@ struct AccountState {
 
     // Strict: "state" required; a present "devices" must be an array of complete devices. Null is absent.
     static std::optional<AccountState> decode(const platform::base::Json& value);
-    // The snapshot's reading: no account without a text "state"; devices none unless an array of objects;
-    // a device without a text "kind" is left out, a missing "name" is empty, a missing "current" false.
+    // The snapshot's reading: no account without a text "state"; devices none unless an array; an element
+    // that is no object or has no text "kind" is left out, a missing "name" is empty, a missing "current" false.
     static std::optional<AccountState> readLenient(const platform::base::Json* value);
-    // The wording of a deletion deadline (seconds since 1970), in the current language.
+    // When a deleting account is purged: purgeAfter read as ISO-8601, with or without fractional seconds.
+    std::optional<double> purgeDeadline() const;
+    // A deletion deadline (seconds since 1970) as abbreviated month, day and clock time in the interface
+    // language's locale and the current time zone; no year, no seconds.
     static std::string deadline(double when);
 };
 

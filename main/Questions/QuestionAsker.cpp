@@ -4,6 +4,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAskHost.hpp"
+#include "main/Pairing/VondCurrentMacChip.hpp"
 #include "main/Questions/QuestionView.hpp"
 
 namespace mv {
@@ -36,6 +37,8 @@ ui::View QuestionAsker::body(ui::Context& ctx) const {
                             .modifier(mvFont(MvTextStyle::note))
                             .foregroundColor(MvColor::ink3())
                             .lineLimit(1));
+    // This Mac's chip: nothing until the roster knows this Mac's place, and nothing on the account's first Mac.
+    lines.push_back(VondCurrentMacChip{roster});
     std::vector<ui::View> row{WhoAvatar(who, std::nullopt, 34.0), ui::VStack(ui::HAlign::leading, 2, std::move(lines)).layoutPriority(1),
                               ui::Spacer(8)};
     if (now)

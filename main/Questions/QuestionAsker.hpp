@@ -1,5 +1,6 @@
 #pragma once
-// The header row of a question: who asked, for which task, in which session, and whether it is needed now.
+// The header row of a question: who asked, for which task, in which session, on which Mac, and whether it is
+// needed now.
 #include <optional>
 #include <string>
 
@@ -9,11 +10,14 @@
 
 namespace mv {
 
+class VondMacRoster;
+
 struct QuestionAsker {
     Who who = Who::you();
     std::string title;
     std::optional<std::string> session;
     bool now = false;
+    VondMacRoster* roster = nullptr;   // whose current Mac the header shows; the shared roster when none
 
     // The task title (when known) and the host label joined by " · "; the cleaned session title; "Needed now" only
     // with urgency and a question needed exactly "now".

@@ -22,11 +22,11 @@ ui::View VondNewTaskMac::body(ui::Context& ctx) const {
     auto order = roster->order.get();
     ui::View label = plain;
     if (current && order)
-        label = MacChip(MacChipModel(roster->name(*current), "laptopcomputer", *order, true, *order == 0), true);
+        label = MacChip(MacChipModel(roster->name(*current).value_or(std::string()), "laptopcomputer", *order, true, *order == 0), true);
     // The items only show which Mac of the account this is: they carry no action.
     std::vector<std::pair<std::string, std::function<void()>>> items;
     for (size_t i = 0; i < devices.size(); ++i)
-        items.push_back({roster->name(static_cast<int>(i)) + (devices[i].current ? (zh ? "（这台 Mac）" : " (this Mac)") : ""),
+        items.push_back({roster->name(static_cast<int>(i)).value_or(std::string()) + (devices[i].current ? (zh ? "（这台 Mac）" : " (this Mac)") : ""),
                          [] {}});
     return ui::Button(label, [] {})
         .buttonStyle(ui::ButtonStyle::borderless)

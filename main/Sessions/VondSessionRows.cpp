@@ -128,7 +128,7 @@ TaskRowModel VondSessionRows::model(const FrontierSession& s, const std::optiona
     auto& r = theRoster();
     auto index = r.currentIndex();
     auto order = r.order.get();
-    if (index && order) m.machine = MacChipModel(r.name(*index), "laptopcomputer", *order, true, *order == 0);
+    if (index && order) m.machine = MacChipModel(r.name(*index).value_or(std::string()), "laptopcomputer", *order, true, *order == 0);
     m.readOnly = false;
     if (isWaiting) m.avatarBadge = StateKind::you;
     m.liveClock = m.runningSince.has_value();

@@ -7,6 +7,9 @@
 #include "main/Hosts/HooksModel.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/AccountState.hpp"
+#include "main/Pairing/PairingSheet.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/SetupNavigator.hpp"
 #include "main/Shell/ShellLanguage.hpp"
@@ -46,8 +49,7 @@ std::optional<OverviewTab::Banner> OverviewTab::banner(bool zh) const {
                       pick("用已登录的 Mirravel 扫码，就能重新加入。", "Scan with Mirravel signed in on your phone to join again."),
                       pick("重新加入", "Join Again")};
     if (state == "deleting") {
-        std::optional<double> when;
-        if (s.account->purgeAfter) when = platform::base::parseISOWithFraction(*s.account->purgeAfter);
+        std::optional<double> when = s.account->purgeDeadline();
         std::string detail = when ? (zh ? AccountState::deadline(*when) + " 前可在手机上撤销"
                                         : "Cancel on your phone before " + AccountState::deadline(*when))
                                   : pick("在手机上用同一个 Apple ID 重新登录 Mirravel，就能撤销删除。",
@@ -138,7 +140,23 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
                                        ui::Text(pick("这里只看真实状态：做完的自己会变成已完成。",
                                                      "This reads the real state: each step turns done by itself.")))
                                .accessibilityIdentifier("overview-steps"));
-    return ui::Form(sections).accessibilityIdentifier("overview-tab");
+    // The pairing sheet shows while the pairing model runs; every way out ends the run, which takes it away.
+    auto paired = onPaired;
+    ui::Binding<bool> pairing([n] { return !n->pairing.phase.get().is(PairingModel::Phase::Kind::idle); },
+                              [n](bool shown) { if (!shown) n->pairing.stop(); });
+    return ui::Form(sections)
+        .sheet(pairing,
+               [n, paired] {
+                   return ui::view(PairingSheet{&n->pairing,
+                                                [n, paired] {
+                                                    n->pairing.stop();
+                                                    if (paired) paired();
+                                                },
+                                                [n] { n->pairing.stop(); }})
+                       .environment(mvLanguage, MvLanguage(UILanguage::isChinese() ? MvLanguage::zh : MvLanguage::en));
+               },
+               [n] { n->pairing.stop(); })
+        .accessibilityIdentifier("overview-tab");
 }
 
 }  // namespace mv

@@ -1,6 +1,7 @@
 #pragma once
 // The Settings window's Overview page in its least form: at most one problem banner and the three readiness
-// steps of the first day. The This Mac, phones, account and version sections are not built yet.
+// steps of the first day, and the pairing sheet while pairing runs. The This Mac, phones, account and version
+// sections are not built yet.
 #include <functional>
 #include <optional>
 #include <string>

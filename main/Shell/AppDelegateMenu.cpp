@@ -187,11 +187,10 @@ std::optional<AppDelegate::Attention> AppDelegate::attention() const {
         const auto& acc = *status->account;
         if (acc.state == "deleting") {
             std::optional<std::string> detail;
-            if (acc.purgeAfter)
-                if (auto when = b::parseISO(*acc.purgeAfter)) {
-                    std::string d = AccountState::deadline(*when);
-                    detail = zh ? d + " 前可在手机上撤销" : "Cancel on your phone before " + d;
-                }
+            if (auto when = acc.purgeDeadline()) {
+                std::string d = AccountState::deadline(*when);
+                detail = zh ? d + " 前可在手机上撤销" : "Cancel on your phone before " + d;
+            }
             return Attention{T("账号正在删除", "Account being deleted"), detail, AttentionFix::overview};
         }
         if (acc.state == "gone")
@@ -323,15 +322,15 @@ void AppDelegate::menuUnpinFloat() {
 void AppDelegate::pairWindowWillClose(ak::Window* window) {
     if (window != pairWindow) return;
     auto& p = setupNav.pairing;
-    if (p.phase.get() == PairingModel::Phase::claimed) {
-        if (p.linkStage.get() == PhoneLink::Stage::ready) {
+    if (p.phase.get().is(PairingModel::Phase::Kind::claimed)) {
+        if (auto stage = p.stage(); stage && stage->is(PhoneLink::Stage::Kind::ready)) {
             MenuWeak w = m_self;
             platform::loop::Queue::main().async([w] {
                 if (auto* d = menuDelegate(w)) d->showAgentsAfterPairing(false);
             });
-        } else if (p.claimedPhone) {
+        } else {
             // Offered once that phone's link is ready.
-            agentsOwedPhone = p.claimedPhone;
+            agentsOwedPhone = p.phase.get().phone;
         }
     }
     p.stop();
@@ -431,7 +430,7 @@ void AppDelegate::wireAgentsOffer() {
             auto* d = menuDelegate(w);
             if (!d || !d->agentsOwedPhone) return;
             for (auto& phone : snap.phones) {
-                if (phone.id != *d->agentsOwedPhone || phone.stage() != PhoneLink::Stage::ready) continue;
+                if (phone.id != *d->agentsOwedPhone || !phone.stage().is(PhoneLink::Stage::Kind::ready)) continue;
                 d->agentsOwedPhone.reset();
                 auto* win = d->hasSettingsWindow() ? d->settingsWindow().window() : nullptr;
                 if (!(win && win->isVisible() && d->setupNav.page.get() == SetupPage::agents)) d->showAgentsAfterPairing(false);

@@ -183,6 +183,7 @@ std::function<void()> runCancellable(std::vector<std::string> args, double timeL
         Result result;
         result.code = t.status();
         if (s->timedOut) {
+            result.timedOut = true;
             result.error = "no reply within " + std::to_string(static_cast<int>(s->timeLimit)) + " s";
         } else {
             if (auto parsed = fs::parse(s->out); parsed && (parsed->is_object() || parsed->is_array()))

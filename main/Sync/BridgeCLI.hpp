@@ -16,6 +16,7 @@ struct Result {
                                         // number); -1 when never started
     std::optional<platform::base::Json> json;  // the whole output as one JSON document (object or array)
     std::optional<std::string> error;   // absent only when code is 0 and json is present
+    bool timedOut = false;              // killed at its time limit: the outcome is unknown
 };
 
 // From the main thread: works out the script path, runs the command on a user-initiated global queue and

@@ -18,22 +18,15 @@ std::optional<DaemonStatus> DaemonStatus::decode(const pb::Json& value) {
     s.mirroring = r.requiredBool("mirroring");
     s.covered = r.requiredBool("covered");
     s.needs_you = r.optionalInt("needs_you");
-    if (const pb::Json* account = r.optionalObject("account")) {
-        s.account = AccountState::decode(*account);
-        if (!s.account) return std::nullopt;
-    }
-    if (const pb::Json* userMode = r.optionalObject("userMode")) {
-        s.userMode = UserMode::decode(*userMode);
-        if (!s.userMode) return std::nullopt;
-    }
-    if (const pb::Json* mode = r.optionalObject("mode")) {
-        s.mode = VondMode::decode(*mode);
-        if (!s.mode) return std::nullopt;
-    }
-    if (const pb::Json* offline = r.optionalObject("needs_you_offline")) {
+    // Each nested member decodes on its own: one the service writes in a shape this build does not know
+    // is left empty and the others keep what they said.
+    if (const pb::Json* account = pb::object(value, "account")) s.account = AccountState::decode(*account);
+    if (const pb::Json* userMode = pb::object(value, "userMode")) s.userMode = UserMode::decode(*userMode);
+    if (const pb::Json* mode = pb::object(value, "mode")) s.mode = VondMode::decode(*mode);
+    if (const pb::Json* offline = pb::object(value, "needs_you_offline")) {
         pb::JsonRecord o(*offline);
-        s.needs_you_offline = NeedsYouOffline{o.requiredInt("total"), o.requiredString("scope")};
-        if (!o.ok()) return std::nullopt;
+        NeedsYouOffline n{o.requiredInt("total"), o.requiredString("scope")};
+        if (o.ok()) s.needs_you_offline = n;
     }
     if (!r.ok()) return std::nullopt;
     return s;

@@ -34,8 +34,9 @@ struct DaemonStatus {
 
     bool operator==(const DaemonStatus&) const = default;
 
-    // Strict: "pid", "relay", "paired", "mirroring", "covered" required; a present nested object must be
-    // complete, or nothing decodes (null counts as absent). Unknown keys are ignored.
+    // Strict: "pid", "relay", "paired", "mirroring", "covered" required, or nothing decodes. Each nested
+    // member ("account", "userMode", "mode", "needs_you_offline") decodes on its own: one that is not a
+    // complete object of its kind is left empty and the others stay. Unknown keys are ignored.
     static std::optional<DaemonStatus> decode(const platform::base::Json& value);
     static std::optional<DaemonStatus> fromBytes(std::string_view bytes);
 

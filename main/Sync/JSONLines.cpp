@@ -13,8 +13,8 @@ std::shared_ptr<JSONLines> JSONLines::make(Deliver deliver, size_t maxLine) {
     return std::make_shared<JSONLines>(std::move(deliver), maxLine);
 }
 
-std::shared_ptr<JSONLines> JSONLines::attach(platform::loop::Process& child, Deliver deliver) {
-    auto reader = make(std::move(deliver));
+std::shared_ptr<JSONLines> JSONLines::attach(platform::loop::Process& child, Deliver deliver, size_t maxLine) {
+    auto reader = make(std::move(deliver), maxLine);
     // The reading thread holds the reader until the end of the stream.
     child.onStdoutInBackground([reader](std::string_view chunk) { reader->read(chunk); });
     return reader;

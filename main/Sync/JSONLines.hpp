@@ -23,7 +23,7 @@ public:
     // Reads the child's standard output from now on, on a background thread of its own; create it before
     // starting the child. The reader keeps itself alive until the output ends, whether or not the owner
     // keeps the reader or the child's handle.
-    static std::shared_ptr<JSONLines> attach(platform::loop::Process& child, Deliver deliver);
+    static std::shared_ptr<JSONLines> attach(platform::loop::Process& child, Deliver deliver, size_t maxLine = kMaxLine);
     // A reader fed by hand (chunks through read()).
     static std::shared_ptr<JSONLines> make(Deliver deliver, size_t maxLine = kMaxLine);
 

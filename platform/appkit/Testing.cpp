@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/appkit/Accessibility.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/EventMonitor.hpp"
@@ -56,6 +57,7 @@ void resetAll() {
     Workspace::shared().reset();
     Alert::reset();
     Sound::clearPlayed();
+    Accessibility::clearAnnouncements();
     AnimationContext::log().clear();
     EventMonitor::removeAllForTesting();
     HotKey::removeAllForTesting();

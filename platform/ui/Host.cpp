@@ -1255,6 +1255,8 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
             if (const Attrs* a = attrsOf(*e); a && a->exitCommand) a->exitCommand(), handled = true;
             return !handled;
         });
+    // The button's action runs once the walk is over: it may change what the tree holds.
+    std::function<void()> shortcutAction;
     if (!handled && phase == KeyPhase::down)
         walk(root, [&](Element* e) {
             if (handled || e->inactive) return false;
@@ -1263,13 +1265,14 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
                 Element* where = nullptr;
                 if (auto* b = firstBelow<ButtonNode>(e, &where)) {
                     if (chainBottom(where)->env.get(env::isEnabled) && b->action) {
-                        b->action();
+                        shortcutAction = b->action;
                         handled = true;
                     }
                 }
             }
             return !handled;
         });
+    if (shortcutAction) shortcutAction();
     m_core->dirty = true;
     update();
     if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)

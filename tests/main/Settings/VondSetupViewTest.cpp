@@ -97,9 +97,13 @@ TEST_F(SetupViewTest, TheOverviewBannerIsTheFirstProblemOfTheMoment) {
               "The sync service isn't running | node exited. Vond restarts it on its own.");
     EXPECT_EQ(with([&](mv::SyncSnapshot& s) { s.account = account("gone"); }),
               "This Mac is no longer in your account | Scan with Mirravel signed in on your phone to join again.");
-    EXPECT_EQ(with([&](mv::SyncSnapshot& s) { s.account = account("deleting", "2026-12-20T10:00:00Z"); }),
+    EXPECT_EQ(with([&](mv::SyncSnapshot& s) { s.account = account("deleting", "2026-12-20T10:00:00Z"); }).rfind(
+                  "Your account is being deleted | Cancel on your phone before ", 0),
+              0u)
+        << "a deadline without a fraction is read as one with it";
+    EXPECT_EQ(with([&](mv::SyncSnapshot& s) { s.account = account("deleting", "next week"); }),
               "Your account is being deleted | Sign in to Mirravel on your phone with the same Apple ID to cancel.")
-        << "a deadline without a fraction does not parse";
+        << "a deadline that does not parse";
     EXPECT_EQ(with([&](mv::SyncSnapshot& s) { s.account = account("deleting", "2026-12-20T10:00:00.000Z"); }).rfind(
                   "Your account is being deleted | Cancel on your phone before ", 0),
               0u);

@@ -552,15 +552,14 @@ TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
         ak::Window window({0, 0, 300, 200}, ak::styleMask::titled);
         w.d->pairWindow = &window;
         auto& pairing = w.d->setupNav.pairing;
-        pairing.phase.set(mv::PairingModel::Phase::claimed);
-        pairing.claimedPhone = "phone-2";
+        pairing.phase.set(mv::PairingModel::Phase::claimed("phone-2", w.clock.now()));
         w.d->pairWindowWillClose(&window);
         w.clock.advance(0);
         EXPECT_EQ(w.d->agentsOwedPhone, std::optional<std::string>("phone-2"));
         EXPECT_FALSE(w.settingsShown());
         mv::PhoneLink other, mine;
         other.id = "phone-1";
-        other.join = mv::PhoneLink::Join{"j1", "ready", std::nullopt, 0, std::nullopt};
+        other.join = mv::PhoneLink::Join{"j1", "joined", std::nullopt, 0, 1.0};
         mine.id = "phone-2";
         mine.join = mv::PhoneLink::Join{"j2", "joining", std::nullopt, 0, std::nullopt};
         mv::SyncSnapshot snap;
@@ -568,7 +567,8 @@ TEST(Launch, TheAgentsAreOfferedOnceAfterPairingUnlessWalkedOrConnected) {
         w.d->syncStatus.snapshot.set(snap);
         w.clock.advance(0);
         EXPECT_FALSE(w.settingsShown()) << "another phone's ready link is not the owed one";
-        snap.phones[1].join->status = "ready";
+        snap.phones[1].join->status = "joined";
+        snap.phones[1].join->seenAt = 1.0;
         w.d->syncStatus.snapshot.set(snap);
         w.clock.advance(0);
         EXPECT_FALSE(w.d->agentsOwedPhone);

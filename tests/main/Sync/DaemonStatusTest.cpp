@@ -32,19 +32,19 @@ TEST(DaemonStatus, Decoding) {
         {"no covered", without(base(), "covered"), false},
         {"pid as text", with(base(), "pid", "321"), false},
         {"mirroring as number", with(base(), "mirroring", 1), false},
-        {"user mode other than cover", with(base(), "userMode", {{"mode", "away"}, {"at", 1.0}}), false},
+        {"user mode other than cover", with(base(), "userMode", {{"mode", "away"}, {"at", 1.0}}), true},
         {"user mode null", with(base(), "userMode", nullptr), true},
         {"user mode cover", with(base(), "userMode", {{"mode", "cover"}, {"at", 1700000000000.0}}), true},
-        {"account without state", with(base(), "account", {{"devices", Json::array()}}), false},
+        {"account without state", with(base(), "account", {{"devices", Json::array()}}), true},
         {"account device without current",
-         with(base(), "account", {{"state", "joined"}, {"devices", {{{"kind", "vond"}, {"name", "Mac"}}}}}), false},
+         with(base(), "account", {{"state", "joined"}, {"devices", {{{"kind", "vond"}, {"name", "Mac"}}}}}), true},
         {"complete account", with(base(), "account", {{"state", "joined"}, {"devices", {{{"kind", "vond"}, {"name", "Mac"}, {"current", true}}}}}), true},
-        {"offline total without scope", with(base(), "needs_you_offline", {{"total", 3}}), false},
+        {"offline total without scope", with(base(), "needs_you_offline", {{"total", 3}}), true},
         {"offline complete", with(base(), "needs_you_offline", {{"total", 3}, {"scope", "acc"}}), true},
-        {"mode without mode", with(base(), "mode", {{"since", "x"}}), false},
-        {"mode next without at", with(base(), "mode", {{"mode", "wild"}, {"next", {{"mode", "build"}}}}), false},
+        {"mode without mode", with(base(), "mode", {{"since", "x"}}), true},
+        {"mode next without at", with(base(), "mode", {{"mode", "wild"}, {"next", {{"mode", "build"}}}}), true},
         {"mode auto return incomplete",
-         with(base(), "mode", {{"mode", "wild"}, {"auto_return", {{"id", "a"}, {"revision", "r"}}}}), false},
+         with(base(), "mode", {{"mode", "wild"}, {"auto_return", {{"id", "a"}, {"revision", "r"}}}}), true},
         {"full mode", with(base(), "mode", {{"mode", "sleep"}, {"wake_at", "2026-12-15T07:00:00Z"},
                                             {"next", {{"mode", "build"}, {"at", "t"}}},
                                             {"auto_return", {{"id", "a"}, {"revision", "r"}, {"previous_mode", "build"}}}}), true},
@@ -62,6 +62,41 @@ TEST(DaemonStatus, Decoding) {
     EXPECT_EQ(s->mode->byHost, "codex");
     EXPECT_EQ(s->needs_you, 4);
     EXPECT_FALSE(DaemonStatus::fromBytes("{\"pid\": 1,"));
+}
+
+// A member the service writes in a shape this build does not know leaves the other members as they decoded.
+TEST(DaemonStatus, OneBadMemberLeavesTheOthers) {
+    const Json mode = {{"mode", "wild"}, {"by", "phone"}};
+    const Json userMode = {{"mode", "cover"}, {"at", 1797292800000.0}};
+    const Json account = {{"state", "joined"}, {"devices", {{{"kind", "vond"}, {"name", "Mac"}, {"current", true}}}}};
+    const Json offline = {{"total", 3}, {"scope", "acc"}};
+    const Json whole = with(with(with(with(base(), "mode", mode), "userMode", userMode), "account", account),
+                            "needs_you_offline", offline);
+    auto all = DaemonStatus::decode(whole);
+    ASSERT_TRUE(all && all->mode && all->userMode && all->account && all->needs_you_offline);
+    struct Case { const char* member; Json bad; };
+    const std::vector<Case> cases = {
+        {"mode", {{"mode", 7}}},
+        {"mode", "wild"},
+        {"userMode", {{"mode", "away"}, {"at", 1.0}}},
+        {"account", {{"state", "joined"}, {"devices", {{{"kind", "vond"}}}}}},
+        {"account", Json::array()},
+        {"needs_you_offline", {{"total", "three"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.bad.dump());
+        auto s = DaemonStatus::decode(with(whole, c.member, c.bad));
+        ASSERT_TRUE(s);
+        const std::string m = c.member;
+        EXPECT_EQ(s->mode.has_value(), m != "mode");
+        EXPECT_EQ(s->userMode.has_value(), m != "userMode");
+        EXPECT_EQ(s->account.has_value(), m != "account");
+        EXPECT_EQ(s->needs_you_offline.has_value(), m != "needs_you_offline");
+        if (m != "mode") EXPECT_EQ(s->mode, all->mode);
+        if (m != "userMode") EXPECT_EQ(s->userMode, all->userMode);
+        if (m != "account") EXPECT_EQ(s->account, all->account);
+        EXPECT_EQ(s->pid, 321);
+    }
 }
 
 TEST(OldHelper, Parse) {
@@ -98,8 +133,13 @@ TEST(PhoneLink, Parse) {
     EXPECT_EQ(links[0].join->status, "failed") << "a join without a status reads as failed";
     EXPECT_EQ(links[0].join->seenAt, std::nullopt);
     EXPECT_EQ(links[1].join, std::nullopt);
-    for (const Json& v : {Json::object(), Json("x"), Json(nullptr), Json::array({1, {{"id", "a"}}})})
-        EXPECT_TRUE(PhoneLink::parse(&v).empty()) << v.dump();
+    for (const Json& v : {Json::object(), Json("x"), Json(nullptr)}) EXPECT_TRUE(PhoneLink::parse(&v).empty()) << v.dump();
+    // An element that is no object is skipped; the phones after it stay.
+    const Json mixed = Json::array({1, {{"id", "a"}}, "b", {{"id", "c"}}});
+    auto kept = PhoneLink::parse(&mixed);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, "a");
+    EXPECT_EQ(kept[1].id, "c");
 }
 
 TEST(SkillsSync, Parse) {

@@ -121,6 +121,14 @@ export function logCall(peer, args) {
   });
 }
 
+// Appends one event of a running call (a line it read, a step it took) to the call log.
+export function logEvent(peer, event) {
+  const file = logPath(peer);
+  if (!file) return;
+  withLogLock(file, () => fs.appendFileSync(file, JSON.stringify({ peer, pid: process.pid, ...event,
+    at: new Date().toISOString() }) + '\n'));
+}
+
 export function findRule(scenario, entry) {
   for (const rule of scenario.rules ?? []) {
     const w = rule.when ?? {};

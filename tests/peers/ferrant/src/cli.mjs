@@ -8,6 +8,7 @@ import { captureMethods, captureCall } from './captures.mjs';
 import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
 import { inboxSend, inboxResult } from './inbox.mjs';
+import { runPair } from './pair.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 
 const args = process.argv.slice(2);
@@ -19,6 +20,9 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
   // The long-running service: heartbeat, lock and owner files (see daemon.mjs), and the board (board.mjs).
   if (scenario.board) startBoard(scenario.board);
   await runDaemon(rule?.daemon ?? scenario.daemon ?? {});
+} else if (entry.verb === 'pair' && (!rule || rule.pair)) {
+  // The pairing command: JSON lines out, the verdict in (see pair.mjs).
+  await runPair(rule?.pair ?? scenario.pair ?? {});
 } else if (rule) {
   await reply(rule);
 } else {
@@ -51,6 +55,10 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
       break;
     case 'inbox-result':
       await reply(await inboxResult(args.slice(1)));
+      break;
+    case 'devices':
+      // The account's devices as the relay lists them: the scenario's "devices", else none.
+      await reply({ json: { relayDevices: scenario.devices ?? [] } });
       break;
     case 'diagnostics':
       await reply({ json: { file: writeDiagnostics() } });
