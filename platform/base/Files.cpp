@@ -124,8 +124,9 @@ std::optional<std::string> readFile(const std::string& path) {
                            std::numeric_limits<int64_t>::max());
 }
 
-std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+namespace {
+std::optional<std::string> readRegularWith(const std::string& path, int64_t maxBytes, int extraFlags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0) return std::nullopt;
     struct ::stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
@@ -133,6 +134,15 @@ std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes
         return std::nullopt;
     }
     return readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes);
+}
+}  // namespace
+
+std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes) {
+    return readRegularWith(path, maxBytes, 0);
+}
+
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes) {
+    return readRegularWith(path, maxBytes, O_NOFOLLOW);
 }
 
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {

@@ -48,6 +48,9 @@ std::optional<std::string> readFile(const std::string& path);
 // A file another program writes: only a regular file, opened without waiting (a FIFO or a device is refused
 // at once rather than holding the caller), and none when it is larger than maxBytes.
 std::optional<std::string> readRegular(const std::string& path, int64_t maxBytes);
+// The same, and a symbolic link standing at path is refused rather than followed: only the folder's own file
+// is read, never one a link points at elsewhere.
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes);
 // At most maxBytes from offset of a regular file (a FIFO or a device reads as none, at once).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 
