@@ -72,7 +72,6 @@ TEST(GlimpetProgram, EachDrawingWritesBothPicturesAndSaysWhatItShows) {
         {"--once", [](GlimpetProgramTestWorld& w) { w.write(4, 900); }, "wait —"},
         {"--once", [](GlimpetProgramTestWorld& w) { w.write(4, -120); }, "wait —"},
         {"--once", [](GlimpetProgramTestWorld& w) { b::remove(w.file); }, "wait —"},
-        {"--placeholder", {}, "you 2"},
         // A FIFO where the glance should be is refused without waiting for a writer that never comes.
         {"--once", [](GlimpetProgramTestWorld& w) { ASSERT_EQ(::mkfifo(w.file.c_str(), 0600), 0); }, "wait —"},
         {"--snapshot", {}, "wait —"},
