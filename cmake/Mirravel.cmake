@@ -21,12 +21,17 @@ function(mv_speed_up target)
   endif()
 endfunction()
 
-# mv_library(name folder deps... [EXCLUDE file...]): a static library of every .cpp in the folder tree.
+# mv_library(name folder deps... [EXCLUDE file-or-folder...]): a static library of every .cpp in the folder
+# tree; an excluded folder drops everything under it (it is a library of its own).
 function(mv_library name folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   foreach(ex ${ARG_EXCLUDE})
-    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${folder}/${ex})
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder}/${ex})
+      list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${ex}/")
+    else()
+      list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${folder}/${ex})
+    endif()
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})

@@ -116,11 +116,12 @@ void write(const SyncSnapshot& snapshot, const Board& board) {
     s.inFlightSince = now;
     glanceQueue().async([glance, bytes = std::move(bytes), reload] {
         bool ok = false;
-        if (auto url = VondGlance::url()) {
-            b::makeDirs(url->substr(0, url->rfind('/')), 0700);
+        auto url = VondGlance::url();
+        if (url) {
+            b::makeDirs(b::dirName(*url), 0700);
             ok = b::writeAtomic(*url, bytes, 0600);
         }
-        loop::Queue::main().async([glance, reload, ok] {
+        loop::Queue::main().async([glance, reload, ok, container = url ? b::dirName(*url) : std::string()] {
             auto& st = glanceState();
             st.inFlightSince.reset();
             if (!ok) {
@@ -130,7 +131,7 @@ void write(const SyncSnapshot& snapshot, const Board& board) {
             }
             st.failureLogged = false;
             st.last = glance;
-            if (reload) platform::services::WidgetCenter::shared().reloadAllTimelines();
+            if (reload) platform::services::WidgetCenter::shared().reloadAllTimelines(container);
         });
     });
 }

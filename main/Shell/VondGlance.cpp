@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Places.hpp"
 
@@ -64,6 +65,16 @@ std::optional<VondGlance> VondGlance::decode(std::string_view text) {
         if (!g.askTitle) return std::nullopt;
     }
     return g;
+}
+
+std::optional<VondGlance> VondGlance::readFrom(const std::string& path) {
+    auto text = b::readRegularNoFollow(path, maxFileBytes);
+    return text ? decode(*text) : std::nullopt;
+}
+
+std::optional<VondGlance> VondGlance::read() {
+    auto where = url();
+    return where ? readFrom(*where) : std::nullopt;
 }
 
 }  // namespace mv

@@ -37,6 +37,13 @@ struct VondGlance {
     std::string encode() const;
     // Other keys are ignored; a missing "vond" or "at", or counts without all three keys, fail.
     static std::optional<VondGlance> decode(std::string_view text);
+
+    // The glance the widget shows: none without a container, or when the file is missing, is not the
+    // container's own regular file (a link, a FIFO), is larger than maxFileBytes or does not decode.
+    static std::optional<VondGlance> read();
+    static std::optional<VondGlance> readFrom(const std::string& path);
+    // Far above any glance the application writes; a file this size still reads and decodes in milliseconds.
+    static constexpr int64_t maxFileBytes = 256 << 10;
 };
 
 }  // namespace mv

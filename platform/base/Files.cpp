@@ -210,6 +210,19 @@ bool WatchedFile::changed(const std::string& path) {
     return true;
 }
 
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes, bytes) != FileRead::Status::read) return std::nullopt;
+    return bytes;
+}
+
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
     // Another process's file: a FIFO or a device standing there is no file, and never waited for.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -98,6 +98,9 @@ private:
     std::string m_path;
     FileRead m_last;
 };
+// The same, and a symbolic link standing at path is refused rather than followed: only the folder's own file
+// is read, never one a link points at elsewhere.
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes);
 // At most maxBytes from offset of a regular file (a FIFO or a device reads as none, at once).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 

@@ -3,13 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-
-#include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
-#include "platform/base/Places.hpp"
-#include "platform/loop/Clock.hpp"
 
 namespace platform::services {
 
@@ -18,26 +13,23 @@ WidgetCenter& WidgetCenter::shared() {
     return *center;
 }
 
-std::string WidgetCenter::reloadLogPath() {
-    auto dir = base::Env::get("MIRRAVEL_WIDGET_HOST_DIR");
-    std::string folder = dir && !dir->empty() ? *dir : base::Places::dataHome() + "/mirravel/widget-host";
-    return folder + "/reloads";
+std::string WidgetCenter::reloadMarkPath(const std::string& groupContainer) {
+    return base::joinPath(groupContainer, reloadMarkName);
 }
 
-void WidgetCenter::reloadAllTimelines() {
+void WidgetCenter::reloadAllTimelines(const std::string& groupContainer) {
     ++m_requests;
-    auto path = reloadLogPath();
-    base::makeDirs(path.substr(0, path.rfind('/')), 0700);
-    int fd = base::openAppend(path, 0600);
+    base::makeDirs(groupContainer, 0700);
+    // Opened for writing and closed: the close is what the host hears. Whatever else stands there (a link,
+    // a FIFO nobody reads) is refused at once instead of followed or waited on.
+    int fd = ::open(reloadMarkPath(groupContainer).c_str(),
+                    O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         static bool logged = false;
-        if (!logged) base::Log::line("WidgetCenter", "cannot append to the widget host's reload log");
+        if (!logged) base::Log::line("WidgetCenter", "cannot touch the widget host's reload mark");
         logged = true;
         return;
     }
-    char line[64];
-    int n = std::snprintf(line, sizeof line, "reload %.3f\n", loop::Clock::current().now());
-    if (n > 0 && ::write(fd, line, size_t(n)) != n) base::Log::line("WidgetCenter", "short write to the reload log");
     ::close(fd);
 }
 

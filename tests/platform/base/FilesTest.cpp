@@ -231,6 +231,21 @@ TEST(Files, ReadRegularRefusesFifosDevicesAndLargeFilesWithoutWaiting) {
     EXPECT_EQ(readRegular(d / "missing", 100), std::nullopt);
 }
 
+TEST(Files, ReadRegularNoFollowReadsOnlyTheFoldersOwnFile) {
+    TempDir d, elsewhere;
+    ASSERT_TRUE(writeAtomic(d / "own.json", "{}"));
+    ASSERT_TRUE(writeAtomic(elsewhere / "secret", "{\"key\":1}"));
+    ASSERT_EQ(::symlink((elsewhere / "secret").c_str(), (d / "link.json").c_str()), 0);
+    ASSERT_EQ(::symlink("own.json", (d / "near.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((d / "pipe.json").c_str(), 0600), 0);
+    EXPECT_EQ(readRegularNoFollow(d / "own.json", 100), "{}");
+    EXPECT_EQ(readRegularNoFollow(d / "own.json", 1), std::nullopt);
+    EXPECT_EQ(readRegularNoFollow(d / "link.json", 100), std::nullopt);
+    EXPECT_EQ(readRegularNoFollow(d / "near.json", 100), std::nullopt);   // even a link within the folder
+    EXPECT_EQ(readRegularNoFollow(d / "pipe.json", 100), std::nullopt);
+    EXPECT_EQ(readRegular(d / "link.json", 100), "{\"key\":1}");         // the following form still follows
+}
+
 // Something happens to the source after the first chunk of a copy: the copy is whole or there is none.
 TEST(Files, ChunkedCopyOfAFileThatChangesMidCopy) {
     const int64_t mib = 1 << 20;
