@@ -11,6 +11,7 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Memory.hpp"
+#include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Signals.hpp"
 
@@ -24,8 +25,10 @@ void usage(std::FILE* to) {
         "Usage: mirravel-vond [--snapshot FILE] [--live-screen FILE]\n"
         "  Runs the menu-bar application on the stand-in desktop (no display is needed).\n"
         "  --snapshot FILE     writes a PNG of the menu bar with the status item and its menu open, then quits.\n"
+        "                      The file is replaced whole (never a FIFO, folder or link), and a sync service\n"
+        "                      this run started is ended.\n"
         "  --live-screen FILE  keeps a PNG of the stand-in screen, redrawn at most once a second after a change.\n"
-        "  SIGINT or SIGTERM quits.\n",
+        "  SIGINT or SIGTERM quits, within 5 s whatever the application is doing.\n",
         to);
 }
 
@@ -84,6 +87,10 @@ int main(int argc, char** argv) {
     auto quit = [] { g_app->terminate(); };
     auto term = platform::loop::SignalSource::watch(SIGTERM, quit);
     auto intr = platform::loop::SignalSource::watch(SIGINT, quit);
+    // Whatever the main thread is doing, a quit asked for ends the process within 5 s, its one-shot children
+    // with it.
+    for (int sig : {SIGTERM, SIGINT})
+        platform::loop::SignalSource::endWithin(sig, 4.5, [] { platform::loop::OneShot::killAllNow(); });
 
     int status = 0;
     std::unique_ptr<mv::LiveScreen> screen;
@@ -91,12 +98,19 @@ int main(int argc, char** argv) {
         platform::loop::Queue::main().async([&snapshot, &status] {
             namespace t = platform::appkit::testing;
             bool wrote = false;
-            t::whenMenuOpens([&](platform::appkit::Menu&) { wrote = g_app->snapshot(*snapshot); });
-            if (g_delegate->statusItem) t::clickStatusItem(*g_delegate->statusItem, true);
+            // Refused before anything is drawn: a FIFO, a folder, a device or a link is no place for it.
+            const auto there = platform::base::lstat(*snapshot);
+            const bool refused = there.exists && !there.isRegular;
+            if (!refused) {
+                t::whenMenuOpens([&](platform::appkit::Menu&) { wrote = g_app->snapshot(*snapshot); });
+                if (g_delegate->statusItem) t::clickStatusItem(*g_delegate->statusItem, true);
+            }
             // Success only when the picture is there.
             if (!wrote || !platform::base::isRegular(*snapshot)) status = 1;
-            std::fprintf(status == 0 ? stdout : stderr, "%s %s\n", status == 0 ? "Wrote" : "Could not write",
-                         snapshot->c_str());
+            std::fprintf(status == 0 ? stdout : stderr, "%s %s%s\n", status == 0 ? "Wrote" : "Could not write",
+                         snapshot->c_str(), refused ? ": not a regular file" : "");
+            // A picture leaves no sync service behind that this run started.
+            g_delegate->daemon.endOwnService();
             g_app->terminate();
         });
     } else {

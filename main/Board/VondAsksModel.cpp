@@ -89,6 +89,7 @@ struct VondAsksModel::Load {
     size_t view = 0;
     std::optional<std::string> cursor;
     std::set<std::string> cursorsSeen;   // of the current view
+    double deadline = 0;                 // on the loop clock's continuous time, for the whole load
     std::map<std::string, VondAskSubtask> found;
     std::function<void()> done;
 };
@@ -570,6 +571,7 @@ void VondAsksModel::loadStandalone(std::function<void()> done) {
     load->number = ++m_standaloneRequest;
     load->revision = *s->account_revision;
     load->chinese = UILanguage::isChinese();
+    load->deadline = loop::Clock::current().continuous() + kStandaloneTimeLimit;
     load->done = std::move(done);
     loadPage(std::move(load));
 }
@@ -594,10 +596,16 @@ void VondAsksModel::loadPage(std::shared_ptr<Load> load) {
                    {"lang", load->chinese ? "zh" : "en"}};
     if (load->cursor) params["cursor"] = *load->cursor;
 
+    // The pages share the load's one time limit: a confirmed command waits for this load, so a page that never
+    // comes, or a service that hands out pages for ever, would otherwise keep `busy` for good.
+    const double left = load->deadline - loop::Clock::current().continuous();
+    if (left <= 0) {
+        pb::Log::line("board", "own steps: the load ran out of time");
+        if (load->number == m_standaloneRequest) message.set(boardStandaloneFailure(load->chinese));
+        return endLoad(load);
+    }
     std::weak_ptr<VondAsksModel*> weak = m_self;
-    // A page gets the time of a board command: a confirmed command waits for this load, so a page that never
-    // comes would otherwise keep `busy` for good.
-    VondContent::callCancellable("listSubtasks", params, kCommandTimeLimit, [weak, load](VondContent::Result result) {
+    VondContent::callCancellable("listSubtasks", params, std::min(kCommandTimeLimit, left), [weak, load](VondContent::Result result) {
         auto self = weak.lock();
         if (!self) return;
         VondAsksModel& m = **self;

@@ -93,6 +93,9 @@ public:
     // Commands through the sync service's request call. `done` gets whether the service confirmed it; it runs
     // on the main thread, at once when the command is refused before it starts.
     static constexpr double kCommandTimeLimit = 30;
+    // A reload of the person's own steps, however many pages it takes, ends within this many seconds in all
+    // (a command that waits for it holds `busy` meanwhile).
+    static constexpr double kStandaloneTimeLimit = 30;
     void perform(const std::string& command, const platform::base::Json& args, std::function<void(bool)> done = {});
     void dismiss(const std::string& requestId, std::function<void(bool)> done = {});
     void undoDismissal(std::function<void()> done = {});

@@ -139,7 +139,8 @@ public:
     static std::string advice(const std::string& checkId, const std::string& host);
     static std::string checkingText();
 
-    // The setup script's command line. Runs end on their own after kTimeLimit seconds (terminate, then kill).
+    // The setup script's command line. Runs end on their own after kTimeLimit seconds in total (terminate, then
+    // kill, with the script's process group).
     static constexpr double kTimeLimit = 300;
     static constexpr double kKillGrace = 5;
     using Done = std::function<void(int code, const platform::base::Json& answer)>;
@@ -154,8 +155,10 @@ public:
     // Ends every run still under way (the application quits).
     static void endAllRuns();
     static size_t runsUnderWay();
-    // The most output a run's answer is read from; more counts as no answer.
+    // The most output a run's answer is read from; more counts as no answer. Answers past kParseOnMainMax are
+    // parsed off the main thread.
     static constexpr size_t kMaxOutput = 64u << 20;
+    static constexpr size_t kParseOnMainMax = 64u << 10;
 
 private:
     friend class AgentSetupModel;

@@ -3,10 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "main/Hosts/HostToolsModel.hpp"
 #include "main/Sync/KernelPaths.hpp"
@@ -18,7 +15,6 @@
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
-#include "platform/loop/Timer.hpp"
 
 namespace mv {
 namespace pb = platform::base;
@@ -26,17 +22,10 @@ namespace loop = platform::loop;
 
 namespace {
 
-// One run under way. The output is read on a thread of its own and parsed there, so a large answer never
-// holds the main thread; the completion comes on the main thread once the child has ended.
+// One run under way, kept until its child has ended and its answer is handed on.
 struct SetupRun {
-    loop::Process process;
-    loop::Timer limit, kill;
-    std::mutex mu;
-    std::string out;
-    bool overflow = false;
-    std::optional<pb::Json> answer;
-    bool timedOut = false;
-    std::string planFile;   // removed when the run ends, whatever the answer
+    std::function<void()> end;   // ends the child with its group
+    std::string planFile;        // removed when the run ends, whatever the answer
     HostToolsModel::Done done;
 };
 
@@ -108,61 +97,34 @@ void HostToolsModel::run(std::vector<std::string> args, Done done) {
     options.stdoutMode = loop::OutputMode::pipe;
     options.stderrMode = loop::OutputMode::null;   // the script's diagnostics are not ours to show
 
+    options.outputCap = kMaxOutput;
+    options.ownGroup = true;
+    options.timeLimit = kTimeLimit;
+    options.termGrace = kKillGrace;
+
     auto r = std::make_shared<SetupRun>();
     r->done = std::move(done);
     for (size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--plan-file") r->planFile = args[i + 1];
     }
     std::weak_ptr<SetupRun> weak = r;
-    // The reader thread holds the run alive until the pipe ends; it never touches the set of runs.
-    r->process.onStdoutInBackground([keep = r](std::string_view chunk) mutable {
-        if (!keep) return;
-        std::lock_guard lock(keep->mu);
-        if (chunk.empty()) {
-            if (!keep->overflow) keep->answer = pb::parse(pb::Text::decodeUtf8Lossy(keep->out));
-            std::string().swap(keep->out);
-            keep.reset();
-            return;
-        }
-        if (keep->overflow) return;
-        if (keep->out.size() + chunk.size() > kMaxOutput) {
-            keep->overflow = true;
-            std::string().swap(keep->out);
-            return;
-        }
-        keep->out.append(chunk);
-    });
-    r->process.onExit([weak](loop::Termination t) {
+    auto finish = [weak](int code, pb::Json answer) {
         auto s = weak.lock();
-        if (!s) return;
-        s->limit.invalidate();
-        s->kill.invalidate();
-        int code = t.status();
-        pb::Json answer;
-        if (s->timedOut) {
-            code = -1;
-            answer = {{"status", "failed"}, {"unconfirmed", true}};
-        } else {
-            std::lock_guard lock(s->mu);
-            answer = objectOrEmpty(std::move(s->answer));
-        }
-        loop::Queue::main().async([s, code, answer = std::move(answer)]() mutable {
-            setupRuns().erase(s);
-            if (!s->planFile.empty()) pb::remove(s->planFile);
-            if (auto finished = std::move(s->done)) finished(code, answer);
-        });
-    });
-    if (!r->process.start(options)) {
-        if (!r->planFile.empty()) pb::remove(r->planFile);
-        return deliver(std::move(r->done), -1, pb::Json::object());
-    }
-    r->limit = loop::Timer::once(kTimeLimit, loop::TimerModes::common, [weak] {
-        auto s = weak.lock();
-        if (!s || !s->process.isRunning()) return;
-        s->timedOut = true;
-        s->process.terminate();
-        s->kill = loop::Timer::once(kKillGrace, loop::TimerModes::common, [weak] {
-            if (auto k = weak.lock(); k && k->process.isRunning()) k->process.kill();
+        if (!s || !setupRuns().erase(s)) return;   // ended by quitting
+        if (!s->planFile.empty()) pb::remove(s->planFile);
+        if (auto finished = std::move(s->done)) finished(code, answer);
+    };
+    // The answer is what the script wrote before it ended; a large one is parsed off the main thread.
+    r->end = loop::OneShot::start(options, [finish](loop::ProcessResult ran) {
+        if (!ran.launched()) return finish(-1, pb::Json::object());
+        if (ran.timedOut) return finish(-1, pb::Json{{"status", "failed"}, {"unconfirmed", true}});
+        const int code = ran.status;
+        if (ran.outOverCap) return finish(code, pb::Json::object());
+        auto parse = [](const std::string& out) { return objectOrEmpty(pb::parse(pb::Text::decodeUtf8Lossy(out))); };
+        if (ran.out.size() <= kParseOnMainMax) return finish(code, parse(ran.out));
+        loop::Queue::global(loop::Qos::userInitiated).async([finish, code, parse, out = std::move(ran.out)] {
+            pb::Json answer = parse(out);
+            loop::Queue::main().async([finish, code, answer = std::move(answer)] { finish(code, answer); });
         });
     });
     setupRuns().insert(std::move(r));
@@ -171,21 +133,13 @@ void HostToolsModel::run(std::vector<std::string> args, Done done) {
 size_t HostToolsModel::runsUnderWay() { return setupRuns().size(); }
 
 void HostToolsModel::endAllRuns() {
-    auto runs = setupRuns();
+    auto runs = std::move(setupRuns());
+    setupRuns().clear();
     for (const auto& r : runs) {
         r->done = nullptr;   // nothing is published after quitting began
-        r->limit.invalidate();
-        r->process.terminate();
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (const auto& r : runs) {
-        while (r->process.isRunning() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (r->process.isRunning()) r->process.kill();
+        if (r->end) r->end();
         if (!r->planFile.empty()) pb::remove(r->planFile);
     }
-    setupRuns().clear();
 }
 
 std::string HostToolsModel::planFolder() { return pb::Places::userTemp(); }

@@ -1,6 +1,9 @@
 // The blocks of the show-before-write sheet: file by file what would be written or removed.
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
+#include <map>
+#include <memory>
+
 #include "main/Hosts/CodeBox.hpp"
 #include "main/Hosts/ShowBeforeWriteSheet.hpp"
 
@@ -91,22 +94,30 @@ std::string blockEdited() { return blockPick("你改过，Mirravel 不会覆盖"
 ui::View ShowBeforeWriteSheet::toolsBlocks(bool stale) const {
     std::vector<ui::View> out;
     if (stale) out.push_back(blockStale());
-    const auto& changes = tools->changes.get();
     const auto& conflicts = tools->conflicts.get();
-    std::set<std::string> paths;
-    for (const auto& c : changes) {
-        paths.insert(c.path);
-        std::vector<HostToolsModel::Conflict> mine;
-        for (const auto& k : conflicts) if (k.path == c.path) mine.push_back(k);
+    // A plan may hold thousands of changes: each is made only while it is near what the sheet shows, and every
+    // one is reached by scrolling. The conflicts are sorted to their files once.
+    auto changes = std::make_shared<const std::vector<HostToolsModel::Change>>(tools->changes.get());
+    auto byPath = std::make_shared<std::map<std::string, std::vector<HostToolsModel::Conflict>>>();
+    for (const auto& c : *changes) (*byPath)[c.path];
+    std::vector<HostToolsModel::Conflict> rest;
+    for (const auto& k : conflicts) {
+        if (auto it = byPath->find(k.path); it != byPath->end()) it->second.push_back(k);
+        else rest.push_back(k);
+    }
+    HostToolsModel* model = tools;
+    const bool zh = WordingLanguage::chinese();
+    out.push_back(ui::LazyVStack(ui::HAlign::leading, 12, static_cast<int>(changes->size()), [changes, byPath, model, zh](int i) {
+        WordingLanguage speak(zh);
+        const auto& c = (*changes)[static_cast<size_t>(i)];
+        const auto& mine = byPath->at(c.path);
         std::vector<ui::View> content{blockFileHeader(c.path, blockPick("将写入", "Will write")),
-                                      ui::Text(tools->describe(c)).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true)};
+                                      ui::Text(model->describe(c)).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true)};
         if (c.edited) content.push_back(ui::Text(blockEdited()).font(ui::Font::headline()).fixedSize(false, true));
         content.push_back(blockCodes(c.current, c.preview, c.edited ? blockPick("你改过的样子", "As you edited it") : blockPick("现在是", "Now")));
-        if (!mine.empty()) content.push_back(blockConflicts(*tools, mine, &tools->replace));
-        out.push_back(blockGroup(HostToolsModel::pieceName(c.id), std::move(content), "change-" + c.id).id(c.id + "\n" + c.path));
-    }
-    std::vector<HostToolsModel::Conflict> rest;
-    for (const auto& k : conflicts) if (!paths.count(k.path)) rest.push_back(k);
+        if (!mine.empty()) content.push_back(blockConflicts(*model, mine, &model->replace));
+        return blockGroup(HostToolsModel::pieceName(c.id), std::move(content), "change-" + c.id).id(c.id + "\n" + c.path);
+    }));
     if (!rest.empty()) out.push_back(blockConflicts(*tools, rest, &tools->replace).accessibilityIdentifier("other-conflicts"));
     if (auto n = tools->restartNote())
         out.push_back(ui::Text(*n).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true).accessibilityIdentifier("restart-note"));

@@ -29,6 +29,25 @@ std::optional<PassLists>& passLists() {
 }
 int g_reads = 0;
 
+// At most `bytes` of a text from outside, cut before a character's continuation: a title or folder name of
+// megabytes costs no more to compare than a long one.
+std::string_view awPrefix(std::string_view s, size_t bytes) {
+    if (s.size() <= bytes) return s;
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+// The last part of a folder path, read from its end only.
+std::string awLastFolder(std::string_view path) {
+    std::string_view tail = path.size() > AgentWindow::kComparedBytes * 4 ? path.substr(path.size() - AgentWindow::kComparedBytes * 4) : path;
+    while (tail.size() > 1 && tail.back() == '/') tail.remove_suffix(1);
+    if (auto slash = tail.rfind('/'); slash != std::string_view::npos && tail.size() > 1) tail.remove_prefix(slash + 1);
+    // A cut into a character at the window's start is no character of it.
+    while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.remove_prefix(1);
+    return std::string(awPrefix(tail, AgentWindow::kComparedBytes));
+}
+
 }  // namespace
 
 AgentWindow::Pass::Pass() : m_outer(!passLists()) {
@@ -142,13 +161,17 @@ std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Quest
     std::vector<std::string> hints;
     using platform::base::Text;
     if (question.cwd) {
-        std::string last = platform::base::baseName(*question.cwd);
+        std::string last = awLastFolder(*question.cwd);
         if (Text::graphemeCount(last) > 1) hints.push_back(last);
     }
-    if (question.title && Text::graphemeCount(*question.title) > 1) hints.push_back(*question.title);
+    if (question.title) {
+        std::string title(awPrefix(*question.title, kComparedBytes));
+        if (Text::graphemeCount(title) > 1) hints.push_back(std::move(title));
+    }
     for (const auto& c : candidates)
         for (const auto& h : hints)
-            if (Text::containsIgnoringCase(c.title, h)) return Found{cocoa(c.bounds), c.bundle, true};
+            if (Text::containsIgnoringCase(awPrefix(c.title, kComparedBytes * 4), h))
+                return Found{cocoa(c.bounds), c.bundle, true};
     if (match || candidates.empty()) return std::nullopt;
     return Found{cocoa(candidates.front().bounds), candidates.front().bundle, true};
 }

@@ -59,6 +59,10 @@ struct AgentWindow {
     };
     static std::map<std::string, Memo>& elsewhere();
 
+    // Of a question's title and working folder at most this many bytes are looked for in a window's title, and
+    // of that at most four times as many are searched: outside texts of any length cost a bounded pass.
+    static constexpr size_t kComparedBytes = 1024;
+
     static constexpr double kMemoSeconds = 2.0;
     static constexpr size_t kMemoEntries = 33;
 

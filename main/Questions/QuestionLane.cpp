@@ -48,7 +48,9 @@ QuestionLane::Face QuestionLane::face() const {
     return f;
 }
 
-std::string QuestionLane::keyOf(const Question& q) { return q.session ? q.agent + ":" + *q.session : q.id; }
+std::string QuestionLane::keyOf(const Question& q) { return q.session ? q.agent + ":" + *q.session : sessionlessKey(q.agent); }
+
+std::string QuestionLane::sessionlessKey(const std::string& agent) { return "\x1e" + agent; }
 
 bool QuestionLane::belongs(const Question& q) const {
     if (request) return q.id == request->id || (q.group && request->group && q.group->id == request->group->id);

@@ -1,6 +1,6 @@
 #pragma once
-// One lane: the open questions, answered folds and keyboard signals of one agent session (or of one question
-// without a session, or of one request shown in the main window). A change of the store is sent on as a change
+// One lane: the open questions, answered folds and keyboard signals of one agent session (or of an agent's
+// questions without a session, which share one, or of one request shown in the main window). A change of the store is sent on as a change
 // of the lane when it changes what the lane's view shows (its questions, folds and their stages, undelivered
 // answers and drafts, the mode, the error), so ten panels do not all redraw for one lane's news.
 #include <memory>
@@ -25,8 +25,10 @@ public:
     QuestionLane(QuestionModel& store, std::optional<std::string> key, std::optional<Question> request = std::nullopt);
     ~QuestionLane() override;
 
-    // The agent, a colon and the session; the question's id when it has no session.
+    // The agent, a colon and the session. Questions without a session share their agent's one lane, so a
+    // thousand of them are one panel, not a thousand windows.
     static std::string keyOf(const Question& question);
+    static std::string sessionlessKey(const std::string& agent);   // apart from sessions: a record separator first
 
     QuestionModel& store;
     const std::optional<std::string> key;

@@ -3,9 +3,11 @@
 #include "main/Questions/QuestionPanel.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "main/Questions/AgentWindow.hpp"
 #include "main/Questions/QuestionCard.hpp"
+#include "main/Questions/QuestionOverflow.hpp"
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/loop/Queue.hpp"
@@ -133,6 +135,7 @@ QuestionPanel::~QuestionPanel() {
     bag.clear();
     timer.reset();
     panels.clear();
+    if (overflow && overflow->isVisible()) overflow->orderOut();
 }
 
 void QuestionPanel::start() {
@@ -160,9 +163,10 @@ void QuestionPanel::start() {
 
 std::vector<std::string> QuestionPanel::laneKeys() const {
     std::vector<std::string> keys;
+    std::unordered_set<std::string> seen;
     auto add = [&](const QuestionModel::Question& q) {
         auto k = QuestionLane::keyOf(q);
-        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(std::move(k));
+        if (seen.insert(k).second) keys.push_back(std::move(k));
     };
     for (const auto& f : model.folding()) add(f.question);
     for (const auto& q : model.shown()) add(q);
@@ -172,8 +176,12 @@ std::vector<std::string> QuestionPanel::laneKeys() const {
 void QuestionPanel::update() {
     std::vector<std::string> keys;
     if (!suppressed() && !quiet()) keys = laneKeys();
+    // The first lanes get panels; the rest wait behind one overflow line.
+    const int more = keys.size() > kMaxPanels ? static_cast<int>(keys.size() - kMaxPanels) : 0;
+    if (more > 0) keys.resize(kMaxPanels);
+    const std::unordered_set<std::string> kept(keys.begin(), keys.end());
     for (auto it = panels.begin(); it != panels.end();) {
-        if (std::find(keys.begin(), keys.end(), it->first) != keys.end()) {
+        if (kept.count(it->first)) {
             ++it;
             continue;
         }
@@ -188,6 +196,31 @@ void QuestionPanel::update() {
         if (!panel) panel = std::make_unique<LanePanel>(std::make_unique<QuestionLane>(model, key));
         if (auto frame = panel->update(placed)) placed.push_back(*frame);
     }
+    placeOverflow(more, placed);
+}
+
+void QuestionPanel::placeOverflow(int more, const std::vector<ak::Rect>& avoiding) {
+    if (more <= 0) {
+        if (overflow && overflow->isVisible()) overflow->orderOut();
+        overflow.reset();
+        m_overflowHost.reset();
+        m_overflowCount = 0;
+        return;
+    }
+    if (!overflow) overflow = std::make_unique<QuestionWindow>();
+    if (more != m_overflowCount || !m_overflowHost) {
+        m_overflowCount = more;
+        std::weak_ptr<bool> alive = m_alive;
+        std::function<void()> all;
+        if (showAll) all = [this, alive] { if (alive.lock() && showAll) showAll(); };
+        m_overflowHost = std::make_shared<ak::FirstMouseHostingView>(
+            platform::ui::view(app::QuestionOverflow{more, std::move(all)}));
+        overflow->setContentView(m_overflowHost);
+    }
+    const double height = std::max(m_overflowHost->fittingSize().height, 36.0);
+    ak::Rect target = clear(corner({kWidth, height}), avoiding);
+    if (!(ak::integral(target) == ak::integral(overflow->frame()))) overflow->setFrame(target, true);
+    if (!overflow->isVisible()) overflow->orderFrontRegardless();
 }
 
 }  // namespace mv

@@ -59,6 +59,12 @@ public:
     // Every panel is closed while either holds (the screen covered or locked; Sleep and no input for a while).
     std::function<bool()> suppressed = [] { return false; };
     std::function<bool()> quiet = [] { return false; };
+    // The overflow line's "Show all" (the delegate opens the float, which lists every question).
+    std::function<void()> showAll;
+    // Lanes with a panel on screen at once; past them one overflow line tells how many more sessions wait.
+    static constexpr size_t kMaxPanels = 6;
+    std::unique_ptr<QuestionWindow> overflow;   // the line's window while there is one to show
+    int overflowCount() const { return m_overflowCount; }
 
     // Polls the store once, then every fourth tick of a 0.25 s timer; every tick and every store change
     // re-places the panels.
@@ -88,7 +94,11 @@ public:
     static platform::appkit::Rect clear(platform::appkit::Rect frame, const std::vector<platform::appkit::Rect>& others);
 
 private:
+    void placeOverflow(int more, const std::vector<platform::appkit::Rect>& avoiding);
+
     int m_ticks = 0;
+    int m_overflowCount = 0;
+    std::shared_ptr<platform::appkit::HostingView> m_overflowHost;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

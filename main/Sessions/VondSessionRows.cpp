@@ -281,6 +281,7 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
 
 #include "main/Sessions/SessionSamples.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

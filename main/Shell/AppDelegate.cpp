@@ -41,6 +41,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 #include "platform/services/LoginItem.hpp"
@@ -233,6 +234,10 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     questions.quiet = [w] {
         auto* d = delegateOf(w);
         return d && d->questionsQuiet();
+    };
+    questions.showAll = [w] {
+        auto* d = delegateOf(w);
+        if (d && !d->frontier.isVisible()) d->toggleFloat();
     };
 
     // 19. M: the mode, on the main run loop.
@@ -484,7 +489,8 @@ void AppDelegate::applicationWillTerminate(ak::Application&) {
     frontier.stop();
     away.shutdown();
     ZuliUpdater::shared().stop();
-    HostToolsModel::endAllRuns();   // no setup script outlives the application, nor its plan file
+    lp::OneShot::endAll();          // no one-shot command or script outlives the application, nor its group
+    HostToolsModel::endAllRuns();   // nor a setup script's plan file
 }
 
 // ---- reactions ----

@@ -1,7 +1,7 @@
 #include "main/Sync/BridgeCLI.hpp"
 
 #include <memory>
-#include <set>
+#include <utility>
 
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
@@ -10,7 +10,6 @@
 #include "platform/base/Text.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
-#include "platform/loop/Timer.hpp"
 
 namespace mv::BridgeCLI {
 namespace fs = platform::base;
@@ -80,27 +79,19 @@ loop::ProcessOptions commandOptions(const std::string& node, const std::string& 
     options.cwd = fs::dirName(fs::dirName(script));
     options.env = NodeLocator::environment(node);
     options.stdinMode = loop::StdinMode::null;
+    options.stdoutMode = loop::OutputMode::pipe;
+    options.stderrMode = loop::OutputMode::pipe;
+    options.outputCap = kReplyCap;
+    options.ownGroup = true;
     return options;
 }
 
-}  // namespace
+std::string seconds(double limit) { return std::to_string(static_cast<int>(limit)); }
 
-Result runCommand(const std::string& script, const std::vector<std::string>& args) {
+// What a finished child said, as a result. Parsing may take a while for a large answer: callers run it off
+// the main thread then.
+Result resultOf(loop::ProcessResult ran, double timeLimit) {
     Result result;
-    auto node = NodeLocator::find();
-    if (!node) {
-        result.error = "node not found";
-        return result;
-    }
-    if (!fs::lstat(script).exists) {
-        result.error = "ferrant not found at " + script;
-        return result;
-    }
-    loop::ProcessOptions options = commandOptions(*node, script, args);
-    options.stdoutMode = loop::OutputMode::pipe;
-    options.stderrMode = loop::OutputMode::pipe;
-
-    loop::ProcessResult ran = loop::Process::run(options);
     if (!ran.launched()) {
         result.error = ran.launchError;
         return result;
@@ -108,6 +99,15 @@ Result runCommand(const std::string& script, const std::vector<std::string>& arg
     // As the platform reports it: the exit code, or for a signal death the signal's own number (never
     // negated, so it cannot read as "never started"; the keeper negates on its side).
     result.code = ran.termination.code;
+    if (ran.timedOut) {
+        result.timedOut = true;
+        result.error = "no reply within " + seconds(timeLimit) + " s";
+        return result;
+    }
+    if (ran.outOverCap) {
+        result.error = "no reply: the answer passed " + std::to_string(kReplyCap >> 20) + " MB";
+        return result;
+    }
     if (auto parsed = fs::parse(ran.out); parsed && (parsed->is_object() || parsed->is_array())) {
         result.json = std::move(*parsed);
     }
@@ -115,38 +115,29 @@ Result runCommand(const std::string& script, const std::vector<std::string>& arg
     return result;
 }
 
-void run(std::vector<std::string> args, std::function<void(Result)> done) {
-    std::string script = KernelPaths::ferrantScript();
-    loop::Queue::global(loop::Qos::userInitiated)
-        .async([script = std::move(script), args = std::move(args), done = std::move(done)]() mutable {
-            Result result = runCommand(script, args);
-            loop::Queue::main().async(
-                [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-        });
-}
-
-namespace {
-
-// A command under way with a time limit; kept here until its child has ended.
-struct TimedRun {
-    loop::Process process;
-    loop::Timer limit;
-    std::string out, err;
-    bool timedOut = false;
-    double timeLimit = 0;
-    std::function<void(Result)> done;
-};
-
-std::set<std::shared_ptr<TimedRun>>& timedRuns() {
-    static auto* runs = new std::set<std::shared_ptr<TimedRun>>();   // main thread only
-    return *runs;
-}
-
-void deliverLater(std::function<void(Result)> done, Result result) {
-    loop::Queue::main().async([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+std::optional<std::string> missingParts(const std::optional<std::string>& node, const std::string& script) {
+    if (!node) return std::string("node not found");
+    if (!fs::lstat(script).exists) return "ferrant not found at " + script;
+    return std::nullopt;
 }
 
 }  // namespace
+
+Result runCommand(const std::string& script, const std::vector<std::string>& args) {
+    auto node = NodeLocator::find();
+    if (auto missing = missingParts(node, script)) {
+        Result result;
+        result.error = *missing;
+        return result;
+    }
+    loop::ProcessOptions options = commandOptions(*node, script, args);
+    options.timeLimit = kDefaultTimeLimit;
+    return resultOf(loop::Process::run(options), kDefaultTimeLimit);
+}
+
+void run(std::vector<std::string> args, std::function<void(Result)> done) {
+    runCancellable(std::move(args), kDefaultTimeLimit, std::move(done));
+}
 
 void run(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done) {
     runCancellable(std::move(args), timeLimit, std::move(done));
@@ -155,67 +146,33 @@ void run(std::vector<std::string> args, double timeLimit, std::function<void(Res
 std::function<void()> runCancellable(std::vector<std::string> args, double timeLimit, std::function<void(Result)> done) {
     const std::string script = KernelPaths::ferrantScript();
     auto node = NodeLocator::find();
-    Result failed;
-    if (!node) failed.error = "node not found";
-    else if (!fs::lstat(script).exists) failed.error = "ferrant not found at " + script;
-    if (failed.error) {
-        auto cancelled = std::make_shared<bool>(false);
-        deliverLater([cancelled, done = std::move(done)](Result r) { if (!*cancelled) done(std::move(r)); }, std::move(failed));
-        return [cancelled] { *cancelled = true; };
-    }
-
-    loop::ProcessOptions options = commandOptions(*node, script, args);
-
-    auto r = std::make_shared<TimedRun>();
-    r->timeLimit = timeLimit;
-    r->done = std::move(done);
-    std::weak_ptr<TimedRun> weak = r;
-    r->process.onStdout([weak](std::string_view chunk) {
-        if (auto s = weak.lock()) s->out.append(chunk);
-    });
-    r->process.onStderr([weak](std::string_view chunk) {
-        if (auto s = weak.lock()) s->err.append(chunk);
-    });
-    r->process.onExit([weak](loop::Termination t) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->limit.invalidate();
-        Result result;
-        result.code = t.status();
-        if (s->timedOut) {
-            result.timedOut = true;
-            result.error = "no reply within " + std::to_string(static_cast<int>(s->timeLimit)) + " s";
-        } else {
-            if (auto parsed = fs::parse(s->out); parsed && (parsed->is_object() || parsed->is_array()))
-                result.json = std::move(*parsed);
-            if (!(result.code == 0 && result.json)) result.error = failureLine(s->err, result.code);
-        }
-        // The run (and its process) goes after this handler has returned.
-        loop::Queue::main().async([s, result = std::move(result)]() mutable {
-            timedRuns().erase(s);
-            if (auto finished = std::move(s->done)) finished(std::move(result));
+    auto cancelled = std::make_shared<bool>(false);
+    auto deliver = [cancelled, done = std::move(done)](Result r) mutable {
+        if (!*cancelled && done) std::exchange(done, nullptr)(std::move(r));
+    };
+    if (auto missing = missingParts(node, script)) {
+        Result failed;
+        failed.error = *missing;
+        loop::Queue::main().async([deliver = std::move(deliver), failed = std::move(failed)]() mutable {
+            deliver(std::move(failed));
         });
-    });
-    if (!r->process.start(options)) {
-        Result result;
-        result.error = r->process.launchError();
-        auto cancelled = std::make_shared<bool>(false);
-        deliverLater([cancelled, done = std::move(r->done)](Result x) { if (!*cancelled) done(std::move(x)); },
-                     std::move(result));
         return [cancelled] { *cancelled = true; };
     }
-    r->limit = loop::Timer::once(timeLimit, loop::TimerModes::common, [weak] {
-        if (auto s = weak.lock(); s && s->process.isRunning()) {
-            s->timedOut = true;
-            s->process.kill();
-        }
+    loop::ProcessOptions options = commandOptions(*node, script, args);
+    options.timeLimit = timeLimit;
+    auto end = loop::OneShot::start(options, [deliver = std::move(deliver), timeLimit](loop::ProcessResult ran) mutable {
+        if (ran.out.size() <= kParseOnMainMax) return deliver(resultOf(std::move(ran), timeLimit));
+        loop::Queue::global(loop::Qos::userInitiated)
+            .async([deliver = std::move(deliver), ran = std::move(ran), timeLimit]() mutable {
+                Result result = resultOf(std::move(ran), timeLimit);
+                loop::Queue::main().async([deliver = std::move(deliver), result = std::move(result)]() mutable {
+                    deliver(std::move(result));
+                });
+            });
     });
-    timedRuns().insert(r);
-    return [weak] {
-        if (auto s = weak.lock()) {
-            s->done = nullptr;
-            if (s->process.isRunning()) s->process.kill();
-        }
+    return [cancelled, end = std::move(end)] {
+        *cancelled = true;
+        end();
     };
 }
 

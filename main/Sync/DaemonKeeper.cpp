@@ -114,7 +114,19 @@ std::optional<DaemonStatus> DaemonKeeper::readStatus(double at) const {
     return m_status;
 }
 
+void DaemonKeeper::endOwnService(double grace) {
+    m_keepingEnded = true;
+    m_timer.invalidate();
+    if (!m_process || !m_process->isRunning()) return;
+    m_process->terminate();
+    if (!m_process->waitUntilExit(grace)) {
+        m_process->kill();
+        m_process->waitUntilExit(2);
+    }
+}
+
 void DaemonKeeper::tick() {
+    if (m_keepingEnded) return;
     const double t = now();
     std::optional<DaemonStatus> s = readStatus(t);
     if (s != status.get()) status.set(s);

@@ -2,7 +2,8 @@
 // Keeps the local sync service alive: reads its heartbeat (run/status.json) every second, starts the
 // service when nothing live is seen, restarts it with a doubling back-off when it dies, records which build
 // started it, and once per start hands a service of another build of this bundle to DaemonRetire.
-// It never stops a service of its own, not even when the application quits.
+// It never stops a service of its own when the application quits, unless asked to (a run that only takes a
+// picture leaves nothing behind).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ public:
 
     // Main thread, once: looks the runtime up in the background, then ticks at once and every second.
     void start();
+
+    // Main thread: stops keeping the service and ends the one this keeper started, if it still runs (SIGTERM,
+    // SIGKILL after `grace` seconds of real time). A service it did not start is left alone.
+    void endOwnService(double grace = 3);
 
     platform::observe::Published<std::optional<DaemonStatus>> status{this};
     platform::observe::Published<std::optional<std::string>> lastError{this};   // already worded
@@ -75,6 +80,7 @@ private:
     std::optional<std::string> m_node;
     platform::loop::Timer m_timer;
     bool m_started = false;
+    bool m_keepingEnded = false;   // endOwnService: no tick starts one again
     bool m_ownerChecked = false;
     std::optional<int64_t> m_ownerRecorded;
     std::string m_bundlePath;

@@ -16,6 +16,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/desktop/PackedPixels.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
@@ -592,10 +593,11 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 bool Application::snapshot(const std::string& path, double scale) const {
-    auto* surface = render(*this, scale);
-    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
+    // Only a file is replaced, and only whole: a FIFO would hold the writer for good, a link would lead the
+    // picture elsewhere, and a reader never sees half a picture.
+    const auto info = base::lstat(path);
+    if (info.exists && !info.isRegular) return false;
+    return base::writeAtomic(path, snapshotPNG(scale));
 }
 
 std::string Application::snapshotPNG(double scale) const {

@@ -1,6 +1,7 @@
 #include "platform/desktop/Desktop.hpp"
 #include "platform/desktop/PackedPixels.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -735,17 +736,44 @@ void setTimeouts(int fd, double seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
 }
 bool timedOut(ssize_t n) { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+
+// The time limit covers a whole request and its answer, not each read: a desktop that sends a byte now and
+// then is as lost as a silent one.
+using Deadline = std::chrono::steady_clock::time_point;
+Deadline deadlineIn(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+// Waits until fd is ready for `events` or the deadline has passed (false, errno EAGAIN).
+bool readyBefore(int fd, short events, Deadline deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            errno = EAGAIN;
+            return false;
+        }
+        pollfd pf{fd, events, 0};
+        int r = ::poll(&pf, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+ssize_t recvBefore(int fd, char* buf, size_t size, Deadline deadline) {
+    if (!readyBefore(fd, POLLIN, deadline)) return -1;
+    return ::recv(fd, buf, size, MSG_DONTWAIT);
+}
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof(text), "%g s", seconds);
     return text;
 }
 
-bool sendLine(int fd, const std::string& line) {
+bool sendLine(int fd, const std::string& line, Deadline deadline) {
     size_t off = 0;
     while (off < line.size()) {
-        ssize_t n = ::send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        if (!readyBefore(fd, POLLOUT, deadline)) return false;
+        ssize_t n = ::send(fd, line.data() + off, line.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         off += static_cast<size_t>(n);
     }
@@ -836,7 +864,8 @@ private:
         exchange(hello);
     }
     Json exchange(const Json& request) {
-        if (!sendLine(m_fd, b::dump(request) + "\n")) {
+        const Deadline deadline = deadlineIn(m_timeout);
+        if (!sendLine(m_fd, b::dump(request) + "\n", deadline)) {
             if (timedOut(-1)) lose("the desktop at " + m_path + " did not take a request for " + seconds());
             lose("the desktop at " + m_path + " closed the connection");
         }
@@ -856,9 +885,12 @@ private:
             searched = m_buffer.size();
             if (searched > kMaxDesktopLine) lose("the desktop at " + m_path + " sent an answer longer than 256 MB");
             char buf[65536];
-            ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+            ssize_t n = recvBefore(m_fd, buf, sizeof(buf), deadline);
             if (n < 0 && errno == EINTR) continue;
-            if (timedOut(n)) lose("the desktop at " + m_path + " did not answer for " + seconds());
+            if (timedOut(n)) {
+                if (std::chrono::steady_clock::now() < deadline) continue;   // woken, nothing to read yet
+                lose("the desktop at " + m_path + " did not answer for " + seconds());
+            }
             if (n <= 0) lose("the desktop at " + m_path + " closed the connection");
             m_buffer.append(buf, static_cast<size_t>(n));
         }
@@ -889,14 +921,14 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
         // The hello's answer comes back first; the reader skips exactly one answer, so send only the subscription
         // after the hello has been answered.
-        char c;
+        char c = 0;
         std::string answer;
         double timeout = answerTimeout();
-        setTimeouts(fd, timeout);
-        bool sent = sendLine(fd, b::dump(hello) + "\n");
-        while (sent && ::recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
-        if (!sent || answer.empty() ||
-            !sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n")) {
+        const Deadline deadline = deadlineIn(timeout);
+        bool sent = sendLine(fd, b::dump(hello) + "\n", deadline);
+        while (sent && answer.size() < kMaxDesktopLine && recvBefore(fd, &c, 1, deadline) == 1 && c != '\n') answer += c;
+        if (!sent || answer.empty() || c != '\n' ||
+            !sendLine(fd, b::dump(Json{{"op", "subscribe"}, {"args", Json{{"kinds", kinds}}}}) + "\n", deadline)) {
             bool late = timedOut(-1);
             ::close(fd);
             throw DesktopUnavailable("the desktop at " + socketPath + (late ? " did not answer for " + secondsText(timeout) : std::string(" closed the connection")));

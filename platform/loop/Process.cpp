@@ -122,7 +122,11 @@ Spawned spawnChild(const ProcessOptions& o) {
     posix_spawnattr_setsigdefault(&attr, &all);   // our ignored SIGPIPE must not reach the child
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (o.newSession) flags |= POSIX_SPAWN_SETSID;
+    if (o.newSession) flags |= POSIX_SPAWN_SETSID;   // a session leader leads its group too
+    else if (o.ownGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     posix_spawnattr_setflags(&attr, flags);
 
     std::vector<std::string> argStore;
@@ -483,14 +487,68 @@ bool Process::waitUntilExit(double realTimeout) {
     return RunLoop::main().runUntil([s] { return !s->running; }, realTimeout);
 }
 
-ProcessResult Process::run(const ProcessOptions& o) {
-    ProcessResult res;
-    Spawned sp = spawnChild(o);
-    if (sp.pid < 0) {
-        res.status = -1;
-        res.launchError = sp.error.empty() ? "could not launch" : sp.error;
-        return res;
+namespace {
+
+// The child of a collected run, shared by the thread that reads and reaps it and the main thread that may
+// end it: a signal is sent only while the child is unreaped, so it never reaches a recycled pid or group.
+struct Reaping {
+    std::mutex mu;
+    pid_t pid = -1;
+    int pidfd = -1;
+    bool group = false;
+    bool reaped = false;
+    int status = 0;
+
+    bool signal(int sig) {
+        std::lock_guard lock(mu);
+        if (reaped || pid < 0) return false;
+        if (group) ::kill(-pid, sig);   // its group, the leader included (zombie or not, the group is ours)
+        return sendTo(pidfd, pid, sig) == 0 || group;
     }
+    bool reap(bool block) {
+        std::lock_guard lock(mu);
+        if (reaped) return true;
+        int st = 0;
+        pid_t r;
+        do r = waitpid(pid, &st, block ? 0 : WNOHANG); while (r < 0 && errno == EINTR);
+        if (r == pid || (r < 0 && errno == ECHILD)) {
+            reaped = true;
+            status = r == pid ? st : (255 << 8);
+            closeFd(pidfd);
+        }
+        return reaped;
+    }
+    bool isReaped() {
+        std::lock_guard lock(mu);
+        return reaped;
+    }
+};
+
+// One stream of a collected run: kept up to the cap, the rest drained and dropped.
+void drainInto(int& fd, std::string& into, size_t cap, bool& overCap) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            size_t take = size_t(n);
+            if (cap > 0 && into.size() + take > cap) {
+                take = cap - into.size();
+                overCap = true;
+            }
+            into.append(buf, take);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        closeFd(fd);
+        return;
+    }
+}
+
+// Drains both pipes while the child runs and feeds its stdin; returns once it has been reaped and what
+// was readable then has been read. `realLimit` > 0 ends it after that many seconds of real time.
+ProcessResult collect(Spawned& sp, const ProcessOptions& o, Reaping& child, double realLimit) {
+    ProcessResult res;
     std::string inBuf = o.stdinData;
     if (sp.in >= 0) setNonBlocking(sp.in);
     if (sp.in >= 0 && o.stdinMode == StdinMode::pipeWriteClose && inBuf.empty()) closeFd(sp.in);
@@ -498,61 +556,45 @@ ProcessResult Process::run(const ProcessOptions& o) {
     if (sp.err >= 0) setNonBlocking(sp.err);
 
     auto start = std::chrono::steady_clock::now();
-    bool exited = false;
-    int status = 0;
-    auto reap = [&](bool block) {
-        pid_t r;
-        do r = waitpid(sp.pid, &status, block ? 0 : WNOHANG); while (r < 0 && errno == EINTR);
-        if (r == sp.pid) exited = true;
-        return exited;
-    };
-    auto drainFd = [](int& fd, std::string& into) {
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) { into.append(buf, size_t(n)); continue; }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) return;
-            closeFd(fd);
-            return;
+    bool endedForCap = false;
+    for (;;) {
+        if (child.reap(false)) break;
+        if (res.outOverCap && !endedForCap) {
+            endedForCap = true;
+            child.signal(SIGKILL);
         }
-    };
-
-    while (sp.out >= 0 || sp.err >= 0 || (sp.in >= 0 && !inBuf.empty()) || !exited) {
-        if (!exited && reap(false)) {
-            closeFd(sp.pidfd);
-            // The child is gone: what is left to write has no reader (its children may hold stdin).
-            if (o.stdinMode != StdinMode::pipe) closeFd(sp.in);
-        }
-        if (exited && res.timedOut) break;   // after a kill, do not wait on pipes held by grandchildren
-        if (exited && sp.out < 0 && sp.err < 0) break;
         int timeoutMs = -1;
-        if (o.timeLimit > 0 && !res.timedOut) {
-            double left = o.timeLimit - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (realLimit > 0 && !res.timedOut) {
+            double left = realLimit - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (left <= 0) {
                 res.timedOut = true;
-                sendTo(sp.pidfd, sp.pid, SIGKILL);
+                child.signal(SIGKILL);
                 continue;
             }
             timeoutMs = int(left * 1000) + 1;
         }
+        // Without a pidfd the end is polled for.
+        int pidfd;
+        {
+            std::lock_guard lock(child.mu);
+            pidfd = child.pidfd;
+        }
+        if (pidfd < 0 && (timeoutMs < 0 || timeoutMs > 50)) timeoutMs = 50;
         pollfd pf[4];
         int n = 0;
         int iOut = -1, iErr = -1, iIn = -1;
         if (sp.out >= 0) { iOut = n; pf[n++] = {sp.out, POLLIN, 0}; }
         if (sp.err >= 0) { iErr = n; pf[n++] = {sp.err, POLLIN, 0}; }
         if (sp.in >= 0 && !inBuf.empty()) { iIn = n; pf[n++] = {sp.in, POLLOUT, 0}; }
-        if (!exited && sp.pidfd >= 0) pf[n++] = {sp.pidfd, POLLIN, 0};
-        if (n == 0) {
-            if (!exited) reap(true);
+        if (pidfd >= 0) pf[n++] = {pidfd, POLLIN, 0};
+        int r = ::poll(pf, nfds_t(n), timeoutMs);
+        if (r < 0 && errno != EINTR) {
+            child.reap(true);
             break;
         }
-        if (!exited && sp.pidfd < 0 && timeoutMs < 0) timeoutMs = 50;
-        int r = ::poll(pf, nfds_t(n), timeoutMs);
-        if (r < 0 && errno != EINTR) break;
         if (r <= 0) continue;
-        if (iOut >= 0 && pf[iOut].revents) drainFd(sp.out, res.out);
-        if (iErr >= 0 && pf[iErr].revents) drainFd(sp.err, res.err);
+        if (iOut >= 0 && pf[iOut].revents) drainInto(sp.out, res.out, o.outputCap, res.outOverCap);
+        if (iErr >= 0 && pf[iErr].revents) drainInto(sp.err, res.err, o.outputCap, res.errOverCap);
         if (iIn >= 0 && pf[iIn].revents) {
             ssize_t w = ::write(sp.in, inBuf.data(), inBuf.size());
             if (w > 0) inBuf.erase(0, size_t(w));
@@ -560,15 +602,152 @@ ProcessResult Process::run(const ProcessOptions& o) {
             if (inBuf.empty() && o.stdinMode == StdinMode::pipeWriteClose) closeFd(sp.in);
         }
     }
-    if (!exited) reap(true);
+    // Everything the child wrote is in the pipes by now; what a grandchild may write later is not waited for.
+    if (sp.out >= 0) drainInto(sp.out, res.out, o.outputCap, res.outOverCap);
+    if (sp.err >= 0) drainInto(sp.err, res.err, o.outputCap, res.errOverCap);
+    if (res.outOverCap) std::string().swap(res.out);
     closeFd(sp.out);
     closeFd(sp.err);
     closeFd(sp.in);
-    closeFd(sp.pidfd);
-    res.termination = fromStatus(status);
+    {
+        std::lock_guard lock(child.mu);
+        res.termination = fromStatus(child.status);
+    }
     res.status = res.termination.status();
     return res;
 }
+
+}  // namespace
+
+ProcessResult Process::run(const ProcessOptions& o) {
+    Spawned sp = spawnChild(o);
+    if (sp.pid < 0) {
+        ProcessResult res;
+        res.status = -1;
+        res.launchError = sp.error.empty() ? "could not launch" : sp.error;
+        return res;
+    }
+    Reaping child;
+    child.pid = sp.pid;
+    child.pidfd = sp.pidfd;
+    child.group = o.ownGroup;
+    sp.pidfd = -1;   // the reaper's now
+    return collect(sp, o, child, o.timeLimit);
+}
+
+// OneShot
+
+namespace {
+
+struct OneShotRun {
+    std::shared_ptr<Reaping> child = std::make_shared<Reaping>();
+    Timer limit, kill;
+    bool timedOut = false;
+    OneShot::Done done;
+};
+
+std::set<std::shared_ptr<OneShotRun>>& oneShots() {
+    static auto* runs = new std::set<std::shared_ptr<OneShotRun>>();   // main thread only
+    return *runs;
+}
+
+// The children of every one-shot run whose reader has not finished, for any thread.
+std::mutex g_unreapedMu;
+std::set<std::shared_ptr<Reaping>>& unreaped() {
+    static auto* children = new std::set<std::shared_ptr<Reaping>>();
+    return *children;
+}
+
+}  // namespace
+
+std::function<void()> OneShot::start(const ProcessOptions& o, Done done) {
+    auto run = std::make_shared<OneShotRun>();
+    run->done = std::move(done);
+    Spawned sp = spawnChild(o);
+    if (sp.pid < 0) {
+        ProcessResult res;
+        res.status = -1;
+        res.launchError = sp.error.empty() ? "could not launch" : sp.error;
+        RunLoop::main().post([run, res = std::move(res)]() mutable {
+            if (auto fn = std::move(run->done)) fn(std::move(res));
+        });
+        return [run] { run->done = nullptr; };
+    }
+    run->child->pid = sp.pid;
+    run->child->pidfd = sp.pidfd;
+    run->child->group = o.ownGroup;
+    sp.pidfd = -1;
+    oneShots().insert(run);
+    {
+        std::lock_guard lock(g_unreapedMu);
+        unreaped().insert(run->child);
+    }
+    std::weak_ptr<OneShotRun> weak = run;
+    if (o.timeLimit > 0) {
+        const double grace = o.termGrace;
+        run->limit = Timer::once(o.timeLimit, TimerModes::common, [weak, grace] {
+            auto r = weak.lock();
+            if (!r) return;
+            r->timedOut = true;
+            if (grace <= 0) {
+                r->child->signal(SIGKILL);
+                return;
+            }
+            r->child->signal(SIGTERM);
+            r->kill = Timer::once(grace, TimerModes::common, [weak] {
+                if (auto k = weak.lock()) k->child->signal(SIGKILL);
+            });
+        });
+    }
+    std::thread([run, sp, o]() mutable {
+        ProcessResult res = collect(sp, o, *run->child, 0);
+        {
+            std::lock_guard lock(g_unreapedMu);
+            unreaped().erase(run->child);
+        }
+        RunLoop::main().post([run, res = std::move(res)]() mutable {
+            run->limit.invalidate();
+            run->kill.invalidate();
+            if (!oneShots().erase(run)) return;   // ended by endAll
+            res.timedOut = run->timedOut;
+            if (auto fn = std::move(run->done)) fn(std::move(res));
+        });
+    }).detach();
+    return [weak] {
+        if (auto r = weak.lock()) {
+            r->done = nullptr;
+            r->child->signal(SIGKILL);
+        }
+    };
+}
+
+void OneShot::endAll(double grace) {
+    auto runs = std::move(oneShots());
+    oneShots().clear();
+    for (const auto& r : runs) {
+        r->done = nullptr;
+        r->limit.invalidate();
+        r->kill.invalidate();
+        r->child->signal(SIGTERM);
+    }
+    auto waitReaped = [&](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (const auto& r : runs) {
+            while (!r->child->isReaped() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    waitReaped(grace);
+    for (const auto& r : runs) r->child->signal(SIGKILL);
+    waitReaped(1.0);
+}
+
+void OneShot::killAllNow() {
+    std::lock_guard lock(g_unreapedMu);
+    for (const auto& child : unreaped()) child->signal(SIGKILL);
+}
+
+size_t OneShot::running() { return oneShots().size(); }
 
 // LineSplitter
 

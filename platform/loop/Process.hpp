@@ -42,7 +42,16 @@ struct ProcessOptions {
     int stdoutFd = -1;                        // for OutputMode::fd; stays the caller's
     int stderrFd = -1;
     bool newSession = false;                  // setsid: no terminal signals from our group
-    double timeLimit = 0;                     // > 0: SIGKILL after this long (clock for start(), real for run())
+    double timeLimit = 0;                     // > 0: SIGKILL after this long, in total (clock for start() and
+                                              // OneShot, real for run())
+    // Collected output (run(), OneShot): > 0 keeps at most this many bytes of each stream. Past it the rest is
+    // drained and dropped and the stream is over the cap; standard output over it ends the child, since
+    // its answer is lost anyway.
+    size_t outputCap = 0;
+    bool ownGroup = false;                    // the child leads a process group of its own, and every end
+                                              // we give it (time limit, cap, cancel, quit) reaches the group
+    double termGrace = 0;                     // OneShot: > 0, at the time limit SIGTERM first, SIGKILL this
+                                              // long after
 };
 
 struct Termination {
@@ -59,6 +68,8 @@ struct ProcessResult {
     std::string err;
     std::string launchError;
     bool timedOut = false;
+    bool outOverCap = false;                  // standard output passed outputCap: no answer
+    bool errOverCap = false;                  // error output passed it: `err` holds its first outputCap bytes
     bool launched() const { return launchError.empty(); }
 };
 
@@ -99,13 +110,35 @@ public:
     // Main thread: serves the run loop until the child has ended (or the real time-out passes).
     bool waitUntilExit(double realTimeoutSeconds = 3600);
 
-    // Synchronous: launches, drains both pipes concurrently to their end, waits. For worker threads.
+    // Synchronous: launches, drains both pipes concurrently while the child runs, waits for it, and
+    // returns what was read by the time it ended (a grandchild that holds a pipe open delays nothing).
+    // For worker threads.
     static ProcessResult run(const ProcessOptions& options);
 
     struct State;
 
 private:
     std::shared_ptr<State> m;
+};
+
+// A child that answers once (a command, a script): started on the main thread, both pipes read as they
+// come on a thread of its own (each up to outputCap), its answer taken when it ends from what was read by
+// then, so a grandchild that keeps a pipe open never holds or loses it. timeLimit is total, on the run
+// loop's clock. Every one still running is ended with its process group by endAll() on quit.
+class OneShot {
+public:
+    using Done = std::function<void(ProcessResult)>;
+    // Main thread. `done` runs on the main thread, never before start returns, also for a launch failure
+    // (launchError set). The returned call ends the child at once (its group with ownGroup) and drops
+    // `done`.
+    static std::function<void()> start(const ProcessOptions& options, Done done);
+    // Main thread: every running one is sent SIGTERM, and SIGKILL after `grace` seconds of real time if it
+    // has not ended by then; no `done` runs after this.
+    static void endAll(double grace = 1.0);
+    // Any thread, at once: every one-shot child still unreaped gets SIGKILL (its group with ownGroup). For a
+    // process that must end now and cannot wait for its main thread.
+    static void killAllNow();
+    static size_t running();                  // main thread: started and not yet delivered or ended
 };
 
 // Cuts a byte stream at LF. Lines come out without the LF; a CR before it is kept (the caller decides).

@@ -4,9 +4,13 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/loop/RunLoop.hpp"
@@ -32,11 +36,16 @@ namespace {
 // A handler writes the signal number into a pipe; the main run loop reads it. This works whatever
 // threads exist, and a child started meanwhile gets default dispositions back from exec.
 int g_pipe[2] = {-1, -1};
+// The signals that end the process in time, and the pipe their watchdog thread waits on.
+std::atomic<uint64_t> g_deadlineSignals{0};
+int g_deadlinePipe[2] = {-1, -1};
 
 extern "C" void onSignal(int sig) {
     int saved = errno;
     unsigned char b = static_cast<unsigned char>(sig);
     ssize_t r = ::write(g_pipe[1], &b, 1);
+    if (sig < 64 && (g_deadlineSignals.load() & (uint64_t(1) << sig)) && g_deadlinePipe[1] >= 0)
+        r = ::write(g_deadlinePipe[1], &b, 1);
     (void)r;
     errno = saved;
 }
@@ -132,5 +141,47 @@ void SignalSource::cancel() {
 }
 
 void SignalSource::simulate(int sig) { registry().deliver(sig); }
+
+void SignalSource::endWithin(int sig, double seconds, std::function<void()> lastWords) {
+    if (sig <= 0 || sig >= 64) return;
+    static std::mutex mu;
+    std::lock_guard lock(mu);
+    if (g_deadlineSignals.load() & (uint64_t(1) << sig)) return;
+    if (g_deadlinePipe[0] < 0) {
+        if (pipe2(g_deadlinePipe, O_CLOEXEC) != 0) return;
+        for (int& fd : g_deadlinePipe) {
+            if (fd <= 2) {
+                int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+                close(fd);
+                fd = high;
+            }
+        }
+        fcntl(g_deadlinePipe[1], F_SETFL, O_NONBLOCK);   // never block a handler
+    }
+    struct Deadline { double seconds; std::function<void()> lastWords; };
+    static auto* deadlines = new std::map<int, Deadline>();
+    (*deadlines)[sig] = Deadline{seconds, std::move(lastWords)};
+    g_deadlineSignals.fetch_or(uint64_t(1) << sig);
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            unsigned char b = 0;
+            for (;;) {
+                ssize_t n = ::read(g_deadlinePipe[0], &b, 1);
+                if (n == 1) break;
+                if (n < 0 && errno == EINTR) continue;
+                return;
+            }
+            Deadline d;
+            {
+                std::lock_guard lock(mu);
+                d = (*deadlines)[b];
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(d.seconds));
+            if (d.lastWords) d.lastWords();
+            ::_exit(128 + b);
+        }).detach();
+    });
+}
 
 }  // namespace platform::loop

@@ -39,6 +39,12 @@ public:
     // Tests: deliver as if the signal had arrived (no real signal is raised).
     static void simulate(int sig);
 
+    // From the first `sig` on, the process ends within `seconds` of real time whatever its main thread is
+    // doing: a thread of its own waits that long after the signal, runs `lastWords` (on that thread; it must
+    // not wait for the main thread) and ends the process with exit code 128 + sig. The handlers still run as
+    // usual and normally end it first. Once per signal; needs a source of `sig` to catch it.
+    static void endWithin(int sig, double seconds, std::function<void()> lastWords = {});
+
 private:
     int m_sig = 0;
     uint64_t m_id = 0;

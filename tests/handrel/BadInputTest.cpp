@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/base/Files.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 #include "tests/handrel/support/LiveHandrel.hpp"
@@ -354,6 +358,77 @@ TEST(BadInput, ADesktopThatStopsAnswering) {
     }
     ::kill(world.pid(), SIGCONT);
     EXPECT_EQ(world.handrel({"session"}).exit, 0);
+}
+
+// A desktop that answers the greeting, then sends every answer a byte at a time, never ending it.
+class DrippingDesktop {
+public:
+    explicit DrippingDesktop(const std::string& path) : m_path(path) {
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(m_listen, 8), 0);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DrippingDesktop() {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+        ::unlink(m_path.c_str());
+    }
+
+private:
+    void serve() {
+        while (!m_stop) {
+            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            std::string line;
+            char c;
+            bool greeted = false;
+            while (!m_stop && ::recv(fd, &c, 1, 0) == 1) {
+                if (c != '\n') { line += c; continue; }
+                if (!greeted) {
+                    greeted = true;
+                    ::send(fd, "{\"ok\":true}\n", 12, MSG_NOSIGNAL);
+                    line.clear();
+                    continue;
+                }
+                ::send(fd, "{", 1, MSG_NOSIGNAL);
+                while (!m_stop && ::send(fd, " ", 1, MSG_NOSIGNAL) == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                break;
+            }
+            ::close(fd);
+        }
+    }
+    std::string m_path;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Each read comes in time, the answer never does: the limit is for the whole answer.
+TEST(BadInput, ADesktopThatSendsAByteAtATime) {
+    DesktopWorld world(badInputWorld());
+    const std::string socket = world.dir() + "/drip.sock";
+    DrippingDesktop drip(socket);
+    platform::loop::ProcessOptions o;
+    o.executable = testing_desktop::handrelPath();
+    o.args = {"session"};
+    o.env = {{"MIRRAVEL_DESKTOP", socket}, {"MIRRAVEL_DESKTOP_TIMEOUT", "0.5"}};
+    o.timeLimit = 60;
+    const auto started = std::chrono::steady_clock::now();
+    auto r = platform::loop::Process::run(o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1) << r.out << r.err.substr(0, 2000);
+    auto json = platform::base::parse(r.out);
+    ASSERT_TRUE(json && json->is_object()) << r.out;
+    EXPECT_NE(json->value("error", "").find("did not answer for 0.5 s"), std::string::npos) << r.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(BadInput, PeersThatDieMidClick) {

@@ -94,6 +94,25 @@ TEST(BoardStandalone, ARepeatedCursorEndsThatViewAndKeepsWhatCame) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("cursor") != std::string::npos; }), 1);
 }
 
+// A service that hands out pages for ever: the reload, and the command that waits for it, end within the
+// load's one time limit with the worded failure, and the board takes commands again.
+TEST(BoardStandalone, PagesWithoutEndStopAtTheLoadsTimeLimit) {
+    UILanguage::Override english(false);
+    BoardStandaloneWorld w(Json::object(), {{"subtasksEndless", "inbox"}});
+    std::optional<bool> confirmed;
+    w.model->perform("completeSubtask", {{"subtask_id", "s"}}, [&](bool ok) { confirmed = ok; });
+    ASSERT_TRUE(BoardWorld::waitFor([&] { return w.listCalls().size() >= 3; }));   // the service's own log
+    EXPECT_TRUE(w.model->busy.get());
+    w.clock.advance(VondAsksModel::kStandaloneTimeLimit);
+    ASSERT_TRUE(BoardWorld::waitFor([&] { return confirmed.has_value(); }));
+    EXPECT_FALSE(w.model->busy.get());
+    EXPECT_EQ(w.model->message.get(), "Your separate subtasks haven't synced yet. Try again shortly.");
+    const size_t pages = w.listCalls().size();
+    BoardWorld::waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(w.listCalls().size(), pages) << "no page is asked for after the limit";
+    for (const auto& c : w.listCalls()) EXPECT_EQ(c["view"], "inbox");
+}
+
 TEST(BoardStandalone, FailuresAreWordedAndKeepTheLastList) {
     UILanguage::Override english(false);
     const std::string text = "Your separate subtasks haven't synced yet. Try again shortly.";

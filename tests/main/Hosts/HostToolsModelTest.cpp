@@ -147,6 +147,9 @@ TEST_F(HostToolsModelTest, PlanAnswersAndTheirPhases) {
         {"another shape", {{"stdout", "[1,2,3]"}}, "failed", 0},
         {"ten thousand changes", {{"stdout", huge}}, "review", 10000},
         {"twenty megabytes", {{"stdout", twentyMB}}, "installed", 0},
+        // The script's helper keeps the pipes open after the script answered and ended: the answer stands.
+        {"a grandchild holds the pipes", {{"json", good}, {"holdPipesMs", 120000}}, "review", 1},
+        {"past the cap", {{"padBytes", Model::kMaxOutput + 1}}, "failed", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -377,14 +377,32 @@ TEST_F(ShowBeforeWriteSheetTest, PathsWithSpacesQuotesAndNewlinesAreShownAndHand
 namespace mv {
 namespace {
 
+// A thousand changes: only those near what the sheet shows are made (ten thousand held the main thread for
+// seconds), and every one of them is reached by scrolling, in order, before anything is written.
 TEST_F(ShowBeforeWriteSheetTest, AThousandChangesAreAllShownAndCountedBeforeAnyWrite) {
-    // (Ten thousand are read by the model's own test; drawing them all under the sanitizers takes a minute.)
+    // (Ten thousand are read by the model's own test.)
     Json changes = Json::array();
     for (int i = 0; i < 1000; ++i) changes.push_back(hv::changeJson(i % 2 ? "rules" : "skill", "/many/" + std::to_string(i)));
     reviewPlan(changes);
     auto h = draw();
     EXPECT_EQ(text(*h, "sheet-summary"), "1000 changes, only Mirravel's own parts; switching off restores the files");
-    EXPECT_EQ(h->findAll(ui::byId("file-path")).size(), 1000u);
+    const size_t made = h->findAll(ui::byId("file-path")).size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 100u) << "the changes far below are not made";
+    // Scrolled as a person would, the made changes on the way: each path once, all thousand, in the plan's order.
+    std::vector<std::string> seen;
+    for (int steps = 0; steps < 5000 && seen.size() < 1000; ++steps) {
+        auto paths = h->findAll(ui::byId("file-path"));
+        ASSERT_FALSE(paths.empty());
+        for (const auto& p : paths) {
+            const std::string t = p.text();
+            if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+        }
+        const std::string last = paths.back().text();
+        h->scrollTo(ui::byPredicate([last](const ui::Found& f) { return f.identifier() == "file-path" && f.text() == last; }));
+    }
+    ASSERT_EQ(seen.size(), 1000u);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], "/many/" + std::to_string(i));
     EXPECT_EQ(subcommands(), (std::vector<std::string>{"plan"}));
     ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
     ASSERT_TRUE(settle(tools));

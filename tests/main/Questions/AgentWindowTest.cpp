@@ -89,6 +89,29 @@ TEST_F(AgentWindowTest, TitleHintsPickTheWindow) {
     EXPECT_FALSE(AgentWindow::find(ask("gemini", "cli", "/src/shop")));
 }
 
+// Folders and titles of megabytes: only the folder's last part and a bounded head of each title are compared.
+TEST_F(AgentWindowTest, HugeFoldersAndTitlesAreComparedByABoundedPart) {
+    const std::string huge(8u << 20, 'x');
+    const std::string longTitle = "~/Shop — claude " + huge;
+    const std::string endsInShop = huge + " shop";
+    // The first window names the folder only past the part that is searched.
+    world(agentWindowWorld({agentWindowWin(1, endsInShop.c_str(), agentWindowBounds(10, 40, 800, 500)),
+                            agentWindowWin(1, longTitle.c_str(), agentWindowBounds(100, 50, 800, 600))}));
+    struct Case { const char* name; std::string cwd; bool found; };
+    const std::vector<Case> cases = {
+        {"a deep path ending in the folder", "/" + huge + "/shop", true},
+        {"a trailing slash", "/" + huge + "/shop/", true},
+        {"a folder name of megabytes", "/src/" + std::string(8u << 20, 'y'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentWindow::elsewhere().clear();
+        auto found = AgentWindow::find(ask("claude", "cli", c.cwd.c_str()));
+        ASSERT_EQ(found.has_value(), c.found);
+        if (found) EXPECT_EQ(found->frame, (ak::Rect{100, 250, 800, 600})) << "the title's head names it";
+    }
+}
+
 TEST_F(AgentWindowTest, WindowsThatNeverQualify) {
     Json transparent = agentWindowWin(2, "Claude", agentWindowBounds(0, 0, 900, 700));
     transparent["alpha"] = 0;

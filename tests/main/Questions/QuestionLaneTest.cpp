@@ -23,7 +23,11 @@ struct QuestionLaneTest : ::testing::Test {
 TEST_F(QuestionLaneTest, KeysAndMembership) {
     EXPECT_EQ(QuestionLane::keyOf(decoded(question("a"))), "claude:s1");
     EXPECT_EQ(QuestionLane::keyOf(decoded(with(question("a"), "session", ""))), "claude:");
-    EXPECT_EQ(QuestionLane::keyOf(decoded(without(question("a"), "session"))), "a");
+    // Without a session: one lane per agent, whatever the question's id.
+    EXPECT_EQ(QuestionLane::keyOf(decoded(without(question("a"), "session"))), QuestionLane::sessionlessKey("claude"));
+    EXPECT_EQ(QuestionLane::keyOf(decoded(without(question("b"), "session"))), QuestionLane::sessionlessKey("claude"));
+    EXPECT_NE(QuestionLane::keyOf(decoded(with(without(question("a"), "session"), "agent", "codex"))),
+              QuestionLane::sessionlessKey("claude"));
 
     auto g = [](const std::string& id, const char* group) {
         return with(with(question(id), "session", "other"), "group", Json{{"id", group}, {"index", 1}, {"of", 2}});
@@ -31,7 +35,7 @@ TEST_F(QuestionLaneTest, KeysAndMembership) {
     writeQuestions(list({question("a"), question("b"), without(question("c"), "session"), g("d", "g"), g("e", "g"), g("f", "h")}));
     store->poll();
     QuestionLane session(*store, "claude:s1");
-    QuestionLane lone(*store, "c");
+    QuestionLane lone(*store, QuestionLane::sessionlessKey("claude"));
     QuestionLane request(*store, "d", decoded(g("d", "g")));
     QuestionLane all(*store, std::nullopt);
     EXPECT_EQ(ids(session.shown()), (std::vector<std::string>{"a", "b"}));

@@ -60,21 +60,22 @@ struct QuestionPanelTest : ::testing::Test {
 
 TEST_F(QuestionPanelTest, OnePanelPerSessionBesideTheAgentsWindow) {
     writeQuestions(list({desktopQuestion("a"), desktopQuestion("b"), desktopQuestion("c", std::nullopt)}));
+    const std::string sessionless = QuestionLane::sessionlessKey("claude");
     panels->start();   // polls at once
     panels->update();
     ASSERT_EQ(panels->panels.size(), 2u);
     ASSERT_TRUE(panels->panels.count("claude:s1"));
-    ASSERT_TRUE(panels->panels.count("c"));
+    ASSERT_TRUE(panels->panels.count(sessionless));
     auto first = frame("claude:s1");
     EXPECT_EQ(first.x, 710);          // 10 pt right of the window
     EXPECT_EQ(first.maxY(), 764);     // 36 pt below its top
     EXPECT_EQ(first.width, 370);
     EXPECT_GE(first.height, 80);
-    auto second = frame("c");
+    auto second = frame(sessionless);
     EXPECT_EQ(second.x, 710);
     EXPECT_EQ(second.maxY(), first.minY() - 10);   // moved below the first, clear of it
-    EXPECT_TRUE(lane("c").window->isVisible());
-    EXPECT_EQ(lane("c").window->alphaValue, 1);
+    EXPECT_TRUE(lane(sessionless).window->isVisible());
+    EXPECT_EQ(lane(sessionless).window->alphaValue, 1);
     EXPECT_EQ(lane("claude:s1").lane->dockedApp.get(), std::optional<std::string>("com.anthropic.claudefordesktop"));
     bool faded = false;
     for (const auto& r : ak::AnimationContext::log()) faded = faded || r.duration == 0.18;
@@ -219,6 +220,45 @@ TEST_F(QuestionPanelTest, APanelRedrawsForItsOwnLanesNewsOnly) {
     EXPECT_EQ(redraws["claude:s1"], 0);
     EXPECT_GE(redraws["claude:s2"], 1);
     EXPECT_TRUE(contains(texts("claude:s2"), "other lane")) << texts("claude:s2");
+}
+
+// A thousand questions without a session are one panel ("999 more" on it), not a thousand windows; sessions
+// past the cap wait behind one overflow line, whose button shows them all; it goes when they fit again.
+TEST_F(QuestionPanelTest, SessionlessQuestionsShareAPanelAndPanelsAreCapped) {
+    auto questions = [](int sessions) {
+        std::vector<Json> qs;
+        for (int i = 0; i < 1000; ++i) qs.push_back(desktopQuestion("lone" + std::to_string(i), std::nullopt));
+        for (int i = 0; i < sessions; ++i) qs.push_back(desktopQuestion("q" + std::to_string(i), "s-" + std::to_string(i)));
+        return list(qs);
+    };
+    writeQuestions(questions(9));
+    int askedForAll = 0;
+    panels->showAll = [&] { ++askedForAll; };
+    panels->start();
+    panels->update();
+    const std::string sessionless = QuestionLane::sessionlessKey("claude");
+    ASSERT_EQ(panels->panels.size(), QuestionPanel::kMaxPanels);
+    ASSERT_TRUE(panels->panels.count(sessionless));
+    auto& lone = lane(sessionless).host->host();
+    lone.layout({370, 600});
+    EXPECT_EQ(lone.find(platform::ui::byId("question-more")).text(), "999 more");
+    EXPECT_EQ(panels->overflowCount(), int(10 - QuestionPanel::kMaxPanels));
+    ASSERT_TRUE(panels->overflow && panels->overflow->isVisible());
+    auto* line = dynamic_cast<ak::HostingView*>(panels->overflow->contentView());
+    ASSERT_TRUE(line);
+    line->host().layout({370, 60});
+    EXPECT_EQ(line->host().find(platform::ui::byId("question-overflow")).text(), "4 more sessions are waiting for you");
+    for (const auto& [key, panel] : panels->panels)
+        EXPECT_FALSE(ak::intersects(panel->window->frame(), panels->overflow->frame())) << key;
+    ASSERT_TRUE(line->host().tap(platform::ui::byId("question-overflow-show-all")));
+    EXPECT_EQ(askedForAll, 1);
+
+    writeQuestions(questions(2));
+    store->poll();
+    panels->update();
+    EXPECT_EQ(panels->panels.size(), 3u);
+    EXPECT_FALSE(panels->overflow);
+    EXPECT_EQ(panels->overflowCount(), 0);
 }
 
 // Ten thousand options: the panel is held to the screen (900 pt here) and what does not fit scrolls inside it;

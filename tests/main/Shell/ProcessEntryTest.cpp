@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "tests/main/PeerWorld.hpp"
 
 namespace b = platform::base;
 
@@ -22,7 +25,9 @@ struct EntryRun {
 EntryRun entryRun(const std::string& args) {
     std::string app = std::string(MV_BUNDLE_DIR) + "/Contents/MacOS/mirravel-vond";
     std::string err = b::Env::get("HOME").value_or("/tmp") + "/entry-stderr.txt";
-    std::string cmd = "MIRRAVEL_NODE=/nonexistent MIRRAVEL_DESKTOP= '" + app + "' " + args + " >/dev/null 2>'" + err + "'";
+    // A run that hangs ends here, and fails its test, rather than holding the whole suite.
+    std::string cmd = "MIRRAVEL_NODE=/nonexistent MIRRAVEL_DESKTOP= timeout -s KILL 120 '" + app + "' " + args +
+                      " >/dev/null 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     EntryRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -116,4 +121,52 @@ TEST(ProcessEntry, SnapshotSucceedsOnlyWhenThePictureWasWritten) {
     auto bad = entryRun("--snapshot '" + dir + "/no-such-folder/menu-bar.png'");
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("Could not write"), std::string::npos);
+}
+
+// The picture replaces only a file, and whole: a FIFO (which would hold the writer for good), a folder or a link
+// is refused at once and left as it was; a file that was there is replaced, and nothing else stays behind.
+TEST(ProcessEntry, SnapshotRefusesWhatIsNotAFileAndReplacesAFileWhole) {
+    auto dir = b::Env::get("HOME").value_or("/tmp") + "/entry-places";
+    b::makeDirs(dir);
+    ASSERT_EQ(::mkfifo((dir + "/fifo.png").c_str(), 0600), 0);
+    b::makeDirs(dir + "/folder.png");
+    ASSERT_TRUE(b::writeAtomic(dir + "/target.png", "kept"));
+    ASSERT_EQ(::symlink((dir + "/target.png").c_str(), (dir + "/link.png").c_str()), 0);
+    ASSERT_TRUE(b::writeAtomic(dir + "/old.png", "old bytes"));
+    struct Case { const char* name; const char* file; int code; };
+    for (const Case& c : {Case{"a FIFO", "fifo.png", 1}, Case{"a folder", "folder.png", 1}, Case{"a link", "link.png", 1},
+                          Case{"a file", "old.png", 0}}) {
+        SCOPED_TRACE(c.name);
+        auto r = entryRun(std::string("--snapshot '") + dir + "/" + c.file + "'");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 1) EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "/fifo.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat((dir + "/link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(b::readFile(dir + "/target.png"), std::optional<std::string>("kept"));
+    EXPECT_GT(entryPicture(dir + "/old.png").width, 400);
+    auto names = b::listDir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo.png", "folder.png", "link.png", "old.png", "target.png"}));
+}
+
+// A picture taken where a sync service can run: the service this run's keeper started does not outlive it.
+TEST(ProcessEntry, ASnapshotLeavesNoSyncServiceItStarted) {
+    mv::testkit::PeerWorld world;
+    std::string app = std::string(MV_BUNDLE_DIR) + "/Contents/MacOS/mirravel-vond";
+    std::string cmd = "MIRRAVEL_DESKTOP= timeout -s KILL 120 '" + app + "' --snapshot '" + world.path("menu.png") +
+                      "' >/dev/null 2>'" + world.path("stderr.txt") + "'";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << b::readFile(world.path("stderr.txt")).value_or("");
+    for (const auto& call : world.calls("ferrant")) {
+        if (call.value("verb", "") != "daemon") continue;
+        const std::string proc = "/proc/" + std::to_string(call["pid"].get<int>()) + "/stat";
+        auto stat = b::readFile(proc);
+        const bool gone = !stat || stat->find(") Z ") != std::string::npos;
+        EXPECT_TRUE(gone) << "the sync service " << call["pid"] << " still runs";
+    }
 }

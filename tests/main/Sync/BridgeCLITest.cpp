@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "main/Sync/BridgeCLI.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
@@ -144,6 +147,61 @@ TEST(BridgeCLI, RunDeliversOnTheMainThread) {
     EXPECT_TRUE(onMain);
     EXPECT_EQ(result->code, 0);
     EXPECT_EQ(result->error, std::nullopt);
+}
+
+// The answer is what the command wrote by the time it ended: a child of its own that keeps the pipes open
+// delays and loses nothing; an answer past the cap is no reply. The blocking core and the run alike.
+TEST(BridgeCLI, AnswersAreTakenAtTheEndAndCappedInSize) {
+    struct Case { const char* name; Json rule; std::optional<Json> json; std::optional<std::string> error; };
+    const std::vector<Case> cases = {
+        {"a grandchild holds the pipes", {{"holdPipesMs", 60000}, {"json", {{"status", "ok"}}}}, Json{{"status", "ok"}},
+         std::nullopt},
+        {"an answer past the cap", {{"padBytes", BridgeCLI::kReplyCap + 1}}, std::nullopt,
+         "no reply: the answer passed 16 MB"},
+        {"a large answer under it, parsed off the main thread", {{"padBytes", 1 << 20}}, std::nullopt, std::nullopt},
+    };
+    PeerWorld world;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.scenario("ferrant", {{"rules", Json::array({c.rule})}});
+        const auto began = std::chrono::steady_clock::now();
+        auto r = BridgeCLI::runCommand(KernelPaths::ferrantScript(), {"probe"});
+        std::optional<BridgeCLI::Result> ran;
+        BridgeCLI::run({"probe"}, [&](BridgeCLI::Result x) { ran = std::move(x); });
+        ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return ran.has_value(); }, 60));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(40)) << "nobody waited for the grandchild";
+        for (const auto* x : {&r, &*ran}) {
+            if (c.rule.contains("padBytes") && !c.error) {
+                ASSERT_TRUE(x->json);
+                EXPECT_EQ((*x->json)["pad"].get<std::string>().size(), size_t(c.rule["padBytes"].get<int>()));
+                continue;
+            }
+            EXPECT_EQ(x->json, c.json);
+            EXPECT_EQ(x->error, c.error);
+        }
+    }
+}
+
+// A command that never ends is ended, with its process group, at the default time limit of the run loop's clock.
+TEST(BridgeCLI, ACommandThatNeverEndsEndsAtTheDefaultLimit) {
+    PeerWorld world;
+    world.scenario("ferrant", {{"rules", Json::array({{{"holdPipesMs", 600000}, {"sleepMs", 600000}}})}});
+    platform::loop::ManualClock clock;
+    std::optional<BridgeCLI::Result> result;
+    BridgeCLI::run({"hang"}, [&](BridgeCLI::Result r) { result = std::move(r); });
+    ASSERT_TRUE(world.waitForCalls("ferrant", 1));   // the command is under way before time moves
+    auto& loop = platform::loop::RunLoop::main();
+    clock.advance(BridgeCLI::kDefaultTimeLimit - 1);
+    EXPECT_FALSE(loop.runUntil([&] { return result.has_value(); }, 0.3));
+    clock.advance(1);
+    ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 30));
+    EXPECT_EQ(result->error, "no reply within 120 s");
+    EXPECT_EQ(result->json, std::nullopt);
+    const int pid = world.calls("ferrant")[0]["pid"].get<int>();
+    EXPECT_TRUE(loop.runUntil([&] {
+        auto stat = platform::base::readFile("/proc/" + std::to_string(pid) + "/stat");
+        return !stat || stat->find(") Z ") != std::string::npos;
+    }, 10));
 }
 
 // A long-lived child started while a one-shot command runs must not hold the command's pipes open.

@@ -12,7 +12,10 @@
 //   reply: "stdout" (raw text), "json" (a value, printed as JSON and a line feed), "lines" (values printed one
 //          per line), "stderr" (raw text), "throw" ({ "type": "TypeError", "message": "…", "code": "…" }:
 //          an uncaught error, so the runtime prints its own banner and stack), "sleepMs" (before replying),
-//          "exit" (code, default 0), "signal" ("SIGKILL", sent to itself after the reply)
+//          "exit" (code, default 0), "signal" ("SIGKILL", sent to itself after the reply),
+//          "holdPipesMs" (first starts a grandchild that keeps standard output and error open that long),
+//          "padBytes" (the reply is {"status":"ok","pad":"xxx…"} of at least that many bytes, written in pieces)
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 
 export function loadScenario(peer) {
@@ -147,6 +150,18 @@ function write(stream, text) {
 
 // Carries out a reply and ends the process.
 export async function reply(rule) {
+  if (rule.holdPipesMs) {
+    // Its own process group's member, as a script's helper would be; it ends with the world that started us.
+    const owner = process.env.MIRRAVEL_PEER_OWNER_PID ?? '0';
+    spawn(process.execPath, ['-e', `const o=Number(${JSON.stringify(owner)});setInterval(()=>{try{if(o>0)process.kill(o,0)}catch{process.exit(0)}},250);setTimeout(()=>process.exit(0),${Number(rule.holdPipesMs)})`],
+      { stdio: ['ignore', 'inherit', 'inherit'] }).unref();
+  }
+  if (rule.padBytes) {
+    await write(process.stdout, '{"status":"ok","pad":"');
+    const piece = 'x'.repeat(1 << 20);
+    for (let left = Number(rule.padBytes); left > 0; left -= piece.length) await write(process.stdout, piece);
+    await write(process.stdout, '"}\n');
+  }
   if (rule.sleepMs) {
     endWithTheWorld();   // a hang outlives no test program
     await new Promise((r) => setTimeout(r, rule.sleepMs));

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,4 +133,44 @@ TEST(Signals, SigpipeIsIgnoredSoABrokenPipeIsAnError) {
     EXPECT_EQ(write(p[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(p[1]);
+}
+
+// A quit asked for ends the process in time though its main thread never comes back to the run loop: run as a
+// child of this very test program, which waits for its word that it is busy before it sends SIGTERM.
+TEST(SignalSource, AQuitAskedForEndsABusyProcessInTime) {
+    if (const char* lastWords = std::getenv("MV_BUSY_CHILD_FILE")) {
+        auto term = loop::SignalSource::watch(SIGTERM, [] {});
+        const std::string file = lastWords;
+        loop::SignalSource::endWithin(SIGTERM, 1.0, [file] {
+            if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+        });
+        std::fputs("busy\n", stdout);
+        std::fflush(stdout);
+        for (volatile uint64_t spin = 0;; spin = spin + 1) {}
+    }
+    char dir[] = "/tmp/mv-busy-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string said = std::string(dir) + "/last-words";
+    loop::ProcessOptions o;
+    o.executable = "/proc/self/exe";
+    o.args = {"--gtest_filter=SignalSource.AQuitAskedForEndsABusyProcessInTime"};
+    o.env = {{"MV_BUSY_CHILD_FILE", said}, {"PATH", "/usr/bin:/bin"}};
+    if (const char* home = std::getenv("HOME")) o.env["HOME"] = home;
+    o.stderrMode = loop::OutputMode::null;
+    loop::Process child;
+    std::string out;
+    std::optional<loop::Termination> ended;
+    child.onStdout([&](std::string_view c) { out.append(c); });
+    child.onExit([&](loop::Termination t) { ended = t; });
+    ASSERT_TRUE(child.start(o)) << child.launchError();
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return out.find("busy\n") != std::string::npos || ended; }, 60));
+    ASSERT_FALSE(ended) << out;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(child.terminate());
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return ended.has_value(); }, 30));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_EQ(ended->status(), 128 + SIGTERM);
+    EXPECT_EQ(::access(said.c_str(), F_OK), 0) << "its last words ran first";
+    ::unlink(said.c_str());
+    ::rmdir(dir);
 }

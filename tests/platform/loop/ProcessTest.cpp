@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -360,6 +362,157 @@ TEST(Process, AnAbandonedChildKeepsRunningAndIsReaped) {
     }, 10));
     unlink((dir + "/done").c_str());
     rmdir(dir.c_str());
+}
+
+namespace {
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool processEnded(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return true;
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+pid_t pidIn(const std::string& path) {
+    pid_t pid = 0;
+    loop::RunLoop::main().runUntil([&] {
+        pid = pid_t(std::atoi(readAll(path).c_str()));
+        return pid > 0;
+    }, 10);
+    return pid;
+}
+
+struct OneShotOutcome {
+    std::optional<loop::ProcessResult> result;
+    bool wait(double s = 20) { return loop::RunLoop::main().runUntil([this] { return result.has_value(); }, s); }
+    loop::OneShot::Done done() {
+        return [this](loop::ProcessResult r) { result = std::move(r); };
+    }
+};
+
+}  // namespace
+
+// A grandchild that keeps the pipes open after the child has answered and ended delays nothing, and the
+// answer is whole; both ways of collecting.
+TEST(Process, AnAnswerIsTakenWhenTheChildEndsThoughAGrandchildHoldsThePipes) {
+    auto dir = processTempDir();
+    auto o = sh("sleep 60 & echo $! > " + dir + "/grandchild; printf '{\"ok\":true}'; printf note >&2");
+    const auto began = std::chrono::steady_clock::now();
+    auto r = loop::Process::run(o);
+    EXPECT_EQ(r.out, "{\"ok\":true}");
+    EXPECT_EQ(r.err, "note");
+    EXPECT_EQ(r.status, 0);
+
+    OneShotOutcome shot;
+    loop::OneShot::start(o, shot.done());
+    ASSERT_TRUE(shot.wait());
+    EXPECT_EQ(shot.result->out, "{\"ok\":true}");
+    EXPECT_EQ(shot.result->err, "note");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), 30);
+    EXPECT_EQ(loop::OneShot::running(), 0u);
+    ::kill(pidIn(dir + "/grandchild"), SIGKILL);
+    unlink((dir + "/grandchild").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Process, CollectedOutputPastItsCapIsNoAnswer) {
+    struct Case { const char* name; std::string script; bool outOver, errOver; size_t out, err; };
+    const std::vector<Case> cases = {
+        {"under the cap", "head -c 1000 /dev/zero; head -c 10 /dev/zero >&2", false, false, 1000, 10},
+        {"exactly the cap", "head -c 4096 /dev/zero", false, false, 4096, 0},
+        {"one byte over: dropped whole", "head -c 4097 /dev/zero", true, false, 0, 0},
+        {"an answer without end is ended", "exec yes", true, false, 0, 0},
+        {"error output keeps its head", "head -c 9000 /dev/zero >&2; printf ok", false, true, 2, 4096},
+    };
+    for (bool oneShot : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (oneShot ? " (one-shot)" : " (run)"));
+            auto o = sh(c.script);
+            o.outputCap = 4096;
+            loop::ProcessResult r;
+            if (oneShot) {
+                OneShotOutcome shot;
+                loop::OneShot::start(o, shot.done());
+                ASSERT_TRUE(shot.wait());
+                r = *shot.result;
+            } else {
+                r = loop::Process::run(o);
+            }
+            EXPECT_EQ(r.outOverCap, c.outOver);
+            EXPECT_EQ(r.errOverCap, c.errOver);
+            EXPECT_EQ(r.out.size(), c.out);
+            EXPECT_EQ(r.err.size(), c.err);
+            EXPECT_FALSE(r.timedOut);
+        }
+    }
+}
+
+// The time limit is total and on the clock; it ends the child's whole group, a grandchild too.
+TEST(Process, AOneShotThatNeverEndsIsEndedWithItsGroupOnTheClock) {
+    for (double grace : {0.0, 3.0}) {
+        SCOPED_TRACE(grace > 0 ? "terminated, then killed" : "killed");
+        auto dir = processTempDir();
+        loop::ManualClock clock;
+        auto o = sh("trap '' TERM; sleep 300 & echo $! > " + dir + "/grandchild; printf partial; wait");
+        o.timeLimit = 10;
+        o.termGrace = grace;
+        o.ownGroup = true;
+        OneShotOutcome shot;
+        loop::OneShot::start(o, shot.done());
+        const pid_t grandchild = pidIn(dir + "/grandchild");   // the child's own word that it is under way
+        ASSERT_GT(grandchild, 0);
+        clock.advance(9.9);
+        EXPECT_FALSE(shot.wait(0.2));
+        clock.advance(0.1);
+        if (grace > 0) {
+            EXPECT_FALSE(shot.wait(0.3));   // the shell ignores SIGTERM
+            clock.advance(grace);
+        }
+        ASSERT_TRUE(shot.wait());
+        EXPECT_TRUE(shot.result->timedOut);
+        EXPECT_EQ(shot.result->status, -9);
+        EXPECT_EQ(shot.result->out, "partial");
+        EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return processEnded(grandchild); }, 10));
+        unlink((dir + "/grandchild").c_str());
+        rmdir(dir.c_str());
+    }
+}
+
+TEST(Process, QuittingEndsRunningOneShotsWithTheirGroupsAndDeliversNothing) {
+    auto dir = processTempDir();
+    auto o = sh("sleep 300 & echo $! > " + dir + "/grandchild; wait");
+    o.ownGroup = true;
+    bool delivered = false;
+    loop::OneShot::start(o, [&](loop::ProcessResult) { delivered = true; });
+    const pid_t grandchild = pidIn(dir + "/grandchild");
+    ASSERT_GT(grandchild, 0);
+    EXPECT_EQ(loop::OneShot::running(), 1u);
+    loop::OneShot::endAll(2);
+    EXPECT_EQ(loop::OneShot::running(), 0u);
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([&] { return processEnded(grandchild); }, 10));
+    loop::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(delivered);
+    unlink((dir + "/grandchild").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Process, AOneShotCancelledOrNeverLaunchedTellsSoOnTheMainThread) {
+    ProcessOptions missing;
+    missing.executable = "/nonexistent/tool";
+    OneShotOutcome failed;
+    loop::OneShot::start(missing, failed.done());
+    EXPECT_FALSE(failed.result);   // never before start returns
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(failed.result->launched());
+    EXPECT_EQ(failed.result->status, -1);
+
+    bool delivered = false;
+    auto cancel = loop::OneShot::start(sh("exec sleep 300"), [&](loop::ProcessResult) { delivered = true; });
+    cancel();
+    EXPECT_TRUE(loop::RunLoop::main().runUntil([] { return loop::OneShot::running() == 0; }, 10));
+    EXPECT_FALSE(delivered);
 }
 
 TEST(LineSplitter, CutsAtLineFeedsAcrossChunks) {

@@ -17,6 +17,7 @@
 //                explicit next_cursor a page that is not the last one points at the next ("<view>:<n>"); a page
 //                with a "cursor" is the one that cursor fetches
 //   subtasksFail {view, page}: that page of listSubtasks fails with "no_route"
+//   subtasksEndless  a view whose pages never end: every page is empty and points at a new one
 // Commands without a reply of their own do what the service does: dismissRequest takes the request off the
 // needs-you list (and keeps it for undo), undoDismissRequest puts it back, ask hands back the task as the
 // board has it; other methods fall through to the default echo. Every board action is logged (peer
@@ -123,6 +124,7 @@ function subtaskPage(board, params) {
       index = m && m[1] === view ? Number(m[2]) : -1;
     }
   }
+  if (board.subtasksEndless === view) return { data: { subtasks: [], next_cursor: `${view}:${index + 1}` } };
   const fail = board.subtasksFail;
   if (fail && fail.view === view && (fail.page ?? 0) === index) return { error: 'no_route' };
   if (index < 0 || (index >= pages.length && index > 0)) return { error: 'invalid_cursor' };
