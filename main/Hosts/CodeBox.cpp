@@ -1,12 +1,14 @@
 #include "main/Hosts/CodeBox.hpp"
 
+#include "MirravelUI/State/MvVisibleText.hpp"
+
 namespace mv {
 namespace ui = platform::ui;
 
 ui::View CodeBox::body(ui::Context&) const {
     std::vector<ui::View> parts;
     if (title) parts.push_back(ui::Text(*title).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary()));
-    ui::View content = ui::Text(text)
+    ui::View content = ui::Text(MvVisibleText::escaped(text))
                            .font(ui::Font::caption().design(ui::Design::monospaced))
                            .textSelection(true)
                            .fixedSize()

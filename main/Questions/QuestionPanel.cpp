@@ -170,6 +170,7 @@ std::vector<std::string> QuestionPanel::laneKeys() const {
 }
 
 void QuestionPanel::update() {
+    model.tick();
     std::vector<std::string> keys;
     if (!suppressed() && !quiet()) keys = laneKeys();
     for (auto it = panels.begin(); it != panels.end();) {
