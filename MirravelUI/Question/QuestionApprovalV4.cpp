@@ -64,8 +64,19 @@ struct ApprovalDraw {
     const QuestionPhase::Holding* holding() const { return std::get_if<QuestionPhase::Holding>(&phase.value); }
     bool frozen() const { return std::holds_alternative<QuestionPhase::Frozen>(phase.value); }
 
-    // The whole command, however long: it scrolls inside the box, and Allow waits until its end was on screen.
+    // Elsewhere the box grows with the whole command; on the Mac the whole of it scrolls inside the box, and Allow
+    // waits until its end was on screen.
     ui::View commandBox() const {
+        if (!mac)
+            return ui::Text(MvVisibleText::escaped(item().kind.command))
+                .font(ui::Font::footnote().design(ui::Design::monospaced))
+                .foregroundColor(MvColor::ink())
+                .fixedSize(false, true)
+                .textSelection(true)
+                .padding(ui::EdgeInsets{10, 12, 10, 12})
+                .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                .background(ArtFill(), ui::RoundedRectangle(10))
+                .accessibilityIdentifier("approval-command");
         auto seenFor = this->seenFor;
         auto acts = v.actions;
         auto id = item().id;
@@ -78,7 +89,7 @@ struct ApprovalDraw {
             .id("command-" + key);
     }
     bool commandRead() const {
-        return item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
+        return !mac || item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
     }
 
     // The answer a block sends and the words on it.
