@@ -475,7 +475,8 @@ TEST_F(ShowBeforeWriteSheetTest, APlanWithAnEntryTheSheetCannotListIsRefusedAndN
 TEST_F(ShowBeforeWriteSheetTest, HiddenCharactersInPathsAndTextsAreShown) {
     const std::string path = platform::base::Places::home() + "/proj/\u202Edm.STNEGA";
     Json change = hv::changeJson("rules", path);
-    change["preview"] = "safe\u2066 line\u0000 end";
+    using namespace std::string_literals;
+    change["preview"] = "safe\u2066 line\0 end"s;   // a NUL never ends what is shown
     reviewPlan(Json::array({change}));
     auto h = draw();
     EXPECT_EQ(h->find(ui::byId("change-rules")).find(ui::byId("file-path")).text(), "~/proj/\u27E8U+202E\u27E9dm.STNEGA");
