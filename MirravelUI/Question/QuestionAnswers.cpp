@@ -104,7 +104,7 @@ struct AnswersDraw {
             if (!QuestionAnswers::maySend(phase, busy)) return;
             if (!g.take()) return;
             f.set(false);
-            if (acts.answer) acts.answer(id, {}, trimmed);
+            g.send(acts, id, {}, trimmed);
         };
     }
 
@@ -152,7 +152,7 @@ struct AnswersDraw {
                 return;
             }
             if (!g.take()) return;
-            if (acts.answer) acts.answer(id, {optionID}, std::nullopt);
+            g.send(acts, id, {optionID}, std::nullopt);
         };
         const bool disabled = v.busy || frozen() || (holding() && !held);
         ui::View button = ui::Button(label, action)

@@ -6,7 +6,9 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "MirravelUI/Question/AnswerRow.hpp"
+#include "MirravelUI/Question/ApprovalCommandBox.hpp"
 #include "MirravelUI/Question/QuestionAnswers.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/BiometricApprove.hpp"
@@ -55,22 +57,39 @@ struct ApprovalDraw {
     double now;
     QuestionPhase phase;
     QuestionSendGuard guard;
+    // The content key of the command whose end has been on screen.
+    ui::State<std::string> seenFor;
 
     const QuestionItem& item() const { return v.item; }
     const QuestionPhase::Holding* holding() const { return std::get_if<QuestionPhase::Holding>(&phase.value); }
     bool frozen() const { return std::holds_alternative<QuestionPhase::Frozen>(phase.value); }
 
+    // Elsewhere the box grows with the whole command; on the Mac the whole of it scrolls inside the box, and Allow
+    // waits until its end was on screen.
     ui::View commandBox() const {
-        auto text = ui::Text(item().kind.command)
-                        .font(ui::Font::footnote().design(ui::Design::monospaced))
-                        .foregroundColor(MvColor::ink())
-                        .fixedSize(false, true)
-                        .textSelection(true)
-                        .padding(ui::EdgeInsets{10, 12, 10, 12})
-                        .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()));
-        // On the Mac a long command scrolls inside the box; elsewhere the box grows with it.
-        ui::View box = mac ? ui::ScrollView(text).frame(ui::Frame().maxHeight(180)).fixedSize(false, true) : text;
-        return box.background(ArtFill(), ui::RoundedRectangle(10)).accessibilityIdentifier("approval-command");
+        if (!mac)
+            return ui::Text(MvVisibleText::escaped(item().kind.command))
+                .font(ui::Font::footnote().design(ui::Design::monospaced))
+                .foregroundColor(MvColor::ink())
+                .fixedSize(false, true)
+                .textSelection(true)
+                .padding(ui::EdgeInsets{10, 12, 10, 12})
+                .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                .background(ArtFill(), ui::RoundedRectangle(10))
+                .accessibilityIdentifier("approval-command");
+        auto seenFor = this->seenFor;
+        auto acts = v.actions;
+        auto id = item().id;
+        auto key = QuestionSendGuard::contentKey(item());
+        return ui::View(ApprovalCommandBox{item().kind.command,
+                                           [seenFor, acts, id, key] {
+                                               seenFor.set(key);
+                                               if (acts.commandSeen) acts.commandSeen(id);
+                                           }})
+            .id("command-" + key);
+    }
+    bool commandRead() const {
+        return !mac || item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
     }
 
     // The answer a block sends and the words on it.
@@ -88,7 +107,7 @@ struct ApprovalDraw {
         const bool held = holding() && picked;
         const bool frozenPick = !holding() && picked;
         const bool dimmed = (holding() && !held) || (frozen() && !picked);
-        const bool disabled = v.busy || (holding() && !held) || frozen();
+        const bool disabled = v.busy || (holding() && !held) || frozen() || (approve && !held && !commandRead());
 
         const std::string word = approve ? QuestionApprovalV4::approveWord(v.style, control, mac.has_value(), lang)
                                          : ApprovalWords::rejection(v.style, lang);
@@ -125,13 +144,15 @@ struct ApprovalDraw {
             }
             if (!g.take()) return;
             if (!confirms) {
-                if (acts.answer) acts.answer(id, {answer}, std::nullopt);
+                g.send(acts, id, {answer}, std::nullopt);
                 return;
             }
             control.finish(check, reason, [acts, id, g](ApprovalResult result) {
+                // The command changed under the same id while the check ran: this check approves nothing.
+                if (!g.current()) return;
                 if (result.kind == ApprovalResult::approved) {
                     if (acts.verified) acts.verified(id, result.context);
-                    if (acts.answer) acts.answer(id, {"allow"}, std::nullopt);
+                    g.send(acts, id, {"allow"}, std::nullopt);
                 } else {
                     // Nothing was sent: the person may try again.
                     g.release();
@@ -166,7 +187,7 @@ struct ApprovalDraw {
         std::vector<ui::View> parts{AnswerRow(8)(blocks)
                                         .accessibilityElement(ui::AccessibilityChildren::contain)
                                         .accessibilityIdentifier(frozen() ? "approval-frozen" : "approval-answers")
-                                        .id(item().id)};
+                                        .id(QuestionSendGuard::contentKey(item()))};
         if (std::holds_alternative<QuestionPhase::Open>(phase.value)) {
             if (item().faceVerifiedUntil && *item().faceVerifiedUntil > now)
                 parts.push_back(FaceReuseLine{*item().faceVerifiedUntil, true});
@@ -184,7 +205,7 @@ struct ApprovalDraw {
     ui::View body() const {
         std::vector<ui::View> inner;
         if (item().kind.summary && !item().kind.summary->empty())
-            inner.push_back(ui::Text(*item().kind.summary)
+            inner.push_back(ui::Text(MvVisibleText::escaped(*item().kind.summary))
                                 .modifier(mvFont(MvTextStyle::body))
                                 .foregroundStyle(ArtInk(2))
                                 .fixedSize(false, true)
@@ -220,7 +241,8 @@ ui::View QuestionApprovalV4::body(ui::Context& ctx) const {
                    control(style, check),
                    ctx.now(),
                    QuestionPhase(item.state),
-                   QuestionSendGuard::in(ctx, item, busy)};
+                   QuestionSendGuard::in(ctx, item, busy),
+                   ctx.state<std::string>("commandSeenFor")};
     return d.guard.watch(d.body());
 }
 

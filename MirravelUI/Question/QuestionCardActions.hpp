@@ -31,6 +31,11 @@ struct QuestionCardActions {
     std::function<platform::ui::Binding<std::string>(const ItemID&)> written;
     std::function<platform::ui::Binding<std::set<std::string>>(const ItemID&)> picks;
     std::function<void(const ItemID&, bool)> writing;
+    // Whether the owner holds an answer of the item now (handed over, or the item is gone). Asked right after
+    // `answer`: false means the hand-off failed and the item stays open, so the next press sends again.
+    std::function<bool(const ItemID&)> handedOff;
+    // The end of an approval's command has been on screen (the command the item holds now).
+    std::function<void(const ItemID&)> commandSeen;
 
     QuestionCardActions(decltype(answer) answer, decltype(takeBack) takeBack, std::function<void()> later);
     QuestionCardActions(decltype(answer) answer, std::function<void()> later);

@@ -210,6 +210,19 @@ UI_PREVIEW("QuestionCard/Mac panel", ui::Size{400, 0}, [] {
     });
 });
 
+UI_PREVIEW("QuestionCard/Mac panel, hidden characters shown", ui::Size{400, 0}, [] {
+    return samples::inLanguage([](MvLanguage lang) {
+        auto item = samples::approval(lang, true);
+        // A right-to-left override would make the file read as a picture; a NUL would end the text early.
+        item.kind = QuestionItem::Kind::makeApproval(std::string("cp build/\u202Egnp.sh ~/bin/\0; rm -rf ~/.ssh", 41),
+                                                     item.kind.summary);
+        auto model = samples::card(lang, {item});
+        return previewSurface(ui::View(QuestionCard(model, QuestionLayout::feed, kClick))
+                                  .padding(16)
+                                  .modifier(useQuestionMac(QuestionMac{item.id})));
+    });
+});
+
 // ---- The classic design
 
 UI_PREVIEW("QuestionCard/classic, two items", ui::Size{400, 0}, [] {

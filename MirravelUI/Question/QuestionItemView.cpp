@@ -10,6 +10,7 @@
 #include "MirravelUI/Question/AnswerRow.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/ClickToApprove.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "MirravelUI/Question/FaceReuseLine.hpp"
 #include "MirravelUI/Question/MacHover.hpp"
 #include "MirravelUI/Question/PhoneApproveButton.hpp"
@@ -105,11 +106,13 @@ struct ItemDraw {
         auto acts = v.actions;
         auto id = item().id;
         auto tap = tapped;
-        return [g, acts, id, tap](std::vector<std::string> options, std::optional<std::string> text,
-                                  std::optional<std::string> tag) {
-            if (!g.take()) return;
+        // Sent or not delivered: the answer is on its way or waits for Resend; no control sends a second one.
+        const bool settled = frozen();
+        return [g, acts, id, tap, settled](std::vector<std::string> options, std::optional<std::string> text,
+                                           std::optional<std::string> tag) {
+            if (settled || !g.take()) return;
             if (tag) tap.set(tag);
-            if (acts.answer) acts.answer(id, options, text);
+            g.send(acts, id, options, text);
         };
     }
 
@@ -173,13 +176,13 @@ struct ItemDraw {
     }
 
     ui::View approvalCommand() const {
-        const std::string& command = item().kind.command;
+        const std::string command = MvVisibleText::escaped(item().kind.command);
         std::optional<ui::View> full;
         if (v.actions.fullRequest) full = v.actions.fullRequest(item().id);
         const ui::Font mono = ui::Font::footnote().design(ui::Design::monospaced);
         std::vector<ui::View> parts;
         if (item().kind.summary && !item().kind.summary->empty())
-            parts.push_back(ui::Text(*item().kind.summary)
+            parts.push_back(ui::Text(MvVisibleText::escaped(*item().kind.summary))
                                 .modifier(mvFont(MvTextStyle::body))
                                 .foregroundColor(MvColor::ink2())
                                 .fixedSize(false, true)
@@ -228,8 +231,8 @@ struct ItemDraw {
         auto send = sender();
         if (v.style.kind == ApproveStyle::click)
             return ui::View(ClickToApprove{lang.pick("允许 ⌘⏎", "Allow ⌘⏎"), false, radius(),
-                                           [send] { send({"allow"}, std::nullopt, "allow"); }, item().id})
-                .id(item().id)
+                                           [send] { send({"allow"}, std::nullopt, "allow"); }, QuestionSendGuard::contentKey(item())})
+                .id(QuestionSendGuard::contentKey(item()))
                 .accessibilityIdentifier("approve");
         auto acts = v.actions;
         auto id = item().id;
@@ -245,7 +248,7 @@ struct ItemDraw {
             send({"allow"}, std::nullopt, "allow");
         };
         return ui::View(PhoneApproveButton{v.style.mode, v.style.biometric.has_value(), false, radius(), onFailure, onApprove})
-            .id(item().id)
+            .id(QuestionSendGuard::contentKey(item()))
             .accessibilityIdentifier("approve");
     }
 
@@ -604,7 +607,7 @@ struct ItemDraw {
         return ui::VStack(ui::HAlign::trailing, 8, rows)
             .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::trailing()))
             .padding(ui::Edge::top, 4)
-            .disabled(v.busy);
+            .disabled(v.busy || frozen());
     }
 
     ui::View openInline() const {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -27,13 +28,10 @@ namespace {
 
 double now() { return loop::Clock::current().now(); }
 
-// A copy's file name: no control characters (a line break would split the message's list of names), at most 255
-// bytes, keeping the extension and never cutting a character in two.
-std::string safeName(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) out += (c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
-    return out;
-}
+// A copy's file name: valid UTF-8 with no control, bidirectional or invisible character (a line break would split
+// the message's list of names, an override would make it read as another name), so the name in the request is the
+// name on disk and reads as it is; at most 255 bytes, keeping the extension and never cutting a character in two.
+std::string safeName(const std::string& name) { return MvVisibleText::replaced(name, '_'); }
 
 std::string fitName(const std::string& base, const std::string& suffix) {
     constexpr size_t kMax = 255;
@@ -173,6 +171,8 @@ bool VondDrop::drop(const std::vector<dnd::ItemProvider>& providers, const Front
         else if (p.canLoadString()) texts.push_back(&p);
     }
     if (files.empty() && texts.empty()) return false;
+    const uint64_t seq = ++m_nextDrop;
+    m_latest[session.id] = seq;
     // Loads finish in any order on any thread; each keeps its provider's place, so a drop reads the same every time.
     struct Collected {
         std::mutex mu;
@@ -195,8 +195,8 @@ bool VondDrop::drop(const std::vector<dnd::ItemProvider>& providers, const Front
         if (byFile) chosen[i]->loadFileURL(std::move(keep));
         else chosen[i]->loadString(std::move(keep));
     }
-    group.notify(loop::Queue::main(), [this, alive, got, session, target = *t] {
-        if (alive.expired()) return;
+    group.notify(loop::Queue::main(), [this, alive, got, session, target = *t, seq] {
+        if (alive.expired() || !isLatest(session.id, seq)) return;   // a newer drop came meanwhile
         std::sort(got->urls.begin(), got->urls.end());
         std::sort(got->strings.begin(), got->strings.end());
         if (!got->urls.empty()) {
@@ -216,14 +216,20 @@ bool VondDrop::drop(const std::vector<dnd::ItemProvider>& providers, const Front
 
 void VondDrop::send(const std::vector<std::string>& paths, const FrontierSession& session, const Target& t) {
     std::string id = pb::Uuid::makeLower();
+    const uint64_t seq = ++m_nextDrop;
+    m_latest[session.id] = seq;
     std::string dir = pb::joinPath(attachmentsDir(), id);
     receipts.modify([&](auto& r) { r[session.id] = Receipt{UILanguage::pick("送出中", "Sending"), false, std::nullopt, std::nullopt, session.title}; });
     std::weak_ptr<bool> alive = m_alive;
-    loop::Queue::global(loop::Qos::userInitiated).async([this, alive, paths, dir, id, session, t] {
+    loop::Queue::global(loop::Qos::userInitiated).async([this, alive, paths, dir, id, session, t, seq] {
         auto staged = std::make_shared<Staged>(stage(paths, dir));
-        loop::Queue::main().async([this, alive, staged, id, session, t] {
+        loop::Queue::main().async([this, alive, staged, id, dir, session, t, seq] {
             if (alive.expired()) return;
-            // A newer drop onto the session replaced this one's receipt: its request is no longer followed here.
+            // A newer drop onto the session replaced this one's receipt: this one is dropped unsent, its copies with it.
+            if (!isLatest(session.id, seq)) {
+                pb::removeTree(dir);
+                return;
+            }
             if (staged->tooLarge) return fail(session.id, tooLargeText());
             if (!staged->failed && !staged->body.empty())
                 return queueTask(id, staged->body, staged->files, session, t, "queue");
@@ -259,6 +265,11 @@ void VondDrop::queueTask(const std::string& id, const std::string& body, const s
     m_sentAt[id] = now();
     receipts.modify([&](auto& r) { r[session.id] = Receipt{UILanguage::pick("送出中", "Sending"), false, id, std::nullopt, session.title}; });
     watch();
+}
+
+bool VondDrop::isLatest(const std::string& sessionId, uint64_t seq) const {
+    auto it = m_latest.find(sessionId);
+    return it != m_latest.end() && it->second == seq;
 }
 
 void VondDrop::fail(const std::string& sessionId, const std::string& text) {

@@ -94,6 +94,10 @@ public:
 
 private:
     std::map<std::string, double> m_sentAt;   // request id -> when it was written
+    // The newest drop on each session: a slower, earlier one that finishes later is dropped, never shown over it.
+    std::map<std::string, uint64_t> m_latest;
+    uint64_t m_nextDrop = 0;
+    bool isLatest(const std::string& sessionId, uint64_t seq) const;
     platform::loop::Timer m_timer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

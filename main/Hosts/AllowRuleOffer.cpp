@@ -3,6 +3,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Board/VondAskHost.hpp"
 #include "main/Hosts/CodeBox.hpp"
 #include "main/Hosts/HostViewKit.hpp"
@@ -35,12 +36,12 @@ ui::View AllowRuleOffer::body(ui::Context& ctx) const {
                                        if (!model->working.peek()) model->open(id);
                                    })
                             .buttonStyle(ui::ButtonStyle::plain)
-                            .help(it->second.label)
+                            .help(MvVisibleText::escaped(it->second.label, true))
                             .disabled(working)
                             .accessibilityIdentifier("allow-rule-offer"));
     }
     if (auto it = receipts.find(id); it != receipts.end()) {
-        lines.push_back(ui::Text(it->second.text)
+        lines.push_back(ui::Text(MvVisibleText::escaped(it->second.text))
                             .modifier(mvFont(MvTextStyle::note))
                             .foregroundColor(it->second.failed ? MvColor::risk() : MvColor::ink2())
                             .fixedSize(false, true)
@@ -72,7 +73,8 @@ ui::View AllowRulePlanView::body(ui::Context& ctx) const {
     VondAllowRules* model = rules;
     const auto& plan = model->plan.get();
     if (!plan) return ui::VStack(ui::HAlign::leading, 12, {}).padding(20).frame(ui::Frame().width(480));
-    const std::string label = plan->label.value_or("");
+    // The rule's words are the agent's: shown with every hidden character made visible.
+    const std::string label = MvVisibleText::escaped(plan->label.value_or(""), true);
     const std::string h = VondAskHost::label(plan->host);
     std::vector<ui::View> parts;
     parts.push_back(ui::Text(allowPick(zh, "以后不再问：", "Stop asking about ") + label)
@@ -81,7 +83,7 @@ ui::View AllowRulePlanView::body(ui::Context& ctx) const {
                         .accessibilityIdentifier("allow-rule-title"));
     auto wrap = [](ui::View v) { return v.fixedSize(false, true); };
     if (plan->status == "ready") {
-        const std::string entry = plan->entry.value_or("");
+        const std::string entry = MvVisibleText::escaped(plan->entry.value_or(""), true);
         parts.push_back(wrap(ui::Text(allowPick(zh, "会在 " + h + " 的允许名单里加一条：" + entry + "。别的内容不动。",
                                                 "Adds one entry to " + h + "'s allow list: " + entry +
                                                     ". Nothing else in the file changes."))
@@ -146,7 +148,7 @@ ui::View AllowRulesRows::body(ui::Context& ctx) const {
     for (const auto& r : mine) {
         ui::View label = ui::VStack(ui::HAlign::leading, 2,
                                     {hostkit::monoPath(r.label, ui::Font::body()),
-                                     ui::Text(allowPick(zh, "写进 ", "Written to ") + displayPath(r.file))
+                                     ui::Text(allowPick(zh, "写进 ", "Written to ") + MvVisibleText::escaped(displayPath(r.file), true))
                                          .font(ui::Font::caption())
                                          .foregroundStyle(ui::ShapeStyle::secondary())
                                          .lineLimit(1)
@@ -165,7 +167,7 @@ ui::View AllowRulesRows::body(ui::Context& ctx) const {
         parts.push_back(hostkit::labelled(label, control).id(r.id));
     }
     if (receipt != removed.end()) {
-        parts.push_back(ui::Text(receipt->second.text)
+        parts.push_back(ui::Text(MvVisibleText::escaped(receipt->second.text))
                             .font(ui::Font::callout())
                             .foregroundStyle(receipt->second.failed ? ui::ShapeStyle(MvColor::risk()) : ui::ShapeStyle::secondary())
                             .accessibilityIdentifier("allow-rule-removed"));

@@ -4,6 +4,7 @@
 
 #include "main/Hosts/HostToolsModel.hpp"
 #include "platform/appkit/Pasteboard.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 
 namespace mv {
 namespace ui = platform::ui;
@@ -37,7 +38,7 @@ CodeBox::Shown CodeBox::shown(const std::string& text) {
 ui::View CodeBox::body(ui::Context&) const {
     std::vector<ui::View> parts;
     if (title) parts.push_back(ui::Text(*title).font(ui::Font::caption()).foregroundStyle(ui::ShapeStyle::secondary()));
-    const Shown part = shown(text);
+    const Shown part = shown(MvVisibleText::escaped(text));
     ui::View content = ui::Text(part.text)
                            .font(ui::Font::caption().design(ui::Design::monospaced))
                            .textSelection(true)

@@ -100,11 +100,13 @@ void HooksModel::endBusy(uint64_t run) {
 
 void HooksModel::propose(Review::Kind kind, const std::string& agent) {
     const uint64_t run = beginBusy(agent);
+    const uint64_t cancels = m_cancels[agent];
     error = std::nullopt;
     std::weak_ptr<bool> alive = m_alive;
-    BridgeCLI::run({verb(kind), agent, "--dry-run"}, kTimeLimit, [this, alive, kind, agent, run](BridgeCLI::Result r) {
+    BridgeCLI::run({verb(kind), agent, "--dry-run"}, kTimeLimit, [this, alive, kind, agent, run, cancels](BridgeCLI::Result r) {
         if (!alive.lock()) return;
         endBusy(run);
+        if (m_cancels[agent] != cancels) return;   // cancelled while the dry run was on its way
         // A dry run that failed shows nothing to confirm, whatever it printed.
         const pb::Json* first = (r.json && r.code == 0) ? resultFor(kind, *r.json, agent) : nullptr;
         if (!first) {
@@ -132,6 +134,11 @@ void HooksModel::propose(Review::Kind kind, const std::string& agent) {
                         pb::str(*first, "current"),
                         pb::boolean(*first, "edited").value_or(false)};
     });
+}
+
+void HooksModel::cancel(const std::string& agent) {
+    ++m_cancels[agent];
+    if (const auto& r = review.peek(); r && r->agent == agent) review = std::nullopt;
 }
 
 void HooksModel::confirm() {

@@ -61,6 +61,8 @@ public:
     void refresh();
     void propose(Review::Kind kind, const std::string& agent);
     void confirm();
+    // The person cancelled the agent's review: it closes, and a dry run still on its way for it opens nothing.
+    void cancel(const std::string& agent);
 
     // Whether the approval hook of at least one agent host is installed, current and trusted.
     bool anyConnected() const;
@@ -85,6 +87,7 @@ private:
     void endBusy(uint64_t run);
     std::vector<std::pair<uint64_t, std::string>> m_running;
     uint64_t m_runSeq = 0;
+    std::map<std::string, uint64_t> m_cancels;   // per agent, how often a review of it was cancelled
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

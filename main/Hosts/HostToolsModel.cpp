@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Sync/Failure.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"
@@ -21,6 +22,29 @@ bool acceptedPlan(int code, const pb::Json& answer) {
 std::string tr(const std::string& zh, const std::string& en) { return WordingLanguage::pick(zh, en); }
 
 }  // namespace
+
+size_t HostToolsModel::unlistedIn(const pb::Json& plan) {
+    size_t n = 0;
+    for (const char* key : {"changes", "conflicts"}) {
+        const pb::Json* list = pb::member(plan, key);
+        if (!list) continue;
+        if (!list->is_array()) {
+            ++n;
+            continue;
+        }
+        for (const auto& e : *list)
+            if (!e.is_object() || !pb::str(e, "id")) ++n;
+    }
+    return n;
+}
+
+std::string HostToolsModel::unlistedText(size_t n) {
+    const std::string count = std::to_string(n);
+    return tr("安装计划里有 " + count + " 项改动没有名字，没法列出来给你看，所以什么都没写。",
+              n == 1 ? "The install plan holds a change without a name that can't be listed for you, so nothing was written."
+                     : "The install plan holds " + count +
+                           " changes without a name that can't be listed for you, so nothing was written.");
+}
 
 const std::set<std::string>& HostToolsModel::informational() {
     static const std::set<std::string> ids{"skill_trigger", "native_identity"};
@@ -120,6 +144,23 @@ std::vector<std::string> HostToolsModel::replaceIds(const std::vector<Conflict>&
     return out;
 }
 
+std::optional<HostToolsModel::Conflict> HostToolsModel::sharedCode(const std::vector<Conflict>& conflicts,
+                                                                    const ReplaceSet& chosen) {
+    for (const auto& c : conflicts) {
+        if (!chosen.count(ConflictKey::of(c))) continue;
+        for (const auto& o : conflicts)
+            if (o.id == c.id && o.path != c.path && (o.edited || !chosen.count(ConflictKey::of(o)))) return c;
+    }
+    return std::nullopt;
+}
+
+std::string HostToolsModel::sharedCodeText(const Conflict& ticked) {
+    const std::string name = MvVisibleText::escaped(pieceName(ticked.id), true);
+    return tr("“" + name + "”在另一个文件里也有冲突，那一处没有勾选替换（或是你改过的）；替换会同时改两处，所以两处都勾选或都不勾选。",
+              "\u201C" + name + "\u201D also conflicts in another file that isn't ticked for replacing (or that you "
+              "edited); replacing changes both at once, so tick both or neither.");
+}
+
 namespace {
 
 std::string joinIds(const std::vector<std::string>& ids) {
@@ -179,6 +220,11 @@ void HostToolsModel::startPlan() {
     phase = Working{checkingText()};
     planWith({"install", "plan", "--host", host}, [this](int code, const pb::Json& answer) {
         if (!acceptedPlan(code, answer)) return fail(code, answer);
+        if (auto n = unlistedIn(answer)) {
+            reviewing = false;
+            phase = Failed{unlistedText(n)};
+            return;
+        }
         take(answer);
         if (status.peek() == std::optional<std::string>("installed") || onlyEdits()) {
             reviewing = false;   // nothing to review: a wanted review must not open on a later plan
@@ -316,6 +362,10 @@ void HostToolsModel::proposePiece(const std::string& id) {
         endPiece(run);
         if (!acceptedPlan(code, answer)) return fail(code, answer);
         if (epoch != m_pieceEpoch) return;   // the person cancelled while the plan was on its way
+        if (auto n = unlistedIn(answer)) {
+            phase = Failed{unlistedText(n)};
+            return;
+        }
         takePiece(answer, id, false);
     });
 }

@@ -118,12 +118,22 @@ public:
     bool isWorking() const { return std::holds_alternative<Working>(phase.get()); }
     bool inReview() const { return std::holds_alternative<Review>(phase.get()); }
 
+    // The entries of a plan the sheet cannot list (a change or conflict that is no object with a string id), and
+    // the words that refuse such a plan: the plan file is the plan itself, so it would hand the script a change
+    // the person never saw.
+    static size_t unlistedIn(const platform::base::Json& plan);
+    static std::string unlistedText(size_t count);
     static std::vector<Change> changesIn(const platform::base::Json& plan);
     static std::vector<Conflict> conflictsIn(const platform::base::Json& plan);
     static std::vector<Check> checksIn(const platform::base::Json& answer);
     // "--replace" ids: the chosen conflicts' codes in plan order, each once, and only a code whose every
     // conflict is chosen (the script consents by code, so a code is never sent for a file left unticked).
     static std::vector<std::string> replaceIds(const std::vector<Conflict>& conflicts, const ReplaceSet& chosen);
+    // A ticked conflict whose code another file's conflict shares while that one is unticked or edited: the script
+    // replaces by code, in every file at once, so the tick would either be lost or replace what was not ticked.
+    static std::optional<Conflict> sharedCode(const std::vector<Conflict>& conflicts, const ReplaceSet& chosen);
+    // Why such a tick keeps Connect disabled.
+    static std::string sharedCodeText(const Conflict& ticked);
     static std::vector<std::string> hostBinArgs(const std::string& host);
     static std::string keptLine(const platform::base::Json& kept);
 

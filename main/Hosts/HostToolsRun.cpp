@@ -152,6 +152,12 @@ void HostToolsModel::removeLeftoverPlans() {
 }
 
 std::optional<std::string> HostToolsModel::writePlanFile(const pb::Json& plan) {
+    // A fresh plan that came back with an answer is checked here too: nothing unlisted is ever handed over.
+    if (auto n = unlistedIn(plan)) {
+        reviewing = false;
+        phase = Failed{unlistedText(n)};
+        return std::nullopt;
+    }
     const std::string folder = planFolder();
     const auto info = pb::lstat(folder);
     bool ok = info.isDir && !info.isSymlink && info.uid == ::getuid() && (info.mode & 077) == 0;

@@ -2,6 +2,7 @@
 // Small pieces the Agent tab's views share: the labelled row, quiet texts and the language of a view.
 #include <string>
 
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Hosts/HostToolsModel.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "platform/ui/Context.hpp"
@@ -24,7 +25,11 @@ inline platform::ui::View secondary(const std::string& text, platform::ui::Font 
 
 inline platform::ui::View monoPath(const std::string& text, platform::ui::Font font = platform::ui::Font::callout()) {
     namespace ui = platform::ui;
-    return ui::Text(text).font(font.design(ui::Design::monospaced)).lineLimit(1).truncationMode(ui::TruncationMode::middle);
+    // Paths and rules are other programs' words: their hidden characters are shown.
+    return ui::Text(MvVisibleText::escaped(text, true))
+        .font(font.design(ui::Design::monospaced))
+        .lineLimit(1)
+        .truncationMode(ui::TruncationMode::middle);
 }
 
 }  // namespace mv::hostkit

@@ -1,5 +1,6 @@
 // The blocks of the show-before-write sheet: file by file what would be written or removed.
 #include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include <map>
 #include <memory>
@@ -16,7 +17,7 @@ std::string blockPick(const std::string& zh, const std::string& en) { return Wor
 
 ui::View blockFileHeader(const std::string& path, const std::string& action) {
     return ui::HStack(ui::VAlign::firstTextBaseline, 8,
-                      {ui::Text(displayPath(path))
+                      {ui::Text(MvVisibleText::escaped(displayPath(path), true))
                            .font(ui::Font::callout().design(ui::Design::monospaced))
                            .lineLimit(1)
                            .truncationMode(ui::TruncationMode::middle)
@@ -30,7 +31,7 @@ ui::View blockFileHeader(const std::string& path, const std::string& action) {
 
 ui::View blockBullet(const std::string& text) {
     return ui::HStack(ui::VAlign::firstTextBaseline, 6,
-                      {ui::Text("\u2022").accessibilityHidden(), ui::Text(text).fixedSize(false, true)})
+                      {ui::Text("\u2022").accessibilityHidden(), ui::Text(MvVisibleText::escaped(text)).fixedSize(false, true)})
         .foregroundStyle(ui::ShapeStyle::secondary())
         .accessibilityIdentifier("bullet");
 }
@@ -50,7 +51,7 @@ ui::View blockConflicts(const HostToolsModel& tools, const std::vector<HostTools
     for (const auto& c : list) {
         std::vector<ui::View> line;
         if (!c.edited) line.push_back(ui::View(StateGlyph{StateKind::risk, 14}).accessibilityHidden());
-        line.push_back(ui::Text(tools.describe(c)).fixedSize(false, true));
+        line.push_back(ui::Text(MvVisibleText::escaped(tools.describe(c))).fixedSize(false, true));
         std::vector<ui::View> parts{ui::HStack(ui::VAlign::top, 6, line)};
         if (c.replaceable) {
             const auto key = HostToolsModel::ConflictKey::of(c);
@@ -112,7 +113,7 @@ ui::View ShowBeforeWriteSheet::toolsBlocks(bool stale) const {
         const auto& c = (*changes)[static_cast<size_t>(i)];
         const auto& mine = byPath->at(c.path);
         std::vector<ui::View> content{blockFileHeader(c.path, blockPick("将写入", "Will write")),
-                                      ui::Text(model->describe(c)).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true)};
+                                      ui::Text(MvVisibleText::escaped(model->describe(c))).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true)};
         if (c.edited) content.push_back(ui::Text(blockEdited()).font(ui::Font::headline()).fixedSize(false, true));
         content.push_back(blockCodes(c.current, c.preview, c.edited ? blockPick("你改过的样子", "As you edited it") : blockPick("现在是", "Now")));
         if (!mine.empty()) content.push_back(blockConflicts(*model, mine, &model->replace));
@@ -135,7 +136,7 @@ ui::View ShowBeforeWriteSheet::pieceBlocks(const HostToolsModel::PieceReview& re
                                                                  : blockPick("将写入", "Will write");
         content.push_back(blockFileHeader(c.path, action));
         if (review.kind == Kind::install) {
-            content.push_back(ui::Text(tools->describe(c)).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true));
+            content.push_back(ui::Text(MvVisibleText::escaped(tools->describe(c))).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true));
             if (c.edited) content.push_back(ui::Text(blockEdited()).font(ui::Font::headline()).fixedSize(false, true));
             content.push_back(blockCodes(c.current, c.preview, c.edited ? blockPick("你改过的样子", "As you edited it") : blockPick("现在是", "Now")));
         } else {
@@ -212,7 +213,7 @@ ui::View ShowBeforeWriteSheet::hookBlock(const HooksModel::Review& r) const {
     }
     std::vector<ui::View> out{blockGroup(HostToolsModel::approvalsName(agent), std::move(content), "hook-block")};
     if (const auto& e = hooks->error.get(); e && e->agent == agent)
-        out.push_back(ui::Text(e->message).foregroundColor(MvColor::risk()).textSelection(true).fixedSize(false, true)
+        out.push_back(ui::Text(MvVisibleText::escaped(e->message)).foregroundColor(MvColor::risk()).textSelection(true).fixedSize(false, true)
                           .accessibilityIdentifier("hook-error"));
     return ui::VStack(ui::HAlign::leading, 8, out);
 }
@@ -222,7 +223,7 @@ ui::View ShowBeforeWriteSheet::removalBlocks() const {
     for (const auto& c : tools->written.get()) {
         rows.push_back(ui::HStack(ui::VAlign::firstTextBaseline, 8,
                                   {ui::Text(HostToolsModel::pieceName(c.id)).frame(ui::Frame().width(84).alignment(ui::Alignment::leading())),
-                                   ui::Text(displayPath(c.path)).font(ui::Font::callout().design(ui::Design::monospaced)).lineLimit(1)
+                                   ui::Text(MvVisibleText::escaped(displayPath(c.path), true)).font(ui::Font::callout().design(ui::Design::monospaced)).lineLimit(1)
                                        .truncationMode(ui::TruncationMode::middle),
                                    ui::Spacer(6),
                                    ui::Text(c.edited ? blockPick("你改过，留着", "You edited it, so it stays") : blockPick("将删掉", "Will remove"))

@@ -50,7 +50,7 @@ bool ShowBeforeWriteSheet::toolsBlocked() const {
     const auto& chosen = tools->replace.get();
     for (const auto& c : tools->conflicts.get())
         if (!c.edited && !chosen.count(HostToolsModel::ConflictKey::of(c))) return true;
-    return false;
+    return HostToolsModel::sharedCode(tools->conflicts.get(), chosen).has_value();
 }
 
 bool ShowBeforeWriteSheet::unfixable() const {
@@ -87,6 +87,12 @@ std::optional<std::string> ShowBeforeWriteSheet::summary() const {
 
 std::optional<std::string> ShowBeforeWriteSheet::note() const {
     if (unfixable()) return sheetPick("先修好上面的文件", "Fix the file above first");
+    if (toolsReviewing(*tools))
+        if (auto c = HostToolsModel::sharedCode(tools->conflicts.get(), tools->replace.get()))
+            return HostToolsModel::sharedCodeText(*c);
+    if (const auto& r = tools->pieceReview.get(); r && r->kind == HostToolsModel::PieceReview::Kind::install)
+        if (auto c = HostToolsModel::sharedCode(r->conflicts, tools->pieceReplace.get()))
+            return HostToolsModel::sharedCodeText(*c);
     if (toolsBlocked()) return sheetPick("有冲突：选择替换，或者先不接入", "Conflicts: replace, or don't connect for now");
     if (const auto& r = tools->pieceReview.get(); r && r->kind == HostToolsModel::PieceReview::Kind::install) {
         const auto& chosen = tools->pieceReplace.get();
@@ -135,7 +141,7 @@ bool ShowBeforeWriteSheet::mainEnabled() const {
             const auto& chosen = tools->pieceReplace.get();
             for (const auto& c : r.conflicts)
                 if (!chosen.count(HostToolsModel::ConflictKey::of(c))) return false;
-            return true;
+            return !HostToolsModel::sharedCode(r.conflicts, chosen);
         }
         case Mode::install: return !toolsBlocked() && (hookActionable() || toolsReviewing(*tools));
         case Mode::remove: return hookActionable() || tools->confirmingUninstall.get();
@@ -161,7 +167,7 @@ void ShowBeforeWriteSheet::confirm() const {
 }
 
 void ShowBeforeWriteSheet::cancelAll(HooksModel& hooks, HostToolsModel& tools, const std::string& agent) {
-    if (const auto& r = hooks.review.peek(); r && r->agent == agent) hooks.review = std::nullopt;
+    hooks.cancel(agent);
     tools.reviewing = false;
     tools.confirmingUninstall = false;
     // Also closes the piece review against a write still running, and drops its kept plan.

@@ -33,7 +33,7 @@ void QuestionLane::storeChanged() {
 
 QuestionLane::Face QuestionLane::face() const {
     platform::observe::Untracked untracked;
-    const double t = platform::loop::Clock::current().now();
+    const double t = QuestionModel::storeNow();
     Face f;
     f.shown = shown();
     for (auto& fold : folding()) {
@@ -59,7 +59,7 @@ bool QuestionLane::belongs(const Question& q) const {
 }
 
 std::vector<QuestionLane::Fold> QuestionLane::folding() const {
-    const double t = platform::loop::Clock::current().now();
+    const double t = QuestionModel::storeNow();
     std::vector<Fold> out;
     for (const auto& f : store.folds.get())
         if (belongs(f.question) && f.onShow(t)) out.push_back(f);
@@ -71,7 +71,7 @@ std::vector<QuestionLane::Question> QuestionLane::shown() const {
 }
 
 bool QuestionLane::blocked() const {
-    const double now = platform::loop::Clock::current().now();
+    const double now = QuestionModel::storeNow();
     for (const auto& f : folding()) {
         auto k = f.stage(now).kind;
         if (k == Fold::Stage::handing || k == Fold::Stage::handedOver || k == Fold::Stage::delivered) return true;

@@ -37,7 +37,9 @@ const Json* receiptKey(const Json* final_, const Json* report, const char* key) 
 
 std::optional<double> receiptTime(const Json* v) {
     if (!v || !v->is_string()) return std::nullopt;
-    return ISO::parse(v->get_ref<const std::string&>());
+    auto wall = ISO::parse(v->get_ref<const std::string&>());
+    if (!wall) return std::nullopt;
+    return QuestionModel::fromWall(*wall);
 }
 
 std::vector<QuestionModel::Option> frontRecommended(std::vector<QuestionModel::Option> options) {
@@ -66,6 +68,27 @@ QuestionModel::QuestionModel() {
 QuestionModel::~QuestionModel() { *m_alive = false; }
 
 double QuestionModel::now() { return platform::loop::Clock::current().now(); }
+
+double QuestionModel::storeNow() {
+    struct Track {
+        const platform::loop::Clock* clock = nullptr;
+        double continuous = 0, value = 0;
+    };
+    static Track track;
+    auto& clock = platform::loop::Clock::current();
+    const double c = clock.continuous();
+    // Another clock (or one that went back: a new test clock in the same place) starts again at the wall time.
+    if (track.clock != &clock || c < track.continuous) track.value = clock.now();
+    else track.value += c - track.continuous;
+    track.clock = &clock;
+    track.continuous = c;
+    return track.value;
+}
+
+double QuestionModel::fromWall(double wall) {
+    const double store = storeNow();
+    return std::min(store, wall - (now() - store));
+}
 
 std::string QuestionModel::questionsPath() { return files::joinPath(KernelPaths::runDir(), "questions.json"); }
 std::string QuestionModel::morningPath() { return files::joinPath(KernelPaths::runDir(), "question-morning.json"); }
@@ -180,8 +203,9 @@ void QuestionModel::applyList(std::optional<File> file, const std::string& why) 
         return;
     }
     m_readable = true;
+    m_listed = file->listed;
     const std::set<std::string>& ids = file->listed;
-    const double t = now();
+    const double t = storeNow();
     refreshReceipts();
     settle(ids, t);
 
@@ -192,6 +216,7 @@ void QuestionModel::applyList(std::optional<File> file, const std::string& why) 
         morning = std::move(keptMorning);
         saveMorning();
     }
+    for (auto it = m_files.begin(); it != m_files.end();) it = ids.count(it->first) ? std::next(it) : m_files.erase(it);
     std::set<std::string> keptLater;
     for (const auto& id : later.get())
         if (ids.count(id)) keptLater.insert(id);
@@ -265,7 +290,7 @@ std::vector<QuestionModel::Question> QuestionModel::putAside() const {
 }
 
 std::vector<QuestionModel::Fold> QuestionModel::folding() const {
-    const double t = now();
+    const double t = storeNow();
     std::vector<Fold> out;
     for (const auto& f : folds.get())
         if (f.onShow(t)) out.push_back(f);
@@ -333,9 +358,12 @@ bool QuestionModel::answer(const Question& question, const std::string& value,
     if (message && !platform::base::Text::trim(*message).empty()) object["message"] = *message;
     // Named by a UUID made here, never by the question's id: the id is another program's text.
     const std::string dir = answersDir();
-    const std::string file = files::joinPath(dir, platform::base::Uuid::make() + ".json");
+    const std::string name = platform::base::Uuid::make() + ".json";
+    const std::string file = files::joinPath(dir, name);
     files::Error failure;
-    bool written = files::makeDirs(dir, 0700, true) && files::writeAtomic(file, files::dump(object), 0600, &failure);
+    // The answers folder is refused when it is a link: nothing is chmodded or written where it points.
+    bool written = files::makeDirs(KernelPaths::runDir()) &&
+                   files::writeAtomicIn(dir, name, files::dump(object), 0600, 0700, &failure);
     if (!written) {
         storeLog("answer not handed over: " + (failure.description.empty() ? std::string("no answers folder")
                                                                           : failure.description));
@@ -350,9 +378,13 @@ bool QuestionModel::answer(const Question& question, const std::string& value,
         undelivered = std::move(next);
     }
 
+    // One request has one live answer file: an earlier answer's, which ended without being taken, goes.
+    if (auto earlier = m_files.find(question.id); earlier != m_files.end() && earlier->second != file)
+        files::remove(earlier->second);
+    m_files[question.id] = file;
     sent.insert(question.id);
     if (error.get()) error = std::nullopt;
-    const double t = now();
+    const double t = storeNow();
     Said words = said(question, value, message);
     if (wasShown) {
         Fold fold;
@@ -445,10 +477,12 @@ void QuestionModel::refreshReceipts() {
             if (auto json = files::parse(m_receiptsFile.take()); json && json->is_object())
                 m_receipts = std::make_shared<const Json>(std::move(*json));
     }
-    if (m_receipts) applyReceipts(*m_receipts, now());
+    if (m_receipts) applyReceipts(*m_receipts, storeNow());
 }
 
 QuestionModel::Fold QuestionModel::mapReceipt(Fold f, const Json* final_, const Json* report, double t) const {
+    // A receipt of an earlier answer to the same request (stamped before this one was given) says nothing of it.
+    if (auto stamp = receiptTime(receiptKey(final_, report, "answered_at")); stamp && *stamp < f.at - 1.0) return f;
     const Json* by = receiptKey(final_, report, "answer_by");
     if (by && by->is_string()) {
         const auto& who = by->get_ref<const std::string&>();
@@ -513,7 +547,59 @@ void QuestionModel::applyReceipts(const Json& receipts, double t) {
         undelivered = std::move(stillUndelivered);
         objectWillChange.send();
     }
+    // An answer whose fold has gone can still end badly: a request still listed whose final record then says
+    // failed, cancelled or expired is shown again, with a fold that tells how it ended.
+    std::vector<std::string> reshown;
+    for (const auto& id : sent) {
+        if (undelivered->count(id) ||
+            std::any_of(mapped.begin(), mapped.end(), [&](const Fold& f) { return f.question.id == id; }))
+            continue;
+        const Json* fin = entryOf(finals, id);
+        auto state = fin ? files::str(*fin, "state") : std::nullopt;
+        if (!state || (*state != "failed" && *state != "cancelled" && *state != "expired")) continue;
+        auto q = std::find_if(open->begin(), open->end(), [&](const Question& o) { return o.id == id; });
+        if (q == open->end()) continue;
+        const auto& record = VondAnswers::shared().answered.get();
+        auto given = record.find(id);
+        const double at = given != record.end() ? given->second.at : t;
+        if (auto stamp = receiptTime(receiptKey(fin, reportOf(id), "answered_at")); stamp && *stamp < at - 1.0) continue;
+        Fold f;
+        f.question = *q;
+        if (given != record.end()) {
+            f.kind = given->second.kind;
+            f.answer = given->second.answer;
+            f.sentence = given->second.said;
+        } else {
+            Said words = said(*q, "", std::nullopt);
+            f.kind = words.kind;
+            f.answer = words.answer;
+            f.sentence = words.sentence;
+        }
+        f.at = at;
+        f.ending = *state == "expired" ? Fold::Ending::expired : Fold::Ending::failed;
+        f.endedAt = t;
+        mapped.push_back(std::move(f));
+        reshown.push_back(id);
+    }
+    if (!reshown.empty()) {
+        auto record = VondAnswers::shared().answered.get();
+        for (const auto& id : reshown) {
+            sent.erase(id);
+            record.erase(id);
+        }
+        VondAnswers::shared().answered = std::move(record);
+        objectWillChange.send();
+    }
     if (mapped != folds.get()) folds = std::move(mapped);
+}
+
+void QuestionModel::tick() {
+    if (!m_readable) return;
+    const double t = storeNow();
+    const bool due = std::any_of(folds->begin(), folds->end(), [&](const Fold& f) {
+        return f.stillOpen && f.stage(t).kind == Fold::Stage::stuck;
+    });
+    if (due) settle(m_listed, t);
 }
 
 void QuestionModel::settle(const std::set<std::string>& openIds, double t) {
@@ -538,7 +624,8 @@ void QuestionModel::settle(const std::set<std::string>& openIds, double t) {
         }
     // A request whose fold ended failed, or that left the list, can be answered again when it comes back.
     for (const auto& f : next)
-        if (f.ending == Fold::Ending::failed) sentChanged |= sent.erase(f.question.id) > 0;
+        if ((f.ending == Fold::Ending::failed || (f.ending == Fold::Ending::expired && f.stillOpen)))
+            sentChanged |= sent.erase(f.question.id) > 0;
     for (auto it = sent.begin(); it != sent.end();) {
         if (!openIds.count(*it)) {
             it = sent.erase(it);

@@ -236,6 +236,16 @@ public:
     void refreshReceipts();
     void applyReceipts(const platform::base::Json& receipts, double now);
     void settle(const std::set<std::string>& openIds, double now);
+    // Between two polls: an answer that has just gone six seconds untaken while its request is listed turns
+    // undelivered now, so the request is never for a moment neither folding nor shown (its panel would close).
+    void tick();
+
+    // The time folds are stamped and measured by: it starts as the wall time and then moves only with the clock
+    // that keeps counting through sleep, so setting the wall clock either way neither holds a fold (and the
+    // panel it blocks) nor ends it early. Receipt times are read into it.
+    static double storeNow();
+    // A receipt's wall time in store time (never later than now).
+    static double fromWall(double wall);
 
     // The texts of the store.
     static std::string handOffFailure();
@@ -274,6 +284,10 @@ private:
     // The mirror state, parsed again only when the file is another one.
     platform::base::WatchedFile m_receiptsFile{kBackgroundBytes};
     std::shared_ptr<const platform::base::Json> m_receipts;
+    // Every id the last readable list held.
+    std::set<std::string> m_listed;
+    // The answer file last written for each listed request.
+    std::map<std::string, std::string> m_files;
 };
 
 }  // namespace mv

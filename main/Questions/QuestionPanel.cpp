@@ -174,6 +174,7 @@ std::vector<std::string> QuestionPanel::laneKeys() const {
 }
 
 void QuestionPanel::update() {
+    model.tick();
     std::vector<std::string> keys;
     if (!suppressed() && !quiet()) keys = laneKeys();
     // The first lanes get panels; the rest wait behind one overflow line.

@@ -60,7 +60,10 @@ struct QvLocal {
           ownWords(ctx.state<std::optional<std::string>>("ownWords")),
           setHeight(ctx.state<double>("setHeight", 0)),
           focusRequests(ctx.state<std::map<std::string, int>>("focusRequests")),
-          seenAt(ctx.state<std::map<std::string, double>>("seenAt")),
+          seenAt(ctx.state<std::map<std::string, Seen>>("seenAt")),
+          shownAt(ctx.state<double>("shownAt", 0)),
+          readTo(ctx.state<std::map<std::string, std::string>>("readTo")),
+          onScreen(ctx.env(ui::env::windowOnScreen)),
           optionFind(ctx.state<std::map<std::string, std::string>>("optionFind")),
           responder(ctx.env(ui::env::responderWindow)),
           zh(QuestionView::isChinese(ctx)) {}
@@ -71,8 +74,19 @@ struct QvLocal {
     ui::State<std::optional<std::string>> activeID, scrollTarget, ownWords;
     ui::State<double> setHeight;
     ui::State<std::map<std::string, int>> focusRequests;
-    // When each approval's card came on screen.
-    ui::State<std::map<std::string, double>> seenAt;
+    // When each approval's card came on screen, with the content it showed then: another command under the same
+    // id is another request, and its second starts afresh.
+    struct Seen {
+        std::string content;
+        double at = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    ui::State<std::map<std::string, Seen>> seenAt;
+    // When the panel last came on screen: a panel shown again starts the second again.
+    ui::State<double> shownAt;
+    // The content of each approval whose command's end has been on screen.
+    ui::State<std::map<std::string, std::string>> readTo;
+    bool onScreen = true;
     // The text of each long option list's find field, by question id.
     ui::State<std::map<std::string, std::string>> optionFind;
     std::shared_ptr<ui::ResponderWindow> responder;
@@ -82,6 +96,36 @@ struct QvLocal {
     QuestionModel& store() const { return lane->store; }
     std::string pick(const std::string& c, const std::string& e) const { return zh ? c : e; }
     static double now() { return platform::loop::Clock::current().now(); }
+    // The gate before an approval runs on the clock that a change of the wall clock does not move.
+    static double steady() { return platform::loop::Clock::current().continuous(); }
+    static std::string approvalContent(const Q& q) {
+        std::string out;
+        auto add = [&out](const std::optional<std::string>& t) {
+            out += t ? std::to_string(t->size()) + ":" + *t : std::string("-");
+            out += '\x1f';
+        };
+        add(q.question);
+        add(q.title);
+        if (q.approval) {
+            add(q.approval->tool);
+            add(q.approval->summary);
+            add(q.approval->content);
+            add(q.approval->reason);
+            for (const auto& e : q.approval->edits.value_or(std::vector<QuestionModel::Edit>{})) {
+                add(e.old);
+                add(e.new_);
+            }
+        }
+        return out;
+    }
+    void markSeen(const Q& q) const {
+        std::string content = approvalContent(q);
+        auto it = seenAt->find(q.id);
+        if (it != seenAt->end() && it->second.content == content) return;
+        auto next = seenAt.get();
+        next[q.id] = Seen{std::move(content), steady()};
+        seenAt.set(std::move(next));
+    }
 
     bool sleeping() const {
         const auto m = mode();
@@ -140,9 +184,17 @@ struct QvLocal {
         return together.empty() ? shown.front() : current(together);
     }
     // An approval counts as seen once its card has been on screen for a second.
+    bool commandRead(const Q& q) const {
+        const auto model = QuestionView::card(q);
+        if (model.items.empty() || model.items.front().kind.command.empty()) return true;
+        auto it = readTo->find(q.id);
+        return it != readTo->end() && it->second == approvalContent(q);
+    }
     bool approvalReady(const Q& q) const {
+        if (!onScreen || !commandRead(q)) return false;
         auto it = seenAt->find(q.id);
-        return it != seenAt->end() && now() - it->second >= QuestionView::kApproveAfter;
+        if (it == seenAt->end() || it->second.content != approvalContent(q)) return false;
+        return steady() - std::max(it->second.at, shownAt.get()) >= QuestionView::kApproveAfter;
     }
     void allow(const Q& q) const {
         if (approvalReady(q)) store().answer(q, "allow");
@@ -332,6 +384,15 @@ struct QvLocal {
                     self.activeID.set(id);
                 });
         };
+        a.commandSeen = [self](const std::string& id) {
+            auto q = self.openQuestion(id);
+            if (!q) return;
+            auto next = self.readTo.get();
+            next[id] = approvalContent(*q);
+            if (next != self.readTo.get()) self.readTo.set(std::move(next));
+        };
+        // A hand-off that failed leaves the question open and unsent: the card's next press sends again.
+        a.handedOff = [self](const std::string& id) { return !self.openQuestion(id) || self.store().sent.count(id) > 0; };
         a.writing = [self](const std::string& id, bool on) {
             self.writing.set(on);
             if (on) self.activeID.set(id);
@@ -397,13 +458,10 @@ struct QvLocal {
                                             cardActions()))
                           .modifier(useQuestionMac(QuestionMac(keyed ? std::optional<std::string>(q.id) : std::nullopt,
                                                                focusRequests.get())))
-                          .onAppear([self, id] {
-                              if (self.seenAt->count(id)) return;
-                              auto next = self.seenAt.get();
-                              next[id] = now();
-                              self.seenAt.set(std::move(next));
-                          })
-                          .id("card-" + q.id));
+                          .onAppear([self, q] { self.markSeen(q); })
+                          // Another content under the same id is drawn as a fresh card: nothing of the one before
+                          // (a countdown, a pressed block, a running check) carries over to it.
+                          .id("card-" + q.id + "-" + std::to_string(std::hash<std::string>{}(approvalContent(q)))));
         if (many) out.push_back(optionFinder(q, shownCount));
         if (q.wake)
             out.push_back(ui::Label(pick("按你的例外叫醒：", "Woke you for your exception: ") + QuestionView::clip(q.wake->exception),
@@ -602,7 +660,8 @@ struct QvLocal {
             std::vector<std::pair<RequestKind, Fold::Stage>> pairs;
             bool stuck = false;
             for (const auto& f : group) {
-                auto s = f.stage(t.date);
+                (void)t;
+                auto s = f.stage(QuestionModel::storeNow());
                 stuck = stuck || s.kind == Fold::Stage::stuck;
                 pairs.emplace_back(f.kind, s);
             }
@@ -874,9 +933,13 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         .onChange(local.writing.get(), std::function<void(const bool&)>([self](const bool& on) {
                       if (!on && qvEscapeInProgress()) self.ownWords.set(std::nullopt);
                   }))
+        .onChange(local.onScreen, std::function<void(const bool&)>([self](const bool& on) {
+                      if (on) self.shownAt.set(QvLocal::steady());
+                  }))
         .onChange(sleepWatch, std::function<void(const std::optional<bool>&)>(
                                   [self](const std::optional<bool>&) { self.handlingNow.set(false); }))
         .onAppear([self, shown, set_] {
+            self.shownAt.set(QvLocal::steady());
             const auto m = self.mode();
             if (!(m && m->mode == "sleep")) self.focusFirst(shown, set_, false);
         })
@@ -985,7 +1048,7 @@ UI_PREVIEW("QuestionView/answered, handing over", ui::Size{370, 0}, [] {
     return qvPreview([](QuestionModel& s, const QvPick& t) {
         auto q = qvSample(t, "q1", t("修复应该合到哪个分支？", "Which branch should the fix go to?"),
                           {{"main", "main"}, {"release", "release/2.4"}});
-        s.folds = {qvSampleFold(q, "main", t("回答了：main", "answered: main"), platform::loop::Clock::current().now())};
+        s.folds = {qvSampleFold(q, "main", t("回答了：main", "answered: main"), QuestionModel::storeNow())};
     });
 });
 UI_PREVIEW("QuestionView/not delivered", ui::Size{370, 0}, [] {
@@ -994,7 +1057,7 @@ UI_PREVIEW("QuestionView/not delivered", ui::Size{370, 0}, [] {
                           {{"main", "main"}, {"release", "release/2.4"}});
         s.open = {q};
         s.undelivered = {{q.id, qvSampleFold(q, "release", t("回答了：release/2.4", "answered: release/2.4"),
-                                             platform::loop::Clock::current().now() - 20)}};
+                                             QuestionModel::storeNow() - 20)}};
     });
 });
 UI_PREVIEW("QuestionView/a long option list", ui::Size{370, 0}, [] {

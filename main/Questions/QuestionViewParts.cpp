@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "MirravelUI/Controls/AppViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondRequestLifecycle.hpp"
 #include "main/Board/VondAskHost.hpp"
@@ -67,7 +69,9 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
         auto content = qvTrimmed(a.content);
         auto summary = qvTrimmed(a.summary);
         std::string command = content ? *content : summary ? *summary : a.tool.value_or("");
-        item.kind = QuestionItem::Kind::makeApproval(clip(command), qvClipped(content ? summary : std::nullopt));
+        // The command whole, never cut: its box lays out only what is near the screen, and Allow waits until the
+        // person has had its end on screen.
+        item.kind = QuestionItem::Kind::makeApproval(command, qvClipped(content ? summary : std::nullopt));
     }
     QuestionCardModel model;
     model.id = q.id;
@@ -218,10 +222,11 @@ std::optional<ui::View> QuestionView::approvalMore(const QuestionModel::Approval
     std::vector<QuestionModel::Edit> edits = a.edits.value_or(std::vector<QuestionModel::Edit>{});
     auto reason = qvTrimmed(a.reason);
     if (reason && summary && *summary == *reason) reason.reset();
-    if (reason) reason = clip(*reason);
+    if (reason) reason = MvVisibleText::escaped(clip(*reason));
+    if (command) command = MvVisibleText::escaped(*command);
     for (auto& e : edits) {
-        e.old = clip(e.old);
-        e.new_ = clip(e.new_);
+        e.old = MvVisibleText::escaped(clip(e.old));
+        e.new_ = MvVisibleText::escaped(clip(e.new_));
     }
     if (!command && edits.empty() && !reason) return std::nullopt;
     std::vector<ui::View> parts;

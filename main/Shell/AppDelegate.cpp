@@ -834,7 +834,7 @@ void AppDelegate::openQuestionsChanged(const std::vector<QuestionModel::Question
 void AppDelegate::foldsChanged(const std::vector<QuestionModel::Fold>& folds) {
     using Stage = QuestionModel::Fold::Stage;
     std::vector<std::string> ids;
-    double now = delegateNow();
+    double now = QuestionModel::storeNow();
     for (auto& f : folds) {
         auto st = f.stage(now).kind;
         if (st == Stage::handedOver || st == Stage::delivered) ids.push_back(f.question.id);

@@ -275,6 +275,57 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, E
     return ok;
 }
 
+bool writeAtomicIn(const std::string& dir, const std::string& name, std::string_view bytes, mode_t mode,
+                   mode_t dirMode, Error* error) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        setError(error, EINVAL, "name " + name);
+        return false;
+    }
+    if (!lstat(dir).exists && ::mkdir(dir.c_str(), dirMode & 07777) != 0 && errno != EEXIST) {
+        setError(error, errno, "create " + dir);
+        return false;
+    }
+    auto info = lstat(dir);
+    if (!info.exists || info.isSymlink || !info.isDir) {
+        setError(error, ENOTDIR, info.isSymlink ? "refused a symbolic link at " + dir : "not a folder: " + dir);
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) {
+        setError(error, errno, "open " + dir);
+        return false;
+    }
+    const std::string temp = "." + name + "." + Uuid::make() + ".tmp";
+    bool ok = ::fchmod(dfd, dirMode & 07777) == 0;
+    int err = errno;
+    int fd = -1;
+    if (ok) {
+        fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+        if (fd < 0) {
+            ok = false;
+            err = errno;
+        }
+    }
+    if (ok) {
+        ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+        err = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::renameat(dfd, temp.c_str(), dfd, name.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        if (fd >= 0) ::unlinkat(dfd, temp.c_str(), 0);
+        setError(error, err, "write " + joinPath(dir, name));
+    }
+    ::close(dfd);
+    return ok;
+}
+
 bool writeExclusive(const std::string& path, std::string_view bytes, mode_t mode, Error* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
     if (fd < 0) {

@@ -109,6 +109,11 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 // tempName: a bare file name for the temporary (default ".<name>.<UUID>.tmp").
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0644, Error* error = nullptr,
                  const std::string& tempName = {});
+// The same write inside `dir`, which must be a folder of its own: a symbolic link (or anything else) standing
+// at `dir` is refused, and the folder is opened without following links, so its mode (set to dirMode) and the
+// new file are never changed or written through a link. A missing `dir` is made; its parents must exist.
+bool writeAtomicIn(const std::string& dir, const std::string& name, std::string_view bytes, mode_t mode = 0600,
+                   mode_t dirMode = 0700, Error* error = nullptr);
 // Creates a new file and fails when anything already stands at path (O_EXCL).
 bool writeExclusive(const std::string& path, std::string_view bytes, mode_t mode = 0600, Error* error = nullptr);
 // Opens for append, creating with mode, close-on-exec; -1 on failure. The caller closes it.

@@ -377,6 +377,39 @@ TEST_F(ClassicItem, ASentAnswerCannotBeSentAgain) {
     EXPECT_FALSE(host.find(ui::byId("option-b")).isEnabled());
 }
 
+// The inline form, as the frame: once an answer is sent or not delivered, neither a pill nor Return sends another.
+TEST_F(ClassicItem, TheInlineFormSendsNoSecondAnswer) {
+    layout = QuestionLayout::inline_;
+    QuestionTrouble trouble;
+    const std::vector<std::pair<const char*, QuestionItem::State>> states = {
+        {"sent", QuestionItem::Sent{QuestionChoice{{"a"}, std::nullopt}, QuestionReceipt::makeSending()}},
+        {"not delivered", QuestionItem::Undelivered{QuestionChoice{{"a"}, std::nullopt}, trouble}},
+    };
+    for (const auto& [name, state] : states) {
+        SCOPED_TRACE(name);
+        for (bool several : {false, true}) {
+            SCOPED_TRACE(several ? "several" : "one");
+            rec = CardRecorder();
+            item = openQuestion(several ? "q2" : "q1", {"a", "b"});
+            item.multiple = several;
+            show();
+            if (several) {
+                host.tap(ui::byId("option-b"));   // a pick made before the answer left
+                settle();
+            }
+            item.state = state;
+            show();
+            host.tap(ui::byId("option-b"));
+            EXPECT_TRUE(rec.answers.empty()) << "by the pill";
+            host.pressKey(ui::KeyEquivalent{"return"});
+            host.pressKey(ui::KeyEquivalent{"return"}, ui::EventModifiers::command);
+            if (auto send = host.find(ui::byId("question-send-picked"))) host.tap(ui::byId("question-send-picked"));
+            settle();
+            EXPECT_TRUE(rec.answers.empty()) << rec.answers.size() << " answers sent";
+        }
+    }
+}
+
 TEST_F(ClassicItem, TheNewerLookShowsAHeldChoiceInItsRowsWithAnUndoBar) {
     v4 = true;
     item = openQuestion("q1", {"a", "b", "c"});

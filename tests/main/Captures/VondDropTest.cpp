@@ -318,6 +318,49 @@ TEST(VondDrop, BadInputIsRefusedOrCopiedWhole) {
     EXPECT_TRUE(w.strayWrites().empty());
 }
 
+// A staged copy's name is valid UTF-8 without a hidden character, and the name in the request is the name on disk.
+TEST(VondDrop, StagedNamesReadAsTheyAreAndMatchTheFilesOnDisk) {
+    DropWorld w;
+    const std::string rtl = w.file("report\u202Efdp.exe", "r");
+    const std::string latin1 = w.file("caf\xe9.txt", "c");
+    const std::string zw = w.file("in\u200Bvoice.pdf", "z");
+    Receipt r = w.dropAndSettle(fileProviders({rtl, latin1, zw}), w.codex);
+    ASSERT_TRUE(r.task) << r.text;
+    Json req = w.request(*r.task);
+    ASSERT_EQ(req["attachments"].size(), 3u);
+    const std::vector<std::string> want{"report_fdp.exe", "caf_.txt", "in_voice.pdf"};
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i]);
+        const std::string name = req["attachments"][i]["name"];
+        const std::string path = req["attachments"][i]["path"];
+        EXPECT_EQ(name, want[i]);
+        EXPECT_EQ(pb::baseName(path), name);
+        EXPECT_TRUE(pb::isRegular(path));
+    }
+    EXPECT_EQ(req["body"], "report_fdp.exe\ncaf_.txt\nin_voice.pdf");
+}
+
+// An earlier drop whose copies take longer never replaces the receipt of a newer drop on the same session.
+TEST(VondDrop, ALateDropResultNeverReplacesANewerReceipt) {
+    DropWorld w;
+    const std::string big = w.sparse("big.bin", VondDrop::kMaxFileBytes);
+    ASSERT_TRUE(w.drop.drop(fileProviders({big}), w.codex));
+    ASSERT_TRUE(w.waitFor([&] { return !pb::listDir(VondDrop::attachmentsDir()).empty(); }));   // copying
+    ASSERT_TRUE(w.drop.drop({dnd::ItemProvider::text("the newer one")}, w.codex));
+    ASSERT_TRUE(w.waitFor([&] {
+        auto it = w.drop.receipts.get().find(w.codex.id);
+        return it != w.drop.receipts.get().end() && it->second.task;
+    }));
+    const std::string newer = *w.drop.receipts.get().at(w.codex.id).task;
+    w.waitFor([&] {
+        return pb::listDir(VondDrop::attachmentsDir()).empty() || w.drop.receipts.get().at(w.codex.id).task != newer;
+    });
+    EXPECT_EQ(w.drop.receipts.get().at(w.codex.id).task, std::optional<std::string>(newer));
+    EXPECT_EQ(w.requests(), std::vector<std::string>{newer + ".json"});
+    EXPECT_EQ(w.request(newer)["body"], "the newer one");
+    EXPECT_TRUE(pb::listDir(VondDrop::attachmentsDir()).empty()) << "the earlier drop's copies are gone";
+}
+
 // The whole road of a drop: the inbox runner claims the request and runs the operation kernel's stand-in on
 // it; what the kernel ends its output with is the result the row's receipt follows.
 TEST(VondDrop, TheKernelsOutcomeThroughTheRunnerIsTheReceipt) {

@@ -324,5 +324,28 @@ TEST_F(HostSectionTest, DismissingTheSheetClearsThisSectionsReviewsOnly) {
     EXPECT_FALSE(hooks.review.peek());
 }
 
+// Cancel closes the sheet for good: the hook's dry run that answers after it opens nothing.
+TEST_F(HostSectionTest, AHookDryRunAnsweredAfterCancelOpensNothing) {
+    setHook(sectionHook("claude", false, false));
+    world.scenario("ferrant", {{"rules", Json::array({{{"when", {{"args", Json::array({"install-hooks", "claude", "--dry-run"})}}},
+                                                        {"sleepMs", 700},
+                                                        {"json", {{"results", Json::array({{{"changed", true}, {"preview", "{hook}"}}})}}}}})}});
+    scenario({{"plans", {{tools.host, hv::plan(Json::array({hv::changeJson("skill", "/s")}))}}}});
+    auto h = draw(true);
+    section(true).setSwitch(true);   // the hook's dry run and the plan, as the switch starts them
+    ASSERT_TRUE(settle(tools));
+    h->update();
+    ASSERT_EQ(h->presentations().size(), 1u);
+    ASSERT_TRUE(hooks.busy.peek());   // the dry run is still on its way
+    ASSERT_TRUE(h->tap(ui::byId("sheet-cancel")));
+    h->update();
+    EXPECT_TRUE(h->presentations().empty());
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !hooks.busy.peek(); }, 30));
+    h->update();
+    EXPECT_FALSE(hooks.review.peek());
+    EXPECT_TRUE(h->presentations().empty());
+    EXPECT_FALSE(hooks.error.peek());
+}
+
 }  // namespace
 }  // namespace mv

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Questions/VondAnswers.hpp"
@@ -428,6 +429,111 @@ TEST_F(QuestionModelTest, DismissFoldsKeepsTheRest) {
     std::vector<std::string> left;
     for (auto& f : store->folds.get()) left.push_back(f.question.id);
     EXPECT_EQ(left, (std::vector<std::string>{"c", "a"}));
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST_F(QuestionModelTest, AnAnswersFolderThatIsALinkIsRefused) {
+    writeQuestions(list({question("a")}));
+    store->poll();
+    const std::string elsewhere = files::joinPath(support(), "elsewhere");
+    files::makeDirs(elsewhere, 0755);
+    files::makeDirs(qtest::runDir());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), QuestionModel::answersDir().c_str()), 0);
+    EXPECT_FALSE(store->answer(q("a"), "a"));
+    EXPECT_EQ(store->error.get(), QuestionModel::handOffFailure());
+    EXPECT_TRUE(files::listDir(elsewhere).empty());         // nothing written through the link
+    EXPECT_EQ(files::mode(elsewhere), 0755u);               // nor chmodded through it
+    EXPECT_TRUE(files::lstat(QuestionModel::answersDir()).isSymlink);
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"a"});   // still open, to be answered once the folder is sound
+    files::remove(QuestionModel::answersDir());
+    EXPECT_TRUE(store->answer(q("a"), "a"));
+    EXPECT_EQ(answerFiles().size(), 1u);
+    files::removeTree(elsewhere);
+}
+
+TEST_F(QuestionModelTest, AReceiptOfAnEarlierAnswerDoesNotEndTheNewOne) {
+    writeQuestions(list({question("a")}));
+    store->poll();
+    ASSERT_TRUE(store->answer(q("a"), "a"));
+    clock.advance(1);
+    // The first answer failed; the request stays listed and is answered again.
+    writeMirror(mac("a", {{"answer_by", "mac"}, {"answered_at", "2026-12-15T00:00:00.5Z"}, {"state", "failed"}}));
+    store->poll();
+    ASSERT_EQ(shownIds(), std::vector<std::string>{"a"});
+    clock.advance(10);
+    store->poll();
+    ASSERT_TRUE(store->answer(q("a"), "b"));
+    EXPECT_EQ(answerFiles().size(), 1u);   // never two live answer files for one request
+    clock.advance(1);
+    store->poll();   // the mirror still holds the first answer's failure
+    ASSERT_FALSE(store->folds->empty());
+    EXPECT_EQ(store->folds->front().stage(QuestionModel::storeNow()).kind, Fold::Stage::handing);
+    EXPECT_TRUE(store->sent.count("a"));
+    EXPECT_TRUE(shownIds().empty());
+    // The new answer's own receipt moves it.
+    writeMirror(mac("a", {{"answer_by", "mac"}, {"answered_at", "2026-12-15T00:00:12Z"}}));
+    store->poll();
+    EXPECT_EQ(store->folds->front().stage(QuestionModel::storeNow()).kind, Fold::Stage::handedOver);
+}
+
+TEST_F(QuestionModelTest, ARequestThatEndsBadlyAfterItsFoldWentShowsAgain) {
+    for (const char* state : {"failed", "cancelled", "expired"}) {
+        SCOPED_TRACE(state);
+        cleanSupport();
+        platform::loop::ManualClock local;
+        QuestionModel s;
+        writeQuestions(list({question("a")}));
+        s.poll();
+        ASSERT_TRUE(s.answer(*openQuestion(s, "a"), "a"));
+        local.advance(1);
+        writeMirror(mac("a", {{"answer_by", "mac"}, {"answered_at", "2026-12-15T00:00:00.5Z"}}));
+        s.poll();
+        local.advance(3);
+        s.poll();
+        ASSERT_TRUE(s.folding().empty());   // handed over, and its fold has gone
+        ASSERT_TRUE(ids(s.shown()).empty());
+        writeMirror(mac("a", {{"answer_by", "mac"}, {"answered_at", "2026-12-15T00:00:00.5Z"}, {"state", state}}));
+        local.advance(1);
+        s.poll();
+        EXPECT_EQ(ids(s.shown()), std::vector<std::string>{"a"});   // listed, and shown again
+        ASSERT_EQ(s.folding().size(), 1u);                           // with how it ended
+        EXPECT_EQ(s.folding().front().stage(QuestionModel::storeNow()).kind, Fold::Stage::ended);
+        local.advance(10);
+        s.poll();
+        EXPECT_EQ(ids(s.shown()), std::vector<std::string>{"a"});   // and stays shown
+        EXPECT_TRUE(s.answer(*openQuestion(s, "a"), "b"));
+    }
+}
+
+TEST_F(QuestionModelTest, AWallClockJumpNeitherHoldsNorEndsAFold) {
+    struct Case {
+        const char* name;
+        double jump;
+    };
+    for (const Case c : {Case{"back an hour", -3600}, Case{"forward an hour", 3600}}) {
+        SCOPED_TRACE(c.name);
+        cleanSupport();
+        platform::loop::ManualClock local;
+        QuestionModel s;
+        writeQuestions(list({question("a")}));
+        s.poll();
+        ASSERT_TRUE(s.answer(*openQuestion(s, "a"), "a"));
+        local.setNow(local.now() + c.jump);
+        local.advance(1);
+        s.poll();
+        EXPECT_TRUE(s.undelivered->empty()) << "ended early";
+        ASSERT_EQ(s.folding().size(), 1u);
+        EXPECT_EQ(s.folding().front().stage(QuestionModel::storeNow()).kind, Fold::Stage::handing);
+        local.advance(5.5);
+        s.poll();
+        EXPECT_EQ(s.undelivered->count("a"), 1u) << "held past six seconds";
+        EXPECT_EQ(ids(s.shown()), std::vector<std::string>{"a"});
+    }
 }
 
 }  // namespace

@@ -469,5 +469,28 @@ TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {
     EXPECT_TRUE(AgentWindow::elsewhere().empty());
 }
 
+// From "not taken yet" to "not delivered" the panel stays: never closed and opened again at six seconds, and a
+// panel the person dragged keeps its place.
+TEST_F(QuestionPanelTest, APanelSurvivesItsAnswerTurningUndelivered) {
+    writeQuestions(list({desktopQuestion("a")}));
+    panels->start();
+    panels->update();
+    LanePanel* p = &lane("claude:s1");
+    p->window->setFrame({50, 400, 370, p->window->frame().height});   // the person drags it
+    ASSERT_TRUE(store->answer(*openQuestion(*store, "a"), "a"));
+    panels->update();
+    for (int i = 0; i < 40 && store->undelivered->empty(); ++i) {
+        SCOPED_TRACE(i);
+        clock.advance(0.25);
+        ASSERT_TRUE(panels->panels.count("claude:s1")) << "the panel was closed";
+        ASSERT_EQ(panels->panels.at("claude:s1").get(), p) << "the panel was made again";
+        ASSERT_TRUE(p->window->isVisible()) << "the panel was hidden";
+    }
+    ASSERT_EQ(store->undelivered->count("a"), 1u);
+    clock.advance(0.25);
+    EXPECT_TRUE(p->window->isVisible());
+    EXPECT_EQ(p->window->frame().x, 50);
+}
+
 }  // namespace
 }  // namespace mv
