@@ -941,6 +941,18 @@ struct QvPreview {
         return ui::view(app::QuestionCard{kept.get()->lane.get(), 370.0, inPanel});
     }
 };
+// An approval request to run the tests.
+void qvApproval(QuestionModel& s, const QvPick& t) {
+    auto q = qvSample(t, "p1", t("要跑测试吗？", "Run the tests?"), {}, false);
+    QuestionModel::Approval a;
+    a.tool = "Bash";
+    a.summary = t("提交前先跑单元测试", "Run the unit tests before the commit");
+    a.content = "npm test -- --runInBand auth/";
+    a.always = true;
+    a.handBack = true;
+    q.approval = a;
+    s.open = {q};
+}
 ui::View qvPreview(std::function<void(QuestionModel&, const QvPick&)> fill, bool inPanel = false) {
     return ui::view(QvPreview{std::move(fill), inPanel});
 }
@@ -968,34 +980,8 @@ UI_PREVIEW("QuestionView/in its panel", ui::Size{370, 0}, [] {
         },
         true);
 });
-UI_PREVIEW("QuestionView/approval in its panel", ui::Size{370, 0}, [] {
-    return qvPreview(
-        [](QuestionModel& s, const QvPick& t) {
-            auto q = qvSample(t, "p1", t("要跑测试吗？", "Run the tests?"), {}, false);
-            QuestionModel::Approval a;
-            a.tool = "Bash";
-            a.summary = t("提交前先跑单元测试", "Run the unit tests before the commit");
-            a.content = "npm test -- --runInBand auth/";
-            a.always = true;
-            a.handBack = true;
-            q.approval = a;
-            s.open = {q};
-        },
-        true);
-});
-UI_PREVIEW("QuestionView/approval", ui::Size{370, 0}, [] {
-    return qvPreview([](QuestionModel& s, const QvPick& t) {
-        auto q = qvSample(t, "p1", t("要跑测试吗？", "Run the tests?"), {}, false);
-        QuestionModel::Approval a;
-        a.tool = "Bash";
-        a.summary = t("提交前先跑单元测试", "Run the unit tests before the commit");
-        a.content = "npm test -- --runInBand auth/";
-        a.always = true;
-        a.handBack = true;
-        q.approval = a;
-        s.open = {q};
-    });
-});
+UI_PREVIEW("QuestionView/approval in its panel", ui::Size{370, 0}, [] { return qvPreview(qvApproval, true); });
+UI_PREVIEW("QuestionView/approval", ui::Size{370, 0}, [] { return qvPreview(qvApproval); });
 UI_PREVIEW("QuestionView/set of three", ui::Size{370, 0}, [] {
     return qvPreview([](QuestionModel& s, const QvPick& t) {
         std::vector<QuestionModel::Question> set;
