@@ -47,7 +47,7 @@ std::vector<mv::FrontierSession> benchFloatSessions(int n, double nowMs) {
         s.currentStep = "step " + std::to_string(i) + " of " + work[(i + 1) % 4];
         s.lastActiveMs = nowMs - i * 1000.0;
         s.since = nowMs - i * 2000.0;
-        s.surface = i % 3 ? "desktop" : "cli";
+        s.surface = i % 3 ? "cli" : "desktop";   // Codex's desktop sessions take messages
         s.nativeId = "s" + std::to_string(i);
         s.cwd = "/work/project-" + std::to_string(i % 37);
         out.push_back(std::move(s));
@@ -135,7 +135,10 @@ int main(int argc, char** argv) {
             // The arrows over the hits and back to the line.
             for (int k = 0; k < 3; ++k) timed("down arrow", [&] { return t::pressKey(window, "down"); });
             for (int k = 0; k < 3; ++k) timed("up arrow", [&] { return t::pressKey(window, "up"); });
-            // Tab into the wait picker of the running sessions, a step on and back, and Escape out of it.
+            // Deleting back letter by letter; the last deletion brings the float's lists back.
+            for (size_t k = word.size(); k > 0; --k) timed(k == 1 ? "delete to empty" : "delete", [&] { return t::pressKey(window, "delete"); });
+            // A message for a running session: Tab into the wait picker, a step on and back, Escape out of it.
+            for (char ch : std::string("later")) timed("later letter", [&] { return t::typeText(window, std::string(1, ch)); });
             timed("tab", [&] { return t::pressKey(window, "tab"); });
             timed("tab", [&] { return t::pressKey(window, "tab"); });
             timed("shift-tab", [&] { return t::pressKey(window, "tab", ak::ModifierFlags::shift); });
@@ -145,8 +148,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "float: Tab did not open the wait picker, or Escape closed the float\n");
                 return 1;
             }
-            // Deleting back letter by letter; the last deletion brings the float's lists back.
-            for (size_t k = word.size(); k > 0; --k) timed(k == 1 ? "delete to empty" : "delete", [&] { return t::pressKey(window, "delete"); });
+            for (int k = 0; k < 5; ++k) timed(k == 4 ? "delete to empty" : "delete", [&] { return t::pressKey(window, "delete"); });
             if (!panel.bar().capture.draft.get().text.empty()) {
                 std::fprintf(stderr, "float: the line kept \"%s\"\n", panel.bar().capture.draft.get().text.c_str());
                 return 1;
