@@ -123,9 +123,13 @@ struct AnswersDraw {
 
         std::vector<ui::View> row;
         auto index = std::find(ordered.begin(), ordered.end(), o);
-        if (index != ordered.end())
+        if (index != ordered.end()) {
             if (auto key = QuestionAnswers::keycap(mac, item().id, size_t(index - ordered.begin())))
                 row.push_back(Keycap(*key, strong));
+            else if (!single && QuestionAnswers::keycap(mac, item().id, 0))
+                // Past the ninth option there is no digit: the room of one keeps the labels in line.
+                row.push_back(ui::View(Keycap("9", false)).opacity(0).accessibilityHidden());
+        }
         ui::View words = ui::Text(o.label);
         if (single) words = words.lineLimit(1).fixedSize(true, false);
         else words = words.multilineTextAlignment(ui::TextAlignment::leading).fixedSize(false, true);

@@ -36,7 +36,7 @@ double QuestionHold::outline(double left, double total, bool reduceMotion) {
 }
 
 std::string QuestionHold::words(int n, Fit fit, MvLanguage lang) {
-    const std::string s = std::to_string(n);
+    const std::string s = std::to_string(std::clamp(n, 1, maxShown));
     if (fit == Fit::bare) return lang.pick(s + " 秒", s + " sec");
     return lang.pick(s + " 秒后发送", "Sends in " + s + " sec");
 }

@@ -49,7 +49,8 @@ std::string QuestionTrouble::sentence(MvLanguage lang) const {
 
 std::string QuestionDefault::words(const std::optional<QuestionAfter>& after, MvLanguage lang) {
     if (!after) return lang.pick("不答就这样", "Taken if you don't answer");
-    const std::string n = std::to_string(after->minutes);
+    // A record's minutes are the agent's own: none, negative or absurd ones are worded within reason.
+    const std::string n = std::to_string(std::clamp(after->minutes, 1, QuestionDefault::mostMinutes));
     return lang.pick(n + " 分钟不答就这样", "Taken in " + n + " min if you don't answer");
 }
 

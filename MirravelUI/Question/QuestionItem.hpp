@@ -88,6 +88,8 @@ struct QuestionTrouble {
 
 // The wording of what happens when nobody answers.
 struct QuestionDefault {
+    static constexpr int mostMinutes = 10080;   // a week: a longer wait is worded as a week
+    // The minutes are worded between 1 and mostMinutes.
     static std::string words(const std::optional<QuestionAfter>& after, MvLanguage lang);
 };
 

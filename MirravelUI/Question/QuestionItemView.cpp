@@ -86,7 +86,19 @@ struct ItemDraw {
     bool frozen() const { return std::holds_alternative<QuestionPhase::Frozen>(phase.value); }
     double r() const { return v.v4 ? 14 : QuestionItemView::radius; }
     bool otherFolded() const {
+        if (frozenWritten()) return false;
         return compactOther && item().allowsText && !item().options.empty() && !otherOpen.get() && other.get().empty();
+    }
+    // The newer look of a sent or undelivered several-answer question shows what went out: its picks and its
+    // written part, not what the view or its owner holds now.
+    std::optional<QuestionChoice> frozenChoice() const {
+        if (!v.v4 || !item().multiple || !frozen()) return std::nullopt;
+        return phase.choice();
+    }
+    std::optional<std::string> frozenWritten() const {
+        auto c = frozenChoice();
+        if (!c || !c->text || c->text->empty()) return std::nullopt;
+        return c->text;
     }
     bool keyed() const { return mac && mac->keyed == item().id; }
 
@@ -96,6 +108,10 @@ struct ItemDraw {
         return picked.binding();
     }
     ui::Binding<std::string> writtenText() const {
+        if (auto w = frozenWritten()) {
+            std::string text = *w;
+            return ui::Binding<std::string>([text] { return text; }, [](std::string) {});
+        }
         if (v.actions.written) return v.actions.written(item().id);
         return other.binding();
     }
@@ -323,6 +339,7 @@ struct ItemDraw {
         const bool inked = fixed && on;
         std::vector<ui::View> row;
         if (key) row.push_back(Keycap(*key, inked));
+        else if (keyed()) row.push_back(ui::View(Keycap("9", false)).opacity(0).accessibilityHidden());   // in line past nine
         row.push_back(ui::Image::system(on ? "checkmark.square.fill" : "square")
                           .font(ui::Font::system(19))
                           .foregroundColor(inked ? MvColor::onInk() : on ? MvColor::ink() : MvColor::ink3())
@@ -455,7 +472,9 @@ struct ItemDraw {
                                    .accessibilityIdentifier("question-hold")
                                    .padding(ui::Edge::top, 4));
             } else {
-                const int count = severalCount(picks().get(), writtenText().get());
+                int count = severalCount(picks().get(), writtenText().get());
+                if (auto c = frozenChoice())
+                    count = int(c->options.size()) + (QuestionOtherField::sendable(c->text.value_or("")) ? 1 : 0);
                 std::vector<ui::View> label{v.busy ? itemSpinner(MvColor::onInk())
                                                    : ui::View(ui::Text(QuestionItemView::sendWords(count, lang)))};
                 if (keyed()) label.push_back(Keycap("⌘↩", true));

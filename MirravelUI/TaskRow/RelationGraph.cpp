@@ -104,7 +104,7 @@ std::vector<RelationItem> RelationGraph::afterwards() const {
     return out;
 }
 
-ui::View GraphCard::body(ui::Context&) const {
+ui::View GraphCard::body(ui::Context& ctx) const {
     std::vector<ui::View> parts{ui::Text(title)
                                     .modifier(mvFont(MvTextStyle::row))
                                     .foregroundColor(MvColor::ink())
@@ -118,8 +118,18 @@ ui::View GraphCard::body(ui::Context&) const {
                             .fontWeight(ui::Weight::medium)
                             .foregroundColor(MvColor::ink2()));
     std::vector<ui::View> chips;
-    // A long state word wraps inside the card rather than running past its edge.
-    if (state) chips.push_back(ui::View(StatePill{*state}).frame(ui::Frame().maxWidth(RelationGraph::cardWidth - 24).alignment(ui::Alignment::leading())));
+    // A long state word wraps inside the card rather than running past its edge, and its pill grows with it:
+    // the pill is measured at the card's inner width, not at its one-line width.
+    if (state) {
+        const double inner = RelationGraph::cardWidth - 24;
+        ui::Environment measure = ui::Environment()
+                                      .with(ui::env::dynamicTypeSize, ctx.env(ui::env::dynamicTypeSize))
+                                      .with(mvLanguage, ctx.env(mvLanguage));
+        double ideal = ui::sizeThatFits(ui::View(StatePill{*state}), ui::Proposal::unspecified(), measure).width;
+        ui::View pill = StatePill{*state};
+        if (ideal > inner) pill = pill.frame(ui::Frame().width(inner).alignment(ui::Alignment::leading())).fixedSize(false, true);
+        chips.push_back(pill.accessibilityIdentifier("relation-pill"));
+    }
     if (!sessions.empty()) chips.push_back(AvatarStack{sessions});
     parts.push_back(Flow(std::move(chips), 6));
     auto shape = ui::RoundedRectangle(14, true);

@@ -21,7 +21,7 @@ ui::View RelationList::row(const RelationItem& item, MvLanguage lang) const {
                         .modifier(mvFont(MvTextStyle::note))
                         .foregroundColor(MvColor::ink3())
                         .frame(ui::Frame().width(groupLabelWidth(lang)).alignment(ui::Alignment::leading())),
-                    ui::View(StateGlyph{item.state(), 20}).accessibilityHidden(),
+                    ui::View(StateGlyph{item.state()}).accessibilityHidden().accessibilityIdentifier("relation-glyph"),
                     ui::VStack(ui::HAlign::leading, 1,
                                {ui::Text(item.title()).modifier(mvFont(MvTextStyle::row)).foregroundColor(MvColor::ink()).lineLimit(1),
                                 ui::Text(item.stateLine(lang))

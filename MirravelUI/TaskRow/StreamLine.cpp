@@ -1,6 +1,7 @@
 #include "MirravelUI/TaskRow/StreamLine.hpp"
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -16,15 +17,19 @@ namespace mv {
 namespace ui = platform::ui;
 using platform::base::Text;
 
+double StreamLine::typingTime(size_t count) { return std::min(double(count) / rate, longestTyping); }
+
 StreamLine::Frame StreamLine::frame(const std::string& line, double elapsed) {
     size_t count = Text::graphemeCount(line);
-    bool typing = elapsed >= 0 && elapsed < double(count) / rate;
+    double time = typingTime(count);
+    bool typing = elapsed >= 0 && elapsed < time;
     if (!typing) return {line, false};
-    auto shown = size_t(std::floor(elapsed * rate));
-    return {Text::graphemePrefix(line, shown), true};
+    auto shown = double(count) / rate <= longestTyping ? size_t(std::floor(elapsed * rate))
+                                                       : size_t(std::floor(elapsed / time * double(count)));
+    return {Text::graphemePrefix(line, std::min(shown, count)), true};
 }
 
-double StreamLine::typingState(const std::string& line) { return double(Text::graphemeCount(line)) / rate + rest; }
+double StreamLine::typingState(const std::string& line) { return typingTime(Text::graphemeCount(line)) + rest; }
 
 ui::View StreamLine::body(ui::Context& ctx) const {
     auto typingFrom = ctx.state<std::optional<double>>("typingFrom", std::nullopt);

@@ -14,6 +14,8 @@ struct StreamLine {
     static constexpr double rate = 24;             // characters a second
     static constexpr double redrawInterval = 0.05;
     static constexpr double rest = 0.2;            // the typing state outlasts the line by this much
+    // A longer line types faster: no line keeps the row redrawing for longer than this.
+    static constexpr double longestTyping = 3;
     static constexpr const char* cursor = "\u258D";
 
     struct Frame {
@@ -23,6 +25,8 @@ struct StreamLine {
     };
     // What shows `elapsed` seconds after the line began to type (user-perceived characters).
     static Frame frame(const std::string& line, double elapsed);
+    // How long a line of `count` characters types.
+    static double typingTime(size_t count);
     // How long a line keeps the typing state: its typing time and the rest.
     static double typingState(const std::string& line);
     std::optional<std::string> latest() const {

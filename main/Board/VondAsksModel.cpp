@@ -211,15 +211,21 @@ bool VondAsksModel::stale() const {
     const auto& s = snapshot.get();
     if (!s) return true;
     if (s->status != "ok") return true;
-    return clockMillis() - s->at > kStaleAfterMillis;
+    const double age = clockMillis() - s->at;
+    return age > kStaleAfterMillis || age < -kFutureSlackMillis;
 }
 
 std::optional<int64_t> VondAsksModel::waitingCount() const {
     if (loadError.get()) return std::nullopt;
     const auto& s = snapshot.get();
     if (!s || !s->needs_you) return std::nullopt;
-    if (s->needs_you->at && clockMillis() - *s->needs_you->at > kWaitingStaleAfterMillis) return std::nullopt;
-    return s->needs_you->total;
+    if (s->needs_you->at) {
+        const double age = clockMillis() - *s->needs_you->at;
+        if (age > kWaitingStaleAfterMillis || age < -kFutureSlackMillis) return std::nullopt;
+    }
+    const int64_t total = s->needs_you->total;
+    if (total < 0 || total > kMostWaiting) return std::nullopt;
+    return total;
 }
 
 // Commands.

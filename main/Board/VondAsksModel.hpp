@@ -125,6 +125,10 @@ public:
 
     static constexpr double kStaleAfterMillis = 120000;
     static constexpr double kWaitingStaleAfterMillis = 60000;
+    // A board or summary dated later than this ahead of the clock was not written now: it is not trusted.
+    static constexpr double kFutureSlackMillis = 5000;
+    // A waiting count outside 0 to this is no count of requests.
+    static constexpr int64_t kMostWaiting = 99999;
     static constexpr double kHelperSilentAfter = 120;   // seconds without a write of the service's status file
     // A board file larger than this counts as unreadable (it would stall the main thread).
     static constexpr int64_t kMaxFileBytes = 64 << 20;

@@ -1,7 +1,9 @@
 #include "main/Captures/VondCaptureModel.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondBoardCapture.hpp"
@@ -16,7 +18,9 @@
 #include "platform/base/JsonView.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
 
 namespace mv {
 
@@ -75,9 +79,82 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kDirMode = 0700;
 
+// The draft file's writes, one at a time on a queue of their own: an edit never waits for the disk, the newest
+// draft wins over any not yet written, and a write the save must check waits its turn behind the earlier ones.
+class DraftWriter {
+public:
+    static DraftWriter& shared() {
+        static auto* w = new DraftWriter();
+        return *w;
+    }
+    // Queues the bytes for the file; the same bytes as the last ones queued or written are not written again.
+    void post(std::string path, std::string bytes) {
+        std::lock_guard lock(m_mutex);
+        if (m_pending ? (m_pending->first == path && m_pending->second == bytes) : (m_lastPath == path && m_last == bytes))
+            return;
+        m_pending = {std::move(path), std::move(bytes)};
+        if (m_scheduled) return;
+        m_scheduled = true;
+        m_queue.async([this] { drain(); });
+    }
+    // Writes now, after whatever was queued before; what was queued and not yet written is replaced.
+    bool writeNow(const std::string& path, const std::string& bytes, pb::Error* error) {
+        std::unique_lock lock(m_mutex);
+        m_pending.reset();
+        m_idle.wait(lock, [this] { return !m_writing; });
+        m_writing = true;
+        lock.unlock();
+        bool ok = write(path, bytes, error);
+        lock.lock();
+        m_writing = false;
+        m_idle.notify_all();
+        return ok;
+    }
+    // Waits until nothing is queued or being written.
+    void flush() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_scheduled && !m_writing; });
+    }
+    std::function<void(const std::string&)> beforeWrite;
+
+private:
+    DraftWriter() : m_queue(platform::loop::Queue::serial("vond.capture.draft")) {}
+    void drain() {
+        std::unique_lock lock(m_mutex);
+        while (m_pending) {
+            m_idle.wait(lock, [this] { return !m_writing; });
+            if (!m_pending) break;
+            auto [path, bytes] = std::move(*m_pending);
+            m_pending.reset();
+            m_writing = true;
+            lock.unlock();
+            write(path, bytes, nullptr);   // outside a save a failed write is silent
+            lock.lock();
+            m_writing = false;
+            m_idle.notify_all();
+        }
+        m_scheduled = false;
+        m_idle.notify_all();
+    }
+    bool write(const std::string& path, const std::string& bytes, pb::Error* error) {
+        if (beforeWrite) beforeWrite(bytes);
+        pb::makeDirs(pb::dirName(path), kDirMode);
+        bool ok = pb::writeAtomic(path, bytes, kFileMode, error);
+        std::lock_guard lock(m_mutex);
+        m_lastPath = ok ? path : std::string();
+        m_last = ok ? bytes : std::string();
+        return ok;
+    }
+    platform::loop::Queue m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::optional<std::pair<std::string, std::string>> m_pending;
+    bool m_scheduled = false, m_writing = false;
+    std::string m_lastPath, m_last;
+};
+
 bool writeDraftFile(const VondCaptureModel::Draft& d, pb::Error* error) {
-    pb::makeDirs(KernelPaths::runDir(), kDirMode);
-    return pb::writeAtomic(VondCaptureModel::draftPath(), pb::dump(d.encode()), kFileMode, error);
+    return DraftWriter::shared().writeNow(VondCaptureModel::draftPath(), pb::dump(d.encode()), error);
 }
 
 std::string describe(const pb::Error& e) {
@@ -93,20 +170,7 @@ VondCaptureModel::VondCaptureModel(bool persisting, VondAsksModel* asksModel, Vo
         if (auto text = pb::readRegular(draftPath(), 1 << 20))
             if (auto j = pb::parse(*text))
                 if (auto d = Draft::decode(*j)) draft.set(*d);
-        if (auto text = pb::readRegular(recoveryPath(), 64 << 20))
-            if (auto j = pb::parse(*text); j && j->is_array()) {
-                std::vector<Draft> list;
-                bool whole = true;
-                for (const auto& e : *j) {
-                    auto d = Draft::decode(e);
-                    if (!d) {
-                        whole = false;
-                        break;
-                    }
-                    list.push_back(*d);
-                }
-                if (whole) parked.set(std::move(list));
-            }
+        loadParked();
     }
     m_loading = false;
     // The current value is heard at once: that one is the value set at creation and is not written.
@@ -120,11 +184,50 @@ VondCaptureModel::VondCaptureModel(bool persisting, VondAsksModel* asksModel, Vo
     });
 }
 
-VondCaptureModel::~VondCaptureModel() = default;
+void VondCaptureModel::loadParked() {
+    const std::string path = recoveryPath();
+    constexpr int64_t kMaxFile = 64 << 20;
+    auto info = pb::lstat(path);
+    if (!info.exists) return;
+    auto text = pb::readRegular(path, kMaxFile);
+    auto j = text ? pb::parse(*text) : std::nullopt;
+    const std::string aside = path + ".bad";
+    if (!j || !j->is_array()) {
+        // Set aside, never overwritten by the next park: the attempts in it stay where they can be found.
+        pb::Log::line("capture", info.size > kMaxFile ? "the recovery file is over 64 MB; moved aside"
+                                                      : "the recovery file is no JSON list; moved aside");
+        pb::moveAside(path, aside);
+        return;
+    }
+    std::vector<Draft> list;
+    size_t skipped = 0;
+    for (const auto& e : *j) {
+        if (auto d = Draft::decode(e)) list.push_back(std::move(*d));
+        else ++skipped;
+    }
+    if (skipped) {
+        // The whole file is kept aside before the readable attempts are written back without the rest.
+        pb::Log::line("capture", "skipped " + std::to_string(skipped) + " unreadable set-aside attempt(s); the file is kept aside");
+        if (pb::moveAside(path, aside)) writeParked(list);
+    }
+    parked.set(std::move(list));
+}
+
+VondCaptureModel::~VondCaptureModel() {
+    // No write of this draft outlives its model (nor lands in another support folder).
+    if (persisting) flushDraftWrites();
+}
 
 void VondCaptureModel::persist() {
     if (!persisting || m_loading) return;
-    writeDraftFile(draft.peek(), nullptr);
+    DraftWriter::shared().post(draftPath(), pb::dump(draft.peek().encode()));
+}
+
+void VondCaptureModel::flushDraftWrites() { DraftWriter::shared().flush(); }
+
+void VondCaptureModel::setBeforeDraftWriteForTesting(std::function<void(const std::string&)> hook) {
+    flushDraftWrites();
+    DraftWriter::shared().beforeWrite = std::move(hook);
 }
 
 bool VondCaptureModel::writeParked(const std::vector<Draft>& list) {

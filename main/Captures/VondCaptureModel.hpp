@@ -57,8 +57,13 @@ public:
     platform::observe::Published<bool> saving{this, false};
     platform::observe::Published<std::optional<std::string>> error{this};
 
-    // Writes the draft file; failures are silent.
+    // Queues the draft file's write, done off the main thread (the same draft is written once); failures are
+    // silent.
     void persist();
+    // Waits until the queued draft writes are on disk.
+    static void flushDraftWrites();
+    // Runs on the writing thread before each draft write, with the bytes (tests).
+    static void setBeforeDraftWriteForTesting(std::function<void(const std::string& bytes)> hook);
     // Saves the draft; done(true) when the board confirmed it and the draft was replaced by a fresh one. The
     // request runs on its own: whoever asked may go away, the result still lands in the draft it belongs to.
     void save(std::function<void(bool confirmed)> done = {});
@@ -91,6 +96,7 @@ public:
 
 private:
     bool writeParked(const std::vector<Draft>& list);
+    void loadParked();
     void finish(const std::string& operation, bool retry, std::optional<std::string> failure, bool definite,
                 std::function<void(bool)> done);
     void afterCreate(const std::string& operation, bool retry, std::function<void(bool)> done);

@@ -69,6 +69,11 @@ Staged stage(const std::vector<std::string>& paths, const std::string& dir) {
     if (regular.size() > VondDrop::kMaxFiles || total > VondDrop::kMaxTotalBytes) s.tooLarge = true;
     if (s.tooLarge) return s;
     if (!regular.empty()) {
+        // The root is our own folder: a link there could send the copies anywhere.
+        if (!VondDrop::attachmentsRootUsable()) {
+            s.failed = true;
+            return s;
+        }
         auto fail = [&] {
             s.failed = true;
             s.files.clear();
@@ -123,6 +128,11 @@ VondDrop::~VondDrop() = default;
 
 std::string VondDrop::inboxDir() { return InboxRunner::inboxDir(); }
 std::string VondDrop::attachmentsDir() { return pb::joinPath(KernelPaths::supportDir(), "attachments"); }
+
+bool VondDrop::attachmentsRootUsable() {
+    auto info = pb::lstat(attachmentsDir());
+    return !info.exists || (info.isDir && !info.isSymlink);
+}
 
 std::string VondDrop::deliveredText(const std::string& title) {
     return UILanguage::isChinese() ? "消息已送达「" + title + "」" : "Message delivered to \u201C" + title + "\u201D";
@@ -317,10 +327,19 @@ void VondDrop::poll() {
         }
         ++it;
     }
-    // Requests no receipt follows any more (replaced by a newer drop) are forgotten.
-    std::erase_if(m_sentAt, [&](const auto& e) { return !followed.count(e.first); });
+    // A request no receipt follows any more (a newer drop replaced it) is still watched to its end, for its
+    // staging folder alone: the copies go once its outcome is final or nobody answered.
+    std::erase_if(m_sentAt, [&](const auto& e) {
+        if (followed.count(e.first)) return false;
+        auto result = delivered(e.first, inboxDir());
+        bool silent = !result && t - e.second >= kNoAnswer;
+        if (!result && !silent) return false;
+        if (silent) withdraw(e.first);
+        pb::removeTree(pb::joinPath(attachmentsDir(), e.first));
+        return true;
+    });
     if (next != receipts.peek()) receipts.set(next);
-    if (next.empty()) m_timer.invalidate();
+    if (next.empty() && m_sentAt.empty()) m_timer.invalidate();
 }
 
 std::optional<bool> VondDrop::delivered(const std::string& id, const std::string& queue) {
@@ -334,6 +353,7 @@ std::optional<bool> VondDrop::delivered(const std::string& id, const std::string
 
 void VondDrop::sweepStaging(double nowSeconds) {
     std::string root = attachmentsDir();
+    if (!attachmentsRootUsable()) return;
     for (const auto& name : pb::listDir(root)) {
         std::string dir = pb::joinPath(root, name);
         auto info = pb::lstat(dir);

@@ -76,6 +76,8 @@ public:
 
     static std::string inboxDir();
     static std::string attachmentsDir();
+    // Absent, or a real folder: a symbolic link or a file there is refused for staging and sweeping.
+    static bool attachmentsRootUsable();
     // Removes staging folders older than a week (at launch).
     static void sweepStaging(double now);
 

@@ -44,14 +44,16 @@ VondFiles::VondFiles(VondAsksModel* asksModel) : asks(asksModel ? *asksModel : V
     });
 }
 
-VondFiles::~VondFiles() = default;
+VondFiles::~VondFiles() {
+    for (auto& end : m_ends) end();
+}
 
 void VondFiles::load(std::function<void()> done) {
     if (!done) done = [] {};
     loading.set(true);
     const int64_t request = ++m_request;
     std::weak_ptr<bool> alive = m_alive;
-    VondContent::call("localDeliverables", Json::object(), [this, alive, request, done](VondContent::Result r) {
+    keep(VondContent::callCancellable("localDeliverables", Json::object(), kCallTimeLimit, [this, alive, request, done](VondContent::Result r) {
         if (alive.expired()) return done();
         if (request != m_request) return done();   // a newer load (or an account change) decides
         if (r.ok()) {
@@ -68,13 +70,19 @@ void VondFiles::load(std::function<void()> done) {
         }
         loading.set(false);
         done();
-    });
+    }));
+}
+
+void VondFiles::keep(std::function<void()> end) {
+    // Only the ends of calls that may still be out are worth keeping; ending a finished one does nothing.
+    if (m_ends.size() >= 64) m_ends.erase(m_ends.begin());
+    m_ends.push_back(std::move(end));
 }
 
 void VondFiles::resolve(const VondLocalFile& file, std::function<void(Resolved)> done) {
     Json params = {{"id", file.id}, {"version", file.version}};
     std::weak_ptr<bool> alive = m_alive;
-    VondContent::call("localDeliverable", params, [file, done](VondContent::Result r) {
+    keep(VondContent::callCancellable("localDeliverable", params, kCallTimeLimit, [file, done](VondContent::Result r) {
         if (!r.ok()) return done({std::nullopt, r.failure ? r.failure->message : r.serializationError.value_or("")});
         const Json* item = pb::object(*r.data, "item");
         if (!item || pb::str(*item, "id") != file.id || pb::strictInt(*item, "version") != file.version)
@@ -82,7 +90,7 @@ void VondFiles::resolve(const VondLocalFile& file, std::function<void(Resolved)>
         auto path = pb::str(*r.data, "open_path");
         if (!path || path->empty() || !pb::exists(*path)) return done({std::nullopt, goneText()});
         done({*path, std::nullopt});
-    });
+    }));
 }
 
 void VondFiles::open(const VondLocalFile& file, bool reveal, std::function<void()> done) {

@@ -44,8 +44,12 @@ public:
     static std::string notOpenedHereText();
 
     VondAsksModel& asks;
+    // A service that never answers ends each call here, as a failure the error line offers to retry.
+    static constexpr double kCallTimeLimit = 20;
 
 private:
+    void keep(std::function<void()> end);
+    std::vector<std::function<void()>> m_ends;   // ends the calls still out when the model goes
     int64_t m_request = 0;
     platform::observe::Cancellable m_accountObserver;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -45,6 +45,13 @@ Json VondWaitLine::Item::encode() const {
     return j;
 }
 
+namespace {
+// The ids name files in the inbox: only the lower-case UUIDs this application makes are taken.
+bool waitLineId(const std::optional<std::string>& s) {
+    return s && pb::Uuid::isValid(*s) && std::none_of(s->begin(), s->end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+}  // namespace
+
 std::optional<VondWaitLine::Item> VondWaitLine::Item::decode(const Json& v) {
     if (!v.is_object()) return std::nullopt;
     Item i;
@@ -52,14 +59,14 @@ std::optional<VondWaitLine::Item> VondWaitLine::Item::decode(const Json& v) {
     auto at = pb::number(v, "at");
     auto word = pb::str(v, "state");
     auto st = word ? stateOf(*word) : std::nullopt;
-    if (!id || !key || !title || !text || !at || !st) return std::nullopt;
+    if (!waitLineId(id) || !key || !title || !text || !at || !st) return std::nullopt;
     i.id = *id;
     i.sessionKey = *key;
     i.title = *title;
     i.text = *text;
     i.at = *at / 1000.0;
     i.state = *st;
-    i.task = pb::str(v, "task");
+    if (auto task = pb::str(v, "task"); waitLineId(task)) i.task = task;
     if (auto u = pb::number(v, "until")) i.until = *u / 1000.0;
     if (auto s = pb::number(v, "since")) i.sendingSince = *s / 1000.0;
     return i;
@@ -82,13 +89,17 @@ VondWaitLine::VondWaitLine(bool persisting)
 VondWaitLine::~VondWaitLine() = default;
 
 void VondWaitLine::load() {
-    auto bytes = pb::readRegular(*file, 16 << 20);
-    if (!bytes) return;
-    auto j = pb::parse(*bytes);
+    constexpr int64_t kMaxFile = 16 << 20;
+    auto info = pb::lstat(*file);
+    if (!info.exists) return;
+    auto bytes = pb::readRegular(*file, kMaxFile);
+    auto j = bytes ? pb::parse(*bytes) : std::nullopt;
     if (!j || !j->is_array()) {
-        // Kept aside rather than overwritten by the next save: nothing queued is dropped unseen.
-        pb::Log::line("waitline", "the wait line file is no JSON list; moved aside");
-        pb::rename(*file, badPath());
+        // Kept aside rather than overwritten by the next save, next to any kept before: nothing queued is
+        // dropped unseen.
+        pb::Log::line("waitline", info.size > kMaxFile ? "the wait line file is over 16 MB; moved aside"
+                                                       : "the wait line file is no JSON list; moved aside");
+        pb::moveAside(*file, badPath());
         return;
     }
     double now = loop::Clock::current().now();
@@ -98,6 +109,11 @@ void VondWaitLine::load() {
         if (!item) {
             pb::Log::line("waitline", "skipped a wait line entry that could not be read");
             continue;
+        }
+        // A send with no request to follow, or a sent one with no end, would never finish: it failed.
+        if ((item->state == State::sending && !item->task) || (item->state == State::sent && !item->until)) {
+            pb::Log::line("waitline", std::string("a ") + Item::word(item->state) + " entry cannot finish; marked failed");
+            item->state = State::failed;
         }
         if ((item->state == State::queued || item->state == State::failed) && now - item->at > kExpiry) continue;
         list.push_back(*item);

@@ -124,7 +124,17 @@ std::optional<HostLanguage> HostLanguage::read(const std::string& agent) {
     return readFiles(agent);
 }
 
+namespace {
+std::function<void()>& hostLanguageBeforeRead() {
+    static auto* hook = new std::function<void()>();
+    return *hook;
+}
+}  // namespace
+
+void HostLanguage::setBeforeReadForTesting(std::function<void()> hook) { hostLanguageBeforeRead() = std::move(hook); }
+
 HostLanguage HostLanguage::readFiles(const std::string& agent) {
+    if (const auto& hook = hostLanguageBeforeRead()) hook();
     auto b = bundles().find(agent);
     if (b == bundles().end()) return HostLanguage{};
     const std::string home = pb::Places::home();

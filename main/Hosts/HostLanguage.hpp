@@ -1,6 +1,7 @@
 #pragma once
 // Which interface language an agent host application shows, read from its own files and preferences without
 // starting or asking it. Phone operations rely on the English interface.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ struct HostLanguage {
     // files and preferences, which may be slow or odd and so runs off the main thread.
     static bool installed(const std::string& agent);
     static HostLanguage readFiles(const std::string& agent);
+    // Runs at the start of each readFiles, on the thread that reads (tests).
+    static void setBeforeReadForTesting(std::function<void()> hook);
     // How to switch the host to English.
     static std::string fix(const std::string& agent);
 

@@ -100,11 +100,15 @@ std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding)
                     ak::animator(*window).setFrame(target, true);
                 },
                 [this, alive] {
-                    if (alive.lock()) moving = false;
+                    if (!alive.lock()) return;
+                    moving = false;
+                    // The glass panel's shadow is worked out again where the move ended.
+                    window->invalidateShadow();
                 });
         } else {
             window->setFrame(target, true);
             moving = false;
+            window->invalidateShadow();
         }
     }
     if (!wasVisible) {

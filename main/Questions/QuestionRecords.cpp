@@ -2,6 +2,7 @@
 // orders, and the small reductions the float and the cards use.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "main/Board/VondAskHost.hpp"
 #include "main/Questions/QuestionModel.hpp"
@@ -126,9 +127,12 @@ std::optional<QuestionModel::Question> QuestionModel::Question::decode(const Jso
     }
     const Json& options = r.requiredArray("options");
     q.options.reserve(options.size());
+    std::set<std::string> optionIds;
     for (const Json& o : options) {
         auto opt = decodeOption(o, &inner);
         if (!opt) return failInner(inner);
+        // An answer names its option by id: with two options of one id it could not say which was meant.
+        if (!optionIds.insert(opt->id).second) return failInner("option id \"" + opt->id + "\" given twice");
         q.options.push_back(std::move(*opt));
     }
     q.text = r.requiredBool("text");

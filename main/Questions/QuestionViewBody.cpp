@@ -988,6 +988,7 @@ QuestionModel::Fold qvSampleFold(const QuestionModel::Question& q, const std::st
 // One preview's own store, filled in the preview's language and kept as long as the picture's view.
 struct QvPreview {
     std::function<void(QuestionModel&, const QvPick&)> fill;
+    bool inPanel = false;
     ui::View body(ui::Context& ctx) const {
         const bool zh = QuestionView::isChinese(ctx);
         struct Kept {
@@ -1000,10 +1001,24 @@ struct QvPreview {
             k->lane = std::make_unique<QuestionLane>(*k->store, "claude:s1");
             return k;
         });
-        return ui::view(app::QuestionCard{kept.get()->lane.get(), 370.0, false});
+        return ui::view(app::QuestionCard{kept.get()->lane.get(), 370.0, inPanel});
     }
 };
-ui::View qvPreview(std::function<void(QuestionModel&, const QvPick&)> fill) { return ui::view(QvPreview{std::move(fill)}); }
+// An approval request to run the tests.
+void qvApproval(QuestionModel& s, const QvPick& t) {
+    auto q = qvSample(t, "p1", t("要跑测试吗？", "Run the tests?"), {}, false);
+    QuestionModel::Approval a;
+    a.tool = "Bash";
+    a.summary = t("提交前先跑单元测试", "Run the unit tests before the commit");
+    a.content = "npm test -- --runInBand auth/";
+    a.always = true;
+    a.handBack = true;
+    q.approval = a;
+    s.open = {q};
+}
+ui::View qvPreview(std::function<void(QuestionModel&, const QvPick&)> fill, bool inPanel = false) {
+    return ui::view(QvPreview{std::move(fill), inPanel});
+}
 
 }  // namespace
 
@@ -1017,19 +1032,19 @@ UI_PREVIEW("QuestionView/one question", ui::Size{370, 0}, [] {
         s.open = {q, qvSample(t, "q2", t("要顺便更新日志吗？", "Update the changelog too?"), {{"y", t("要", "Yes")}, {"n", t("不要", "No")}})};
     });
 });
-UI_PREVIEW("QuestionView/approval", ui::Size{370, 0}, [] {
-    return qvPreview([](QuestionModel& s, const QvPick& t) {
-        auto q = qvSample(t, "p1", t("要跑测试吗？", "Run the tests?"), {}, false);
-        QuestionModel::Approval a;
-        a.tool = "Bash";
-        a.summary = t("提交前先跑单元测试", "Run the unit tests before the commit");
-        a.content = "npm test -- --runInBand auth/";
-        a.always = true;
-        a.handBack = true;
-        q.approval = a;
-        s.open = {q};
-    });
+// The form a question panel hosts: the glass ground of the panel, not the card of the main window.
+UI_PREVIEW("QuestionView/in its panel", ui::Size{370, 0}, [] {
+    return qvPreview(
+        [](QuestionModel& s, const QvPick& t) {
+            auto q = qvSample(t, "q1", t("修复应该合到哪个分支？", "Which branch should the fix go to?"),
+                              {{"main", t("main（推荐）", "main (Recommended)")}, {"release", "release/2.4"}});
+            q.consequence = t("Agent 会一直等，什么都不推送", "the agent waits and nothing is pushed");
+            s.open = {q};
+        },
+        true);
 });
+UI_PREVIEW("QuestionView/approval in its panel", ui::Size{370, 0}, [] { return qvPreview(qvApproval, true); });
+UI_PREVIEW("QuestionView/approval", ui::Size{370, 0}, [] { return qvPreview(qvApproval); });
 UI_PREVIEW("QuestionView/set of three", ui::Size{370, 0}, [] {
     return qvPreview([](QuestionModel& s, const QvPick& t) {
         std::vector<QuestionModel::Question> set;

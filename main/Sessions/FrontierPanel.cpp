@@ -182,6 +182,11 @@ void FrontierPanel::watch() {
 std::optional<ak::Event> FrontierPanel::local(const ak::Event& e) {
     if (e.type == ak::EventType::keyDown) {
         if (e.keyCode != kFloatEscape || e.window != window.get()) return e;
+        // A dialog over the float goes first, as a sheet does.
+        if (dialogUp()) {
+            host->host().dismiss();
+            return std::nullopt;
+        }
         if (bar().cancel()) return std::nullopt;
         if (pinned()) giveBackFocus(true, window->isKeyWindow());
         else hide(true);
@@ -194,8 +199,11 @@ std::optional<ak::Event> FrontierPanel::local(const ak::Event& e) {
     return e;
 }
 
+bool FrontierPanel::dialogUp() const { return host && !host->host().presentations().empty(); }
+
 void FrontierPanel::hideUnlessPinned() {
-    if (isVisible() && !pinned()) hide(false);
+    // A click elsewhere while a dialog asks something leaves the question up.
+    if (isVisible() && !pinned() && !dialogUp()) hide(false);
 }
 
 void FrontierPanel::unwatch() {

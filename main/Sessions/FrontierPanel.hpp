@@ -71,6 +71,7 @@ private:
     void watch();
     void unwatch();
     void hideUnlessPinned();
+    bool dialogUp() const;
     void giveBackFocus(bool restoreFocus, bool wasKey);
     std::optional<platform::appkit::Event> local(const platform::appkit::Event& e);
 

@@ -215,14 +215,21 @@ bool LocalSessionsModel::safeId(const std::string& id) {
     return true;
 }
 
+namespace {
+// "." and ".." stay themselves when percent-encoded and would name a path step, not a session.
+bool pathStepOrEmpty(const std::string& id) { return id.empty() || id == "." || id == ".."; }
+}  // namespace
+
 // The ids go into the host's URL percent-encoded, so "&", "?", "#" or "/" in one cannot change the request.
 std::optional<std::string> LocalSessionsModel::codexURL(const std::string& nativeId) {
+    if (pathStepOrEmpty(nativeId)) return std::nullopt;
     std::string url = "codex://threads/" + pb::percentEncode(nativeId);
     if (!pb::Url::isValid(url)) return std::nullopt;
     return url;
 }
 
 std::optional<std::string> LocalSessionsModel::claudeURL(const std::string& appId) {
+    if (pathStepOrEmpty(appId)) return std::nullopt;
     std::string url = "claude://code/continue?session=" + pb::percentEncode(appId);
     if (!pb::Url::isValid(url)) return std::nullopt;
     return url;

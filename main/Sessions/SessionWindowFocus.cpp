@@ -49,7 +49,14 @@ struct FocusConfirm : std::enable_shared_from_this<FocusConfirm> {
         return front && front->pid == pid;
     }
     void step() {
-        if (passes()) return finish(true);
+        // A desktop lost between two looks is a failed open, never an exception out of the wait.
+        bool ok = false;
+        try {
+            ok = passes();
+        } catch (const std::exception&) {
+            return finish(false);
+        }
+        if (ok) return finish(true);
         ++checks;
         auto self = shared_from_this();
         wait = platform::loop::Task::sleep(0.05, [self](bool) {

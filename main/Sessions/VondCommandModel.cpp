@@ -118,8 +118,8 @@ void VondCommandModel::submit() {
     }
     std::string list = listName(capture.draft.get().kind);
     std::weak_ptr<bool> alive = m_alive;
-    capture.save([this, alive, list](bool confirmed) {
-        if (alive.expired() || !confirmed) return;
+    capture.save([this, alive, list, resets = m_resets](bool confirmed) {
+        if (alive.expired() || !confirmed || resets != m_resets) return;
         receipt.set(UILanguage::pick("放进 " + list, "Added to " + list));
         settle(0.9, [this] {
             receipt.set(std::nullopt);
@@ -254,6 +254,7 @@ void VondCommandModel::settle(double seconds, std::function<void()> then) {
 }
 
 void VondCommandModel::reset() {
+    ++m_resets;
     m_settling.cancel();
     m_settling = platform::loop::Task();
     mode.set(Mode::note);

@@ -74,6 +74,8 @@ private:
     bool attemptStarted() const { return capture.draft.get().started; }
     void settle(double seconds, std::function<void()> then);
     platform::loop::Task m_settling;
+    // Counts resets: a save answered after the bar was reset belongs to no bar on screen.
+    uint64_t m_resets = 0;
     std::vector<platform::observe::Cancellable> m_bag;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

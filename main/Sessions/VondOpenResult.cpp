@@ -21,7 +21,7 @@ ui::View VondOpenResult::body(ui::Context& ctx) const {
                                       .foregroundColor(MvColor::ink())
                                       .fixedSize(false, true),
                                   ui::Spacer(0)};
-        if (sessions->lastOpened)
+        if (sessions->retryable.get() && sessions->lastOpened)
             row.push_back(ui::Button(zh ? "重试" : "Retry",
                                      [m = sessions] {
                                          if (m->lastOpened) m->open(*m->lastOpened);

@@ -60,6 +60,7 @@ struct Event {
     double timestamp = 0;                    // seconds since boot (Clock uptime)
     ModifierFlags modifierFlags = ModifierFlags::none;
     uint16_t keyCode = 0;
+    bool isARepeat = false;                  // a key held down
     std::string characters;
     std::string charactersIgnoringModifiers;
     Point locationInWindow;                  // window coordinates (bottom left), or screen ones without a window
@@ -82,9 +83,11 @@ inline constexpr uint16_t a = 0, s = 1, d = 2, f = 3, h = 4, z = 6, x = 7, c = 8
 inline constexpr uint16_t digit1 = 18, digit2 = 19, digit3 = 20, digit4 = 21, digit6 = 22, digit5 = 23;
 inline constexpr uint16_t digit9 = 25, digit7 = 26, digit8 = 28, digit0 = 29, l = 37, comma = 43, m = 46, n = 45;
 inline constexpr uint16_t slash = 44;
+inline constexpr uint16_t leftArrow = 123, rightArrow = 124, downArrow = 125, upArrow = 126;
 }  // namespace keyCode
 
-// The key code of a single lower-case character on a US layout (0xffff when unknown).
+// The key code of a single lower-case character on a US layout, or of a named key ("return", "up"...);
+// 0xffff when unknown.
 uint16_t keyCodeFor(const std::string& character);
 
 }  // namespace platform::appkit

@@ -10,6 +10,7 @@
 #include "platform/appkit/Sound.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/appkit/detail/World.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
@@ -38,6 +39,10 @@ Event keyEvent(const std::string& character, ModifierFlags modifiers) {
     else if (character == "tab") chars = "\t";
     else if (character == "space") chars = " ";
     else if (character == "delete") chars = "\x7f";
+    else if (character == "up") chars = "\uF700";
+    else if (character == "down") chars = "\uF701";
+    else if (character == "left") chars = "\uF702";
+    else if (character == "right") chars = "\uF703";
     e.charactersIgnoringModifiers = chars;
     e.characters = chars;
     if (hasFlag(modifiers, ModifierFlags::shift) && chars.size() == 1)
@@ -151,6 +156,33 @@ void pressKey(const std::string& character, ModifierFlags modifiers) {
     auto e = keyEvent(character, modifiers);
     e.window = Application::shared().keyWindow();
     Application::shared().dispatchKey(e);
+}
+
+bool pressKey(Window& window, const std::string& key, ModifierFlags modifiers, bool repeat) {
+    if (!window.isKeyWindow() || Application::shared().keyWindow() != &window) return false;
+    detail::world().idle[int(EventType::keyDown)] = 0;
+    auto e = keyEvent(key, modifiers);
+    e.isARepeat = repeat;
+    e.window = &window;
+    Application::shared().dispatchKey(e);
+    return true;
+}
+
+bool typeText(Window& window, const std::string& text) {
+    if (!window.isKeyWindow() || Application::shared().keyWindow() != &window) return false;
+    for (const auto& g : base::Text::graphemes(text)) {
+        // A window can stop being key while typing (a key closes it): the rest is not typed into another.
+        if (Application::shared().keyWindow() != &window) return false;
+        detail::world().idle[int(EventType::keyDown)] = 0;
+        bool upper = g.size() == 1 && std::isupper(static_cast<unsigned char>(g[0]));
+        std::string lower = upper ? std::string(1, char(std::tolower(static_cast<unsigned char>(g[0])))) : g;
+        auto e = keyEvent(lower, upper ? ModifierFlags::shift : ModifierFlags::none);
+        if (g == " ") e = keyEvent("space", ModifierFlags::none);
+        e.characters = g;
+        e.window = &window;
+        Application::shared().dispatchKey(e);
+    }
+    return true;
 }
 
 void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers) {

@@ -58,6 +58,12 @@ bool openMainMenu(const std::string& title, std::function<void(Menu&)> handler);
 // Keys: a key-down through the application (monitors, key window, main menu, first responder).
 // `character` is one character ("q", ",", "?") or a name: "return", "escape", "tab", "space", "delete".
 void pressKey(const std::string& character, ModifierFlags modifiers = ModifierFlags::none);
+// Keys into one window, as a person's keys reach it: refused (false, nothing sent) unless the window is the key
+// window. `key` as above, or "up", "down", "left", "right"; `repeat` as when the key is held down.
+bool pressKey(Window& window, const std::string& key, ModifierFlags modifiers = ModifierFlags::none, bool repeat = false);
+// Types the text into the key window one character at a time (capitals with shift); false, with nothing typed,
+// when the window is not key.
+bool typeText(Window& window, const std::string& text);
 // A key-down in another application: only the global monitors see it.
 void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers = ModifierFlags::none);
 // A click at a screen point: the front-most window there that takes mouse events gets it, as the system

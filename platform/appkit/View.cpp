@@ -190,6 +190,12 @@ std::optional<ui::KeyEquivalent> uiKey(const Event& e) {
         case keyCode::returnKey:
         case keyCode::enterKey: return ui::KeyEquivalent::returnKey();
         case keyCode::escape: return ui::KeyEquivalent::escape();
+        case keyCode::tab: return ui::KeyEquivalent::tab();
+        case keyCode::deleteKey: return ui::KeyEquivalent::deleteKey();
+        case keyCode::upArrow: return ui::KeyEquivalent::upArrow();
+        case keyCode::downArrow: return ui::KeyEquivalent::downArrow();
+        case keyCode::leftArrow: return ui::KeyEquivalent::leftArrow();
+        case keyCode::rightArrow: return ui::KeyEquivalent::rightArrow();
         default: break;
     }
     if (e.charactersIgnoringModifiers.empty()) return std::nullopt;
@@ -201,7 +207,8 @@ bool HostingView::keyDown(const Event& e) {
     auto k = uiKey(e);
     if (!k) return false;
     layoutHost();
-    return m_host->pressKey(*k, uiModifiers(e.modifierFlags));
+    return m_host->keyInput(*k, uiModifiers(e.modifierFlags), e.characters,
+                            e.isARepeat ? ui::KeyPhase::repeat : ui::KeyPhase::down);
 }
 
 bool HostingView::performKeyEquivalent(const Event& e) {

@@ -117,6 +117,15 @@ public:
     bool isOpaque = true;
     ui::Color backgroundColor = ui::Color::white(0.96);
     bool hasShadow = true;
+    // A window that is not opaque keeps the shadow worked out from its content until this is called: after a
+    // move or a change of shape the old one would stay where the window was. The frame it was last worked out
+    // at, and how often.
+    void invalidateShadow() {
+        m_shadowFrame = frame();
+        ++m_shadowInvalidations;
+    }
+    std::optional<Rect> shadowFrame() const { return m_shadowFrame; }
+    int shadowInvalidations() const { return m_shadowInvalidations; }
     double alphaValue = 1;
     bool isReleasedWhenClosed = false;
     bool isMovableByWindowBackground = false;
@@ -202,6 +211,8 @@ private:
     bool m_miniaturized = false, m_zoomed = false, m_occlusionVisible = false;
     bool m_ignoresMouse = false;
     int m_ignoresMouseSets = 0;
+    std::optional<Rect> m_shadowFrame;
+    int m_shadowInvalidations = 0;
     int m_frameChanges = 0;
     int m_space = 0;   // 0: not yet on any
     void takeSpace();

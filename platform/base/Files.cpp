@@ -455,6 +455,21 @@ bool renameNoReplace(const std::string& from, const std::string& to, Error* erro
     return false;
 }
 
+std::optional<std::string> moveAside(const std::string& path, const std::string& aside) {
+    std::string dir = dirName(aside), name = baseName(aside), ext;
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        ext = name.substr(dot);
+        name.resize(dot);
+    }
+    for (int n = 1; n <= 1000; ++n) {
+        std::string to = n == 1 ? aside : joinPath(dir, name + " " + std::to_string(n) + ext);
+        Error e;
+        if (renameNoReplace(path, to, &e)) return to;
+        if (e.code != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool copyRegularChunked(const std::string& from, const std::string& to, int64_t limit, mode_t mode,
                         const std::function<void(int64_t)>& progress) {
     int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -140,6 +140,9 @@ bool rename(const std::string& from, const std::string& to);
 bool exchange(const std::string& a, const std::string& b, Error* error = nullptr);
 // Renames only while nothing stands at `to` (an entry there: false with EEXIST, and `from` stays).
 bool renameNoReplace(const std::string& from, const std::string& to, Error* error = nullptr);
+// Moves a file out of the way without replacing one moved there before: to `aside`, else to the first free
+// of "<name> 2.<ext>", "<name> 3.<ext>"... beside it (up to 1000). The path it went to, none when it stayed.
+std::optional<std::string> moveAside(const std::string& path, const std::string& aside);
 bool copyFile(const std::string& from, const std::string& to);  // keeps the mode
 // Copies a regular file in 1 MiB chunks into a new file of `mode`, following a link at neither end; fails (and
 // leaves no copy) past `limit` bytes or when the source shrinks or goes away during the copy. A file that grows

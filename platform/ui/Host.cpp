@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Task.hpp"
@@ -1278,6 +1279,48 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
     if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)
         handled = dismiss();
     return handled;
+}
+
+bool Host::keyInput(const KeyEquivalent& key, EventModifiers modifiers, const std::string& characters, KeyPhase phase) {
+    if (phase == KeyPhase::up) return pressKey(key, modifiers, phase);
+    const bool commandLike = contains(modifiers, EventModifiers::command) || contains(modifiers, EventModifiers::control);
+    Element* field = focusedTextField().element();
+    const auto* f = field ? field->as<TextFieldNode>() : nullptr;
+    const bool enabled = field && chainBottom(field)->env.get(env::isEnabled);
+    // Return in a focused field submits it, ahead of a default button, as a field editor does.
+    if (f && enabled && phase == KeyPhase::down && key == KeyEquivalent::returnKey() && !commandLike &&
+        !contains(modifiers, EventModifiers::option)) {
+        bool submitted = act(field, [&](Element* e) {
+            for (Element* x = e; x; x = x->parent)
+                if (const Attrs* a = attrsOf(*x); a && a->submit) return a->submit(), true;
+            for (Element* x : chainBelow(e))
+                if (const Attrs* a = attrsOf(*x); a && a->submit) return a->submit(), true;
+            return false;
+        });
+        if (submitted) return true;
+    }
+    if (pressKey(key, modifiers, phase)) return true;
+    // What the handlers left to the field is edited in it.
+    field = focusedTextField().element();
+    f = field ? field->as<TextFieldNode>() : nullptr;
+    if (!f || commandLike || !chainBottom(field)->env.get(env::isEnabled)) return false;
+    const std::string path = field->path;
+    const bool replace = m_core->selectedAll.count(path) > 0;
+    if (key == KeyEquivalent::deleteKey()) {
+        auto parts = base::Text::graphemes(f->text.get());
+        if (replace) parts.clear();
+        else if (!parts.empty()) parts.pop_back();
+        else return true;
+        std::string kept;
+        for (auto& g : parts) kept += g;
+        return act(field, [&](Element*) { return hostEditText(*m_core, path, *f, kept), true; });
+    }
+    if (characters.empty() || !base::Text::isValidUtf8(characters)) return false;
+    for (char32_t c : base::Text::codePoints(characters))
+        if (c < 0x20 || c == 0x7f || (c >= 0xf700 && c <= 0xf8ff)) return false;   // controls and function keys
+    return act(field, [&](Element*) {
+        return hostEditText(*m_core, path, *f, (replace ? std::string() : f->text.get()) + characters), true;
+    });
 }
 
 std::vector<Found> Host::presentations() {

@@ -164,6 +164,10 @@ public:
     // onExitCommand, then the enabled keyboard shortcuts, then Escape dismisses a sheet; true when handled.
     bool pressKey(const KeyEquivalent& key, EventModifiers modifiers = EventModifiers::none,
                   KeyPhase phase = KeyPhase::down);
+    // A key as the window brings it: Return submits the focused text field; then pressKey; what no handler
+    // took edits the focused field (delete takes its last character, typed characters are added).
+    bool keyInput(const KeyEquivalent& key, EventModifiers modifiers, const std::string& characters,
+                  KeyPhase phase = KeyPhase::down);
     bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed
     bool performAction(const By& by, const std::string& name);
     bool scrollTo(const By& by);

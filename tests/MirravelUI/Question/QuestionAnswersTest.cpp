@@ -232,6 +232,18 @@ TEST_F(NewerAnswers, TheMacPanelOpensTheWrittenAnswerAndNumbersTheKeyedItem) {
     EXPECT_EQ(host.find(ui::byId("question-text")).find(ui::byKind("AnswerField")).kind(), "AnswerField");
 }
 
+TEST_F(NewerAnswers, OnTheMacLabelsPastTheNinthStayInLine) {
+    item = openQuestion("q1", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
+    mac = QuestionMac{"q1"};
+    show();
+    EXPECT_EQ(option("i").find(ui::byKind("Keycap")).text(), "9");
+    auto room = option("j").find(ui::byKind("Keycap"));
+    EXPECT_TRUE(!room || room.opacity() == 0) << "no digit past nine";
+    double ninth = option("i").find(ui::byText("Option i")).frame().x;
+    EXPECT_DOUBLE_EQ(option("j").find(ui::byText("Option j")).frame().x, ninth);
+    EXPECT_DOUBLE_EQ(option("k").find(ui::byText("Option k")).frame().x, ninth);
+}
+
 TEST(QuestionItemV4, SendsEachItemToItsPresentation) {
     using P = QuestionItemV4::Presentation;
     auto approval = openApproval("p");

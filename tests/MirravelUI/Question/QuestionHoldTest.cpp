@@ -50,6 +50,11 @@ TEST(QuestionHold, Words) {
     EXPECT_EQ(QuestionHold::words(3, Fit::full, MvLanguage::en), "Sends in 3 sec");
     EXPECT_EQ(QuestionHold::words(3, Fit::short_, MvLanguage::en), "Sends in 3 sec");
     EXPECT_EQ(QuestionHold::words(3, Fit::bare, MvLanguage::en), "3 sec");
+    // Seconds from outside the countdown are worded within its own bounds.
+    EXPECT_EQ(QuestionHold::words(0, Fit::full, MvLanguage::en), "Sends in 1 sec");
+    EXPECT_EQ(QuestionHold::words(-5, Fit::bare, MvLanguage::zh), "1 秒");
+    EXPECT_EQ(QuestionHold::words(QuestionHold::maxShown + 1, Fit::bare, MvLanguage::en),
+              std::to_string(QuestionHold::maxShown) + " sec");
     EXPECT_EQ(QuestionHold::words(4, Fit::full, MvLanguage::zh), "4 秒后发送");
     EXPECT_EQ(QuestionHold::words(4, Fit::short_, MvLanguage::zh), "4 秒后发送");
     EXPECT_EQ(QuestionHold::words(4, Fit::bare, MvLanguage::zh), "4 秒");

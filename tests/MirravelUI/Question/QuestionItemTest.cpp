@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unordered_set>
 
 #include "MirravelUI/Question/QuestionItem.hpp"
@@ -61,6 +63,20 @@ TEST(QuestionItem, DefaultWordsInBothLanguages) {
     EXPECT_EQ(QuestionDefault::words(QuestionAfter{15, "nope"}, MvLanguage::en), "Taken in 15 min if you don't answer");
     EXPECT_EQ(QuestionDefault::words(QuestionAfter{15, "nope"}, MvLanguage::zh), "15 分钟不答就这样");
     EXPECT_EQ(QuestionDefault::words(QuestionAfter{1000, "a"}, MvLanguage::en), "Taken in 1000 min if you don't answer");
+    // Minutes no agent means are worded within reason, never "-3 min" or "0 min".
+    struct Case {
+        int minutes;
+        const char* en;
+        const char* zh;
+    } cases[] = {{0, "Taken in 1 min if you don't answer", "1 分钟不答就这样"},
+                 {-3, "Taken in 1 min if you don't answer", "1 分钟不答就这样"},
+                 {std::numeric_limits<int>::min(), "Taken in 1 min if you don't answer", "1 分钟不答就这样"},
+                 {10080, "Taken in 10080 min if you don't answer", "10080 分钟不答就这样"},
+                 {std::numeric_limits<int>::max(), "Taken in 10080 min if you don't answer", "10080 分钟不答就这样"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuestionDefault::words(QuestionAfter{c.minutes, "a"}, MvLanguage::en), c.en) << c.minutes;
+        EXPECT_EQ(QuestionDefault::words(QuestionAfter{c.minutes, "a"}, MvLanguage::zh), c.zh) << c.minutes;
+    }
 }
 
 TEST(QuestionItem, ReceiptWords) {

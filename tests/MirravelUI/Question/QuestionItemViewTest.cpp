@@ -255,7 +255,14 @@ TEST_F(ClassicItem, OnTheMacTheKeyedItemShowsDigitsAndTheSendKeycap) {
     show();
     EXPECT_EQ(host.find(ui::byId("option-a")).find(ui::byKind("Keycap")).text(), "1");
     EXPECT_EQ(host.find(ui::byId("option-i")).find(ui::byKind("Keycap")).text(), "9");
-    EXPECT_FALSE(host.find(ui::byId("option-j")).find(ui::byKind("Keycap")));
+    // Past nine no digit shows, and the label stays in line with the ones above it.
+    auto tenth = host.find(ui::byId("option-j"));
+    auto room = tenth.find(ui::byKind("Keycap"));
+    EXPECT_TRUE(!room || room.opacity() == 0) << "no digit on the tenth";
+    auto textOf = [&](const std::string& id, const std::string& label) {
+        return host.find(ui::byId(id)).find(ui::byText(label)).frame().x;
+    };
+    EXPECT_DOUBLE_EQ(textOf("option-j", "Option j"), textOf("option-i", "Option i")) << "labels past nine in line";
     auto send = host.find(ui::byId("question-send-picked"));
     EXPECT_TRUE(send.find(ui::byText("⌘↩")));
     EXPECT_FALSE(send.prop("keyboardShortcut"));
@@ -408,6 +415,47 @@ TEST_F(ClassicItem, TheInlineFormSendsNoSecondAnswer) {
             EXPECT_TRUE(rec.answers.empty()) << rec.answers.size() << " answers sent";
         }
     }
+}
+
+// What went out of a several-answer question, in the newer look: its picks as picks and its written part, also
+// when the view and its owner hold nothing of it any more.
+TEST_F(ClassicItem, TheNewerLookShowsTheSentPicksAndTheUndeliveredWrittenPart) {
+    v4 = true;
+    item = openQuestion("q1", {"a", "b", "c"}, true);
+    item.multiple = true;
+    struct Case {
+        const char* name;
+        QuestionItem::State state;
+        bool written;
+    };
+    const Case cases[] = {
+        {"sent", QuestionItem::Sent{QuestionChoice{{"a", "c"}, std::nullopt}, QuestionReceipt::makeSending()}, false},
+        {"undelivered with words", QuestionItem::Undelivered{QuestionChoice{{"a", "c"}, std::string("and the docs")}, QuestionTrouble{}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool compact : {false, true}) {
+            compactOther = compact;
+            item.state = c.state;
+            show();
+            EXPECT_TRUE(host.find(ui::byId("option-a")).hasTrait(ui::AccessibilityTrait::isSelected));
+            EXPECT_TRUE(host.find(ui::byId("option-c")).hasTrait(ui::AccessibilityTrait::isSelected));
+            EXPECT_FALSE(host.find(ui::byId("option-b")).hasTrait(ui::AccessibilityTrait::isSelected));
+            auto send = host.find(ui::byId("question-send-picked"));
+            ASSERT_TRUE(send);
+            EXPECT_FALSE(send.isEnabled());
+            EXPECT_TRUE(send.find(ui::byText(c.written ? "Send 3" : "Send 2"))) << "the count of what went out";
+            auto field = host.find(ui::byPredicate([](const ui::Found& f) {
+                return !f.isHidden() && (f.value() == "and the docs" || f.text() == "and the docs");
+            }));
+            if (c.written) {
+                ASSERT_TRUE(field) << "the written part is shown";
+                EXPECT_FALSE(field.isEnabled());
+            }
+        }
+    }
+    compactOther = false;
 }
 
 TEST_F(ClassicItem, TheNewerLookShowsAHeldChoiceInItsRowsWithAnUndoBar) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/StateGlyph.hpp"
 #include "MirravelUI/TaskRow/RelationGraph.hpp"
 #include "MirravelUI/TaskRow/RelationList.hpp"
 #include "platform/ui/Host.hpp"
@@ -182,6 +183,24 @@ TEST_F(RelationGraphViewTest, LabelsLieClearOfCardsAndOfEachOther) {
         }
 }
 
+// A state word too long for one line of a card wraps, and its pill grows around both lines.
+TEST_F(RelationGraphViewTest, APillGrowsWithItsWrappedWord) {
+    for (double width : {900.0, 430.0}) {
+        show({{"q", G::after, "Quiet one", StateKind::pause}, {"w", G::after, "Short one", StateKind::done}}, width);
+        auto card = host.find(ui::byId("relation-card-q"));
+        ASSERT_TRUE(card);
+        auto pill = card.find(ui::byKind("StatePill"));
+        ASSERT_TRUE(pill);
+        auto word = pill.find(ui::byKind("Text"));
+        ASSERT_TRUE(word);
+        ui::Rect p = pill.frame(), w = word.frame(), c = card.frame();
+        EXPECT_GT(w.height, 30) << "the word wraps";
+        EXPECT_GE(p.height, w.height) << width;
+        EXPECT_LE(p.maxY(), c.maxY() - 12 + 0.5) << "the card grows with it";
+        EXPECT_LE(p.maxX(), c.maxX() - 12 + 0.5) << "and it stays inside the card";
+    }
+}
+
 TEST_F(RelationGraphViewTest, CardsOpenTheirTaskAndThisCardIsAHeading) {
     show(relationTestItems(), 640);
     auto self = host.find(ui::byId("relation-card-this"));
@@ -251,6 +270,7 @@ TEST_F(RelationListViewTest, RowsHairlinesAndOrder) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].identifier(), "relation-row-f");
     EXPECT_LT(rows[0].frame().y, rows[1].frame().y);
+    EXPECT_EQ(host.find(ui::byId("relation-glyph")).frame().width, StateGlyph{}.size) << "the glyph at its default size";
     show({{"x", G::from, "X", StateKind::run, {}, RelationItem::MergeTarget{"t", "T"}}}, 500, false);
     EXPECT_EQ(host.find(ui::byId("relation-row-x")).hint(), "Opens the task it was merged into");
     host.tap(ui::byId("relation-row-x"));

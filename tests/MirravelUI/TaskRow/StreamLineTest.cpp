@@ -29,6 +29,14 @@ TEST(StreamLineFrame, Table) {
         EXPECT_EQ(f.typing, c.typing) << c.at;
     }
     EXPECT_DOUBLE_EQ(StreamLine::typingState(line48), 2.2);
+    // A long line (an agent's whole output on one line) types within the longest typing time, faster.
+    std::string line240 = streamLineChars(240), huge = streamLineChars(200000);
+    EXPECT_EQ(StreamLine::frame(line240, 1.5), (StreamLine::Frame{streamLineChars(120), true}));
+    EXPECT_EQ(StreamLine::frame(line240, StreamLine::longestTyping), (StreamLine::Frame{line240, false}));
+    EXPECT_DOUBLE_EQ(StreamLine::typingState(line240), StreamLine::longestTyping + 0.2);
+    EXPECT_DOUBLE_EQ(StreamLine::typingState(huge), StreamLine::longestTyping + 0.2);
+    EXPECT_FALSE(StreamLine::frame(huge, StreamLine::longestTyping).typing);
+    EXPECT_DOUBLE_EQ(StreamLine::typingState(streamLineChars(72)), 3.2) << "exactly the longest at the usual rate";
 }
 
 struct StreamLineViewTest : ::testing::Test {

@@ -125,6 +125,40 @@ TEST(BoardModel, AStatusOtherThanOkIsStaleButCounts) {
     EXPECT_EQ(w.model->needsYouLabel(), "暂无待处理事项");
 }
 
+// A board or summary dated ahead of the clock, or a count no board could hold, is not shown as current.
+TEST(BoardModel, AFutureDateOrAnImpossibleCountIsUnknown) {
+    UILanguage::Override english(false);
+    BoardWorld w;
+    struct Case {
+        const char* name;
+        double boardAhead, summaryAhead;
+        Json total;
+        bool stale;
+        std::optional<int64_t> count;
+        const char* label;
+    } cases[] = {
+        {"current", 0, 0, 2, false, 2, "Needs you · 2"},
+        {"a second ahead: the same Mac's clock", 1000, 1000, 2, false, 2, "Needs you · 2"},
+        {"the board an hour ahead", 3600e3, 0, 2, true, 2, "Needs you · 2"},
+        {"the summary an hour ahead", 0, 3600e3, 2, false, std::nullopt, "Status unavailable"},
+        {"a negative count", 0, 0, -3, false, std::nullopt, "Status unavailable"},
+        {"a huge count", 0, 0, int64_t(1) << 40, false, std::nullopt, "Status unavailable"},
+        {"the most", 0, 0, VondAsksModel::kMostWaiting, false, VondAsksModel::kMostWaiting, "Needs you · 99999"},
+    };
+    for (auto& c : cases) {
+        Json s = snapshot({task("a")}, w.nowMillis() + c.boardAhead);
+        s["needs_you"]["at"] = w.nowMillis() + c.summaryAhead;
+        s["needs_you"]["total"] = c.total;
+        w.write(s);
+        w.clock.advance(1.0);
+        w.model->poll();
+        ASSERT_TRUE(w.model->snapshot.get()) << c.name;
+        EXPECT_EQ(w.model->stale(), c.stale) << c.name;
+        EXPECT_EQ(w.model->waitingCount(), c.count) << c.name;
+        EXPECT_EQ(w.model->needsYouLabel(), c.label) << c.name;
+    }
+}
+
 TEST(BoardModel, ALostFileKeepsTheSnapshotAndTheSameBytesComeBackWithoutDecoding) {
     BoardWorld w;
     auto& m = *w.model;

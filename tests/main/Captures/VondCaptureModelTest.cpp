@@ -8,6 +8,9 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/loop/RunLoop.hpp"
+
+#include <mutex>
 #include "tests/main/Captures/CaptureWorld.hpp"
 
 namespace mv {
@@ -249,6 +252,7 @@ TEST(VondCaptureModel, TheDraftFileHoldsEveryEditAndAnUnreadableOneGivesAFreshDr
     CaptureWorld w;
     auto c = w.make();
     draftWith(*c, "typed");
+    VondCaptureModel::flushDraftWrites();
     auto j = w.fileJson(VondCaptureModel::draftPath());
     ASSERT_TRUE(j) << "an edit reaches the file without an explicit persist";
     EXPECT_EQ((*j)["text"], "typed");
@@ -277,6 +281,7 @@ TEST(VondCaptureModel, TheDraftFileHoldsEveryEditAndAnUnreadableOneGivesAFreshDr
     // The folder the application makes itself is the owner's alone, as is the draft.
     ASSERT_TRUE(pb::removeTree(w.peers.runDir()));
     draftWith(*c, "again");
+    VondCaptureModel::flushDraftWrites();
     EXPECT_EQ(pb::mode(w.peers.runDir()).value_or(0) & 0777, 0700u);
     EXPECT_EQ(pb::mode(VondCaptureModel::draftPath()).value_or(0) & 0777, 0600u);
 }
@@ -320,6 +325,76 @@ TEST(VondCaptureModel, SetAsideAndResumeKeepOneEntryPerOperation) {
     EXPECT_EQ(w.make()->parked.get().size(), 1u);
 }
 
+// A recovery file with one entry a newer or broken writer left: the others come back, and nothing in it is lost.
+TEST(VondCaptureModel, AnUnreadableSetAsideEntryIsSkippedAndTheFileKept) {
+    CaptureWorld w;
+    Draft a, b;
+    a.text = "first";
+    a.started = true;
+    b.text = "second";
+    b.started = true;
+    const std::string aside = VondCaptureModel::recoveryPath() + ".bad";
+    const std::string bytes = pb::dump(Json::array({a.encode(), Json{{"text", 7}}, b.encode()}));
+    pb::writeAtomic(VondCaptureModel::recoveryPath(), bytes);
+    {
+        auto c = w.make();
+        ASSERT_EQ(c->parked.get().size(), 2u) << "the readable ones";
+        EXPECT_EQ(c->parked.get()[0], a);
+        EXPECT_EQ(c->parked.get()[1], b);
+        EXPECT_EQ(pb::readFile(aside), std::optional<std::string>(bytes)) << "the whole file kept aside";
+        auto file = w.fileJson(VondCaptureModel::recoveryPath());
+        ASSERT_TRUE(file && file->is_array());
+        EXPECT_EQ(file->size(), 2u);
+    }
+    EXPECT_EQ(w.make()->parked.get().size(), 2u) << "after a restart too";
+    // A file that is no list, or too large to read, is moved aside beside the one before; parking starts anew.
+    for (const std::string other : {std::string("{\"parked\": []}"), "[" + std::string((64 << 20) + 1, ' ') + "]"}) {
+        pb::writeAtomic(VondCaptureModel::recoveryPath(), other);
+        auto c = w.make();
+        EXPECT_TRUE(c->parked.get().empty());
+        EXPECT_FALSE(pb::exists(VondCaptureModel::recoveryPath()));
+        auto d = c->draft.get();
+        d.text = "third";
+        d.started = true;
+        c->draft.set(d);
+        ASSERT_TRUE(c->setAside(false));
+        EXPECT_EQ(w.fileJson(VondCaptureModel::recoveryPath())->size(), 1u);
+    }
+    EXPECT_EQ(pb::readFile(aside), std::optional<std::string>(bytes)) << "the first one set aside is still whole";
+    EXPECT_EQ(pb::readFile(VondCaptureModel::recoveryPath() + " 2.bad"), std::optional<std::string>("{\"parked\": []}"));
+    EXPECT_EQ(pb::stat(VondCaptureModel::recoveryPath() + " 3.bad").size, (64 << 20) + 3);
+}
+
+// Typing into a persisting draft: one write of the file per edit at most, never on the main thread, the last
+// edit on disk.
+TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
+    CaptureWorld w;
+    auto c = w.make();
+    std::mutex m;
+    std::vector<std::pair<bool, std::string>> writes;
+    VondCaptureModel::setBeforeDraftWriteForTesting([&](const std::string& bytes) {
+        std::lock_guard lock(m);
+        writes.push_back({platform::loop::RunLoop::main().isMainThread(), bytes});
+    });
+    std::string typed;
+    for (char ch : std::string("buy oat milk")) {
+        typed += ch;
+        auto d = c->draft.get();
+        d.text = typed;
+        c->draft.set(d);
+        c->persist();   // as callers that persist after setting do: the same draft is not written twice
+    }
+    VondCaptureModel::flushDraftWrites();
+    VondCaptureModel::setBeforeDraftWriteForTesting({});
+    ASSERT_FALSE(writes.empty());
+    EXPECT_LE(writes.size(), typed.size());
+    for (auto& [onMain, bytes] : writes) EXPECT_FALSE(onMain) << bytes;
+    for (size_t k = 1; k < writes.size(); ++k) EXPECT_NE(writes[k].second, writes[k - 1].second) << "the same draft twice";
+    auto j = w.fileJson(VondCaptureModel::draftPath());
+    ASSERT_TRUE(j);
+    EXPECT_EQ((*j)["text"], "buy oat milk");
+}
+
 TEST(VondCaptureModel, ARejectedAttemptSetAsideAsNewSavesAsAFreshFirstAttempt) {
     CaptureWorld w(Json::array({CaptureWorld::rule("createSubtask", 1, CaptureWorld::refuse("human_only"))}));
     auto c = w.make();
@@ -339,6 +414,7 @@ TEST(VondCaptureModel, ARecoveryFileThatCannotBeWrittenChangesNothing) {
     draftWith(*c, "kept");
     EXPECT_FALSE(w.save(*c));
     Draft before = c->draft.get();
+    VondCaptureModel::flushDraftWrites();
     ASSERT_TRUE(pb::removeTree(w.peers.runDir()));
     EXPECT_FALSE(c->setAside(false));
     EXPECT_EQ(c->draft.get(), before);

@@ -185,6 +185,53 @@ TEST(VondDrop, ARequestWithoutAResultForTenMinutesEndsAsNoAnswer) {
     EXPECT_FALSE(w.drop.watching());
 }
 
+// A newer drop onto the session replaces the receipt; the earlier request's staged copies still go when its
+// outcome is final, or when nobody answered it.
+TEST(VondDrop, ARequestNoLongerFollowedStillTakesItsStagedCopiesAway) {
+    UILanguage::Override english(false);
+    DropWorld w;
+    auto staging = [](const Receipt& r) { return pb::joinPath(VondDrop::attachmentsDir(), *r.task); };
+    Receipt first = w.dropAndSettle(fileProviders({w.file("a.txt")}), w.codex);
+    ASSERT_TRUE(first.task);
+    Receipt second = w.dropAndSettle(fileProviders({w.file("b.txt")}), w.codex);
+    ASSERT_TRUE(second.task);
+    ASSERT_TRUE(pb::isDir(staging(first)));
+    w.result(*first.task, {{"status", "done"}});
+    w.clock.advance(1);
+    EXPECT_FALSE(pb::exists(staging(first))) << "its outcome came: the copies have served";
+    EXPECT_TRUE(pb::isDir(staging(second)));
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").task, second.task) << "the receipt follows the newer drop";
+
+    Receipt third = w.dropAndSettle(fileProviders({w.file("c.txt")}), w.codex);
+    ASSERT_TRUE(third.task);
+    w.result(*third.task, {{"status", "done"}});
+    w.clock.advance(1);
+    EXPECT_TRUE(pb::isDir(staging(second)));
+    w.clock.advance(VondDrop::kNoAnswer);
+    EXPECT_FALSE(pb::exists(staging(second))) << "nobody answered it";
+    EXPECT_FALSE(pb::exists(pb::joinPath(VondDrop::inboxDir(), *second.task + ".json"))) << "and it is withdrawn";
+    w.clock.advance(13);
+    EXPECT_FALSE(w.drop.watching());
+}
+
+// A link where the attachments folder belongs would carry the copies, and the sweep, somewhere else.
+TEST(VondDrop, AnAttachmentsRootThatIsALinkIsRefused) {
+    UILanguage::Override english(false);
+    DropWorld w;
+    std::string elsewhere = w.peers.path("elsewhere");
+    pb::makeDirs(elsewhere + "/old");
+    pb::writeAtomic(elsewhere + "/old/.from", "vond");
+    pb::makeDirs(w.peers.supportDir());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), VondDrop::attachmentsDir().c_str()), 0);
+    Receipt r = w.dropAndSettle(fileProviders({w.file("a.txt")}), w.codex);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.text, "Not delivered");
+    EXPECT_TRUE(w.requests().empty());
+    EXPECT_EQ(pb::listDir(elsewhere), std::vector<std::string>{"old"}) << "nothing staged through the link";
+    w.drop.sweepStaging(4e9);
+    EXPECT_TRUE(pb::isDir(elsewhere + "/old")) << "nor swept through it";
+}
+
 TEST(VondDrop, FileDropsStageUniquelyNamedCopiesAndSendTheirNames) {
     DropWorld w;
     pb::makeDirs(w.src + "/one");

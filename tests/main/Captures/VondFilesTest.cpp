@@ -153,6 +153,36 @@ TEST(VondFiles, OpensOnlyAConfirmedVersionThatIsStillThere) {
     EXPECT_EQ(calls[0], (Json{{"id", "r"}, {"version", 2}}));
 }
 
+// A service that takes the request and never answers: the list and the open each end at their time limit, in
+// the error line with its retry.
+TEST(VondFiles, CallsThatNeverAnswerEndInTheErrorLine) {
+    UILanguage::Override english(false);
+    FilesWorld w;
+    Json never = {{"sleepMs", 600000}};
+    w.serve(Json::array({madeFile("a", 2, "a.pdf")}),
+            Json::array({CaptureWorld::rule("localDeliverables", 1, never), CaptureWorld::rule("localDeliverable", 1, never)}));
+    auto files = std::make_shared<VondFiles>(w.model.get());
+    ui::Host h(ui::view(VondMadeList{w.model.get(), files}));
+    h.layout({560, 400});
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 1));
+    w.clock.advance(VondFiles::kCallTimeLimit);
+    ASSERT_TRUE(w.waitFor([&] { return !files->loading.get(); }));
+    h.update();
+    ASSERT_TRUE(h.find(ui::byId("made-error"))) << "the load ended";
+    ASSERT_TRUE(h.tap(ui::byId("error-retry")));
+    ASSERT_TRUE(w.waitFor([&] { return !files->loading.get() && !files->items.get().empty(); }));
+    h.update();
+    EXPECT_FALSE(h.find(ui::byId("made-error")));
+
+    bool opened = false;
+    files->open(files->items.get()[0], false, [&] { opened = true; });
+    ASSERT_TRUE(w.peers.waitForCalls("ferrant", 3));
+    w.clock.advance(VondFiles::kCallTimeLimit);
+    ASSERT_TRUE(w.waitFor([&] { return opened; }));
+    EXPECT_TRUE(files->error.get()) << "the open ended too";
+    EXPECT_TRUE(ak::Workspace::shared().records().empty());
+}
+
 TEST(VondFiles, AnotherAccountEmptiesTheList) {
     FilesWorld w;
     VondFiles files(w.model.get());

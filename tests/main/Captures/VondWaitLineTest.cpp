@@ -1,6 +1,8 @@
 // The wait line: queueing, sending once the session has ended, following the result, expiry, and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Sync/MacConfigModel.hpp"
@@ -142,48 +144,90 @@ TEST(VondWaitLine, AgentUseOffHoldsAQueuedItem) {
 TEST(VondWaitLine, ExpiresUnsentItemsAfterTwelveHoursAtLoadAndAtTheTick) {
     SendWorld w;
     double now = w.clock.now();
-    auto item = [&](const std::string& id, const std::string& state, double age) {
-        return Json{{"id", id}, {"sessionKey", "k"}, {"title", "t"}, {"text", "x"}, {"at", (now - age) * 1000}, {"state", state}};
+    // Ids as the line makes them: lower-case UUIDs, the name's letter in the first place.
+    auto uuid = [](char c) { return std::string(1, c) + "0000000-0000-4000-8000-000000000000"; };
+    auto item = [&](char id, const std::string& state, double age) {
+        Json j{{"id", uuid(id)}, {"sessionKey", "k"}, {"title", "t"}, {"text", "x"}, {"at", (now - age) * 1000}, {"state", state}};
+        if (state == "sending") {
+            j["task"] = uuid('e');
+            j["since"] = now * 1000;   // its request went out just now, though it was queued long ago
+        }
+        return j;
     };
-    pb::writeAtomic(VondWaitLine::path(),
-                    pb::dump(Json::array({item("old", "queued", 43201), item("fresh", "queued", 43199),
-                                          item("oldfail", "failed", 43201), item("oldsend", "sending", 50000)})));
+    pb::writeAtomic(VondWaitLine::path(), pb::dump(Json::array({item('a', "queued", 43201), item('b', "queued", 43199),
+                                                                item('c', "failed", 43201), item('d', "sending", 50000)})));
     VondWaitLine line(true);
     std::vector<std::string> ids;
     for (const auto& i : line.items.get()) ids.push_back(i.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"fresh", "oldsend"})) << "a sending item is never expired";
+    EXPECT_EQ(ids, (std::vector<std::string>{uuid('b'), uuid('d')})) << "a sending item is never expired";
     w.clock.advance(2);
     line.tick(w.sessions);
     ASSERT_EQ(line.items.get().size(), 1u);
-    EXPECT_EQ(line.items.get()[0].id, "oldsend");
+    EXPECT_EQ(line.items.get()[0].id, uuid('d'));
 }
 
 TEST(VondWaitLine, ABadEntryIsSkippedAndAFileThatIsNoListIsMovedAside) {
     SendWorld w;
     double now = w.clock.now() * 1000;
-    Json good = {{"id", "g"}, {"sessionKey", "k"}, {"title", "t"}, {"text", "x"}, {"at", now}, {"state", "queued"}};
+    const std::string g = "0b9f5e0e-4a57-4c39-9f0e-1d2c3b4a5f60", g2 = "1c8e4d1f-5b68-4d4a-8e1f-2e3d4c5b6a71",
+                      t1 = "2d7f3c20-6c79-4e5b-9d20-3f4e5d6c7b82";
+    Json good = {{"id", g}, {"sessionKey", "k"}, {"title", "t"}, {"text", "x"}, {"at", now}, {"state", "queued"}};
     Json later = good;
-    later["id"] = "g2";
+    later["id"] = g2;
     later["state"] = "sending";
-    later["task"] = "t1";
+    later["task"] = t1;
     Json odd = good;
     odd["state"] = "paused";   // a word of a newer version
     Json noText = good;
     noText.erase("text");
-    pb::writeAtomic(VondWaitLine::path(), pb::dump(Json::array({good, odd, 7, noText, later})));
+    Json upper = good;
+    upper["id"] = "0B9F5E0E-4A57-4C39-9F0E-1D2C3B4A5F60";
+    Json pathId = good;
+    pathId["id"] = "../../inbox/x";
+    // A task that would name a path, none at all, or a sent one without its end: these can never finish.
+    Json pathTask = later;
+    pathTask["id"] = "3e602b31-7d8a-4f6c-8c31-40f56e7d8c93";
+    pathTask["task"] = "../../../../etc/passwd";
+    Json noTask = later;
+    noTask["id"] = "4f513a42-8e9b-4a7d-9b42-51067f8e9da4";
+    noTask.erase("task");
+    Json sentNoEnd = good;
+    sentNoEnd["id"] = "5a424953-9fac-4b8e-8a53-62178a9faeb5";
+    sentNoEnd["state"] = "sent";
+    pb::writeAtomic(VondWaitLine::path(),
+                    pb::dump(Json::array({good, odd, 7, noText, later, upper, pathId, pathTask, noTask, sentNoEnd})));
     {
         VondWaitLine line(true);
-        ASSERT_EQ(line.items.get().size(), 2u);
-        EXPECT_EQ(line.items.get()[1].task, std::optional<std::string>("t1"));
+        const auto& items = line.items.get();
+        ASSERT_EQ(items.size(), 5u);
+        EXPECT_EQ(items[0].id, g);
+        EXPECT_EQ(items[1].task, std::optional<std::string>(t1));
+        EXPECT_EQ(items[1].state, VondWaitLine::Item::State::sending);
+        for (size_t k = 2; k < 5; ++k) {
+            EXPECT_EQ(items[k].state, VondWaitLine::Item::State::failed) << items[k].id;
+            EXPECT_EQ(items[k].task, std::nullopt) << items[k].id;
+        }
     }
-    for (const std::string bytes : {"{not json", "{\"items\": []}"}) {
+    // Each file set aside is kept, the ones before it too.
+    pb::remove(VondWaitLine::badPath());
+    std::vector<std::string> kept;
+    for (const std::string bytes : {std::string("{not json"), std::string("{\"items\": []}"),
+                                    "[" + std::string((16 << 20) + 1, ' ') + "]"}) {
+        SCOPED_TRACE(bytes.substr(0, 16));
         pb::writeAtomic(VondWaitLine::path(), bytes);
-        pb::remove(VondWaitLine::badPath());
         VondWaitLine line(true);
         EXPECT_TRUE(line.items.get().empty());
-        EXPECT_EQ(pb::readFile(VondWaitLine::badPath()), std::optional<std::string>(bytes)) << "kept aside whole";
+        EXPECT_FALSE(pb::exists(VondWaitLine::path())) << "moved, not left to be overwritten";
+        kept.push_back(bytes);
         line.add("new", SendWorld::session("k", "codex", "desktop"));
-        EXPECT_EQ(pb::readFile(VondWaitLine::badPath()), std::optional<std::string>(bytes)) << "the next save leaves it";
+        std::vector<std::string> aside;
+        for (auto& name : pb::listDir(pb::dirName(VondWaitLine::badPath())))
+            if (name.ends_with(".bad")) aside.push_back(pb::readFile(pb::dirName(VondWaitLine::badPath()) + "/" + name).value_or(""));
+        std::sort(aside.begin(), aside.end());
+        auto want = kept;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(aside, want) << "every file set aside is still there, whole";
+        pb::remove(VondWaitLine::path());
     }
 }
 

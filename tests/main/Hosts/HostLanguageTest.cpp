@@ -1,3 +1,4 @@
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,14 @@ TEST_F(HostLanguageTest, TheRowReadsOnceOffTheMainThreadAndAgainOnRequest) {
     hooks.fixed = true;
     HostToolsModel tools("codex");
     write(home("/.codex/tovask/config.json"), R"({"locale": "ko-KR"})");
+    std::atomic<int> reads{0}, onMain{0};
+    HostLanguage::setBeforeReadForTesting([&] {
+        ++reads;
+        if (platform::loop::RunLoop::main().isMainThread()) ++onMain;
+    });
+    struct Unhook {
+        ~Unhook() { HostLanguage::setBeforeReadForTesting({}); }
+    } unhook;
     auto h = host(HostSection{&hooks, &tools, true, "codex", std::nullopt, SyncSnapshot{}});
     ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] {
         h->update();
@@ -154,6 +163,8 @@ TEST_F(HostLanguageTest, TheRowReadsOnceOffTheMainThreadAndAgainOnRequest) {
     }, 30));
     EXPECT_FALSE(h->find(ui::byId("language-again")));
     EXPECT_FALSE(h->find(ui::byId("language-row")).find(ui::byTextContaining("inferred")));
+    EXPECT_EQ(reads.load(), 2) << "once when shown, once on request";
+    EXPECT_EQ(onMain.load(), 0) << "never on the main thread";
 }
 
 TEST_F(HostLanguageTest, LanguageRowWording) {

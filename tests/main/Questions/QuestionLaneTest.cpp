@@ -3,6 +3,7 @@
 #include "main/Questions/NeedsYouChime.hpp"
 #include "main/Questions/QuestionLane.hpp"
 #include "main/Questions/VondAnswers.hpp"
+#include "platform/base/Uuid.hpp"
 #include "tests/main/Questions/QuestionTestKit.hpp"
 
 namespace mv {
@@ -83,7 +84,9 @@ TEST_F(QuestionLaneTest, DigitsPutOffAndBlocked) {
 }
 
 TEST_F(QuestionLaneTest, AnswerRecordAndChime) {
-    auto& answers = VondAnswers::shared();
+    // A record of its own: whatever an earlier test left in the shared one (its hand-off, its entries) is not
+    // what this test looks at.
+    VondAnswers answers;
     answers.answered.set({{"a", {}}, {"b", {}}, {"c", {}}});
     int published = 0;
     auto sub = answers.answered.sink([&](const auto&) { ++published; });
@@ -103,15 +106,17 @@ TEST_F(QuestionLaneTest, AnswerRecordAndChime) {
     EXPECT_TRUE(empty.observe({}).empty());
     EXPECT_EQ(empty.observe({"x", "y"}), (std::vector<std::string>{"x", "y"}));
 
-    // The default hand-off answers through the shared store.
-    writeQuestions(list({question("s")}));
+    // The default hand-off answers through the shared store; a question no earlier test can have answered.
+    const std::string id = "lane-" + platform::base::Uuid::makeLower();
+    writeQuestions(list({question(id)}));
     QuestionModel::shared().poll();
-    EXPECT_TRUE(answers.send(*openQuestion(QuestionModel::shared(), "s"), "a"));
+    auto open = openQuestion(QuestionModel::shared(), id);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(answers.send(*open, "a"));
     EXPECT_EQ(answerFiles().size(), 1u);
     answers.send = [](const QuestionModel::Question&, const std::string&) { return false; };   // its owner has gone
-    EXPECT_FALSE(answers.send(*openQuestion(QuestionModel::shared(), "s"), "b"));
+    EXPECT_FALSE(answers.send(*open, "b"));
     EXPECT_EQ(answerFiles().size(), 1u);
-    answers.send = [](const QuestionModel::Question& q, const std::string& v) { return QuestionModel::shared().answer(q, v); };
 }
 
 }  // namespace

@@ -416,9 +416,14 @@ TEST_F(QuestionPanelTest, MovesAnimateUnlessReduceMotion) {
     EXPECT_EQ(ak::AnimationContext::log()[0].duration, 0.22);
     EXPECT_EQ(ak::AnimationContext::log()[0].timing, ak::TimingFunction::easeInEaseOut);
     EXPECT_TRUE(p.moving);
+    const int shadows = p.window->shadowInvalidations();
     clock.advance(0.25);
     EXPECT_FALSE(p.moving);
     EXPECT_FALSE(p.pinned);   // its own move pinned nothing
+    EXPECT_EQ(p.window->shadowInvalidations(), shadows + 1);
+    EXPECT_EQ(p.window->shadowFrame(), std::optional<ak::Rect>(p.window->frame())) << "the shadow follows the move";
+    panels->update();
+    EXPECT_EQ(p.window->shadowInvalidations(), shadows + 1) << "no move, the shadow stays";
 
     ak::Workspace::shared().setAccessibility(true, false, false, false);
     ak::AnimationContext::log().clear();
@@ -430,6 +435,7 @@ TEST_F(QuestionPanelTest, MovesAnimateUnlessReduceMotion) {
     EXPECT_TRUE(ak::AnimationContext::log().empty());   // moved at once
     EXPECT_FALSE(p.moving);
     EXPECT_EQ(p.window->frame().x, 710);
+    EXPECT_EQ(p.window->shadowFrame(), std::optional<ak::Rect>(p.window->frame())) << "and its shadow with it";
 }
 
 TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {

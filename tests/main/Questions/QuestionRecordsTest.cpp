@@ -67,15 +67,20 @@ TEST(QuestionRecords, StrictDecodingOfOneQuestion) {
 
 TEST(QuestionRecords, OneBadQuestionLeavesTheOthersAndNamesItself) {
     platform::base::Log::Capture log;
+    // Two options of one id: an answer naming it could not say which was meant.
+    Json twice = with(question("twice"), "options",
+                      Json::array({Json{{"id", "a"}, {"label", "Keep it"}}, Json{{"id", "a"}, {"label", "Delete it"}}}));
     auto file = QuestionModel::File::decode(list({question("good1"), without(question("bad"), "needed"),
-                                                  Json{{"question", "no id"}}, question("good2"), question("good1")}));
+                                                  Json{{"question", "no id"}}, question("good2"), question("good1"), twice}));
     ASSERT_TRUE(file);
     EXPECT_EQ(ids(file->questions), (std::vector<std::string>{"good1", "good2"}));
-    EXPECT_EQ(file->listed, (std::set<std::string>{"good1", "bad", "good2"}));
-    ASSERT_EQ(file->skipped.size(), 3u);
+    EXPECT_EQ(file->listed, (std::set<std::string>{"good1", "bad", "good2", "twice"}));
+    ASSERT_EQ(file->skipped.size(), 4u);
     EXPECT_NE(file->skipped[0].find("\"bad\""), std::string::npos);
     EXPECT_NE(file->skipped[1].find("question 2"), std::string::npos);
     EXPECT_NE(file->skipped[2].find("listed again"), std::string::npos);
+    EXPECT_NE(file->skipped[3].find("question \"twice\" left out: option id \"a\" given twice"), std::string::npos)
+        << file->skipped[3];
 
     for (const char* text : {"", "{\"questions\": [", "[]", "{\"questions\": {}}", "{}", "null", "{\"questions\":null}"}) {
         SCOPED_TRACE(text);

@@ -164,13 +164,17 @@ TEST(FrontierPanel, TheFloatShowsItsContentSizedToItAndTakesTypingWhileKey) {
     EXPECT_DOUBLE_EQ(after.maxY(), before.maxY());
     EXPECT_DOUBLE_EQ(w.panel.window->contentSize().height, w.panel.host->fittingSize().height);
 
+    // Shown but not key: keys do not reach it.
+    EXPECT_FALSE(w.panel.window->isKeyWindow());
+    EXPECT_FALSE(t::typeText(*w.panel.window, "no"));
+    EXPECT_EQ(w.panel.bar().capture.draft.get().text, "");
     // Control-option-command-Space: the float is key and its line takes what is typed.
     w.panel.hide(false);
     EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
     ASSERT_TRUE(w.panel.window->isKeyWindow());
     tree.update();
     EXPECT_EQ(tree.focusedTextField().identifier(), "command-line");
-    ASSERT_TRUE(tree.typeText(platform::ui::byId("command-line"), "fix"));
+    ASSERT_TRUE(t::typeText(*w.panel.window, "fix"));
     EXPECT_EQ(w.panel.bar().capture.draft.get().text, "fix");
     t::pressKey("escape");
     EXPECT_EQ(w.panel.bar().capture.draft.get().text, "") << "Escape first clears the line";
@@ -267,7 +271,8 @@ TEST(FrontierPanel, AWaitPickerOfManySessionsStaysOnTheScreenAndShowsTheChosenOn
     w.panel.model.now.set(w.clock.now());
     EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
     auto& tree = w.panel.host->host();
-    ASSERT_TRUE(tree.typeText(platform::ui::byId("command-line"), "later"));
+    ASSERT_TRUE(t::typeText(*w.panel.window, "later"));
+    ASSERT_EQ(w.panel.bar().capture.draft.get().text, "later");
     auto v = ak::Screen::main()->visibleFrame;
     auto shown = [&](const std::string& id) {
         tree.update();
@@ -278,12 +283,93 @@ TEST(FrontierPanel, AWaitPickerOfManySessionsStaysOnTheScreenAndShowsTheChosenOn
         EXPECT_TRUE(row.y >= rows.y - 0.5 && row.maxY() <= rows.maxY() + 0.5) << id << " in view";
         EXPECT_TRUE(t::screenPointOf(*w.panel.window, platform::ui::byId("command-line"))) << "the line stays";
     };
-    for (int k = 0; k < 39; ++k) ASSERT_TRUE(tree.pressKey(platform::ui::KeyEquivalent::tab()));
+    for (int k = 0; k < 39; ++k) ASSERT_TRUE(t::pressKey(*w.panel.window, "tab"));
     EXPECT_EQ(w.panel.bar().waitTarget.get(), std::optional<std::string>("codex:s38"));
     shown("wait-row-codex:s38");
-    for (int k = 0; k < 3; ++k) ASSERT_TRUE(tree.pressKey(platform::ui::KeyEquivalent::tab()));
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(t::pressKey(*w.panel.window, "tab"));
     EXPECT_EQ(w.panel.bar().waitTarget.get(), std::optional<std::string>("codex:s0")) << "past the last, the line, then the first";
     shown("wait-row-codex:s0");
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "tab", ak::ModifierFlags::shift));
+    EXPECT_EQ(w.panel.bar().waitTarget.get(), std::nullopt) << "shift-Tab steps back to the line";
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "tab"));
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "return"));
+    EXPECT_EQ(w.panel.bar().receipt.get(), std::optional<std::string>("Waiting for \u201CSession 0\u201D to stop"))
+        << "Return queues the message for the chosen session";
+}
+}  // namespace
+}  // namespace mv
+namespace mv {
+namespace {
+// The person's keys through the float's key route: typed characters, delete, the arrows over the hits and
+// Return on the chosen one.
+TEST(FrontierPanel, KeysReachTheCommandLineThroughTheWindow) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    FrontierSnapshot snap{w.clock.now() * 1000, {}};
+    for (auto [id, title] : {std::pair<const char*, const char*>{"codex:a", "Login redirect"}, {"codex:b", "Login page copy"},
+                             {"codex:c", "Billing"}}) {
+        FrontierSession s{id, "codex", "running", title, w.clock.now() * 1000, {}};
+        s.surface = "desktop";
+        s.nativeId = std::string("n-") + id;
+        snap.sessions.push_back(s);
+    }
+    w.panel.model.snapshot.set(snap);
+    w.panel.model.now.set(w.clock.now());
+    w.panel.show(std::nullopt);
+    EXPECT_FALSE(t::pressKey(*w.panel.window, "down")) << "not key: the driver refuses";
+    w.panel.focusLine(false);
+    ASSERT_TRUE(w.panel.window->isKeyWindow());
+    auto& bar = w.panel.bar();
+    ASSERT_TRUE(t::typeText(*w.panel.window, "Logiz"));
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "delete"));
+    EXPECT_EQ(bar.capture.draft.get().text, "Logi");
+    ASSERT_TRUE(t::typeText(*w.panel.window, "n 登录"));
+    EXPECT_EQ(bar.capture.draft.get().text, "Login 登录");
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(t::pressKey(*w.panel.window, "delete"));
+    ASSERT_EQ(bar.capture.draft.get().text, "Login");
+    ASSERT_EQ(bar.openableHits().size(), 2u) << "the two sessions whose titles hold it";
+    EXPECT_EQ(bar.chosen.get(), std::nullopt);
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "down"));
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "down", ak::ModifierFlags::none, true));
+    EXPECT_EQ(bar.chosen.get(), std::optional<int>(1)) << "held down, the arrow steps on";
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "up"));
+    EXPECT_EQ(bar.chosen.get(), std::optional<int>(0));
+    auto chosen = bar.chosenHit();
+    ASSERT_TRUE(chosen && chosen->sessionKey);
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "return"));
+    EXPECT_EQ(w.panel.model.lastOpened, chosen->sessionKey) << "Return opens the chosen hit";
+    EXPECT_FALSE(w.panel.isVisible());
+    EXPECT_FALSE(t::typeText(*w.panel.window, "x")) << "a hidden float is not key";
+}
+
+// The question whether to set an attempt aside stays up over a click elsewhere; Escape takes it down first.
+TEST(FrontierPanel, TheFloatStaysOpenUnderItsConfirmationDialog) {
+    FrontierPanelWorld w;
+    w.panel.start([](const std::string&) {});
+    w.panel.focusLine(false);
+    VondCaptureModel::Draft attempt;
+    attempt.text = "Buy oat milk";
+    attempt.started = true;
+    attempt.outcome = "unknown";
+    w.panel.bar().capture.draft.set(attempt);
+    auto& tree = w.panel.host->host();
+    tree.update();
+    auto abandon = t::screenPointOf(*w.panel.window, platform::ui::byId("attempt-abandon"));
+    ASSERT_TRUE(abandon);
+    t::click(*abandon);
+    tree.update();
+    ASSERT_EQ(tree.presentations().size(), 1u) << "asks before setting the attempt aside";
+    t::click({10, 10});
+    EXPECT_TRUE(w.panel.isVisible()) << "a click elsewhere leaves the question up";
+    ASSERT_EQ(tree.presentations().size(), 1u);
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "escape"));
+    tree.update();
+    EXPECT_TRUE(tree.presentations().empty()) << "Escape dismisses the dialog";
+    EXPECT_TRUE(w.panel.isVisible()) << "and only the dialog";
+    EXPECT_TRUE(w.panel.bar().capture.draft.get().started);
+    EXPECT_TRUE(w.panel.bar().capture.parked.get().empty());
+    ASSERT_TRUE(t::pressKey(*w.panel.window, "escape"));
+    EXPECT_FALSE(w.panel.isVisible()) << "then Escape closes the float";
 }
 }  // namespace
 }  // namespace mv

@@ -2,6 +2,8 @@
 
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/SessionWindowFocus.hpp"
+#include "main/Sessions/VondOpenResult.hpp"
+#include "platform/ui/Host.hpp"
 #include "main/Sessions/VondSessionWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
@@ -220,6 +222,11 @@ TEST(SessionOpen, RoutesEachHostAndKeepsIdsOutOfTheURLsStructure) {
                      sessionsTestSession("codex-inject", {{"nativeId", "t1/../x?y=1&z#f"}}),
                      sessionsTestSession("claude-app", {{"agent", "claude"}, {"appId", "a&session=evil"}}),
                      sessionsTestSession("claude-empty", {{"agent", "claude"}, {"appId", ""}}),
+                     sessionsTestSession("claude-dots", {{"agent", "claude"}, {"appId", ".."}}),
+                     sessionsTestSession("claude-dot", {{"agent", "claude"}, {"appId", "."}}),
+                     sessionsTestSession("codex-dots", {{"nativeId", ".."}}),
+                     sessionsTestSession("codex-dot", {{"nativeId", "."}}),
+                     sessionsTestSession("codex-empty", {{"nativeId", ""}}),
                      sessionsTestSession("parent", {{"children", children}}),
                      sessionsTestSession("dup", {{"agent", "claude"}, {"appId", "first"}}),
                      sessionsTestSession("dup", {{"agent", "claude"}, {"appId", "second"}})}),
@@ -232,7 +239,6 @@ TEST(SessionOpen, RoutesEachHostAndKeepsIdsOutOfTheURLsStructure) {
         {"codex-desk", true, "codex://threads/n-codex-desk"},
         {"codex-inject", true, "codex://threads/t1%2F..%2Fx%3Fy%3D1%26z%23f"},
         {"claude-app", true, "claude://code/continue?session=a%26session%3Devil"},
-        {"claude-empty", true, "claude://code/continue?session="},
         {"child", true, "claude://code/continue?session=app-7"},
         {"dup", true, "claude://code/continue?session=first"},
     };
@@ -242,6 +248,18 @@ TEST(SessionOpen, RoutesEachHostAndKeepsIdsOutOfTheURLsStructure) {
         ASSERT_EQ(opened.size(), 1u) << c.id;
         EXPECT_EQ(opened[0], *c.url) << c.id;
         EXPECT_FALSE(w.model.message.get()) << c.id;
+    }
+    // An empty id, "." or ".." would name no session but a step of the host's path: never handed to its scheme.
+    // Claude's go to the terminal opener, Codex's to the live page (which takes no such id either).
+    for (const char* id : {"claude-empty", "claude-dots", "claude-dot", "codex-dots", "codex-dot", "codex-empty"}) {
+        opened.clear();
+        EXPECT_EQ(w.open(id), false) << id;
+        EXPECT_TRUE(opened.empty()) << id << " opened " << (opened.empty() ? "" : opened[0]);
+        EXPECT_EQ(w.model.message.get(),
+                  std::optional<std::string>(std::string(id).starts_with("claude")
+                                                 ? "Couldn't identify a unique terminal window. Open this session in the terminal."
+                                                 : "The live session page is unavailable. Please try again shortly."))
+            << id;
     }
     accept = false;
     EXPECT_EQ(w.open("codex-desk"), false);
@@ -307,6 +325,54 @@ TEST(SessionOpen, TerminalOpenerRaisesOnlyAUniqueWindow) {
     EXPECT_EQ(SessionWindowFocus::unique(candidates, {"alpha"}), (C{1, 1, "Project Alpha"}));
     EXPECT_EQ(SessionWindowFocus::unique(candidates, {"a", "bet"}), (C{1, 2, "beta"}));
     EXPECT_EQ(SessionWindowFocus::unique(candidates, {"pro", "bet"}), std::nullopt);
+}
+
+// The desktop goes away while the raise waits for the window to take the focus: the open fails with its line.
+TEST(SessionOpen, ADesktopLostDuringTheFocusCheckIsAFailedOpen) {
+    LocalSessionsWorld w;
+    w.list(sessionsTestList(Json::array({sessionsTestSession("cli", {{"surface", "cli"}, {"title", "fix the parser"},
+                                                                      {"cwd", "/work/mirravel"}})}),
+                            w.nowMs()));
+    // The terminal never tells its focused window, so the first look fails and the check waits.
+    Json world = sessionsTerminalWorld({{11, "zsh — mirravel"}});
+    world["apps"][0]["errors"] = {{"AXFocusedWindow", -25212}};
+    dk::Desktop::setShared(dk::localDesktop(world));
+    std::optional<bool> result;
+    w.model.openConfirmed("cli", [&](bool ok) { result = ok; });
+    ASSERT_FALSE(result) << "still checking";
+    dk::Desktop::setShared(dk::connectDesktop(w.peers.runDir() + "/no-desktop.sock"));
+    platform::loop::RunLoop::main().runUntil(
+        [&] {
+            if (!result) w.clock.advance(0.05);
+            return result.has_value();
+        },
+        20);
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(w.model.message.get(),
+              std::optional<std::string>("Couldn't identify a unique terminal window. Open this session in the terminal."));
+}
+
+// The line under the lists offers Retry only for a failure that can be retried, with an id to retry.
+TEST(SessionOpen, TheResultLineOffersRetryOnlyForARetryableFailure) {
+    LocalSessionsWorld w;
+    w.list(sessionsTestList(Json::array(), w.nowMs()));
+    platform::ui::Host host{platform::ui::view(VondOpenResult{&w.model})};
+    auto retry = [&] {
+        host.layout({340, 200});
+        return bool(host.find(platform::ui::byId("open-result-retry")));
+    };
+    w.model.open("nobody");
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return w.model.message.get().has_value(); }, 20));
+    EXPECT_EQ(w.model.lastOpened, std::optional<std::string>("nobody"));
+    EXPECT_FALSE(w.model.retryable.get());
+    EXPECT_FALSE(retry()) << "a session outside the list is not found again by retrying";
+    EXPECT_TRUE(host.find(platform::ui::byId("open-result-error")));
+    w.model.retryable.set(true);
+    EXPECT_TRUE(retry()) << "a retryable failure of the last open";
+    w.model.lastOpened.reset();
+    w.model.retryable.set(false);
+    w.model.retryable.set(true);
+    EXPECT_FALSE(retry()) << "nothing to retry";
 }
 
 TEST(SessionOpen, CursorAsksTheServiceWithTheIdAfterTheOptionsEnd) {

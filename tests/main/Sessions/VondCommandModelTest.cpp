@@ -413,16 +413,20 @@ TEST(VondSearch, LocalHitsFirstThenTheServiceAndOnlyTheNewestQuery) {
     EXPECT_EQ(VondSearch::read(Json{{"other", 1}}).size(), 0u);
 }
 
-// A search that goes while its pause runs: the cancelled pause reports on the next turn to nobody.
+// A search that goes while its pause runs: the cancelled pause reports on the next turn to nobody, and the
+// sync service is never asked.
 TEST(VondSearch, GoingDuringThePauseLeavesNothingBehind) {
+    PeerWorld peers;
+    pb::makeDirs(peers.runDir());
     platform::loop::ManualClock clock;
     {
         VondSearch s;
         s.find("parser", {});
         EXPECT_TRUE(s.loading.get());
     }
-    clock.advance(1);   // under the sanitizers, a late report to the gone search stops the run
-    SUCCEED();
+    clock.advance(1);   // under the sanitizers, a late report to the gone search also stops the run
+    platform::loop::RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(peers.calls("ferrant").empty()) << "the gone search asked for its query";
 }
 
 // The float hides (the bar resets) while a capture's request is out: the save goes on and its result lands in its
@@ -447,6 +451,11 @@ TEST(VondCommandModel, ClosingTheBarDuringASaveLeavesTheSaveToFinish) {
     EXPECT_EQ(capture->draft.get().text, "");
     EXPECT_EQ(capture->error.get(), std::nullopt);
     EXPECT_EQ(w.requests("createSubtask").size(), 1u);
+    // The bar it was typed in is gone: no receipt now, and no close of a float opened since.
+    EXPECT_EQ(bar.receipt.get(), std::nullopt);
+    w.clock.advance(2);
+    platform::loop::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(closes.empty());
 }
 
 }  // namespace
