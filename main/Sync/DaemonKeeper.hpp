@@ -25,6 +25,7 @@ public:
 
     // Main thread, once: looks the runtime up in the background, then ticks at once and every second.
     void start();
+    bool started() const { return m_started; }
 
     platform::observe::Published<std::optional<DaemonStatus>> status{this};
     platform::observe::Published<std::optional<std::string>> lastError{this};   // already worded
