@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/JsonFwd.hpp"
+#include "platform/base/JsonMap.hpp"
 
 namespace platform::base {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform::base;
 
 TEST(Json, ParseNeverThrowsAndTakesAnyTopLevelValue) {
@@ -110,4 +112,47 @@ TEST(Json, IntegersAndFloatsStayApartInOutput) {
 TEST(Json, InvalidUtf8IsReplacedNotThrown) {
     Json v = std::string("a\xff");
     EXPECT_EQ(dump(v), "\"a\xEF\xBF\xBD\"");
+}
+
+// Objects of every size around the point where members start being found by hash: order as written, the last of
+// two equal keys wins in the first one's place, and every member stays findable through erase, copy and clear.
+// Reading all members of the largest one is quadratic with a plain member list and does not finish in time.
+TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
+    for (size_t n : {0, 1, 8, 9, 16, 17, 1000, 100000}) {
+        SCOPED_TRACE(n);
+        std::string text = "{";
+        for (size_t i = 0; i < n; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        if (n > 0) text += ",\"k" + std::to_string(n / 2) + "\":-1";
+        text += "}";
+        auto v = parse(text);
+        ASSERT_TRUE(v && v->is_object());
+        ASSERT_EQ(v->size(), n);
+        size_t i = 0;
+        for (auto it = v->begin(); it != v->end(); ++it, ++i) {
+            ASSERT_EQ(it.key(), "k" + std::to_string(i));
+            ASSERT_EQ(strictInt(*v, it.key()), i == n / 2 ? -1 : int64_t(i));
+        }
+        EXPECT_FALSE(has(*v, "k" + std::to_string(n)));
+        EXPECT_FALSE(has(*v, "missing"));
+
+        // Every other member of the first 40 goes: the rest move down and are still found by name.
+        Json copy = *v;
+        const size_t erased = std::min<size_t>(n, 40);
+        for (size_t j = 0; j < erased; j += 2) copy.erase("k" + std::to_string(j));
+        ASSERT_EQ(copy.size(), n - (erased + 1) / 2);
+        for (size_t j = 0; j < n; ++j) ASSERT_EQ(has(copy, "k" + std::to_string(j)), j >= erased || j % 2 == 1) << j;
+        if (n > 1) EXPECT_EQ(copy.begin().key(), "k1");
+        copy["added"] = true;
+        EXPECT_EQ(boolean(copy, "added"), true);
+        EXPECT_EQ((--copy.end()).key(), "added");
+        EXPECT_EQ(v->size(), n);  // the original is untouched
+        if (n > 0) EXPECT_EQ(strictInt(*v, "k0"), n / 2 == 0 ? -1 : 0);
+
+        EXPECT_EQ(sortedKeys(*v).size(), n);
+        copy.clear();
+        EXPECT_TRUE(copy.empty());
+        EXPECT_FALSE(has(copy, "k1"));
+        copy["k1"] = 1;
+        EXPECT_EQ(strictInt(copy, "k1"), 1);
+    }
 }
