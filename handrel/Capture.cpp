@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "handrel/InputContext.hpp"
 #include "handrel/Sky.hpp"
 #include "handrel/TextRoutines.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 
 namespace mv {
@@ -138,7 +140,8 @@ bool writePng(const std::string& path, const d::Image& image, bool& opened, std:
         off += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) return abandon(std::strerror(errno));
-    ::fchmod(fd, 0644);
+    // Made private by mkstemp; the finished picture gets the mode any new file of this process would.
+    ::fchmod(fd, 0666 & ~b::currentUmask());
     if (::close(fd) != 0) {
         why = std::strerror(errno);
         ::unlink(temp.c_str());
@@ -251,8 +254,12 @@ Json capture(const std::string& appArg, const std::string& path) {
     if (!image) return Json{{"ok", false}, {"error", error}};
     // A window that closed while it was pictured is not in the picture the reply would describe.
     if (auto after = Desktop::shared().windowList(d::WindowListOptions{})) {
-        bool present = std::any_of(after->begin(), after->end(), [&](const auto& e) { return e.number == anchor->id; });
-        if (!present) return Json{{"ok", false}, {"error", "the window closed while it was captured"}};
+        auto present = [&](uint32_t id) {
+            return std::any_of(after->begin(), after->end(), [&](const auto& e) { return e.number == id; });
+        };
+        if (!present(anchor->id)) return Json{{"ok", false}, {"error", "the window closed while it was captured"}};
+        include.erase(std::remove_if(include.begin(), include.end(), [&](const auto& w) { return !present(w.id); }),
+                      include.end());
     }
     bool opened = false;
     std::string why;
@@ -434,12 +441,16 @@ Json captureCommand(const std::vector<std::string>& args) {
         std::string button = n == 5 ? "left" : args[5];
         if (button != "left" && button != "right") fail("unsupported mouse button");
         int64_t count = 1;
+        std::optional<std::string> tooLarge;
         if (n >= 7 && !args[6].empty()) {
-            // A count too large for any click is refused by the click, never read as one click.
-            if (auto c = parseInt64(args[6])) count = *c;
+            if (auto c = parseInt64(args[6]))
+                count = *c;
+            else if (isDecimalInteger(args[6]))
+                tooLarge = args[6];  // a count past 64 bits is refused by the click, never read as one click
         }
         Point p{argNum(args, 3), argNum(args, 4)};
-        return background(args[2], p, [&](const d::RunningApp& app, const WindowTarget& window) {
+        return background(args[2], p, [&](const d::RunningApp& app, const WindowTarget& window) -> std::optional<std::string> {
+            if (tooLarge) return "unsupported click count " + *tooLarge;
             return backgroundClick(app, window, p, count, button);
         });
     }

@@ -1,5 +1,6 @@
 #include "handrel/CommandTable.hpp"
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -14,8 +15,10 @@
 #include "handrel/QueryCommands.hpp"
 #include "handrel/TextInsertion.hpp"
 #include "handrel/Watchers.hpp"
+#include "platform/base/Env.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Signals.hpp"
 
 namespace mv {
 
@@ -116,18 +119,27 @@ void dispatch(const Args& args) {
 }  // namespace
 
 int runHandrel(const Args& args) {
+    // Killed in the middle of a command, the run still gives back the pasteboard and the focus it owes.
+    platform::loop::onSignalsOnThread({SIGTERM, SIGINT, SIGHUP}, [](int sig) { endBySignal(sig); });
+    int code = 0;
     try {
         try {
             setUpHandrelState(args);
+            // Without a desktop named there is none to reach: every command that needs one fails, never reading
+            // an empty, unlocked world.
+            if (!platform::base::Env::nonEmpty("MIRRAVEL_DESKTOP"))
+                platform::desktop::Desktop::setShared(
+                    platform::desktop::unreachableDesktop("no desktop is named (MIRRAVEL_DESKTOP is not set)"));
             dispatch(args);
         } catch (const platform::desktop::DesktopUnavailable& e) {
             // A desktop that cannot be reached answers nothing: no check passes and no command reads it as empty.
             fail(std::string("the desktop cannot be reached: ") + e.what());
         }
     } catch (const HandrelExit& e) {
-        return e.code;
+        code = e.code;
     }
-    return 0;
+    awaitOtherExit();
+    return code;
 }
 
 }  // namespace mv

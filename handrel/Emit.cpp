@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "handrel/HandrelState.hpp"
 #include "handrel/ReplyJson.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/loop/Signals.hpp"
 
 namespace mv {
 
@@ -19,6 +21,7 @@ using platform::base::Json;
 namespace {
 
 std::mutex g_outputMutex;
+std::atomic<bool> g_signalled{false};
 
 struct Cleanups {
     std::mutex mutex;
@@ -126,5 +129,16 @@ void endRun(int code) {
     exitMutex().lock();
     ::_exit(code);
 }
+
+void endBySignal(int sig) {
+    g_signalled = true;
+    exitMutex().lock();
+    runAllCleanups();
+    platform::loop::dieOfSignal(sig);
+}
+
+bool inputHeldForExit() { return g_signalled.load(); }
+
+void awaitOtherExit() { exitMutex().lock(); }
 
 }  // namespace mv

@@ -41,5 +41,11 @@ void emit(const platform::base::Json& value);
 // own thread unwinds to the frame; any other thread runs the owed cleanups and ends the process itself.
 [[noreturn]] void fail(std::string_view message);
 [[noreturn]] void endRun(int code);
+// A terminate, interrupt or hang-up signal: the owed cleanups run, then the process dies of the signal.
+// Until then no further input goes out (inputHeldForExit).
+[[noreturn]] void endBySignal(int sig);
+bool inputHeldForExit();
+// Called by the frame as it returns: an exit already under way on another thread finishes first.
+void awaitOtherExit();
 
 }  // namespace mv

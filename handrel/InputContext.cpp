@@ -171,6 +171,8 @@ void checkInputContext(const std::vector<std::string>& args) {
 }
 
 bool postInputEvent(d::InputEvent event, d::PostRoute route, int32_t pid) {
+    // A signal is ending the run: its restores are under way, and nothing more reaches the target.
+    if (inputHeldForExit()) return false;
     requireCaptureAlive();
     if (!sessionUsable()) {
         handrelState().droppedWhileLocked = true;

@@ -1,5 +1,7 @@
 #include "handrel/Keyboard.hpp"
 
+#include <atomic>
+#include <memory>
 #include <cmath>
 
 #include "handrel/Emit.hpp"
@@ -8,6 +10,7 @@
 #include "handrel/Sky.hpp"
 #include "handrel/TextRoutines.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/base/Url.hpp"
 
 namespace mv {
@@ -329,17 +332,19 @@ void withClipboard(const std::function<void()>& write, const std::function<void(
     for (const auto& item : desk.pasteboardItems()) {
         if (!item.types.empty()) saved.push_back(item);
     }
-    desk.clearPasteboard();
-    write();
-    int64_t count = desk.pasteboardChangeCount();
+    // Owed from before the first change: an exit in the middle of the write still gives the person's items back.
+    auto count = std::make_shared<std::atomic<int64_t>>(-1);
     ExitCleanup restore([saved, count] {
         pauseMs(300);
         auto& desktop = Desktop::shared();
         // Someone wrote to the pasteboard meanwhile: their contents win.
-        if (desktop.pasteboardChangeCount() != count) return;
+        if (int64_t ours = count->load(); ours >= 0 && desktop.pasteboardChangeCount() != ours) return;
         desktop.clearPasteboard();
         if (!saved.empty()) desktop.writePasteboard(saved);
     });
+    desk.clearPasteboard();
+    write();
+    count->store(desk.pasteboardChangeCount());
     body();
 }
 
@@ -350,11 +355,16 @@ void bgKeyCommand(const std::vector<std::string>& args) {
 
 void bgTypeCommand(const std::vector<std::string>& args) {
     const std::string text = args[3];
+    if (!b::Text::isValidUtf8(text)) fail("the text is not valid UTF-8");
     emit(withTargetKeyboard(args[2], [&](int32_t pid) { backgroundText(text, pid); }));
 }
 
 void bgPasteFilesCommand(const std::vector<std::string>& args) {
     std::vector<std::string> paths(args.begin() + 3, args.end());
+    // A file address is made from the path as it is: a relative or empty one would name some other file.
+    for (const auto& p : paths) {
+        if (p.empty() || p.front() != '/') fail("not an absolute file path: \"" + p + "\"");
+    }
     emit(withTargetKeyboard(args[2], [&](int32_t pid) {
         withClipboard(
             [&] {

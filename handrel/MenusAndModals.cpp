@@ -141,10 +141,12 @@ Json axMenu(const std::string& appName, const std::vector<std::string>& path) {
         std::vector<std::string> keys;
         for (const auto& e : level) keys.push_back(menuKey(menuTitle(e)));
         std::optional<size_t> found;
-        for (size_t k = 0; k < keys.size() && !found; ++k) {
+        // A title that says nothing (empty, blank, only an ellipsis) names no item: as a prefix it would
+        // press the first one.
+        for (size_t k = 0; k < keys.size() && !found && !want.empty(); ++k) {
             if (keys[k] == want) found = k;
         }
-        for (size_t k = 0; k < keys.size() && !found; ++k) {
+        for (size_t k = 0; k < keys.size() && !found && !want.empty(); ++k) {
             if (!keys[k].empty() && keys[k].rfind(want, 0) == 0) found = k;
         }
         if (!found) {

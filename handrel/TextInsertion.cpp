@@ -9,6 +9,7 @@
 #include "handrel/QueryCommands.hpp"
 #include "handrel/TextRoutines.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 
 namespace mv {
 
@@ -144,6 +145,8 @@ Json axInsert(const std::string& app, const std::string& label, Point near, cons
 }
 
 void axInsertCommand(const std::vector<std::string>& args) {
+    // Bytes that are no text would land in the field as something else than was asked.
+    if (!platform::base::Text::isValidUtf8(args[7])) fail("the text is not valid UTF-8");
     Point p{num(4), num(5)};
     std::optional<std::vector<std::string>> owned;
     if (args.size() > 8) {

@@ -149,6 +149,11 @@ std::optional<int64_t> parseInt64(std::string_view s) {
     return v;
 }
 
+bool isDecimalInteger(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<int32_t> parseInt32(std::string_view s) {
     auto v = parseInt64(s);
     if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;

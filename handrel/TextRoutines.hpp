@@ -34,6 +34,8 @@ std::optional<double> parseDouble(std::string_view s);
 std::optional<int32_t> parseInt32(std::string_view s);
 std::optional<int64_t> parseInt64(std::string_view s);
 std::optional<uint32_t> parseUInt32(std::string_view s);
+// Digits with an optional leading sign, of any length.
+bool isDecimalInteger(std::string_view s);
 
 // A number's standard text form: integers as they are, floating-point numbers with at least one decimal ("5.0").
 std::string numberText(double d);

@@ -257,6 +257,7 @@ struct Guard {
     long shownSeconds = -1;
     double graceStart = 0;
     std::unique_ptr<Desktop::Subscription> tap;
+    std::unique_ptr<Desktop::Subscription> quitRequests;
 };
 Guard& guard() {
     static Guard* g = new Guard;
@@ -377,6 +378,13 @@ void lockGuardCommand() {
         true, [](const Json& entry) { mainQueue().post([entry] { guardEvent(entry); }); },
         [] { mainQueue().post([] { desktopLost(); }); }, &why);
     if (!guard().tap) fail("cannot watch for the user's return: accessibility permission is missing");
+    // Asked to quit (the person logs out, another program asks): the Mac is locked on the way out.
+    guard().quitRequests = desk.subscribe(
+        {"quitRequest"},
+        [](const Json& entry) {
+            if (b::strictInt(entry, "pid") == static_cast<int64_t>(::getpid())) mainQueue().post([] { lockAndExit("quit"); });
+        },
+        [] { mainQueue().post([] { desktopLost(); }); });
     emit(Json{{"ok", true}, {"covers", static_cast<int64_t>(guard().covers.size())}, {"keepAwake", keepAwake}});
 
     ::signal(SIGPIPE, SIG_IGN);

@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
-        if (a.rfind("--snapshot", 0) == 0) {
+        // An option is its word alone or its word and "=": "--snapshotX" is another (unknown) option.
+        auto names = [&](const std::string& name) { return a == name || a.rfind(name + "=", 0) == 0; };
+        if (names("--snapshot")) {
             if (!value(snapshot, "--snapshot")) {
                 std::fputs("mirravel-vond: --snapshot needs a file name\n", stderr);
                 usage(stderr);
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        if (a.rfind("--live-screen", 0) == 0) {
+        if (names("--live-screen")) {
             if (!value(live, "--live-screen")) {
                 std::fputs("mirravel-vond: --live-screen needs a file name\n", stderr);
                 usage(stderr);

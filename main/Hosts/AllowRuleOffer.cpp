@@ -128,9 +128,13 @@ ui::View AllowRulePlanView::body(ui::Context& ctx) const {
                               .disabled(working || !plan->planId)
                               .accessibilityIdentifier("allow-rule-write"));
     }
-    parts.push_back(ui::HStack(ui::VAlign::center, 8, buttons));
-    return ui::VStack(ui::HAlign::leading, 12, parts)
-        .padding(20)
+    // The plan scrolls when the window is held to the screen; the buttons stay under it, always in sight.
+    ui::View shown = ui::ScrollView(ui::VStack(ui::HAlign::leading, 12, parts)
+                                       .padding(ui::Edge::horizontal | ui::Edge::top, 20)
+                                       .frame(ui::Frame().width(480).alignment(ui::Alignment::topLeading())))
+                        .accessibilityIdentifier("allow-rule-plan");
+    return ui::VStack(ui::HAlign::leading, 12,
+                      {shown, ui::HStack(ui::VAlign::center, 8, buttons).padding(ui::Edge::horizontal | ui::Edge::bottom, 20)})
         .frame(ui::Frame().width(480).alignment(ui::Alignment::topLeading()))
         .modifier(VondDraftMark{true});
 }
@@ -185,12 +189,14 @@ VondAllowRules& allowRulesSample(const std::string& status, bool withNote, bool 
         slot->call = [](const std::string&, const platform::base::Json&, std::function<void(VondContent::Result)>) {};
         slot->plan = VondAllowRules::Plan{"q1", "p1", status, "claude-code", "npm test", "Bash(npm test)",
                                           "/home/me/.claude/settings.json", "compound_command"};
-        if (withNote) slot->planNote = allowPick(zh, "你看过之后文件变了，请再看一次。", "The file changed since you looked. Look again.");
+        // The product's own wordings, in the picture's language.
+        WordingLanguage speak(zh);
+        if (withNote) slot->planNote = VondAllowRules::staleNote();
         slot->rules = std::vector<VondAllowRules::Rule>{
             {"r1", "claude-code", "npm test", "Bash(npm test)", "/home/me/.claude/settings.json"},
             {"r2", "claude-code", "git status --short", "Bash(git status --short)", "/home/me/.claude/settings.json"}};
         slot->confirmingRemove = std::string("r2");
-        slot->removed = std::map<std::string, VondAllowRules::Receipt>{{"claude-code", {allowPick(zh, "已移除", "Removed"), false}}};
+        slot->removed = std::map<std::string, VondAllowRules::Receipt>{{"claude-code", VondAllowRules::removal("removed", std::nullopt)}};
     }
     return *slot;
 }

@@ -5,6 +5,7 @@
 #include "main/Hosts/HostToolsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Uuid.hpp"
@@ -149,8 +150,7 @@ void VondAllowRules::apply() {
                 if (again.ok()) {
                     if (same) {
                         plan = planFrom(*again.data, p.requestId);
-                        planNote = WordingLanguage::pick("文件在你看过之后变了，请重新看一遍。",
-                                                         "The file changed since you looked. Look again.");
+                        planNote = staleNote();
                     }
                 } else if (same) {
                     planNote = said(again);
@@ -182,6 +182,10 @@ void VondAllowRules::loadRules(std::function<void()> done) {
         }
         if (done) done();
     });
+}
+
+std::string VondAllowRules::staleNote() {
+    return WordingLanguage::pick("文件在你看过之后变了，请重新看一遍。", "The file changed since you looked. Look again.");
 }
 
 VondAllowRules::Receipt VondAllowRules::removal(const std::optional<std::string>& status,
@@ -232,6 +236,39 @@ AllowRuleWindow& AllowRuleWindow::shared() {
     return *window;
 }
 
+namespace {
+
+// The plan's hosting view: whenever the plan's fitting size changes (a re-plan, a note, the working spinner),
+// the window follows it.
+class AllowRuleHosting final : public platform::appkit::HostingView {
+public:
+    using HostingView::HostingView;
+    std::function<void()> onSizeChange;
+    void invalidateIntrinsicContentSize() override {
+        HostingView::invalidateIntrinsicContentSize();
+        if (onSizeChange) onSizeChange();
+    }
+};
+
+}  // namespace
+
+void AllowRuleWindow::fit() {
+    namespace ak = platform::appkit;
+    auto* hosting = window ? dynamic_cast<ak::HostingView*>(window->contentView()) : nullptr;
+    if (!hosting) return;
+    ak::Size want = hosting->fittingSize();
+    // Held to the screen: past its height the plan scrolls and the buttons stay in sight.
+    auto screen = window->screen();
+    if (!screen) screen = ak::Screen::main();
+    if (screen) {
+        double chrome = window->frameRectForContentRect({0, 0, want.width, want.height}).height - want.height;
+        want.height = std::max(0.0, std::min(want.height, screen->visibleFrame.height - chrome));
+    }
+    if (window->contentSize() != want) window->setContentSize(want);
+    ak::Rect kept = window->constrainedToScreens(window->frame());
+    if (kept != window->frame()) window->setFrame(kept);
+}
+
 void AllowRuleWindow::show() {
     namespace ak = platform::appkit;
     const bool zh = UILanguage::isChinese();
@@ -240,7 +277,7 @@ void AllowRuleWindow::show() {
                                   .environment(platform::ui::env::language,
                                                std::optional<platform::ui::Language>(zh ? platform::ui::Language::zh
                                                                                         : platform::ui::Language::en));
-    auto hosting = std::make_shared<ak::HostingView>(root);
+    auto hosting = std::make_shared<AllowRuleHosting>(root);
     const bool created = !window;
     if (created) {
         window = std::make_unique<ak::Window>(ak::Rect{0, 0, 480, 200}, ak::styleMask::titled | ak::styleMask::closable);
@@ -250,7 +287,8 @@ void AllowRuleWindow::show() {
     window->setContentView(hosting);
     window->title = zh ? "以后这类不问" : "Don't ask again for this";
     window->level = ak::windowLevel::floating;
-    window->setContentSize(hosting->fittingSize());
+    fit();
+    hosting->onSizeChange = [this] { fit(); };
     if (created) window->center();
     ak::Application::shared().activate(true);
     window->makeKeyAndOrderFront();

@@ -72,6 +72,8 @@ public:
 
     static Plan planFrom(const platform::base::Json& reply, const std::string& requestId);
     static Receipt removal(const std::optional<std::string>& status, const std::optional<std::string>& reason);
+    // The note over a plan fetched again because the file changed under the person's eyes.
+    static std::string staleNote();
     static constexpr double kRemovedShownFor = 10;
 
 private:
@@ -85,6 +87,8 @@ public:
     static AllowRuleWindow& shared();
     std::unique_ptr<platform::appkit::Window> window;
     void show();
+    // The content's fitting size, no taller than the screen's visible height.
+    void fit();
     void windowWillClose(platform::appkit::Window&) override;
 };
 

@@ -7,6 +7,8 @@
 #include "main/Operations/OperationResult.hpp"
 #include "main/Sessions/VondNavigation.hpp"
 #include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/Wordings.hpp"
+#include "platform/base/Text.hpp"
 
 namespace mv {
 
@@ -23,12 +25,26 @@ ui::View RunCard::body(ui::Context& ctx) const {
                              .font(ui::Font::system(12))
                              .foregroundStyle(ui::ShapeStyle::secondary()));
     if (model->phase.get() == ConsoleModel::Phase::finished) {
+        // The header above already says how it ended ("Done"); the card says what it was, and the detail.
+        std::string title = run->targetTitle ? *run->targetTitle : ConsoleModel::kindName(*run).value_or("");
+        if (!run->targetTitle && !ConsoleModel::kindName(*run)) {
+            if (run->goal) {
+                std::string flat = *run->goal;
+                for (char& c : flat) if (c == '\n' || c == '\r') c = ' ';
+                title = platform::base::Text::truncateGraphemes(flat, 40);
+            } else {
+                title = zh ? "未命名操作" : "Untitled operation";
+            }
+        }
+        column = {ui::Text(title).font(ui::Font::system(13).weight(ui::Weight::medium)).foregroundColor(MvColor::ink()).lineLimit(2)
+                      .fixedSize(false, true).accessibilityIdentifier("run-card-title")};
         auto result = OperationResult::of(*run, ctx.now());
         if (result.detail)
-            column.push_back(ui::Text(*result.detail).font(ui::Font::system(12)).foregroundStyle(ui::ShapeStyle::secondary()));
-        column.push_back(ui::HStack({ui::Spacer(0), ui::Button(zh ? "好" : "Done", [m = model] { m->dismissFinishedResult(); })
-                                                        .buttonStyle(InkButtonStyle(false))
-                                                        .accessibilityIdentifier("run-card-done")}));
+            column.push_back(ui::Text(*result.detail).font(ui::Font::system(12)).foregroundStyle(ui::ShapeStyle::secondary())
+                                 .lineLimit(4).fixedSize(false, true));
+        if (run->step >= 1)
+            column.push_back(ui::Text(stepsText(run->step, false)).font(ui::Font::system(11).monospacedDigit())
+                                 .foregroundStyle(ui::ShapeStyle::tertiary()));
     } else {
         column.push_back(ui::HStack({ui::Spacer(0), ui::Button(zh ? "停" : "Stop",
                                                                [id = run->id] { VondNavigation::stopOperation(id); })

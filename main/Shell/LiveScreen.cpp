@@ -15,6 +15,7 @@
 #include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/desktop/Desktop.hpp"
 
 namespace mv {
@@ -144,7 +145,18 @@ void LiveScreen::check() {
     layBackdrop();
     // Written whole, so whoever opens the picture never sees half of one.
     auto png = ak::snapshotPNG(ak::Application::shared(), m_layer);
-    if (!png.empty() && platform::base::writeAtomic(m_path, png, 0644)) ++m_writes;
+    platform::base::Error error;
+    bool written = !png.empty() && platform::base::writeAtomic(m_path, png, 0644, &error);
+    if (written) {
+        ++m_writes;
+        m_failing = false;
+        return;
+    }
+    // Said once when the writes start failing, not once a second for as long as they do.
+    if (m_failing) return;
+    m_failing = true;
+    platform::base::Log::line("vond", "live picture: cannot write " + m_path + ": " +
+                                          (png.empty() ? std::string("nothing was drawn") : error.description));
 }
 
 ui::View LiveScreen::preview(std::function<std::shared_ptr<void>(bool chinese)> arrange) {

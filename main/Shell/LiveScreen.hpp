@@ -52,6 +52,7 @@ private:
     uint64_t m_last = 0;
     bool m_changed = true;
     int m_writes = 0;
+    bool m_failing = false;   // the last write failed (and was logged)
 };
 
 }  // namespace mv

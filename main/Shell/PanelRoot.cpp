@@ -26,6 +26,7 @@
 #include "main/Sync/Wordings.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/ui/Preview.hpp"
@@ -115,9 +116,12 @@ ui::View PanelRoot::body(ui::Context& ctx) const {
                                             .truncationMode(ui::TruncationMode::tail)};
             if (said->more >= 1) {
                 auto n = std::to_string(said->more);
+                // The system's secondary grey all but vanishes on the glass over a bright desktop: the design's
+                // own second ink, a little heavier, stays readable on both.
                 lines.push_back(ui::Text(zh ? "还有 " + n + " 条" : n + " more")
-                                    .font(ui::Font::system(12))
-                                    .foregroundStyle(ui::ShapeStyle::secondary()));
+                                    .font(ui::Font::system(12, ui::Weight::medium))
+                                    .foregroundColor(MvColor::ink2())
+                                    .accessibilityIdentifier("zuli-said-more"));
             }
             auto label = ui::VStack(ui::HAlign::leading, 2, std::move(lines))
                              .padding(ui::EdgeInsets{10, 18, 10, 16})
@@ -171,6 +175,20 @@ ui::View PanelRoot::body(ui::Context& ctx) const {
         .animation(spring, static_cast<int>(card))
         .animation(spring, static_cast<int>(phase))
         .onAppear([foreground] { foreground.set(platform::appkit::Application::shared().isActive()); })
+        // The application becoming and leaving active, heard for as long as the panel is on screen.
+        .task("foreground", [foreground](ui::TaskHandle h) {
+            namespace ob = platform::observe;
+            namespace ak = platform::appkit;
+            auto& center = ob::NotificationCenter::defaultCenter();
+            auto became = std::make_shared<ob::Cancellable>(center.addObserver(
+                ak::notifications::applicationDidBecomeActive, [foreground](const ob::Notification&) { foreground.set(true); }));
+            auto resigned = std::make_shared<ob::Cancellable>(center.addObserver(
+                ak::notifications::applicationDidResignActive, [foreground](const ob::Notification&) { foreground.set(false); }));
+            h.onCancel([became, resigned] {
+                became->cancel();
+                resigned->cancel();
+            });
+        })
         .environment(mvLanguage, shellLanguage(ctx));
 }
 

@@ -27,6 +27,7 @@ public:
 
     // Main thread, once: looks the runtime up in the background, then ticks at once and every second.
     void start();
+    bool started() const { return m_started; }
 
     // Main thread: stops keeping the service and ends the one this keeper started, if it still runs (SIGTERM,
     // SIGKILL after `grace` seconds of real time). A service it did not start is left alone.

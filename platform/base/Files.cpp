@@ -388,6 +388,25 @@ bool makeDirs(const std::string& path, mode_t mode, bool forceMode) {
 
 bool setMode(const std::string& path, mode_t mode) { return ::chmod(path.c_str(), mode & 07777) == 0; }
 
+mode_t currentUmask() {
+    // The kernel reports it; setting and restoring it would race with other threads creating files.
+    if (auto status = readRegular("/proc/self/status", 1 << 16)) {
+        auto at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            mode_t mask = 0;
+            size_t i = at + 7;
+            while (i < status->size() && ((*status)[i] == ' ' || (*status)[i] == '\t')) ++i;
+            bool any = false;
+            for (; i < status->size() && (*status)[i] >= '0' && (*status)[i] <= '7'; ++i, any = true)
+                mask = static_cast<mode_t>(mask * 8 + ((*status)[i] - '0'));
+            if (any) return mask & 0777;
+        }
+    }
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 std::optional<mode_t> mode(const std::string& path) {
     auto info = stat(path);
     if (!info.exists) return std::nullopt;

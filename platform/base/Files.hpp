@@ -126,6 +126,8 @@ void closeFile(int fd);
 // mkdir -p. Folders it creates get exactly mode; with forceMode the last folder is re-chmod'ed even if it existed.
 bool makeDirs(const std::string& path, mode_t mode = 0755, bool forceMode = false);
 bool setMode(const std::string& path, mode_t mode);
+// The process's file-creation mask, read without changing it.
+mode_t currentUmask();
 std::optional<mode_t> mode(const std::string& path);
 bool setMTime(const std::string& path, int64_t mtimeNs);
 inline bool setMTime(const std::string& path, double seconds) {

@@ -437,8 +437,13 @@ public:
     }
 
     std::optional<Json> sessionDictionary() override {
-        auto r = call("session.get", Json::object());
-        if (!r || b::boolean(*r, "present") != true) return std::nullopt;
+        std::string why;
+        auto r = call("session.get", Json::object(), &why);
+        // A session that cannot be read is a lost desktop: never an unlocked one.
+        if (!r) throw DesktopUnavailable("the desktop refused the login session: " + why);
+        auto present = b::boolean(*r, "present");
+        if (present == false) return std::nullopt;
+        if (present != true || !b::object(*r, "value")) throw DesktopUnavailable("unreadable login session from the desktop");
         return (*r)["value"];
     }
     int lockScreenImmediate() override {
@@ -938,6 +943,14 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
     return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
+}
+
+std::unique_ptr<Desktop> unreachableDesktop(const std::string& why) {
+    SubscribeFn subscribe = [why](const std::vector<std::string>&, std::function<void(const Json&)>,
+                                  std::function<void()>) -> std::unique_ptr<Desktop::Subscription> {
+        throw DesktopUnavailable(why);
+    };
+    return std::make_unique<RequestDesktop>([why](const Json&) -> Json { throw DesktopUnavailable(why); }, subscribe);
 }
 
 std::vector<Desktop::AttributeAnswer> Desktop::copyAttributesOfEach(const std::vector<AXElement>& elements,

@@ -409,6 +409,8 @@ public:
 
 // The stand-in desktop of desktopd, reached through the socket at path.
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath);
+// A desktop that is not there: every call throws DesktopUnavailable with why (a program given no desktop).
+std::unique_ptr<Desktop> unreachableDesktop(const std::string& why);
 // An in-process world (unit tests, and the default when no desktop is named).
 std::unique_ptr<Desktop> localDesktop(const Json& world);
 

@@ -137,6 +137,24 @@ Server::~Server() {
 
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
 
+namespace {
+
+// The event log is a file on disk: the tag that marks a program's own input (handed to the watchers so they
+// pass it by) is a secret of the cover, so the file says only that an event carried one. Subscribers still
+// get the event whole.
+Json loggedForm(const Json& entry) {
+    const Json* event = b::object(entry, "event");
+    const Json* fields = event ? b::array(*event, "fields") : nullptr;
+    if (!fields) return entry;
+    Json copy = entry;
+    for (auto& f : copy["event"]["fields"]) {
+        if (f.is_array() && f.size() == 2 && f[0] == 42) f[1] = "tag";
+    }
+    return copy;
+}
+
+}  // namespace
+
 bool Server::start(std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + (errno ? std::string(": ") + std::strerror(errno) : "");
@@ -150,7 +168,7 @@ bool Server::start(std::string* error) {
     }
     Impl* impl = m;
     m->world.onLog([impl](const Json& entry) {
-        std::string line = b::dump(entry) + "\n";
+        std::string line = b::dump(loggedForm(entry)) + "\n";
         if (impl->logFd >= 0) {
             [[maybe_unused]] ssize_t n = ::write(impl->logFd, line.data(), line.size());  // one write per entry
         }

@@ -419,6 +419,12 @@ void World::record(const Caller& c, const std::string& kind, Json details) {
     m_log.push_back(entry);
     if (m_sink) m_sink(m_log.back());
     endChildrenOn(kind);
+    // Test driver: the caller is signalled, once, the moment it makes an entry of that kind.
+    if (const Json* on = b::object(m_world, "signalCallerOn"); on && b::str(*on, "kind") == kind && c.pid > 1) {
+        int sig = static_cast<int>(b::strictInt(*on, "signal").value_or(SIGTERM));
+        m_world.erase("signalCallerOn");
+        ::kill(c.pid, sig);
+    }
 }
 
 Json World::windowRecord(const Json& w, const Caller& c) const {
@@ -735,6 +741,13 @@ Json World::handleChecked(const Json& request, const Caller& c) {
     const Json* argsPtr = b::object(request, "args");
     const Json& args = argsPtr ? *argsPtr : emptyArgs;
     const std::string& o = *op;
+    // Test driver: an operation answered as the world says (refused with its error, or with a given result).
+    if (const Json* answers = b::object(m_world, "answers")) {
+        if (const Json* given = b::object(*answers, o)) {
+            if (auto why = b::str(*given, "error")) return err(*why);
+            if (b::has(*given, "result")) return ok((*given)["result"]);
+        }
+    }
 
     auto appInfo = [&](const App& a) {
         Json r = Json::object();
@@ -784,6 +797,12 @@ Json World::handleChecked(const Json& request, const Caller& c) {
             }
             if (b::strictInt(m_world, "front").value_or(0) == pid) m_world["front"] = nullptr;
         }
+        return ok(true);
+    }
+
+    // A request that a process quit (a log-out asks every application): the process hears of it through the log.
+    if (o == "apps.askToQuit") {
+        record(c, "quitRequest", Json{{"pid", pidArg()}});
         return ok(true);
     }
 

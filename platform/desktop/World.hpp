@@ -32,7 +32,9 @@
 // included); chain: {depth, role} hangs a line of that many nested elements below an element.
 // Test drivers: lockAfterInputs (the screen locks after that many posted events), copyAfterPaste (the person
 // copies this text right after a paste); test.spawn {endOn: kind} starts a process of desktopd's own that ends,
-// reaped, the moment an entry of that kind is logged (a capture service that dies mid-command).
+// reaped, the moment an entry of that kind is logged (a capture service that dies mid-command);
+// signalCallerOn {kind, signal} signals the caller once as it makes an entry of that kind (a command killed
+// midway); answers {op: {error} | {result}} refuses an operation or answers it with a given result.
 // Tests change it with the test.* requests (test.set, test.app, test.element, test.input, test.advance,
 // test.unlock, test.stopStream, test.tapDisabled) and read test.log, test.streams, test.power and test.value.
 // Members this list does not know are kept for their readers; the listed ones are checked whole at load.

@@ -194,6 +194,12 @@ const std::vector<std::pair<std::string, std::function<Problem(const Json&, cons
         {"windowListReadable", isBool},
         {"lockAfterInputs", isInt},
         {"copyAfterPaste", isString},
+        {"signalCallerOn",
+         [](const Json& v, const std::string& p) { return members(v, p, {{"kind", isString}, {"signal", isInt}}); }},
+        {"answers",
+         [](const Json& v, const std::string& p) {
+             return valuesOf(v, p, [](const Json& one, const std::string& op) { return isObject(one, op); });
+         }},
         {"clock",
          [](const Json& v, const std::string& p) {
              return members(v, p, {{"manual", isBool}, {"now", isNumber}, {"uptime", isNumber}});

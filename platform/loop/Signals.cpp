@@ -33,6 +33,51 @@ void ignoreSigpipe() { ignoreSignal(SIGPIPE); }
 
 namespace {
 
+int g_threadPipe[2] = {-1, -1};
+
+extern "C" void onSignalForThread(int sig) {
+    int saved = errno;
+    unsigned char b = static_cast<unsigned char>(sig);
+    ssize_t r = ::write(g_threadPipe[1], &b, 1);
+    (void)r;
+    errno = saved;
+}
+
+}  // namespace
+
+void onSignalsOnThread(const std::vector<int>& sigs, std::function<void(int)> fn) {
+    if (g_threadPipe[0] < 0 && ::pipe2(g_threadPipe, O_CLOEXEC) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = onSignalForThread;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : sigs) sigaction(sig, &sa, nullptr);
+    std::thread([fn = std::move(fn)] {
+        for (;;) {
+            unsigned char b = 0;
+            ssize_t n = ::read(g_threadPipe[0], &b, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            fn(b);
+        }
+    }).detach();
+}
+
+void dieOfSignal(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+namespace {
+
 // A handler writes the signal number into a pipe; the main run loop reads it. This works whatever
 // threads exist, and a child started meanwhile gets default dispositions back from exec.
 int g_pipe[2] = {-1, -1};

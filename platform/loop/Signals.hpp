@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::loop {
 
@@ -19,6 +20,11 @@ SignalResult sendSignal(pid_t pid, int sig);
 bool processExists(pid_t pid);
 
 void ignoreSignal(int sig);
+// For a process whose main thread does not serve the run loop (a one-shot command): each time one of sigs
+// arrives, fn runs with its number on a thread of its own. A later handler for the same signal replaces this.
+void onSignalsOnThread(const std::vector<int>& sigs, std::function<void(int)> fn);
+// Ends the process the way the signal's default action would, so a waiting parent sees that signal.
+[[noreturn]] void dieOfSignal(int sig);
 void ignoreSigpipe();                        // done by the main run loop already
 
 // While one exists, `sig` is caught and its handlers run on the main thread (in every mode). When the

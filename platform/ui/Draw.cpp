@@ -199,6 +199,15 @@ void ButtonNode::draw(const Element& e, Painter& p) const {
     cairo_paint_with_alpha(p.cr, 0.45);
 }
 
+// A switch or check box that cannot be used is drawn faded, as a disabled button is.
+void ToggleNode::draw(const Element& e, Painter& p) const {
+    if (e.env.get(env::isEnabled)) return p.drawChildren(e);
+    cairo_push_group(p.cr);
+    p.drawChildren(e);
+    cairo_pop_group_to_source(p.cr);
+    cairo_paint_with_alpha(p.cr, 0.45);
+}
+
 Size ProgressNode::size(Element& e, const Proposal& p, Layouter&) const {
     if (value) return {p.width && !std::isinf(*p.width) ? *p.width : 160, 6};
     switch (e.env.get(env::controlSize)) {
@@ -249,6 +258,13 @@ void ScrollNode::draw(const Element& e, Painter& p) const {
     cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
     cairo_clip(p.cr);
     p.drawChildren(e);
+    if (auto k = knob(e)) {
+        ColorScheme scheme = e.env.get(env::colorScheme);
+        cairo_new_path(p.cr);
+        addPath(p.cr, Path().addRoundedRect(*k, std::min(k->width, k->height) / 2, false));
+        setSource(p.cr, (scheme == ColorScheme::dark ? Color::white(1, 0.45) : Color::black().opacity(0.38)).resolve(scheme));
+        cairo_fill(p.cr);
+    }
     cairo_restore(p.cr);
 }
 

@@ -1471,6 +1471,12 @@ bool Found::isTruncated() const {
     return measureText(textSpecFor(t->runs, b->env), b->frame.width).truncated;
 }
 Rect Found::frame() const { return m_e ? m_e->frame : Rect{}; }
+std::optional<Rect> Found::scrollIndicator() const {
+    if (!m_e) return std::nullopt;
+    for (Element* x : chainOf(m_e))
+        if (auto* s = x->as<ScrollNode>()) return s->knob(*x);
+    return std::nullopt;
+}
 std::optional<double> Found::baseline(bool last) const {
     if (!m_e) return std::nullopt;
     return last ? m_e->n().lastBaseline(*m_e) : m_e->n().baseline(*m_e);

@@ -54,6 +54,8 @@ public:
     std::vector<std::string> texts() const;   // each visible text under it, in order
     bool isTruncated() const;                 // a text cut short (an ellipsis) at the frame it was laid out in
     Rect frame() const;                       // in the root's coordinates
+    // A scroll view's indicator as drawn (root coordinates); none when it shows none or this is no scroll view.
+    std::optional<Rect> scrollIndicator() const;
     std::optional<double> baseline(bool last = false) const;   // its first (or last) text baseline, as a y
     std::string identifier() const;
     std::string label() const;                // the accessibility label (explicit, else from texts)

@@ -586,6 +586,23 @@ void ScrollNode::place(Element& e, const Rect& r, Layouter& l) const {
     if (axis == Axis::vertical) l.place(*c, {r.x, r.y - e.scrollOffset, std::max(cs.width, r.width), cs.height});
     else l.place(*c, {r.x - e.scrollOffset, r.y, cs.width, std::max(cs.height, r.height)});
 }
+std::optional<Rect> ScrollNode::knob(const Element& e) const {
+    if (!indicators || e.children.empty()) return std::nullopt;
+    const Rect& view = e.frame;
+    const Rect& content = e.children.front()->frame;
+    bool vertical = axis == Axis::vertical;
+    double visible = vertical ? view.height : view.width, whole = vertical ? content.height : content.width;
+    if (visible <= 0 || whole <= visible + 0.5) return std::nullopt;
+    // An overlay scroller: a thin rounded bar inset from the trailing (or bottom) edge, its length the visible
+    // share of the content, its place the share scrolled past.
+    constexpr double thickness = 5, inset = 2, shortest = 18;
+    double track = visible - 2 * inset;
+    double length = std::clamp(track * visible / whole, std::min(shortest, track), track);
+    double travel = track - length, range = whole - visible;
+    double at = inset + (range > 0 ? travel * std::clamp(e.scrollOffset / range, 0.0, 1.0) : 0);
+    if (vertical) return Rect{view.x + view.width - inset - thickness, view.y + at, thickness, length};
+    return Rect{view.x + at, view.y + view.height - inset - thickness, length, thickness};
+}
 void ScrollNode::describe(PropList& out) const {
     out.push_back({"axis", axis == Axis::vertical ? "vertical" : "horizontal"});
     out.push_back({"showsIndicators", indicators ? "true" : "false"});

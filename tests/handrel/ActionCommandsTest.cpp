@@ -162,6 +162,12 @@ TEST(ActionCommands, SetValueRevealAndMenus) {
          Json{{"ok", false}, {"error", "no menu item \"Nope\" under Edit; available: copy | paste | copy style | find"}}},
         {{"ax-menu", "Chat", "Copy"}, 0,
          Json{{"error", "no menu item \"Copy\" under the menu bar; available: apple | file | edit"}}},
+        // A title that says nothing names no item; as a prefix it would press the first one.
+        {{"ax-menu", "Chat", ""}, 0, Json{{"ok", false}, {"error", "no menu item \"\" under the menu bar; available: apple | file | edit"}}},
+        {{"ax-menu", "Chat", "Edit", "   "}, 0,
+         Json{{"ok", false}, {"error", "no menu item \"   \" under Edit; available: copy | paste | copy style | find"}}},
+        {{"ax-menu", "Chat", "File", "\u2026"}, 0, Json{{"ok", false}}},
+        {{"ax-menu", "Chat", "File", " ... "}, 0, Json{{"ok", false}}},
     });
     EXPECT_EQ(value(world, "composer", "AXValue"), "hi there");
     EXPECT_EQ(world.call("test.value", Json{{"pid", 602}, {"id", "n1"}, {"attribute", "AXMinimized"}}), false);

@@ -185,6 +185,22 @@ TEST(BadInputActions, BackgroundKeysTextAndFiles) {
         {{"bg-type", "Chat", "hello"}, 2, "usage: bg-type <app> <text>", {}, "", kBadInputTyped},
         {{"bg-paste-files", "Chat", "/tmp/one", "/tmp/two"}, 2, "usage: bg-paste-files <app> <path>..."},
     }));
+    // A file address is made from the path as given, and bytes that are no text would type as something else:
+    // both are refused before the target is touched.
+    size_t focus = world.log("focusRecord").size(), writes = world.log("pasteboardWrite").size(),
+           axWrites = world.log("axWrite").size();
+    runBadInputs(world, {
+        {{"bg-paste-files", "Chat", ""}, "not an absolute file path: \"\"", 1},
+        {{"bg-paste-files", "Chat", "/tmp/one", "notes/two.txt"}, "not an absolute file path: \"notes/two.txt\"", 1},
+        {{"bg-paste-files", "Chat", "./three"}, "not an absolute file path: \"./three\"", 1},
+        {{"bg-type", "Chat", "caf\xC3"}, "the text is not valid UTF-8", 1},
+        {{"bg-type", "Chat", "\xFF\xFEhello"}, "the text is not valid UTF-8", 1},
+        {{"bg-type", "Chat", "\xED\xA0\x80"}, "the text is not valid UTF-8", 1},  // a lone surrogate
+        {{"ax-insert", "Chat", "Reply to Claude", "600", "650", "end", "ok\xC0\xAF"}, "the text is not valid UTF-8", 1},
+    });
+    EXPECT_EQ(world.log("focusRecord").size(), focus);
+    EXPECT_EQ(world.log("pasteboardWrite").size(), writes);
+    EXPECT_EQ(world.log("axWrite").size(), axWrites);
     // A long text is typed whole, on the desktop's clock: 20 characters an event pair.
     auto typed = world.handrel({"bg-type", "Chat", kBadInputTyped});
     EXPECT_EQ(typed.exit, 0) << typed.out;
@@ -206,6 +222,9 @@ TEST(BadInputPointer, CaptureAndPointerCommands) {
         {{"bg-click", "Chat", "910", "120", "left", "4294967297"}, "unsupported click count 4294967297", 0},
         {{"bg-click", "Chat", "910", "120", "left", "-4294967297"}, "unsupported click count -4294967297", 0},
         {{"bg-click", "Chat", "910", "120", "left", "-5"}, "unsupported click count -5", 0},
+        // Past 64 bits a count is still a count: refused, never read as one click.
+        {{"bg-click", "Chat", "910", "120", "left", "18446744073709551617"}, "unsupported click count 18446744073709551617", 0},
+        {{"bg-click", "Chat", "910", "120", "left", "-99999999999999999999"}, "unsupported click count -99999999999999999999", 0},
         {{"bg-scroll", "Chat", "910", "120", "2147483648", "0"}, "missing numeric arg 5", 1},
         {{"bg-scroll", "Chat", "910", "120", "0", "-2147483649"}, "missing numeric arg 6", 1},
         {{"capture", "Chat", ""}, "cannot write ", 1},

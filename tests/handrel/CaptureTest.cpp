@@ -87,6 +87,32 @@ TEST(Capture, TheDocumentWindowAtTheDisplaysDensity) {
     for (const auto& name : platform::base::listDir(world.dir())) EXPECT_EQ(name.find(".handrel-capture"), std::string::npos) << name;
 }
 
+// The reply lists only what the picture shows: a window that closed while it was pictured is left out.
+TEST(Capture, AWindowThatClosedMeanwhileIsNotListed) {
+    DesktopWorld world(captureWorld(Json::array({window(10, 701, "Palette", box(50, 50, 100, 100)),
+                                                 window(11, 701, "main.ts — Project", box(40, 40, 600, 400)),
+                                                 window(12, 702, "", box(600, 60, 100, 60), 3)})));
+    world.set("capture", Json{{"closeAfterContent", 12}});
+    auto r = world.handrel({"capture", "Editor", world.dir() + "/shot.png"});
+    ASSERT_EQ(r.json["ok"], true) << r.out;
+    std::vector<std::string> titles;
+    for (const auto& w : r.json["windows"]) titles.push_back(w["title"]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Palette", "main.ts — Project"}));
+}
+
+// The picture is a file like any other this process makes: its mode follows the umask.
+TEST(Capture, TheFileFollowsTheUmask) {
+    DesktopWorld world(captureWorld(Json::array({window(11, 701, "Doc", box(0, 0, 500, 400))})));
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        std::string out = world.dir() + "/shot-" + std::to_string(mask) + ".png";
+        mode_t old = ::umask(mask);
+        auto r = world.handrel({"capture", "Editor", out});
+        ::umask(old);
+        ASSERT_EQ(r.json["ok"], true) << r.out;
+        EXPECT_EQ(platform::base::mode(out).value_or(0) & 0777, 0666 & ~mask) << mask;
+    }
+}
+
 TEST(Capture, RepliesWithoutAPicture) {
     DesktopWorld world(captureWorld(Json::array({window(10, 701, "Tiny", box(0, 0, 30, 30))})));
     std::string out = world.dir() + "/x.png";
@@ -130,19 +156,24 @@ TEST(Capture, FailuresOfTheFileAndThePermission) {
         EXPECT_EQ(r.exit, 1) << notAFile;
         EXPECT_EQ(r.json["error"], "cannot write " + notAFile) << notAFile;
     }
-    // A file that cannot be finished (here: the file-size limit) is an error, never a capture.
+    // A file that cannot be finished (here: the file-size limit) is an error, never a capture; the limit's signal,
+    // left at its default or ignored by the caller, kills nothing and leaves no temporary file.
     std::string out = world.dir() + "/cut.png";
-    platform::loop::ProcessOptions o;
-    o.executable = "/bin/sh";
-    o.args = {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" capture Editor \"$1\"", testing_desktop::handrelPath(), out};
-    o.env["MIRRAVEL_DESKTOP"] = world.socket();
-    o.timeLimit = 60;
-    auto cut = platform::loop::Process::run(o);
-    auto reply = platform::base::parse(cut.out.substr(0, cut.out.find('\n'))).value_or(Json());
-    EXPECT_EQ(cut.status, 0) << cut.out << cut.err;
-    EXPECT_EQ(reply["ok"], false) << cut.out;
-    EXPECT_EQ(reply.value("error", "").rfind("cannot finish writing " + out, 0), 0u) << cut.out;
-    EXPECT_FALSE(platform::base::exists(out));
+    for (const std::string& trap : {std::string("trap '' XFSZ; "), std::string()}) {
+        SCOPED_TRACE(trap);
+        platform::loop::ProcessOptions o;
+        o.executable = "/bin/sh";
+        o.args = {"-c", trap + "ulimit -f 2; exec \"$0\" capture Editor \"$1\"", testing_desktop::handrelPath(), out};
+        o.env["MIRRAVEL_DESKTOP"] = world.socket();
+        o.timeLimit = 60;
+        auto cut = platform::loop::Process::run(o);
+        auto reply = platform::base::parse(cut.out.substr(0, cut.out.find('\n'))).value_or(Json());
+        EXPECT_EQ(cut.status, 0) << cut.out << cut.err;
+        EXPECT_EQ(reply["ok"], false) << cut.out;
+        EXPECT_EQ(reply.value("error", "").rfind("cannot finish writing " + out, 0), 0u) << cut.out;
+        EXPECT_FALSE(platform::base::exists(out));
+        for (const auto& name : platform::base::listDir(world.dir())) EXPECT_EQ(name.find(".handrel-capture"), std::string::npos) << name;
+    }
     // Without screen recording the framework's refusal is the reply, with exit 0.
     world.set("permissions", Json{{"byProgram", Json{{"handrel", Json{{"screenRecording", false}}}}}});
     auto refused = world.handrel({"capture", "Editor", out});

@@ -127,6 +127,39 @@ TEST(LostDesktop, EveryCommandFailsWithItsOwnLine) {
     }
 }
 
+// A login session the desktop refuses or answers garbled is a lost desktop, never an unlocked one; and a
+// handrel given no desktop at all reaches none.
+TEST(LostDesktop, ARefusedOrGarbledSessionAndNoDesktopAtAll) {
+    DesktopWorld world(readWorld("editor.json"));
+    for (const Json& answer : {Json{{"error", "not now"}}, Json{{"result", 5}}, Json{{"result", Json{{"present", "yes"}}}},
+                               Json{{"result", Json{{"present", true}, {"value", "locked"}}}},
+                               Json{{"result", Json{{"present", true}}}}}) {
+        world.set("answers", Json{{"session.get", answer}});
+        for (const auto& args : std::vector<std::vector<std::string>>{{"session"}, {"bg-key", "Editor", "cmd+c"},
+                                                                      {"ax-press", "Editor", "1", "2"}}) {
+            auto r = world.handrel(args);
+            EXPECT_EQ(r.exit, 1) << answer << " " << args[0];
+            EXPECT_EQ(r.json.value("error", "").rfind("the desktop cannot be reached: ", 0), 0u) << answer << " " << r.out;
+        }
+    }
+    // No dictionary at all is a session that takes input.
+    world.set("answers", Json{{"session.get", Json{{"result", Json{{"present", false}}}}}});
+    EXPECT_EQ(world.handrel({"session"}).out, "{\"locked\":false,\"ok\":true,\"onConsole\":true}\n");
+    world.set("answers", Json::object());
+    EXPECT_TRUE(world.log("input").empty());
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"session"}, {"scene"}, {"bg-key", "Editor", "cmd+c"}}) {
+        platform::loop::ProcessOptions o;
+        o.executable = testing_desktop::handrelPath();
+        o.args = args;
+        o.timeLimit = 60;
+        auto r = platform::loop::Process::run(o);
+        EXPECT_EQ(r.status, 1) << args[0] << r.out;
+        EXPECT_EQ(r.out, "{\"error\":\"the desktop cannot be reached: no desktop is named (MIRRAVEL_DESKTOP is not set)\",\"ok\":false}\n")
+            << args[0];
+    }
+}
+
 // A failure on a worker thread ends the process with one line and its exit code, as on the frame's thread.
 TEST(FailFromAnyThread, WritesOneLineAndExitsWithTheCode) {
     char path[] = "/tmp/mv-handrel-fail-XXXXXX";

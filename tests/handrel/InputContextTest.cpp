@@ -80,10 +80,15 @@ TEST(SessionCheck, LockedOrOffConsoleStopsActionAndBackgroundCommandsOnly) {
         EXPECT_EQ(world.handrel({"session"}).exit, 0);
     }
     // A missing dictionary, or keys of another type, count as usable.
-    for (const Json& session : {Json(nullptr), Json{{"CGSSessionScreenIsLocked", "yes"}}, Json::array()}) {
+    for (const Json& session : {Json(nullptr), Json{{"CGSSessionScreenIsLocked", "yes"}}}) {
         world.set("session", session);
         EXPECT_EQ(world.handrel({"ax-press"}).json.value("error", ""), "usage: ax-press <app> <x> <y>") << session.dump();
     }
+    // A dictionary that is no dictionary is a garbled desktop: never an unlocked one.
+    world.set("session", Json::array());
+    auto garbled = world.handrel({"ax-press"});
+    EXPECT_EQ(garbled.exit, 1);
+    EXPECT_EQ(garbled.json.value("error", ""), "the desktop cannot be reached: unreadable login session from the desktop");
 }
 
 TEST(ForegroundCheck, BackgroundCommandsNeedTheForegroundProcess) {

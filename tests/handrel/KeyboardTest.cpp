@@ -2,6 +2,8 @@
 // given and handed back, and the person's pasteboard restored on every path.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/handrel/support/DesktopWorld.hpp"
 
 using platform::base::Json;
@@ -154,6 +156,24 @@ TEST(PasteFiles, RestoresRunWhenTheCaptureServiceDiesMidCommand) {
     EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
 }
 
+// Killed in the middle of the paste (the kernel stopped, a log-out): the person's pasteboard and the window's
+// focus come back before the process dies of the signal, and no paste goes out after the restore.
+TEST(PasteFiles, ASignalMidPasteGivesThePasteboardAndFocusBack) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        DesktopWorld world(readWorld("chat.json"));
+        auto before = world.client().pasteboardItems();
+        world.set("signalCallerOn", Json{{"kind", "pasteboardWrite"}, {"signal", sig}});
+        auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"});
+        EXPECT_EQ(r.exit, -sig) << r.out << r.err;
+        EXPECT_TRUE(keys(world).empty());
+        auto after = world.client().pasteboardItems();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[0].types, before[0].types);
+        EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
+    }
+}
+
 TEST(PasteFiles, SomeoneElsesCopyWins) {
     DesktopWorld world(readWorld("chat.json"));
     // The person copies right after the chat took the paste: their copy stays.
@@ -165,12 +185,16 @@ TEST(PasteFiles, SomeoneElsesCopyWins) {
     EXPECT_EQ(after[0].types.at(0).second, "copied by the person");
 }
 
-// The tag handed over marks every posted event; without one nothing is marked. It never shows in a reply.
+// The tag handed over marks every posted event; without one nothing is marked. It never shows in a reply, nor in
+// the desktop's event log on disk, which says only that an event carried one (the watchers passing tagged
+// events by is in the watchers' tests).
 TEST(OwnEventTag, ComesFromTheEnvironmentOnly) {
     DesktopWorld world(readWorld("chat.json"));
     auto r = world.handrel({"bg-key", "Chat", "x"}, {{"MIRRAVEL_EVENT_TAG", "9876543210123"}});
     EXPECT_EQ(r.out.find("9876543210123"), std::string::npos);
-    for (const auto& e : world.log("input")) EXPECT_EQ(e["event"]["fields"], Json::array({Json::array({42, 9876543210123})}));
+    EXPECT_FALSE(world.log("input").empty());
+    for (const auto& e : world.log("input")) EXPECT_EQ(e["event"]["fields"], Json::array({Json::array({42, "tag"})}));
+    EXPECT_EQ(platform::base::readFile(world.logPath()).value_or("").find("9876543210123"), std::string::npos);
     for (const char* bad : {"", "0", "abc", "-5", "99999999999999999999999", "1e5"}) {
         DesktopWorld plain(readWorld("chat.json"));
         plain.handrel({"bg-key", "Chat", "x"}, {{"MIRRAVEL_EVENT_TAG", bad}});

@@ -2,6 +2,8 @@
 // desktop on its own manual clock: every time step waits for the process's own answer first.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <signal.h>
 
 #include <thread>
@@ -242,6 +244,22 @@ TEST(LockGuard, SignalsEndOfInputAndTitles) {
     }
 }
 
+// Asked to quit (a log-out), the cover locks the Mac on its way out and says why; a request for another
+// process is not one for the cover.
+TEST(LockGuard, AskedToQuitItLocksFirst) {
+    DesktopWorld world(clockWorld());
+    LiveHandrel cover(world, {"lock-guard"});
+    cover.line();
+    world.call("apps.askToQuit", Json{{"pid", cover.pid() + 100000}});
+    EXPECT_TRUE(cover.quiet(0.5));
+    world.call("apps.askToQuit", Json{{"pid", cover.pid()}});
+    auto said = cover.line(30);
+    EXPECT_EQ(said, (Json{{"by", "quit"}, {"ok", true}, {"relocked", true}}));
+    if (said.is_null()) cover.signal(SIGKILL);  // a cover that did not hear it would stay up for ever
+    EXPECT_EQ(cover.wait(), 0);
+    EXPECT_EQ(world.log("lock").size(), 1u);
+}
+
 TEST(LockGuard, TheFaceIsDecodedByTheDesktopThatShowsIt) {
     DesktopWorld world(clockWorld());
     std::string broken = world.dir() + "/broken.png";
@@ -254,6 +272,15 @@ TEST(LockGuard, TheFaceIsDecodedByTheDesktopThatShowsIt) {
         cover.closeInput();
         cover.wait();
     }
+    // A picture path the desktop must not open (a FIFO would hold it, and every process with it) loads nothing.
+    std::string fifo = world.dir() + "/face.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Json info;
+    auto number = world.client().createWindow(
+        Json{{"frame", Json{{"x", 0}, {"y", 0}, {"width", 200}, {"height", 200}}}, {"content", Json{{"image", fifo}}}}, &info);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_EQ(info.value("imageLoaded", true), false);
+    EXPECT_FALSE(world.client().runningApps().empty());  // the desktop still answers
     {
         LiveHandrel cover(world, {"lock-guard"}, {{"MIRRAVEL_COVER_FACE", broken}, {"MIRRAVEL_COVER_NAME", "Ada"}});
         cover.line();

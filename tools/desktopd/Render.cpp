@@ -1,9 +1,12 @@
 #include "tools/desktopd/Render.hpp"
 
+#include "platform/base/Files.hpp"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 
 namespace desktopd {
@@ -12,6 +15,31 @@ namespace {
 
 namespace b = platform::base;
 using platform::base::Json;
+
+// A picture named in the world or by a client: only a regular file of bounded size, read without waiting (a FIFO
+// or a device there would hold the desktop of every process). Null when it does not load.
+cairo_surface_t* loadPng(const std::string& path) {
+    auto bytes = b::readRegular(path, 64 << 20);
+    if (!bytes) return nullptr;
+    struct Reader {
+        const std::string* data;
+        size_t at = 0;
+    } reader{&*bytes};
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* out, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->data->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(r->data->data() + r->at, length, out);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    return image;
+}
 
 void setColour(cairo_t* cr, const std::optional<std::string>& hex, double r, double g, double bl, double a = 1) {
     if (hex && (hex->size() == 7 || hex->size() == 9) && (*hex)[0] == '#') {
@@ -34,8 +62,7 @@ std::string draw(const Json& content, int width, int height) {
     setColour(cr, b::str(content, "fill"), 0.925, 0.925, 0.925);
     cairo_paint(cr);
     if (auto path = b::str(content, "image")) {
-        cairo_surface_t* image = cairo_image_surface_create_from_png(path->c_str());
-        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        if (cairo_surface_t* image = loadPng(*path)) {
             double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
             double scale = std::min(width / iw, height / ih) * 0.5;
             cairo_save(cr);
@@ -44,8 +71,8 @@ std::string draw(const Json& content, int width, int height) {
             cairo_set_source_surface(cr, image, 0, 0);
             cairo_paint(cr);
             cairo_restore(cr);
+            cairo_surface_destroy(image);
         }
-        cairo_surface_destroy(image);
     }
     std::vector<std::string> lines;
     if (auto t = b::str(content, "text")) lines.push_back(*t);
@@ -101,10 +128,10 @@ std::string draw(const Json& content, int width, int height) {
 }
 
 bool imageLoads(const std::string& path) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-    bool ok = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_t* image = loadPng(path);
+    if (!image) return false;
     cairo_surface_destroy(image);
-    return ok;
+    return true;
 }
 
 }  // namespace

@@ -495,6 +495,7 @@ struct ToggleNode final : Node {
     Binding<bool> isOn;
     std::string kind() const override { return "Toggle"; }
     void resolve(Resolver& r, Element& e) const override;
+    void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
 };
 
@@ -527,6 +528,8 @@ struct ScrollNode final : Node {
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
+    // The indicator's knob (root coordinates): shown while the content is longer than the view, none otherwise.
+    std::optional<Rect> knob(const Element& e) const;
 };
 
 struct FitsNode final : Node {

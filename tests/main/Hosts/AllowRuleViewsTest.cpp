@@ -1,6 +1,9 @@
 #include "main/Hosts/AllowRuleOffer.hpp"
+#include "main/Hosts/HostToolsModel.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/View.hpp"
+#include "platform/ui/Preview.hpp"
 #include "tests/main/Hosts/AllowRulesTestKit.hpp"
 #include "tests/main/Hosts/HostViewTestKit.hpp"
 
@@ -161,6 +164,66 @@ TEST(AllowRuleWindowTest, TitledClosableFloatingAndReusedWhereThePersonLeftIt) {
     EXPECT_FALSE(model.plan.peek());
     EXPECT_FALSE(model.planNote.peek());
     shared.window.reset();
+}
+
+// The window follows its content: a re-plan with a note grows it so its buttons stay whole, and a label of any
+// length holds it to the screen, the plan scrolling above buttons still in sight.
+TEST(AllowRuleWindowTest, FollowsItsContentHeldToTheScreen) {
+    namespace ak = platform::appkit;
+    ak::testing::Stage stage;
+    ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900}, 24)});
+    UILanguage::Override english(false);
+    auto& model = VondAllowRules::shared();
+    auto& shared = AllowRuleWindow::shared();
+    shared.window.reset();
+    auto plan = [](std::string label) {
+        return VondAllowRules::Plan{"q1", std::string("p1"), "ready", "claude-code", label, std::string("Bash(npm test)"),
+                                    std::string("/etc/claude/settings.json"), std::nullopt};
+    };
+    model.planNote = std::nullopt;
+    model.plan = plan("npm test");
+    shared.show();
+    ak::Window* window = shared.window.get();
+    ASSERT_TRUE(window);
+    auto* hosting = dynamic_cast<ak::HostingView*>(window->contentView());
+    ASSERT_TRUE(hosting);
+    auto buttonInside = [&] {
+        hosting->host().update();
+        auto write = hosting->host().find(ui::byId("allow-rule-write"));
+        return write && write.frame().maxY() <= window->contentSize().height + 0.5;
+    };
+    double first = window->contentSize().height;
+    EXPECT_TRUE(buttonInside());
+    // The file changed under the person's eyes: the fresh plan comes with its note, and the window grows.
+    model.planNote = VondAllowRules::staleNote();
+    hosting->host().update();
+    EXPECT_GT(window->contentSize().height, first);
+    EXPECT_EQ(window->contentSize(), hosting->fittingSize());
+    EXPECT_TRUE(buttonInside());
+
+    model.plan = plan(std::string(60000, 'x') + " end");
+    hosting->host().update();
+    double room = ak::Screen::main()->visibleFrame.height;
+    EXPECT_LE(window->frame().height, room + 0.5);
+    EXPECT_GT(window->contentSize().height, 300);
+    EXPECT_TRUE(buttonInside());
+    EXPECT_TRUE(hosting->host().find(ui::byId("allow-rule-plan")).scrollIndicator());
+    model.plan = std::nullopt;
+    model.planNote = std::nullopt;
+    shared.window.reset();
+}
+
+// The previews speak with the product's own wordings: the stale note and the removal receipt are the model's.
+TEST(AllowRulePreviews, SayWhatTheModelSays) {
+    for (bool zh : {false, true}) {
+        const ui::Preview* p = ui::Previews::find("AllowRulePlanView/stale note");
+        ASSERT_NE(p, nullptr);
+        ui::Host h(p->make());
+        h.environment(ui::env::language, std::optional<ui::Language>(zh ? ui::Language::zh : ui::Language::en));
+        h.layout({480, 0});
+        WordingLanguage speak(zh);
+        EXPECT_EQ(h.find(ui::byId("allow-rule-note")).text(), VondAllowRules::staleNote()) << zh;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "main/Hosts/CheckRow.hpp"
+#include "main/Hosts/CodeBox.hpp"
 #include "main/Hosts/PieceRow.hpp"
 #include "main/Hosts/CodeBox.hpp"
 #include "platform/appkit/Pasteboard.hpp"
@@ -62,6 +63,29 @@ TEST_F(PieceRowTest, TheTextShownIsTheEditWhenThereIsOneAndFoldsAway) {
     EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", true, true, std::nullopt, "pv")), "pv");
     EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", true, false, std::string("cur"), "pv")), "pv");
     EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", false, false, std::string("cur"), "pv")), std::nullopt);
+}
+
+// A code box longer or wider than its room shows where it is scrolled to; one that fits shows no indicator.
+TEST_F(PieceRowTest, CodeBoxesShowScrollIndicatorsWhenTheTextOverflows) {
+    std::string tall, wide(400, 'w');
+    for (int i = 0; i < 40; ++i) tall += "line " + std::to_string(i) + "\n";
+    struct Case {
+        std::string text;
+        bool vertical, horizontal;
+    };
+    for (const Case& c : {Case{tall, true, false}, Case{wide, false, true}, Case{"short", false, false}}) {
+        auto h = host(CodeBox{c.text, std::nullopt});
+        auto scrolls = h->find(ui::byId("code-box")).findAll(ui::byKind("ScrollView"));
+        ASSERT_EQ(scrolls.size(), 2u);
+        bool vertical = false, horizontal = false;
+        for (const auto& sv : scrolls) {
+            auto knob = sv.scrollIndicator();
+            if (!knob) continue;
+            (knob->height > knob->width ? vertical : horizontal) = true;
+        }
+        EXPECT_EQ(vertical, c.vertical) << c.text.substr(0, 20);
+        EXPECT_EQ(horizontal, c.horizontal) << c.text.substr(0, 20);
+    }
 }
 
 TEST_F(PieceRowTest, PathsAreShortenedOnlyInsideTheHomeFolder) {

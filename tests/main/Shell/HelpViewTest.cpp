@@ -124,6 +124,10 @@ TEST(HelpView, LanguageKeysAlignmentAndTheTwoFrames) {
     ui::Host scrolled(HelpView{[] {}, false});
     scrolled.layout({900, 900});
     EXPECT_EQ(scrolled.root().frame().size(), (ui::Size{480, 560})) << "never more, however large the window";
+    // Longer than the window: the indicator says there is more below.
+    auto knob = scrolled.root().find(ui::byKind("ScrollView")).scrollIndicator();
+    ASSERT_TRUE(knob);
+    EXPECT_LT(knob->height, 560 / 2);
     ui::Host whole(HelpView{[] {}, true});
     auto size = whole.layout({0, 0});
     EXPECT_EQ(size.width, 480);

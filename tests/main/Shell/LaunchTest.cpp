@@ -142,6 +142,65 @@ TEST(Launch, StartsTheModelsAndLeavesTheRunnerForTheFirstDriverResult) {
     EXPECT_TRUE(w.d->inbox.canStart() == w.d->perms.canRunTasks());
 }
 
+// The order of the launch where it matters: the board's open hooks are in place when its first poll publishes,
+// and the keeper is running, with the sync status reading its error, before anything reads its status.
+TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
+    LaunchWorld w;
+    auto& asks = mv::VondAsksModel::shared();
+    b::remove(mv::KernelPaths::runDir() + "/asks.json");
+    asks.loadError.set(false);
+    const auto& unset = mv::VondAsksModel(b::Defaults::standard()).openAsk.target_type();
+    int polls = 0;
+    bool hooked = false;
+    auto watch = asks.loadError.publisher().dropFirst().sink([&](bool) {
+        if (polls++ == 0) hooked = asks.openAsk.target_type() != unset && asks.openSession.target_type() != unset;
+    });
+    w.launch();
+    ASSERT_GE(polls, 1) << "the first poll found no board";
+    EXPECT_TRUE(hooked) << "the first poll ran before the board's hooks were in place";
+    EXPECT_TRUE(w.d->daemon.started());
+    ASSERT_TRUE(w.d->syncStatus.daemonError);
+    w.d->daemon.lastError.set(std::string("the sync service stopped"));
+    EXPECT_EQ(w.d->syncStatus.daemonError(), std::optional<std::string>("the sync service stopped"));
+}
+
+// Each reaction the launch makes is seen doing its work: the overlay follows an active run, the status item the
+// console's phase, and the runner's other changes (its queue) reach the status item too.
+TEST(Launch, TheOverlayStatusItemAndRunnerReactions) {
+    LaunchWorld w;
+    w.launch();
+    auto& d = *w.d;
+    EXPECT_FALSE(d.overlay.active);
+    d.inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
+    EXPECT_TRUE(d.overlay.active);
+    d.inbox.active.set(std::nullopt);
+    EXPECT_FALSE(d.overlay.active);
+    w.clock.advance(0);
+
+    auto tip = [&] { return d.statusItem->button()->toolTip(); };
+    std::string idle = tip();
+    mv::RunState r;
+    r.id = "run-2";
+    r.kind = "send";
+    r.hostKind = "codex";
+    d.model.current.set(r);
+    d.model.phase.set(mv::ConsoleModel::Phase::running);
+    w.clock.advance(0);
+    EXPECT_NE(tip(), idle) << "the status item follows the console's phase";
+    d.model.phase.set(mv::ConsoleModel::Phase::idle);
+    d.model.current.set(std::nullopt);
+    w.clock.advance(0);
+    EXPECT_EQ(tip(), idle);
+
+    d.inbox.queued.set({"task-1", "task-2"});
+    w.clock.advance(0);
+    w.clock.advance(0);
+    EXPECT_NE(tip(), idle) << "the runner's queue reaches the status item";
+    d.inbox.queued.set({});
+    w.clock.advance(0);
+    w.clock.advance(0);
+}
+
 TEST(Launch, RunnerStartsTenSecondsAfterLaunchWhenTheDriverHelperNeverAnswers) {
     LaunchWorld w;
     w.launch();

@@ -10,6 +10,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Clock.hpp"
 
@@ -178,6 +179,35 @@ TEST_F(LiveScreenTest, ADesktopThatCannotBeReachedLeavesOnlyTheApplication) {
     live.check();
     EXPECT_EQ(live.writes(), 1);
     EXPECT_GE(liveScreenPixel(path, 10, 10), 0) << "the picture is still written";
+}
+
+// A picture that cannot be written is said in the log, once while it keeps failing, and again after a write
+// succeeded in between.
+TEST_F(LiveScreenTest, APictureThatCannotBeWrittenIsLoggedOnce) {
+    desk::Desktop::setShared(desk::localDesktop(Json::object()));
+    std::string blocked = platform::base::Env::get("HOME").value_or("/tmp") + "/live-blocked";
+    platform::base::removeTree(blocked);
+    ASSERT_TRUE(platform::base::writeAtomic(blocked, "a file where the folder should be"));
+    platform::base::Log::Capture log;
+    LiveScreen live(blocked + "/screen.png");
+    live.check();
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.writes(), 0);
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("vond: live picture: cannot write " + blocked + "/screen.png: ", 0), 0u) << lines[0];
+    platform::base::remove(blocked);
+    ASSERT_TRUE(platform::base::makeDirs(blocked));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(live.writes(), 1);
+    platform::base::removeTree(blocked);
+    ASSERT_TRUE(platform::base::writeAtomic(blocked, "in the way again"));
+    live.markChanged();
+    live.check();
+    EXPECT_EQ(log.lines().size(), 2u);
+    platform::base::remove(blocked);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "main/Operations/ConsoleModel.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Shell/FigureRoot.hpp"
 #include "main/Shell/PanelRoot.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Defaults.hpp"
@@ -136,6 +139,65 @@ TEST_F(PanelRootTest, TheContentSitsInTheCornerNearestTheFigure) {
     f = laid().find(ui::byId("zuli-operation")).frame();
     EXPECT_NEAR(f.x, 10, 0.5);
     EXPECT_NEAR(f.y, 10, 0.5);
+}
+
+// Card changes animate only while this application is active; the panel hears it become and leave active for
+// as long as it is up, not only when it first appears.
+TEST_F(PanelRootTest, CardChangesAnimateOnlyWhileTheApplicationIsActive) {
+    auto& app = platform::appkit::Application::shared();
+    app.deactivate();
+    laid();
+    auto animated = [&] {
+        int n = 0;
+        for (const auto& m : host.motion()) n += m.kind == ui::MotionRecord::Kind::implicitAnimation && m.animation.has_value();
+        host.clearMotion();
+        return n;
+    };
+    auto change = [&](ConsoleModel::Card card) {
+        model.current.set(run(std::string("Run the tests"), std::string("Fix the login redirect")));
+        model.card.set(card);
+        host.update();
+    };
+    change(ConsoleModel::Card::caption);
+    EXPECT_EQ(animated(), 0);
+    app.activate(true);
+    host.update();
+    host.clearMotion();
+    change(ConsoleModel::Card::run);
+    EXPECT_GT(animated(), 0);
+    app.deactivate();
+    host.update();
+    host.clearMotion();
+    change(ConsoleModel::Card::caption);
+    EXPECT_EQ(animated(), 0);
+}
+
+// A finished run: the header says how it ended, the card what it was; "Done" shows once.
+TEST_F(PanelRootTest, AFinishedRunSaysDoneOnce) {
+    for (bool zh : {false, true}) {
+        mv::UILanguage::Override language(zh);
+        auto r = run(std::string("Run the tests"), std::string("Fix the login redirect"));
+        r.status = mv::RunStatus::done;
+        r.step = 3;
+        model.current.set(r);
+        model.phase.set(ConsoleModel::Phase::finished);
+        model.card.set(ConsoleModel::Card::run);
+        laid();
+        auto texts = host.texts();
+        const std::string done = zh ? "完成了" : "Done";
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), done), 1) << ::testing::PrintToString(texts);
+        EXPECT_EQ(host.find(ui::byId("run-card-title")).text(), "Fix the login redirect");
+    }
+}
+
+TEST_F(PanelRootTest, TheCountUnderASpokenLineIsInkNotSystemGrey) {
+    model.said.set(ConsoleModel::Said{"Codex finished: migrate the billing tables", std::string("codex:b"), 2, 1e12});
+    model.card.set(ConsoleModel::Card::say);
+    laid();
+    auto more = host.find(ui::byId("zuli-said-more"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more.text(), "2 more");
+    EXPECT_EQ(more.foregroundToken(), "ink2");
 }
 
 TEST(PanelRootScale, ReadsPetScaleAndHoldsItToItsRange) {

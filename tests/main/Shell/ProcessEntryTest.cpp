@@ -69,10 +69,20 @@ EntryPicture entryPicture(const std::string& path) {
 }  // namespace
 
 TEST(ProcessEntry, ABadCommandLinePrintsUsageAndExitsTwo) {
-    for (const char* args : {"--snapshot", "--snapshot ''", "--bogus", "--snapshot= extra"}) {
-        auto r = entryRun(args);
-        EXPECT_EQ(r.code, 2) << args;
-        EXPECT_NE(r.err.find("Usage: mirravel-vond"), std::string::npos) << args;
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"--snapshot", "--snapshot needs a file name"}, Case{"--snapshot ''", "--snapshot needs a file name"},
+                          Case{"--bogus", "unknown option --bogus"}, Case{"--snapshot= extra", "--snapshot needs a file name"},
+                          // An option that only begins like a known one is another option.
+                          Case{"--snapshotX", "unknown option --snapshotX"},
+                          Case{"--snapshotX=/tmp/x.png", "unknown option --snapshotX=/tmp/x.png"},
+                          Case{"--live-screens /tmp/x.png", "unknown option --live-screens"}}) {
+        auto r = entryRun(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find("Usage: mirravel-vond"), std::string::npos) << c.args;
+        EXPECT_NE(r.err.find(std::string("mirravel-vond: ") + c.says + "\n"), std::string::npos) << c.args << ": " << r.err;
     }
 }
 

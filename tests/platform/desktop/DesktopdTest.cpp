@@ -291,7 +291,7 @@ TEST(Desktopd, EventLogRecordsInputFocusWritesAndLocks) {
     EXPECT_EQ(log[0]["pid"], 501);
     EXPECT_EQ(log[0]["event"]["type"], 5);
     EXPECT_EQ(log[0]["event"]["windowLocation"]["x"], 3);
-    EXPECT_EQ(log[0]["event"]["fields"], (Json::array({Json::array({40, 501}), Json::array({42, 0x686E646C})})));
+    EXPECT_EQ(log[0]["event"]["fields"], (Json::array({Json::array({40, 501}), Json::array({42, "tag"})})));
     EXPECT_EQ(log[1]["kind"], "focusRecord");
     EXPECT_EQ(log[1]["window"], 10);
     EXPECT_EQ(log[1]["focus"], true);

@@ -1,6 +1,8 @@
 // Controls, tasks, focus, menus, hosted views, geometry reports, colours and paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/observe/Observation.hpp"
 
 #include <cairo.h>
@@ -186,6 +188,87 @@ TEST(Drawing, DynamicColoursFollowTheScheme) {
     uint32_t px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s))[5];
     EXPECT_EQ(px & 0xFF, 0xEEu);
     cairo_surface_destroy(s);
+}
+
+namespace {
+// The pixels of a host's picture at scale 1, as 0xAARRGGBB words.
+std::vector<uint32_t> drawnPixels(ui::Host& h, int& width) {
+    std::string png = h.pngBytes(1, ui::Color::hex(0xFFFFFF));
+    struct R { const std::string* s; size_t pos = 0; } r{&png};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream([](void* c, unsigned char* d, unsigned len) {
+        auto* rr = static_cast<R*>(c);
+        if (rr->pos + len > rr->s->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(d, rr->s->data() + rr->pos, len);
+        rr->pos += len;
+        return CAIRO_STATUS_SUCCESS;
+    }, &r);
+    std::vector<uint32_t> out;
+    width = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        width = cairo_image_surface_get_width(s);
+        int height = cairo_image_surface_get_height(s), stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.push_back(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + size_t(y) * stride)[x]);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+int darkest(const std::vector<uint32_t>& px) {
+    int least = 255;
+    for (uint32_t p : px) least = std::min(least, int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+    return least;
+}
+}  // namespace
+
+// A switch that cannot be used is drawn faded, whatever its size; one that can is not.
+TEST(Drawing, ADisabledSwitchIsFaded) {
+    for (auto size : {ui::ControlSize::mini, ui::ControlSize::regular}) {
+        auto sw = [&](bool enabled) {
+            return ui::Toggle("On", ui::Binding<bool>([] { return true; }, [](bool) {}))
+                .toggleStyle("switch").labelsHidden().controlSize(size).disabled(!enabled).tint(ui::Color::hex(0x0A60FF));
+        };
+        ui::Host on(sw(true)), off(sw(false));
+        on.layout({0, 0});
+        off.layout({0, 0});
+        int w = 0;
+        int onInk = darkest(drawnPixels(on, w)), offInk = darkest(drawnPixels(off, w));
+        EXPECT_GT(offInk, onInk + 40) << "faded: " << offInk << " vs " << onInk;
+        EXPECT_FALSE(off.root().find(ui::byKind("Toggle")).isEnabled());
+    }
+}
+
+// A scroll view shows its indicator while its content is longer than it, where the content has scrolled to;
+// one whose content fits, or that hides its indicators, shows none.
+TEST(Drawing, AScrollViewShowsItsIndicatorWhileTheContentOverflows) {
+    auto list = [](int rows, bool indicators) {
+        std::vector<ui::View> lines;
+        for (int i = 0; i < rows; ++i) lines.push_back(ui::Text("line " + std::to_string(i)).frame(ui::Frame().height(20)));
+        return ui::ScrollView(ui::VStack(ui::HAlign::leading, 0, lines), ui::Axis::vertical, indicators).frame(200, 100);
+    };
+    ui::Host longer(list(20, true));
+    longer.layout({0, 0});
+    auto scroll = longer.root().find(ui::byKind("ScrollView"));
+    auto knob = scroll.scrollIndicator();
+    ASSERT_TRUE(knob);
+    EXPECT_GT(knob->x, scroll.frame().maxX() - 10);
+    EXPECT_NEAR(knob->height, (100 - 4) * 100.0 / 400, 1);  // a quarter of the content is in view
+    EXPECT_NEAR(knob->y, scroll.frame().y + 2, 0.5);
+    int w = 0;
+    auto px = drawnPixels(longer, w);
+    uint32_t at = px[size_t(knob->midY()) * w + size_t(knob->midX())];
+    EXPECT_LT(int(at & 0xFF), 200) << "drawn";
+    ASSERT_TRUE(longer.scrollTo(ui::byText("line 19")));
+    auto moved = longer.root().find(ui::byKind("ScrollView")).scrollIndicator();
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->maxY(), scroll.frame().maxY() - 2, 0.5);
+
+    ui::Host fits(list(3, true)), hidden(list(20, false));
+    fits.layout({0, 0});
+    hidden.layout({0, 0});
+    EXPECT_FALSE(fits.root().find(ui::byKind("ScrollView")).scrollIndicator());
+    EXPECT_FALSE(hidden.root().find(ui::byKind("ScrollView")).scrollIndicator());
 }
 
 TEST(Drawing, TrimsAndWrappedTrims) {
