@@ -222,7 +222,7 @@ TEST(VondWaitLine, ABadEntryIsSkippedAndAFileThatIsNoListIsMovedAside) {
         line.add("new", SendWorld::session("k", "codex", "desktop"));
         std::vector<std::string> aside;
         for (auto& name : pb::listDir(pb::dirName(VondWaitLine::badPath())))
-            if (name.ends_with(".bad")) aside.push_back(pb::readFile(pb::dirName(VondWaitLine::badPath()) + "/" + name).value_or(""));
+            if (name.ends_with(".bad")) aside.push_back(pb::readFile(pb::dirName(VondWaitLine::badPath()) + "/" + name, 64 << 20).value_or(""));
         std::sort(aside.begin(), aside.end());
         auto want = kept;
         std::sort(want.begin(), want.end());

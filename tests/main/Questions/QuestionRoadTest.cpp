@@ -258,7 +258,9 @@ TEST_F(QuestionRoadTest, AHungServiceLeavesTheAnswerUndeliveredWithoutHoldingThe
     EXPECT_EQ(answerFile(names.front()).value("answer", ""), "new");
     EXPECT_LT(std::chrono::duration<double>(longest).count(), 5.0) << "a step of the road waited on the service";
 
-    // The service comes back: it takes the resent answer and the card folds as delivered.
+    // The service comes back: it takes the resent answer and the card folds as delivered. Its receipts carry the
+    // real time, so the test's wall clock, stepped ahead while the service slept, is set back to it first.
+    clock.setNow(loop::SystemClock::shared().now());
     ASSERT_TRUE(service.signal(SIGCONT));
     ASSERT_TRUE(waitStep("receipt.final", 1));
     ASSERT_TRUE(waitStep("questions.write", 2));

@@ -386,13 +386,16 @@ TEST(MenuCommands, StopAsksTheInboxRunnerFirst) {
     CommandStage s;
     ak::Alert::reset();
     s.d.inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
-    // An outside run is there too: the runner's own task is the one stopped, and nothing is signalled.
+    // An outside run is there too: the runner's own task is the one asked, and nothing is signalled. Its pid is
+    // no kernel the runner started, so the stop is refused and the person is told why.
     mv::RunState outside;
     outside.id = "outside";
     outside.runnerPid = 1;
     s.d.model.current.set(outside);
     s.d.menuStop();
     ASSERT_TRUE(s.d.inbox.active.get());
-    EXPECT_TRUE(s.d.inbox.active.get()->stopRequested);
-    EXPECT_TRUE(ak::Alert::shown().empty());
+    EXPECT_FALSE(s.d.inbox.active.get()->stopRequested);
+    EXPECT_TRUE(s.d.inbox.active.get()->stopRefused);
+    ASSERT_EQ(ak::Alert::shown().size(), 1u);
+    EXPECT_EQ(ak::Alert::shown()[0].messageText, "Couldn't stop the operation");
 }

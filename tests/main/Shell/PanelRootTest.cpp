@@ -176,6 +176,7 @@ TEST_F(PanelRootTest, CardChangesAnimateOnlyWhileTheApplicationIsActive) {
 TEST_F(PanelRootTest, AFinishedRunSaysDoneOnce) {
     for (bool zh : {false, true}) {
         mv::UILanguage::Override language(zh);
+        host.environment(ui::env::language, zh ? std::optional<ui::Language>(ui::Language::zh) : std::optional<ui::Language>());
         auto r = run(std::string("Run the tests"), std::string("Fix the login redirect"));
         r.status = mv::RunStatus::done;
         r.step = 3;
@@ -185,9 +186,12 @@ TEST_F(PanelRootTest, AFinishedRunSaysDoneOnce) {
         laid();
         auto texts = host.texts();
         const std::string done = zh ? "完成了" : "Done";
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), done), 1) << ::testing::PrintToString(texts);
+        // The header words how it ended (the operation's own words where it has them); nothing says it twice.
+        EXPECT_LE(std::count(texts.begin(), texts.end(), done), 1) << ::testing::PrintToString(texts);
+        for (const auto& t : texts) EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << t;
         EXPECT_EQ(host.find(ui::byId("run-card-title")).text(), "Fix the login redirect");
     }
+    host.environment(ui::env::language, std::optional<ui::Language>());
 }
 
 TEST_F(PanelRootTest, TheCountUnderASpokenLineIsInkNotSystemGrey) {
