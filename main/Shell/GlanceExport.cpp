@@ -91,6 +91,10 @@ void write(const SyncSnapshot& snapshot) {
     write(snapshot, boardNow());
 }
 
+namespace {
+constexpr size_t kTitleBytes = 1000;
+}  // namespace
+
 void write(const SyncSnapshot& snapshot, const Board& board) {
     auto& s = glanceState();
     // A process with its own support folder (a developer's, a run's or a test's) leaves the person's widget alone.
@@ -99,7 +103,15 @@ void write(const SyncSnapshot& snapshot, const Board& board) {
         if (!url || !containerIsPrivate(b::dirName(*url), b::Places::home(), b::Places::accountHome())) return;
     }
     double now = loop::Clock::current().now();
-    VondGlance glance{stateWord(snapshot.daemonRunning), board.waiting, now, board.counts, board.firstTitle};
+    // The widget shows two lines of the title and reads only a small file: a board's huge title must not make the
+    // whole glance one it refuses.
+    std::optional<std::string> title = board.firstTitle;
+    if (title && title->size() > kTitleBytes) {
+        size_t cut = kTitleBytes;
+        while (cut > 0 && (static_cast<unsigned char>((*title)[cut]) & 0xC0) == 0x80) --cut;   // not inside a character
+        title = title->substr(0, cut) + "\u2026";
+    }
+    VondGlance glance{stateWord(snapshot.daemonRunning), board.waiting, now, board.counts, title};
 
     bool reload = true;
     if (s.last) {

@@ -11,6 +11,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
@@ -105,6 +106,22 @@ TEST(GlanceExport, FirstWriteReloadsThenTheSkipRules) {
         if (s.writes) lastAt = w.clock.now();
         EXPECT_NEAR(w.onDisk()->at, lastAt, 1e-3) << s.after;
     }
+}
+
+// A first task titled with a huge text still gives a glance the widget reads: the title is cut at a character.
+TEST(GlanceExport, AHugeTitleIsCutSoTheWidgetStillReadsTheGlance) {
+    GlanceExportTestWorld w;
+    Board board = w.board;
+    board.firstTitle = std::string(300 << 10, 'x') + "\u00e9";
+    board.firstTitle = "\u00e9" + std::string(999, 'y') + *board.firstTitle;   // a two-byte character across the cut
+    w.board = board;
+    EXPECT_EQ(w.refresh(board), 1u);
+    auto g = VondGlance::readFrom(w.file());
+    ASSERT_TRUE(g) << "the widget's reader takes the file";
+    ASSERT_TRUE(g->askTitle);
+    EXPECT_LE(g->askTitle->size(), 1000u + 3u);
+    EXPECT_TRUE(b::Text::isValidUtf8(*g->askTitle));
+    EXPECT_TRUE(g->askTitle->ends_with("\u2026"));
 }
 
 TEST(GlanceExport, OneWriteInFlightAtATimeAndAChangeWaitsForIt) {
