@@ -7,33 +7,33 @@
 namespace platform::appkit {
 
 namespace {
-struct Open {
+struct OpenPicker {
     int id;
     std::weak_ptr<SharingServicePickerDelegate> delegate;
 };
-std::vector<SharingServicePicker::Shown>& shownList() {
+std::vector<SharingServicePicker::Shown>& pickersShown() {
     static auto* v = new std::vector<SharingServicePicker::Shown>();
     return *v;
 }
-std::deque<Open>& openList() {
-    static auto* d = new std::deque<Open>();
+std::deque<OpenPicker>& pickersOpen() {
+    static auto* d = new std::deque<OpenPicker>();
     return *d;
 }
-int nextId = 1;
+int nextPickerId = 1;
 }  // namespace
 
 void SharingServicePicker::show(const Rect& rect, RectEdge edge) {
-    int id = nextId++;
-    shownList().push_back({m_items, rect, edge, id});
-    openList().push_back({id, delegate});
+    int id = nextPickerId++;
+    pickersShown().push_back({m_items, rect, edge, id});
+    pickersOpen().push_back({id, delegate});
 }
 
-const std::vector<SharingServicePicker::Shown>& SharingServicePicker::shown() { return shownList(); }
+const std::vector<SharingServicePicker::Shown>& SharingServicePicker::shown() { return pickersShown(); }
 
 bool SharingServicePicker::answer(const std::optional<std::string>& service) {
-    if (openList().empty()) return false;
-    Open o = openList().front();
-    openList().pop_front();
+    if (pickersOpen().empty()) return false;
+    OpenPicker o = pickersOpen().front();
+    pickersOpen().pop_front();
     std::optional<SharingService> chosen;
     if (service) chosen = SharingService{*service};
     loop::Queue::main().async([o, chosen] {
@@ -42,11 +42,11 @@ bool SharingServicePicker::answer(const std::optional<std::string>& service) {
     return true;
 }
 
-int SharingServicePicker::open() { return int(openList().size()); }
+int SharingServicePicker::open() { return int(pickersOpen().size()); }
 
 void SharingServicePicker::reset() {
-    shownList().clear();
-    openList().clear();
+    pickersShown().clear();
+    pickersOpen().clear();
 }
 
 }  // namespace platform::appkit
