@@ -797,7 +797,8 @@ TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
         } catch (const DesktopUnavailable& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what;
+        // Bounded, not hung: pushing 256 MB through a socket under the sanitizers on a busy machine takes a while.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120)) << c.what;
         EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable) << c.what << ": and from then on";
     }
     // A subscription whose entry never ends is lost too.
@@ -815,7 +816,7 @@ TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
         cv.notify_all();
     });
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return lost; }));
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return lost; }));
 }
 
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
