@@ -143,6 +143,28 @@ TEST_F(UpdateEngineTest, AnUpdateIsFoundDownloadedVerifiedInstalledAndRelaunched
     EXPECT_EQ(steps, (std::vector<std::string>{"check ok", "download ok"}));
 }
 
+TEST_F(UpdateEngineTest, ABackgroundUpdateWaitsForIdlenessThenInstalls) {
+    ASSERT_TRUE(server->ok());
+    publish({{"archives", {{"v300", {{"build", "300"}}}}}, {"items", Json::array({{{"archive", "v300"}, {"build", "300"}}})}});
+    VondIdleState idle;
+    idle.usedRecently = true;
+    u.idle = [&] { return idle; };
+    u.start();
+    ASSERT_TRUE(u.started);
+    clock.advance(60);   // the engine's schedule: no check yet, so one is due
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return u.machine->is(K::ready) || u.machine->is(K::failed); }, 30));
+    ASSERT_EQ(u.machine->phase, VondUpdateMachine::Phase::ready("1.5")) << u.machine->phase.reason;
+    EXPECT_EQ(u.blocker.get(), std::optional<VondUpdateBlocker>(VondUpdateBlocker::inUse));
+    EXPECT_EQ(installedBuild(), "212");
+    EXPECT_EQ(u.machine->statusLine(u.blocker.get()), std::optional<std::string>("1.5 is ready; Vond restarts to update on its own when idle"));
+    idle.usedRecently = false;
+    clock.advance(5);
+    u.reconsider();
+    EXPECT_EQ(u.machine->phase.kind, K::installing);
+    EXPECT_EQ(installedBuild(), "300");
+    EXPECT_EQ(terminations, 1);
+}
+
 TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
     ASSERT_TRUE(server->ok());
     auto v300 = [](Json more = Json::object()) {
