@@ -10,7 +10,11 @@
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/observe/NotificationCenter.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/services/Download.hpp"
 #include "tests/main/Companion/ZuliFixtures.hpp"
+#include "tests/main/PeerWorld.hpp"
+#include "tests/support/TlsServer.hpp"
 
 namespace b = platform::base;
 namespace loop = platform::loop;
@@ -302,4 +306,57 @@ TEST_F(ZuliUpdaterTest, SettledRefusalsOfTheDescriptorAndTheKeyStore) {
     EXPECT_EQ(u.failures, 0) << "settled";
     EXPECT_TRUE(V::opened()) << "the package stays published for this process";
     EXPECT_EQ(*u.pendingCheckAt - clock.now(), 86400);
+}
+
+// The real road: the stand-in service hands out the descriptor and key, the loopback server the package.
+TEST(ZuliUpdaterRoad, DescriptorFromTheServiceAndThePackageOverHttps) {
+    mv::testkit::PeerWorld world;
+    mv::testkit::TlsServer server({"packages.mirravel.test", "cdn.mirravel.test", "evil.mirravel.test"});
+    ASSERT_TRUE(server.ok());
+    platform::services::Download::testing::route(server.caFile(), server.hosts(), server.port());
+    std::string top = world.path("zuli-road");
+    auto fixture = mv::testkit::makePose(top + "/made", {{"version", "2.1.0"}, {"url", "https://packages.mirravel.test/buddy/zuli-2.1.0.pack"}});
+    ASSERT_TRUE(fixture.ok);
+    server.routes(json{{"/buddy/zuli-2.1.0.pack", {{"redirect", "https://cdn.mirravel.test/buddy/p.pack"}}},
+                       {"/buddy/p.pack", {{"file", fixture.pack}}}}
+                      .dump());
+    world.scenario("ferrant", {{"buddyPackage", {{"descriptorFile", top + "/made/descriptor.json"}}}});
+
+    mv::ZuliUpdater u;
+    u.dir = top + "/support/buddy/zuli";
+    u.root = top + "/open/1";
+    u.hosts = {"packages.mirravel.test", "cdn.mirravel.test"};
+    std::map<std::string, std::string> stored;
+    u.keys = {[&](const std::string& v) -> std::optional<std::string> {
+                  if (!stored.count(v)) return std::nullopt;
+                  return stored[v];
+              },
+              [&](const std::string& k, const std::string& v) { return (stored[v] = k), true; },
+              [](const std::string&) {}};
+    int opened = 0;
+    u.opened = [&] { ++opened; };
+    u.running = true;
+    u.check(platform::loop::Clock::current().now());
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return !u.checking; }, 90));
+    auto s = V::readState(u.dir).value_or(V::State{});
+    EXPECT_EQ(s.result, "ok");
+    EXPECT_EQ(s.version, "2.1.0");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored.count("2.1.0"), 1u) << "the key the service handed out";
+    EXPECT_TRUE(b::exists(u.dir + "/2.1.0.pack"));
+
+    // A redirect to a host outside the updater's own list is refused, as the first address would be.
+    b::removeTree(u.dir);
+    server.routes(json{{"/buddy/zuli-2.1.0.pack", {{"redirect", "https://evil.mirravel.test/buddy/p.pack"}}},
+                       {"/buddy/p.pack", {{"file", fixture.pack}}}}
+                      .dump());
+    u.lastAttempt.reset();
+    u.check(platform::loop::Clock::current().now());
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return !u.checking; }, 90));
+    EXPECT_EQ(V::readState(u.dir).value_or(V::State{}).result, "download_failed");
+    size_t evil = 0;
+    for (const auto& line : server.requests()) evil += line.find("evil.mirravel.test") != std::string::npos;
+    EXPECT_EQ(evil, 0u);
+    u.stop();
+    platform::services::Download::testing::route("", {}, 0);
 }
