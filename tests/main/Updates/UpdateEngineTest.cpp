@@ -3,6 +3,7 @@
 #include "main/Sync/UILanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Places.hpp"
@@ -30,6 +31,7 @@ protected:
         b::removeTree(root);
         b::makeDirs(apps);
         layInstalled();
+        b::Defaults("app.test.update-engine").removeAll();   // the engine's own last check and choices
         server = std::make_unique<testkit::TlsServer>(std::vector<std::string>{kHost});
         platform::services::Download::testing::route(server->caFile(), server->hosts(), server->port());
         configure(u);
