@@ -74,7 +74,7 @@ OutsideMeasure layOutMebibyte() {
             [text](int run) {
                 (*text)[0] = static_cast<char>('A' + run % 26);   // another text each run: nothing measured before
                 auto t0 = Clock::now();
-                ui::Host h(ui::Text(*text));
+                ui::Host h{ui::Text(*text)};
                 h.layout({480, 0});
                 return outsideMs(t0, Clock::now());
             }};
