@@ -17,7 +17,8 @@
 #include "platform/ui/Preview.hpp"
 
 namespace mv {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace overlay_previews {
 
 namespace ui = platform::ui;
 namespace ak = platform::appkit;
@@ -174,16 +175,16 @@ ui::View framed(bool maximised) {
     });
 }
 
-}  // namespace
+}  // namespace overlay_previews
 }  // namespace mv
 
-UI_PREVIEW("PointerView/glide at 0, 0.06, 0.12 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::glide(); });
-UI_PREVIEW("PointerView/click with its halo at 0.2, 0.36 and 0.5 s", platform::ui::Size{0, 0}, [] { return mv::click(false); });
-UI_PREVIEW("PointerView/double click at 0.35, 0.5 and 0.7 s", platform::ui::Size{0, 0}, [] { return mv::click(true); });
-UI_PREVIEW("PointerView/drag with its trail at 0.45, 0.7, 1.0 and 1.6 s", platform::ui::Size{0, 0}, [] { return mv::dragging(); });
-UI_PREVIEW("PointerView/typing with the caret at 0.1, 0.3 and 0.7 s", platform::ui::Size{0, 0}, [] { return mv::typing(); });
-UI_PREVIEW("PointerView/key combination at 0.25, 0.42 and 0.64 s", platform::ui::Size{0, 0}, [] { return mv::keys(); });
-UI_PREVIEW("PointerView/scroll down at 0.15 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::scrolling("down"); });
-UI_PREVIEW("PointerView/scroll right at 0.15 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::scrolling("right"); });
-UI_PREVIEW("WindowFrame/badge above a window", platform::ui::Size{0, 0}, [] { return mv::framed(false); });
-UI_PREVIEW("WindowFrame/badge inside a maximised window", platform::ui::Size{0, 0}, [] { return mv::framed(true); });
+UI_PREVIEW("PointerView/glide at 0, 0.06, 0.12 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::glide(); });
+UI_PREVIEW("PointerView/click with its halo at 0.2, 0.36 and 0.5 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::click(false); });
+UI_PREVIEW("PointerView/double click at 0.35, 0.5 and 0.7 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::click(true); });
+UI_PREVIEW("PointerView/drag with its trail at 0.45, 0.7, 1.0 and 1.6 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::dragging(); });
+UI_PREVIEW("PointerView/typing with the caret at 0.1, 0.3 and 0.7 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::typing(); });
+UI_PREVIEW("PointerView/key combination at 0.25, 0.42 and 0.64 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::keys(); });
+UI_PREVIEW("PointerView/scroll down at 0.15 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::scrolling("down"); });
+UI_PREVIEW("PointerView/scroll right at 0.15 and 0.3 s", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::scrolling("right"); });
+UI_PREVIEW("WindowFrame/badge above a window", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::framed(false); });
+UI_PREVIEW("WindowFrame/badge inside a maximised window", platform::ui::Size{0, 0}, [] { return mv::overlay_previews::framed(true); });

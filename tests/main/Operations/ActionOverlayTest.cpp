@@ -36,13 +36,13 @@ using platform::loop::ManualClock;
 
 constexpr int64_t kPid = 4312;
 
-struct Overlay {
+struct ActionOverlayWorld {
     ak::testing::Stage stage;
     testkit::PeerWorld world;
     ManualClock clock;
     std::unique_ptr<ActionOverlay> overlay;
 
-    explicit Overlay(bool enabled = true) {
+    explicit ActionOverlayWorld(bool enabled = true) {
         pb::Defaults::standard().setBool("actionOverlay", enabled);
         pb::makeDirs(KernelPaths::runDir(), 0700);
         // Three screens: the primary, one to its left and one below it (negative origins in screen space).
@@ -53,7 +53,7 @@ struct Overlay {
         OpenedOperation::shared().pid = kPid;
         overlay = std::make_unique<ActionOverlay>();
     }
-    ~Overlay() {
+    ~ActionOverlayWorld() {
         overlay.reset();
         OpenedOperation::shared().close();
         desk::Desktop::setShared(nullptr);
@@ -146,41 +146,41 @@ TEST(ActionOverlay, KeyGlyphsAndCaptions) {
 }
 
 TEST(ActionOverlay, TakesUpEachNewStepOfTheOpenedRunOnceAndNotTheOneThereAtActivation) {
-    Overlay o;
-    o.step(Overlay::at(1, "click", 200, 200));
+    ActionOverlayWorld o;
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
     o.overlay->setActive(true);
     EXPECT_TRUE(o.overlay->polling());
     o.tick();
     EXPECT_TRUE(o.overlay->panels().empty()) << "a step from before the operation is not drawn";
-    o.step(Overlay::at(2, "click", 200, 200));
+    o.step(ActionOverlayWorld::at(2, "click", 200, 200));
     o.tick();
     auto* main = o.panelOf("Built-in Display");
     ASSERT_TRUE(main);
-    EXPECT_TRUE(Overlay::showing(main));
+    EXPECT_TRUE(ActionOverlayWorld::showing(main));
     EXPECT_TRUE(main->isVisible());
     // The kernel's y runs down from the primary screen's top: 900 - 200.
     EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{200, 700}));
 
     // The same pid and seq rewritten with other content draws nothing new.
-    auto same = Overlay::at(2, "click", 900, 500);
+    auto same = ActionOverlayWorld::at(2, "click", 900, 500);
     o.step(same);
     o.tick();
     EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{200, 700}));
 }
 
 TEST(ActionOverlay, BadStepsChangeNothingAndGoodOnesAreFollowedAfterThem) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.overlay->setActive(true);
-    o.step(Overlay::at(5, "click", 300, 300));
+    o.step(ActionOverlayWorld::at(5, "click", 300, 300));
     o.tick();
     auto* main = o.panelOf("Built-in Display");
     ASSERT_TRUE(main);
     ui::Point shown = main->pointer->group()->model().position;
     pb::Log::Capture log;
     struct Case { const char* name; Json step; } cases[] = {
-        {"a seq that goes back", Overlay::at(4, "click", 600, 600)},
-        {"another run's pid", Overlay::at(9, "click", 600, 600, 999)},
-        {"a point off every screen", Overlay::at(10, "click", 5000, 5000)},
+        {"a seq that goes back", ActionOverlayWorld::at(4, "click", 600, 600)},
+        {"another run's pid", ActionOverlayWorld::at(9, "click", 600, 600, 999)},
+        {"a point off every screen", ActionOverlayWorld::at(10, "click", 5000, 5000)},
         {"a drag that ends off every screen", Json{{"pid", kPid}, {"seq", 11}, {"kind", "drag"}, {"x", 10}, {"y", 10}, {"to", {99999, 0}}}},
         {"wrong types", Json{{"pid", "4312"}, {"seq", 12}, {"kind", "click"}}},
     };
@@ -194,13 +194,13 @@ TEST(ActionOverlay, BadStepsChangeNothingAndGoodOnesAreFollowedAfterThem) {
     int lines = 0;
     for (auto& l : log.lines()) lines += l.find("ActionOverlay") != std::string::npos;
     EXPECT_EQ(lines, 1) << "one line a minute at most";
-    o.step(Overlay::at(13, "click", 400, 100));
+    o.step(ActionOverlayWorld::at(13, "click", 400, 100));
     o.tick();
     EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{400, 800})) << "the next good step is drawn";
 }
 
 TEST(ActionOverlay, PointsLandInThePanelOfTheirScreenOnLayoutsWithNegativeOrigins) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.overlay->setActive(true);
     struct Case { const char* screen; double x, y; ui::Point local; } cases[] = {
         // Left screen: frame x -1280..0, y 100..900 (screen space): kernel (-1000, 100) -> q (-1000, 800).
@@ -211,7 +211,7 @@ TEST(ActionOverlay, PointsLandInThePanelOfTheirScreenOnLayoutsWithNegativeOrigin
     };
     int seq = 1;
     for (auto& c : cases) {
-        o.step(Overlay::at(++seq, "move", c.x, c.y));
+        o.step(ActionOverlayWorld::at(++seq, "move", c.x, c.y));
         o.tick();
         auto* p = o.panelOf(c.screen);
         ASSERT_TRUE(p) << c.screen;
@@ -231,18 +231,18 @@ TEST(ActionOverlay, PointsLandInThePanelOfTheirScreenOnLayoutsWithNegativeOrigin
     o.step(Json{{"pid", kPid}, {"seq", 20}, {"kind", "drag"}, {"x", 100}, {"y", 100}, {"to", {-100, 100}}});
     o.tick();
     auto* main = o.panelOf("Built-in Display");
-    EXPECT_TRUE(Overlay::showing(main));
+    EXPECT_TRUE(ActionOverlayWorld::showing(main));
     EXPECT_EQ(o.overlay->last(), std::optional<ui::Point>(ui::Point{-100, 100})) << "it rests where the drag ended";
 
     o.overlay->screensChanged();
     EXPECT_TRUE(o.overlay->panels().empty());
-    o.step(Overlay::at(21, "move", 10, 10));
+    o.step(ActionOverlayWorld::at(21, "move", 10, 10));
     o.tick();
     EXPECT_EQ(o.overlay->panels().size(), 1u) << "made again for the screens as they are";
 }
 
 TEST(ActionOverlay, FramesTheTargetWindowWhileItIsOnScreen) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.overlay->sentence = [] { return std::optional<std::string>("Vond is typing in Claude for you"); };
     o.overlay->purpose = [] { return std::optional(std::pair<std::string, std::string>("Claude", "Fix the login")); };
     o.overlay->setActive(true);
@@ -257,23 +257,23 @@ TEST(ActionOverlay, FramesTheTargetWindowWhileItIsOnScreen) {
     EXPECT_EQ(shown->runId, "run-1");
 
     // A step of another pid draws no pointer, and the frame stays.
-    o.step(Overlay::at(2, "click", 300, 300, 999));
+    o.step(ActionOverlayWorld::at(2, "click", 300, 300, 999));
     o.tick();
     EXPECT_TRUE(o.overlay->frame().shown());
     EXPECT_TRUE(o.overlay->panels().empty());
 
     // The window leaves the screen: within half a second no frame and no pointer; no steps drawn meanwhile.
-    o.step(Overlay::at(3, "click", 300, 300));
+    o.step(ActionOverlayWorld::at(3, "click", 300, 300));
     o.tick();
-    ASSERT_TRUE(Overlay::showing(o.panelOf("Built-in Display")));
+    ASSERT_TRUE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
     o.windows({{7, false}});
     for (int i = 0; i < 11; ++i) o.tick();
     EXPECT_FALSE(o.overlay->frame().shown());
-    EXPECT_FALSE(Overlay::showing(o.panelOf("Built-in Display")));
+    EXPECT_FALSE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
     EXPECT_FALSE(o.overlay->last());
-    o.step(Overlay::at(4, "click", 300, 300));
+    o.step(ActionOverlayWorld::at(4, "click", 300, 300));
     o.tick();
-    EXPECT_FALSE(Overlay::showing(o.panelOf("Built-in Display")));
+    EXPECT_FALSE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
 
     // Closing the opened operation clears it all on the next tick.
     o.windows({{7, true}});
@@ -288,7 +288,7 @@ TEST(ActionOverlay, FramesTheTargetWindowWhileItIsOnScreen) {
 }
 
 TEST(ActionOverlay, OpeningARunWhoseStepWasTakenUpFramesItsWindowWithoutAPointer) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "click"}, {"x", 200}, {"y", 200},
                 {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
     o.overlay->setActive(true);
@@ -298,22 +298,22 @@ TEST(ActionOverlay, OpeningARunWhoseStepWasTakenUpFramesItsWindowWithoutAPointer
 }
 
 TEST(ActionOverlay, TheTwentyTimesASecondPollReadsTheFileOnlyWhenItsStampMoved) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.overlay->setActive(true);
-    o.step(Overlay::at(1, "click", 200, 200));
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
     std::this_thread::sleep_for(std::chrono::milliseconds(80));   // settled: its stamp now tells versions apart
     o.tick();
     int reads = o.overlay->fileReads();
     for (int i = 0; i < 100; ++i) o.tick();
     EXPECT_EQ(o.overlay->fileReads(), reads) << "five seconds of an unchanged file: no reading";
-    o.step(Overlay::at(2, "click", 250, 200));
+    o.step(ActionOverlayWorld::at(2, "click", 250, 200));
     o.tick();
     EXPECT_EQ(o.overlay->fileReads(), reads + 1);
     EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
 }
 
 TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {
-    Overlay o;
+    ActionOverlayWorld o;
     o.overlay->setActive(true);
     std::string path = ActionOverlay::path();
     std::string elsewhere = o.world.path("elsewhere");
@@ -325,7 +325,7 @@ TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {
              ::symlink((elsewhere + "/fifo").c_str(), path.c_str());
          }},
         {"10 MB", [&] {
-             std::string big = pb::dump(Overlay::at(50, "click", 1, 1));
+             std::string big = pb::dump(ActionOverlayWorld::at(50, "click", 1, 1));
              big.insert(big.size() - 1, ",\"pad\":\"" + std::string(10 << 20, 'x') + "\"");
              o.write(big);
          }},
@@ -342,25 +342,25 @@ TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {
         EXPECT_TRUE(o.overlay->panels().empty()) << c.name;
     }
     pb::removeTree(path);
-    o.step(Overlay::at(52, "click", 10, 10));
+    o.step(ActionOverlayWorld::at(52, "click", 10, 10));
     o.tick();
     EXPECT_EQ(o.overlay->panels().size(), 1u) << "a good file afterwards is followed";
 }
 
 TEST(ActionOverlay, SwitchedOffByTheSettingAndClosedOnDeactivation) {
     {
-        Overlay o(false);
+        ActionOverlayWorld o(false);
         o.overlay->setActive(true);
         EXPECT_FALSE(o.overlay->polling()) << "the setting is off: no timer";
         EXPECT_FALSE(OpenedOperation::shared().run.get()) << "and no opened operation";
     }
     {
-        Overlay o;
+        ActionOverlayWorld o;
         pb::Defaults::standard().setString("actionOverlay", "yes");
         EXPECT_FALSE(ActionOverlay::enabled()) << "only a boolean switches it on";
         pb::Defaults::standard().setBool("actionOverlay", true);
         o.overlay->setActive(true);
-        o.step(Overlay::at(1, "click", 10, 10));
+        o.step(ActionOverlayWorld::at(1, "click", 10, 10));
         o.tick();
         ASSERT_EQ(o.overlay->panels().size(), 1u);
         auto* panel = o.overlay->panels().front().get();

@@ -23,18 +23,18 @@ namespace {
 namespace pb = platform::base;
 using platform::loop::ManualClock;
 
-struct Console {
+struct ConsoleModelWorld {
     ManualClock clock;
     std::string root = "/tmp/mv-console-" + pb::Uuid::make();
     RunReader reader{root};
     std::unique_ptr<ConsoleModel> model;
-    explicit Console(double firstLaunchAgo = 3600) {
+    explicit ConsoleModelWorld(double firstLaunchAgo = 3600) {
         pb::makeDirs(root, 0700);
         model = std::make_unique<ConsoleModel>(PersistedState{clock.now() - firstLaunchAgo}, reader);
         OpenedOperation::shared().close();
         VondAsksModel::shared().backgrounds.set({});
     }
-    ~Console() {
+    ~ConsoleModelWorld() {
         OpenedOperation::shared().close();
         pb::removeTree(root);
     }
@@ -63,13 +63,13 @@ TEST(ConsoleModel, LooksBackToTheFirstLaunchButAtLeastADayAndAtMostAWeek) {
     struct Case { double firstLaunchAgo, lookBack; } cases[] = {
         {2 * 3600, 86400}, {3 * 86400, 3 * 86400}, {30 * 86400, 7 * 86400}};
     for (auto c : cases) {
-        Console con(c.firstLaunchAgo);
+        ConsoleModelWorld con(c.firstLaunchAgo);
         EXPECT_DOUBLE_EQ(con.model->windowStart(), con.now() - c.lookBack) << c.firstLaunchAgo;
     }
 }
 
 TEST(ConsoleModel, RowsAreTheRunsOfTheLastDayNewestFirstAndTheLiveOneIsCurrent) {
-    Console con;
+    ConsoleModelWorld con;
     con.run("b", 600, 5);                 // live
     con.run("a", 600, 700, 700.0);        // same start, ended: listed after "b" because of its id
     con.run("later", 60, 50, 50.0);       // started later but ended
@@ -96,7 +96,7 @@ TEST(ConsoleModel, RowsAreTheRunsOfTheLastDayNewestFirstAndTheLiveOneIsCurrent) 
 }
 
 TEST(ConsoleModel, ARunUnheardForTwoMinutesIsNoLongerRunningAndCannotBeStopped) {
-    Console con;
+    ConsoleModelWorld con;
     con.run("quiet", 600, 119, std::nullopt, int32_t(::getpid()));
     con.model->pollRuns();
     EXPECT_EQ(con.model->phase.get(), ConsoleModel::Phase::running);
@@ -124,7 +124,7 @@ TEST(ConsoleModel, AFreshFinishShowsEightSecondsOnceAndAStaleOneNever) {
         {"ended 3 s before the process started", 3, 0, true},
     };
     for (auto& c : cases) {
-        Console con;
+        ConsoleModelWorld con;
         con.model->launchedAt = con.now() - c.launchedBefore;
         con.run("r", 120, c.endedAgo, c.endedAgo);
         int opened = 0;
@@ -148,7 +148,7 @@ TEST(ConsoleModel, AFreshFinishShowsEightSecondsOnceAndAStaleOneNever) {
 }
 
 TEST(ConsoleModel, DismissingEndsTheResultAndDoesNothingWhileIdle) {
-    Console con;
+    ConsoleModelWorld con;
     con.model->dismissFinishedResult();
     EXPECT_EQ(con.model->phase.get(), ConsoleModel::Phase::idle);
     con.run("r", 60, 2, 2.0);
@@ -160,7 +160,7 @@ TEST(ConsoleModel, DismissingEndsTheResultAndDoesNothingWhileIdle) {
 }
 
 TEST(ConsoleModel, LinesSaidInARowCountUpAndAResultCardHoldsThemBack) {
-    Console con;
+    ConsoleModelWorld con;
     con.model->say("one", std::nullopt, 5);
     EXPECT_EQ(con.model->card.get(), ConsoleModel::Card::say);
     EXPECT_EQ(con.model->said.get()->more, 0);
@@ -189,7 +189,7 @@ TEST(ConsoleModel, LinesSaidInARowCountUpAndAResultCardHoldsThemBack) {
 }
 
 TEST(ConsoleModel, TheFigureIsLeftOnlyAQuarterSecondAfterThePointerWent) {
-    Console con;
+    ConsoleModelWorld con;
     con.model->setHover(true);
     EXPECT_TRUE(con.model->attending.get());
     con.model->setHover(false);
@@ -203,7 +203,7 @@ TEST(ConsoleModel, TheFigureIsLeftOnlyAQuarterSecondAfterThePointerWent) {
 }
 
 TEST(ConsoleModel, StopRefusesWhatIsNotARunningRunAndTheRunnersOwnKernelGoesThroughTheRunner) {
-    Console con;
+    ConsoleModelWorld con;
     // A child that would die of the interrupt: it must not get one from any refused stop.
     pid_t child = ::fork();
     if (child == 0) {
@@ -244,7 +244,7 @@ TEST(ConsoleModel, StopRefusesWhatIsNotARunningRunAndTheRunnersOwnKernelGoesThro
 }
 
 TEST(ConsoleModel, TheOpenedOperationClosesWhenItsRunStopsRunning) {
-    Console con;
+    ConsoleModelWorld con;
     con.run("r", 60, 1);
     con.model->pollRuns();
     OpenedOperation::shared().run.set(std::string("r"));

@@ -17,11 +17,11 @@ namespace ui = platform::ui;
 namespace ak = platform::appkit;
 using platform::loop::ManualClock;
 
-struct Pointer {
+struct PointerViewWorld {
     ManualClock clock;
     PointerView view{ak::Rect{0, 0, 800, 600}};
-    explicit Pointer(bool reduceMotion = false) { ak::Workspace::shared().setAccessibility(reduceMotion, false, false, false); }
-    ~Pointer() { ak::Workspace::shared().setAccessibility(false, false, false, false); }
+    explicit PointerViewWorld(bool reduceMotion = false) { ak::Workspace::shared().setAccessibility(reduceMotion, false, false, false); }
+    ~PointerViewWorld() { ak::Workspace::shared().setAccessibility(false, false, false, false); }
     double t() const { return ui::Layer::mediaTime(); }
     ui::LayerState group(double at) const { return view.group()->presentation(at); }
     // A drag's trail among the marks: the one stroked 2 points wide.
@@ -40,7 +40,7 @@ struct Pointer {
 };
 
 TEST(PointerView, AHiddenPointerAppearsAtThePointAndAShownOneGlidesFromWhereItIsSeen) {
-    Pointer p;
+    PointerViewWorld p;
     double t0 = p.t();
     p.view.show("move", {100, 100}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(p.group(t0).position, (ui::Point{100, 100})) << "no glide from the old place";
@@ -67,7 +67,7 @@ TEST(PointerView, AHiddenPointerAppearsAtThePointAndAShownOneGlidesFromWhereItIs
 }
 
 TEST(PointerView, HalosStartAfterTheGlideAndLeaveOnTime) {
-    Pointer p;
+    PointerViewWorld p;
     double t0 = p.t();
     p.view.show("double_click", {50, 50}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     auto rings = p.marks();
@@ -86,7 +86,7 @@ TEST(PointerView, HalosStartAfterTheGlideAndLeaveOnTime) {
 }
 
 TEST(PointerView, ADragDrawsItsTrailAndCarriesThePointerAlongTheCurve) {
-    Pointer p;
+    PointerViewWorld p;
     p.view.show("drag", {100, 100}, ui::Point{300, 100}, std::string("Dragging"), std::nullopt, std::nullopt);
     EXPECT_EQ(p.marks().size(), 2u) << "the halo only, until the drag begins";
     p.clock.advance(0.35);
@@ -105,7 +105,7 @@ TEST(PointerView, ADragDrawsItsTrailAndCarriesThePointerAlongTheCurve) {
 }
 
 TEST(PointerView, KeycapsAreAsWideAsTheirGlyphAndChordsDipOneAfterAnother) {
-    Pointer p;
+    PointerViewWorld p;
     EXPECT_DOUBLE_EQ(PointerView::keyWidth("."), 20) << "a narrow glyph still gets 20 points";
     double w = PointerView::keyWidth("PAGEDOWN");
     EXPECT_DOUBLE_EQ(w, std::ceil(ui::TextLayer::textWidth("PAGEDOWN", PointerView::keyFont())) + 11);
@@ -141,7 +141,7 @@ TEST(PointerView, KeycapsAreAsWideAsTheirGlyphAndChordsDipOneAfterAnother) {
 }
 
 TEST(PointerView, ANewerNoteVoidsTheOlderNotesTimedHide) {
-    Pointer p;
+    PointerViewWorld p;
     p.view.show("attach", {10, 10}, std::nullopt, std::string("Attaching"), std::nullopt, std::nullopt);
     p.clock.advance(1.0);
     p.view.show("type", {10, 10}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -157,7 +157,7 @@ TEST(PointerView, ANewerNoteVoidsTheOlderNotesTimedHide) {
 }
 
 TEST(PointerView, TheCaretBlinksAndTheScrollChevronNudges) {
-    Pointer p;
+    PointerViewWorld p;
     double t0 = p.t();
     auto box = p.view.typingBox();
     ASSERT_EQ(box->sublayers().size(), 2u);
@@ -187,7 +187,7 @@ TEST(PointerView, TheCaretBlinksAndTheScrollChevronNudges) {
 }
 
 TEST(PointerView, ReduceMotionLeavesOutMovesScalingsDipsAndNudgesButKeepsFades) {
-    Pointer p(true);
+    PointerViewWorld p(true);
     p.view.show("move", {100, 100}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     p.clock.advance(1);
     double t0 = p.t();
@@ -219,7 +219,7 @@ TEST(PointerView, ReduceMotionLeavesOutMovesScalingsDipsAndNudgesButKeepsFades) 
 }
 
 TEST(PointerView, TheArrowHasItsTipAtTheOriginAndTheBadgeSitsOnIt) {
-    Pointer p;
+    PointerViewWorld p;
     auto box = ui::curveBounds(ArrowLayer::outline());
     // Tangent arcs round the corners inside the corner points: the rounded tip just below the origin.
     EXPECT_LT(box.maxY(), 0);

@@ -19,11 +19,11 @@ namespace ak = platform::appkit;
 namespace ui = platform::ui;
 using platform::loop::ManualClock;
 
-struct Frame {
+struct WindowFrameWorld {
     ak::testing::Stage stage;
     ManualClock clock;
     WindowFrame frame;
-    Frame() {
+    WindowFrameWorld() {
         // The primary screen with a 25-point menu bar, and a second one to its right.
         ak::Screen::configure({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({1440, 0, 1920, 1200}, 0, "Wide")});
     }
@@ -31,7 +31,7 @@ struct Frame {
 };
 
 TEST(WindowFrame, TheBadgeSitsAboveTheWindowOrInsideItWhenThereIsNoRoomAbove) {
-    Frame f;
+    WindowFrameWorld f;
     f.frame.show({100, 100, 800, 500}, "Vond is typing in Claude for you", "run-1");
     auto fit = f.fit();
     ak::Rect badge = f.frame.badgePanel().frame();
@@ -53,7 +53,7 @@ TEST(WindowFrame, TheBadgeSitsAboveTheWindowOrInsideItWhenThereIsNoRoomAbove) {
 }
 
 TEST(WindowFrame, TheBadgeGrowsWithItsLabelUpToTheWindowsWidthButAtLeast220) {
-    Frame f;
+    WindowFrameWorld f;
     std::string longLabel(400, 'w');
     f.frame.show({100, 100, 200, 300}, longLabel, "run-1");
     EXPECT_DOUBLE_EQ(f.frame.badgePanel().frame().width, 220) << "a narrow window still gets 220 points";
@@ -66,7 +66,7 @@ TEST(WindowFrame, TheBadgeGrowsWithItsLabelUpToTheWindowsWidthButAtLeast220) {
 }
 
 TEST(WindowFrame, AWindowOnTwoScreensTakesItsLimitFromTheLargerPart) {
-    Frame f;
+    WindowFrameWorld f;
     // Mostly on the tall second screen (no menu bar), its top at 1150: room above there, none on the first.
     f.frame.show({1300, 300, 900, 850}, "x", "run-1");
     EXPECT_DOUBLE_EQ(f.frame.badgePanel().frame().y, 1150 + 10);
@@ -76,7 +76,7 @@ TEST(WindowFrame, AWindowOnTwoScreensTakesItsLimitFromTheLargerPart) {
 }
 
 TEST(WindowFrame, TheOutlineLiesFourPointsOutsideAndAnUnchangedCallDoesNothing) {
-    Frame f;
+    WindowFrameWorld f;
     ak::AnimationContext::log().clear();
     f.frame.show({100, 100, 800, 500}, "x", "run-1");
     EXPECT_EQ(f.frame.panel().frame(), (ak::Rect{88, 88, 824, 524})) << "12 points beyond the window";
@@ -106,7 +106,7 @@ TEST(WindowFrame, TheOutlineLiesFourPointsOutsideAndAnUnchangedCallDoesNothing) 
 }
 
 TEST(WindowFrame, AShowDuringTheFadeOutBringsThePanelsBack) {
-    Frame f;
+    WindowFrameWorld f;
     f.frame.show({100, 100, 800, 500}, "x", "run-1");
     f.frame.hide();
     f.clock.advance(0.1);
