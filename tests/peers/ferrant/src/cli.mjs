@@ -10,6 +10,7 @@ import { macConfigWrites } from './macconfig.mjs';
 import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
+import { settingsVerbs, settingsMethods, settingsVerb, settingsCall } from './settings.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -25,6 +26,8 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
   await runPair(rule?.pair ?? scenario.pair ?? {});
 } else if (rule) {
   await reply(rule);
+} else if (settingsVerbs.has(entry.verb) && scenario.settings) {
+  await reply(settingsVerb(scenario, entry.verb, args.slice(1)));
 } else {
   switch (entry.verb) {
     case 'vond-call':
@@ -85,6 +88,10 @@ async function vondCall([method, params, ...extra]) {
   }
   if (scenario.board && boardCommands.has(method)) {
     await reply(await boardCall(scenario.board, method, parsed));
+    return;
+  }
+  if (scenario.settings && settingsMethods.has(method)) {
+    await reply(settingsCall(scenario, method, parsed));
     return;
   }
   if (scenario.captures && captureMethods.has(method)) {
