@@ -55,8 +55,10 @@ struct Disk {
 Disk readDisk() {
     Disk d;
     const std::string path = filePath();
-    d.exists = pb::lstat(path).exists;
-    if (!d.exists) return d;
+    const pb::FileInfo there = pb::lstat(path);
+    d.exists = there.exists;
+    // Only the file itself: a link standing in its place is not followed, so another file never passes for it.
+    if (!d.exists || !there.isRegular) return d;
     d.bytes = pb::readFile(path, kFileCap);
     if (d.bytes) {
         if (auto parsed = pb::parse(*d.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
@@ -119,7 +121,8 @@ int64_t legacyScopeDays() {
 enum class WriteResult { written, moved, failed };
 
 bool sameAsBase(const std::string& path, const Disk& base) {
-    return pb::lstat(path).exists == base.exists && pb::readFile(path, kFileCap) == base.bytes;
+    const pb::FileInfo there = pb::lstat(path);
+    return there.exists == base.exists && (there.isRegular ? pb::readFile(path, kFileCap) : std::nullopt) == base.bytes;
 }
 
 // Puts the file at `temp` in place of what `base` found. A plain rename could silently drop a file another

@@ -31,6 +31,12 @@ std::string paneOf(const std::string& url) {
     return at == std::string::npos ? std::string() : url.substr(at + 8);
 }
 
+// The world's members sit in one ordered map: adding a member moves the others, so every member an operation
+// needs is made first and references are taken only after.
+void ensureWindows(Json& world) {
+    if (!world.contains("windows") || !world["windows"].is_array()) world["windows"] = Json::array();
+}
+
 Json& objectMember(Json& parent, const char* key) {
     if (!parent.contains(key) || !parent[key].is_object()) parent[key] = Json::object();
     return parent[key];
@@ -70,12 +76,12 @@ void World::drawSettingsWindow() {
 
 // After a capture by a program that holds Screen Recording: once the re-confirmation is due, the system asks.
 void World::maybeAskReconfirm(const Caller& c) {
+    ensureWindows(m_world);
     Json* perms = m_world.contains("permissions") && m_world["permissions"].is_object() ? &m_world["permissions"] : nullptr;
     if (!perms || !perms->contains("reconfirm") || !(*perms)["reconfirm"].is_object()) return;
     Json& re = (*perms)["reconfirm"];
     auto due = b::number(re, "dueAt");
     if (!due || now() < *due || b::boolean(re, "asking").value_or(false)) return;
-    if (!m_world.contains("windows") || !m_world["windows"].is_array()) m_world["windows"] = Json::array();
     Json w = Json{{"number", m_nextWindow++}, {"pid", 0}, {"ownerName", kDialogOwner}, {"layer", 25},
                   {"title", "“" + c.program + "” would like to record this computer's screen"},
                   {"bounds", Json{{"x", 520}, {"y", 300}, {"width", 420}, {"height", 200}}},
@@ -106,6 +112,7 @@ std::optional<Json> World::handlePrivacy(const std::string& o, const Json& args,
     }
     if (o == "test.dialogAnswer") {
         // The person answers the re-confirmation dialog.
+        ensureWindows(m_world);
         Json* perms = m_world.contains("permissions") ? &m_world["permissions"] : nullptr;
         if (!perms || !perms->is_object() || !perms->contains("reconfirm")) return privacyErr("no dialog");
         Json& re = (*perms)["reconfirm"];
@@ -125,7 +132,9 @@ std::optional<Json> World::handlePrivacy(const std::string& o, const Json& args,
     if (o == "settings.open") {
         // System Settings comes up (or comes forward) on the privacy list the address names.
         const std::string url = b::str(args, "url").value_or("");
-        Json& s = objectMember(m_world, "systemSettings");
+        ensureWindows(m_world);
+        objectMember(m_world, "systemSettings");
+        Json& s = m_world["systemSettings"];
         int32_t pid = static_cast<int32_t>(b::strictInt(s, "pid").value_or(7700));
         if (!app(pid)) {
             std::string why;
@@ -134,7 +143,6 @@ std::optional<Json> World::handlePrivacy(const std::string& o, const Json& args,
                 return privacyErr("settings.open: " + why);
         }
         s["pane"] = paneOf(url);
-        if (!m_world.contains("windows") || !m_world["windows"].is_array()) m_world["windows"] = Json::array();
         auto& ws = m_world["windows"];
         auto number = b::strictInt(s, "window");
         auto it = std::find_if(ws.begin(), ws.end(), [&](const Json& w) { return number && b::strictInt(w, "number") == *number; });
@@ -149,12 +157,14 @@ std::optional<Json> World::handlePrivacy(const std::string& o, const Json& args,
             ws.erase(it);
             ws.insert(ws.begin(), w);
         }
+        const Json pane = s["pane"];
         m_world["front"] = pid;
         drawSettingsWindow();
-        record(c, "settingsOpen", Json{{"url", url}, {"pane", s["pane"]}});
+        record(c, "settingsOpen", Json{{"url", url}, {"pane", pane}});
         return privacyOk(true);
     }
     if (o == "settings.close" || o == "settings.move") {
+        ensureWindows(m_world);
         Json* s = m_world.contains("systemSettings") ? &m_world["systemSettings"] : nullptr;
         auto number = s && s->is_object() ? b::strictInt(*s, "window") : std::nullopt;
         if (!number || !m_world.contains("windows")) return privacyErr("System Settings is not open");

@@ -18,13 +18,15 @@ std::unique_ptr<Desktop> privacyWorld() {
 
 std::vector<Json> logOf(Desktop& d, const std::string& kind) {
     std::vector<Json> out;
-    for (const auto& e : *d.call("test.log", Json::object()))
+    const Json log = d.call("test.log", Json::object()).value_or(Json::array());
+    for (const auto& e : log)
         if (e["kind"] == kind) out.push_back(e);
     return out;
 }
 
 bool dialogShown(Desktop& d) {
-    for (const auto& w : *d.windowList(WindowListOptions{true, false, std::nullopt}))
+    const auto list = d.windowList(WindowListOptions{true, false, std::nullopt}).value_or(std::vector<WindowInfo>{});
+    for (const auto& w : list)
         if (w.ownerName == "UserNotificationCenter") return true;
     return false;
 }
