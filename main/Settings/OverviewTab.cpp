@@ -474,8 +474,8 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
         auto scrollToPermissions = [n, permissionsOpen, proxy] {
             if (!n->permissionsPending) return;
             permissionsOpen.set(true);
-            platform::loop::Queue::main().asyncAfter(kScrollDelay, [n, proxy] {
-                if (!n->permissionsPending) return;
+            platform::loop::Queue::main().asyncAfter(kScrollDelay, [n, proxy, alive = n->lifetime()] {
+                if (alive.expired() || !n->permissionsPending) return;
                 const bool still = platform::appkit::Workspace::shared().accessibilityDisplayShouldReduceMotion();
                 if (still) proxy.scrollTo("permissions");
                 else ui::withAnimation(ui::Animation::standard(), [&] { proxy.scrollTo("permissions"); });

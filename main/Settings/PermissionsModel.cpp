@@ -40,6 +40,16 @@ constexpr size_t kHelperOutputCap = 1u << 20;
 
 }  // namespace
 
+namespace {
+int& manualDriverChecks() {
+    static int n = 0;
+    return n;
+}
+}  // namespace
+
+PermissionsModel::ManualDriverChecks::ManualDriverChecks() { ++manualDriverChecks(); }
+PermissionsModel::ManualDriverChecks::~ManualDriverChecks() { --manualDriverChecks(); }
+
 bool PermissionsModel::captureReconfirms() { return pb::OsVersion::current().major > 14; }
 
 PermissionsModel::PermissionsModel() : PermissionsModel(pb::Defaults::standard()) {}
@@ -110,6 +120,7 @@ void PermissionsModel::startDriverCheck() {
     if (driverRunning) return;
     driverRunning = true;
     lastDriverCheck = permNow();
+    if (manualDriverChecks() > 0) return;
     const std::string path = KernelPaths::driver();
     auto self = m_self;
     if (!pb::isExecutable(path)) {

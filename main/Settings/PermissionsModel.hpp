@@ -85,6 +85,13 @@ public:
 
     int refreshes = 0, driverRefreshes = 0, confirmChecks = 0;
 
+    // Tests that stand in for the helper themselves: while one lives, a check is marked running and never
+    // started; the test ends it with driverCheckFinished.
+    struct ManualDriverChecks {
+        ManualDriverChecks();
+        ~ManualDriverChecks();
+    };
+
     // Limits: the helper's permission check, the capture probe, and the dialog watch after it.
     static constexpr double kDriverThrottle = 1.5, kDriverDeadline = 5.0, kProbeLimit = 60.0;
     static constexpr double kDialogFirstLook = 1.5, kDialogPoll = 0.3, kDialogWatch = 180.0;

@@ -2,6 +2,7 @@
 // The Settings window's navigator: the page shown, the first-day walk, the requests other parts send to the
 // pages (show the permission rows, open the scope sheet) and its own pairing model.
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     PairingModel pairing;
     std::function<void()> onAgentsWalked = [] {};
 
+    // Gone once the navigator is: for work the pages schedule on it for later.
+    std::weak_ptr<void> lifetime() const { return m_lifetime; }
+
     // Asks the Overview page for the permission rows.
     void requestPermissions() {
         page = SetupPage::overview;
@@ -66,6 +70,7 @@ public:
 
 private:
     platform::observe::Published<bool> m_guided{this, false};
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 }  // namespace mv

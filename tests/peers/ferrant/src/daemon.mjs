@@ -39,6 +39,8 @@ export function writeWhole(file, text, mode = 0o644) {
 // (flock on run/.mac-config.lock, as the application takes it), so neither writer loses the other's change.
 export function writeMacConfig(set) {
   fs.mkdirSync(runDir(), { recursive: true });
+  // A writer of an older kind, that does not take the lock (tests of the application's own guard).
+  if (process.env.MIRRAVEL_MACCONFIG_UNLOCKED === '1') return writeMacConfigUnlocked(set);
   const out = execFileSync('/usr/bin/flock', ['-w', '10', path.join(runDir(), '.mac-config.lock'), process.execPath,
     new URL('./locked-write.mjs', import.meta.url).pathname, JSON.stringify(set)], { encoding: 'utf8' });
   return Number(out.trim());
