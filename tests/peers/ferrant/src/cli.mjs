@@ -11,6 +11,8 @@ import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 import { settingsVerbs, settingsMethods, settingsVerb, settingsCall } from './settings.mjs';
+import { buddyMethods, buddyCall } from './buddy.mjs';
+import { sitrepMethods, sitrepCall } from './sitreps.mjs';
 
 const args = process.argv.slice(2);
 const entry = logCall('ferrant', args);
@@ -94,6 +96,8 @@ async function vondCall([method, params, ...extra]) {
     await reply(settingsCall(scenario, method, parsed));
     return;
   }
+  if (buddyMethods.has(method)) return void await reply(buddyCall(scenario));
+  if (scenario.sitreps && sitrepMethods.has(method)) return void await reply(await sitrepCall(scenario.sitreps, method, parsed, entry));
   if (scenario.captures && captureMethods.has(method)) {
     await reply(captureCall(scenario.captures, method, parsed));
     return;
