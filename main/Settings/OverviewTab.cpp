@@ -24,7 +24,8 @@
 #include "main/Sync/SyncStatusModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/Wordings.hpp"
-#include "main/Updates/VondUpdateRow.hpp"
+#include "main/Updates/Installer.hpp"
+#include "main/Updates/LoginItemToggle.hpp"
 #include "main/Updates/VondUpdater.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
@@ -53,13 +54,6 @@ ui::View smallSpinner() { return ui::ProgressView().controlSize(ui::ControlSize:
 
 ui::View riskLine(const std::string& text) {
     return ui::Text(text).font(ui::Font::callout()).foregroundColor(MvColor::risk()).textSelection(true).fixedSize(false, true);
-}
-
-std::string versionLine() {
-    const auto& b = platform::base::Bundle::main();
-    std::string v = b.infoString("CFBundleShortVersionString").value_or("");
-    if (auto build = b.infoString("CFBundleVersion"); build && !build->empty() && *build != v) v += v.empty() ? *build : " (" + *build + ")";
-    return v.empty() ? std::string("—") : v;
 }
 
 }  // namespace
@@ -327,6 +321,7 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
                            .id("permissions")
                            .accessibilityIdentifier("permissions"));
         if (open) rows.push_back(GrantRows{perms, inbox});
+        rows.push_back(LoginItemToggle{});
         const std::string header = s.macName ? pick("这台 Mac · ", "This Mac · ") + *s.macName : pick("这台 Mac", "This Mac");
         // While the rows are open they follow grants made in System Settings, the helper's included.
         sections.push_back(ui::Section(ui::Text(header), {ui::VStack(ui::HAlign::leading, 10, rows)})
@@ -430,31 +425,32 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
     {
         VondUpdater* up = updater;
         const auto machine = updater->machine.get();
-        using Phase = VondUpdateMachine::Phase;
+        using Kind = VondUpdateMachine::Kind;
         ui::View action;
-        auto send = [up](const char* what) {
-            return [up, what] { platform::appkit::Application::shared().sendAction(what, up, nullptr); };
-        };
-        switch (machine.phase) {
-            case Phase::checking:
-            case Phase::downloading:
-            case Phase::preparing:
-            case Phase::installing: action = ui::HStack(ui::VAlign::center, 8, {ui::View(VondUpdateRow{up}), smallSpinner()}); break;
-            case Phase::ready:
-                action = ui::Button(VondUpdateMachine::restartTitle(machine.version, zh), send("installNow:")).buttonStyle(ui::ButtonStyle::borderedProminent);
+        switch (machine.phase.kind) {
+            case Kind::checking:
+            case Kind::downloading:
+            case Kind::preparing:
+            case Kind::installing: action = smallSpinner(); break;
+            case Kind::ready:
+                action = ui::Button(VondUpdateMachine::restartTitle(machine.phase.version.value_or(""), zh), [up] { up->installNow(nullptr); })
+                             .buttonStyle(ui::ButtonStyle::borderedProminent);
                 break;
-            case Phase::manual: action = ui::Button(pick("打开下载页", "Open Download Page"), send("checkForUpdates:")); break;
-            case Phase::idle: action = ui::Button(pick("检查更新", "Check for Updates"), send("checkForUpdates:")); break;
+            case Kind::manual: action = ui::Button(pick("打开下载页", "Open Download Page"), [up] { up->checkForUpdates(nullptr); }); break;
+            case Kind::failed: action = ui::Button(pick("重试", "Try again"), [up] { up->checkForUpdates(nullptr); }); break;
+            case Kind::upToDate:
+            case Kind::idle: action = ui::Button(pick("检查更新", "Check for Updates"), [up] { up->checkForUpdates(nullptr); }); break;
         }
-        std::string version = versionLine();
+        std::string version = Installer::versionLine();
         if (beta.get()) version += pick(" · 测试版", " · Beta");
-        auto betaSwitch = ui::Binding<bool>([beta] { return beta.get(); }, [beta](bool on) {
+        auto betaSwitch = ui::Binding<bool>([beta] { return beta.get(); }, [beta, up](bool on) {
             platform::base::Defaults::standard().setBool("updatesBeta", on);
+            if (up->started) up->restartUpdateCycle();
             beta.set(on);
         });
         sections.push_back(ui::Section(ui::Text(pick("版本和更新", "Version and updates")),
                                        {ui::VStack(ui::HAlign::leading, 10,
-                                                   {overviewRow(SettingsLabel{pick("版本", "Version"), machine.sidebarLine(zh)},
+                                                   {overviewRow(SettingsLabel{pick("版本", "Version"), machine.statusLine(updater->blocker.get(), zh)},
                                                                 ui::HStack(ui::VAlign::center, 8,
                                                                            {ui::Text(version).foregroundStyle(ui::ShapeStyle::secondary()),
                                                                             action.accessibilityIdentifier("version-action")}))
