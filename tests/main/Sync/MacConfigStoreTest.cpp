@@ -188,6 +188,7 @@ void ferrantWrites(const std::string& set) {
     o.executable = PeerWorld::nodePath();
     o.args = {KernelPaths::ferrantScript(), "mac-config-write", set};
     o.env = pb::Env::all();
+    o.env["MIRRAVEL_MACCONFIG_UNLOCKED"] = "1";   // racing us inside our own lock: a writer that takes none
     ASSERT_EQ(loop::Process::run(o).status, 0);
 }
 
