@@ -604,6 +604,8 @@ std::map<std::string, std::string> AppDelegate::kernelEnvironment() const {
     auto config = MacConfigStore::current(b::Defaults::standard());
     env["TK_GUARD"] = config.autoCover ? "vond" : "off";
     if (ActionOverlay::enabled()) env["TK_OVERLAY"] = KernelPaths::runDir() + "/pointer.json";
+    // The kernel's handrel children mark their input with the cover's tag, so the cover lets it pass.
+    for (const auto& [k, v] : away.kernelEnvironment()) env[k] = v;
     return env;
 }
 
