@@ -523,6 +523,7 @@ void AwayGuard::watched(const Json& line) {
         m_lastSeen = seen;
         m_returnPresence.lastInput = seen;
         m_watcherBackoff = 0;
+        ++m_watchStarts;
         if (state.get() == State::unavailable) {
             lastError.set(std::nullopt);
             set(State::present);

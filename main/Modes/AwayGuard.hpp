@@ -109,6 +109,7 @@ public:
     const BuildReturnPresence& buildPresence() const { return m_buildPresence; }
     std::optional<double> retryAfter() const { return m_retryAt; }
     double watcherBackoff() const { return m_watcherBackoff; }
+    int watchStarts() const { return m_watchStarts; }   // first lines of input watches so far
     void tickNow() { tick(); }
     void willSleep();
     void didWake();
@@ -160,7 +161,8 @@ private:
     bool m_coverPending = false;
     platform::loop::Task m_pendingCover;
     platform::loop::Task m_watcherRestart;
-    double m_watcherBackoff = 0;           // the next wait after a failed launch; 0 before the first
+    double m_watcherBackoff = 0;
+    int m_watchStarts = 0;           // the next wait after a failed launch; 0 before the first
     bool m_lastManual = false;             // how the running cover was asked for
     int m_recovers = 0;                    // covers raised again in a row after a failed lock or a dead cover
     double m_coverUpAt = 0;

@@ -30,8 +30,7 @@ struct AwayGuardTest : ::testing::Test {
     std::unique_ptr<AwayGuard> started() {
         auto g = make();
         g->start();
-        double t = world.clock.now();
-        EXPECT_TRUE(ModesWorld::until([&] { return g->lastSeenAt() <= t - 29; })) << "no first line of watch-input";
+        EXPECT_TRUE(ModesWorld::until([&] { return g->watchStarts() >= 1; })) << "no first line of watch-input";
         return g;
     }
     bool covered(AwayGuard& g) {

@@ -96,8 +96,7 @@ struct ReturnDetectionTest : ::testing::Test {
         wire(*g, hooks);
         world.deskAdvance(30);   // the desktop's idle time is at least 30 s, whatever was typed before
         g->start();
-        double t = world.clock.now();
-        EXPECT_TRUE(ModesWorld::until([&] { return g->lastSeenAt() <= t - 29; }));
+        EXPECT_TRUE(ModesWorld::until([&] { return g->watchStarts() >= 1; })) << "no first line of watch-input";
         return g;
     }
     void advance(double seconds) {
@@ -148,8 +147,10 @@ TEST_F(ReturnDetectionTest, AnAbsenceUnderTheCoverIsReportedWhateverItsLength) {
     auto g = started();
     input(*g);
     double lastInput = g->lastSeenAt();
+    int starts = g->watchStarts();
     ASSERT_EQ(g->coverNow(true, 5), std::nullopt);
     ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::covered; }));
+    ASSERT_TRUE(ModesWorld::until([&] { return g->watchStarts() > starts; }));
     advance(4);
     world.deskAdvance(1.5);
     world.key();   // back within the grace: the cover goes, no lock
