@@ -40,7 +40,7 @@ ui::View CoverDelayPicker::body(ui::Context& ctx) const {
         std::string t = std::to_string(static_cast<long long>(std::llround(std::clamp(v, -1e15, 1e15))));
         return t;
     };
-    for (double v : options(stored)) choices.emplace_back(tagOf(v), ui::Text(label(v, zh)));
+    for (double v : options(stored)) choices.emplace_back(tagOf(v), ui::Text(label(v, zh)).lineLimit(1).fixedSize());
     ui::Binding<std::string> selection(
         [seconds, stored, tagOf] { return tagOf(stored); },
         [seconds](std::string tag) {
@@ -68,8 +68,7 @@ ui::View coverDelayPreview(double stored) {
 
 }  // namespace
 
-UI_PREVIEW("CoverDelayPicker/automatic", ui::Size{420, 0}, [] { return coverDelayPreview(0); });
-UI_PREVIEW("CoverDelayPicker/a stored 90 min, opened", ui::Size{420, 0}, [] { return coverDelayPreview(5400); },
-           [](ui::Host& h) { h.tap(ui::byId("coverDelay.picker")); });
+UI_PREVIEW("CoverDelayPicker/automatic", ui::Size{640, 0}, [] { return coverDelayPreview(0); });
+UI_PREVIEW("CoverDelayPicker/a stored 90 min", ui::Size{640, 0}, [] { return coverDelayPreview(5400); });
 
 }  // namespace mv

@@ -283,7 +283,9 @@ struct WildSwitchTest : ::testing::Test {
 };
 
 TEST_F(WildSwitchTest, SwitchCoversOnceQueuedAndFailuresClearTheOffer) {
-    world.startModes(Json{{"answers", Json::array({Json{{"verdict", "ok"}}, Json{{"verdict", "refused"}, {"code", "stale"}}})}});
+    // The first answer comes late, so that the switch is still under way when the second one is asked for.
+    world.startModes(Json{{"answers", Json::array({Json{{"verdict", "late"}, {"delayMs", 1500}},
+                                                   Json{{"verdict", "refused"}, {"code", "stale"}}})}});
     auto& wild = WildOnThisMac::shared();
     int covers = 0;
     wild.cover = [&]() -> std::optional<std::string> {
