@@ -29,7 +29,8 @@ bool waitingStage(const std::optional<PhoneLink::Stage>& s) { return !s || s->is
 
 std::optional<std::string> PairingSheet::storeLink() {
     auto link = platform::base::Bundle::main().infoString("MVPhoneAppStoreURL");
-    if (!link || link->empty()) return std::nullopt;
+    // Only a web page is offered to scan or copy, whatever the build was given.
+    if (!link || !link->starts_with("https://") || link->size() <= 8) return std::nullopt;
     return link;
 }
 
