@@ -400,13 +400,22 @@ int32_t leaveAKernelRunning(InboxRunnerWorld& w) {
 TEST(InboxRunner, AStopOfAPidThatIsNoLongerTheKernelIsRefusedAndSaysWhy) {
     InboxRunnerWorld w;
     w.rules(Json::array({hangingRule()}));
+    // An earlier run's claim whose kernel writes nothing into the inbox, so its end raises no folder event.
     queueTask("a", Json{{"kind", "hang"}});
-    const int32_t pid = leaveAKernelRunning(w);
-    ASSERT_GT(pid, 1);
+    pb::rename(inboxPath("a.json"), inboxPath("a.running.json"));
+    pb::writeAtomic(inboxPath("a.log"), "", 0600);
+    lp::Process kernel;
+    ASSERT_TRUE(kernel.start({.executable = PeerWorld::nodePath(),
+                              .args = {w.world.packageDir() + "/src/cli.mjs", inboxPath("a.running.json")},
+                              .env = pb::Env::all(), .cwd = w.world.packageDir(), .stdoutMode = lp::OutputMode::null,
+                              .stderrMode = lp::OutputMode::null}));
+    ASSERT_TRUE(w.world.waitForCalls("tovask", 1));
     w.start();
     ASSERT_TRUE(w.runner.active.get() && w.runner.active.get()->adopted);
+    const int32_t pid = w.runner.active.get()->pid;
+    EXPECT_EQ(pid, kernel.pid());
     // The kernel ends between two scans; its pid may name anything by the time Stop is pressed.
-    ASSERT_TRUE(lp::sendSignal(pid, SIGKILL).ok());
+    kernel.kill();
     ASSERT_TRUE(until([&] { return !lp::processExists(pid); }));
     EXPECT_EQ(w.runner.stop(), InboxRunner::StopResult::refused);
     auto a = w.runner.active.get();
