@@ -30,15 +30,22 @@ std::string modeFailure(const std::optional<std::string>& code) {
 }  // namespace
 
 void ModeRequest::send(const std::string& mode, std::function<void(bool)> done) {
+    send(mode, std::nullopt, std::nullopt, pb::Json::object(), nullptr, std::move(done));
+}
+
+void ModeRequest::send(const std::string& mode, std::optional<double> wakeAt, std::optional<int> startInMinutes,
+                       const pb::Json& fields, std::function<void()> onQueued, std::function<void(bool)> done) {
     if (sending.get()) return done(false);
     sending.set(true);
     error.set(std::nullopt);
+    data.reset();
     std::string id = pb::Uuid::make();
-    if (!VondMode::request(mode, id)) {
+    if (!VondMode::request(mode, id, wakeAt, startInMinutes, &fields)) {
         error.set(UILanguage::pick("没能把模式交给 Vond，请重试。", "Could not send the mode to Vond. Try again."));
         sending.set(false);
         return done(false);
     }
+    if (onQueued) onQueued();
     look(std::move(id), 0, std::move(done));
 }
 
@@ -47,7 +54,10 @@ void ModeRequest::look(std::string id, int tries, std::function<void(bool)> done
     auto parsed = bytes ? pb::parse(*bytes) : std::nullopt;
     if (parsed && parsed->is_object() && pb::str(*parsed, "id") == id) {
         sending.set(false);
-        if (pb::str(*parsed, "status") == "ok") return done(true);
+        if (pb::str(*parsed, "status") == "ok") {
+            if (const pb::Json* d = pb::object(*parsed, "data")) data = std::make_shared<const pb::Json>(*d);
+            return done(true);
+        }
         const pb::Json* e = pb::object(*parsed, "error");
         error.set(modeFailure(e ? pb::str(*e, "code") : std::nullopt));
         return done(false);

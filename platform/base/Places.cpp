@@ -1,6 +1,12 @@
 #include "platform/base/Places.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/base/Env.hpp"
@@ -32,12 +38,50 @@ std::string Places::configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
 std::string Places::cacheHome() { return xdg("XDG_CACHE_HOME", ".cache"); }
 std::string Places::dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
 
-std::string Places::userTemp() {
-    std::string dir;
-    if (auto t = Env::nonEmpty("MIRRAVEL_TMPDIR")) dir = *t;
-    else if (auto r = Env::nonEmpty("XDG_RUNTIME_DIR"); r && isDir(*r)) dir = joinPath(*r, "mirravel-tmp");
-    else dir = joinPath(cacheHome(), "mirravel/tmp");
+namespace {
+// A folder only this user can enter: a real directory (not a link), owned by this user, mode 0700 (set when
+// it is ours and looser). Made when missing.
+bool privateDir(const std::string& dir) {
     makeDirs(dir, 0700);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+// A fresh mkdtemp folder under `parent`, made once per process and parent.
+std::string freshPrivate(const std::string& parent) {
+    static std::mutex mu;
+    static std::map<std::string, std::string> made;
+    std::lock_guard<std::mutex> lock(mu);
+    if (auto it = made.find(parent); it != made.end() && privateDir(it->second)) return it->second;
+    makeDirs(parent, 0700);
+    std::string pattern = joinPath(parent, "mirravel-XXXXXX");
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return {};
+    return made[parent] = buf.data();
+}
+}  // namespace
+
+std::string Places::userTemp() {
+    if (auto t = Env::nonEmpty("MIRRAVEL_TMPDIR")) {
+        if (privateDir(*t)) return *t;
+        if (auto f = freshPrivate(*t); !f.empty()) return f;
+    }
+    if (auto r = Env::nonEmpty("XDG_RUNTIME_DIR"); r && (*r)[0] == '/' && isDir(*r)) {
+        std::string dir = joinPath(*r, "mirravel-tmp");
+        if (privateDir(dir)) return dir;
+    }
+    std::string dir = joinPath(cacheHome(), "mirravel/tmp");
+    if (privateDir(dir)) return dir;
+    // Someone else holds that name: a folder of our own that nobody can have made first.
+    return freshPrivate(cacheHome());
+}
+
+std::string Places::userCaches() {
+    std::string dir = cacheHome();
+    privateDir(dir);
     return dir;
 }
 

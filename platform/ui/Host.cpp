@@ -1445,6 +1445,13 @@ bool Host::chooseContextMenuItem(const By& by, const std::string& title) {
     });
 }
 
+bool Host::contextMenuItemEnabled(const By& by, const std::string& title) {
+    if (const Attrs* a = menuOf(find(by).element()))
+        for (auto& [t, fn] : a->contextMenu)
+            if (t == title) return bool(fn);
+    return false;
+}
+
 const std::vector<MotionRecord>& Host::motion() const { return m_core->motion; }
 void Host::clearMotion() { m_core->motion.clear(); }
 int Host::bodyEvaluations() const { return m_core->bodyCount; }

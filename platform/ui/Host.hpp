@@ -190,6 +190,8 @@ public:
     // The titles of a view's context menu; choosing one runs its action.
     std::vector<std::string> contextMenuItems(const By& by);
     bool chooseContextMenuItem(const By& by, const std::string& title);
+    // Whether an entry can be chosen: an entry made without an action is shown disabled.
+    bool contextMenuItemEnabled(const By& by, const std::string& title);
 
     // Motion log since the host was made (or since clearMotion()).
     const std::vector<MotionRecord>& motion() const;

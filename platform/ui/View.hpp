@@ -286,7 +286,8 @@ public:
     // the middle, primary actions (and automatic ones) at the trailing edge. In a window whose hosting view
     // bridges toolbars the strip is the window's toolbar (env::toolbarLeadingInset leaves room for its buttons).
     View toolbar(std::vector<ToolbarItem> items) const;
-    // A secondary-click menu: (title, action) pairs; an empty title is a divider.
+    // A secondary-click menu: (title, action) pairs; an empty title is a divider, an entry without an action
+    // is shown disabled.
     View contextMenu(std::vector<std::pair<std::string, std::function<void()>>> items) const;
 
     // Motion (recorded, not played)

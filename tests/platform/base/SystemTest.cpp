@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/Env.hpp"
 #include "platform/base/Error.hpp"
@@ -65,6 +67,39 @@ TEST(Places, FollowTheEnvironment) {
     EXPECT_EQ(Places::userTemp(), d / "tmp");
     EXPECT_EQ(stat(d / "tmp").mode, 0700u);
     EXPECT_EQ(Places::userApplications(), d / "Applications");
+}
+
+TEST(Places, TheTemporaryFolderIsPrivateToThisUser) {
+    testsupport::TempDir d;
+    makeDirs(d / "run", 0700);
+    makeDirs(d / "cache", 0755);
+    Env::Override o({{"HOME", d.path}, {"MIRRAVEL_TMPDIR", std::nullopt}, {"XDG_RUNTIME_DIR", d / "run"},
+                     {"XDG_CACHE_HOME", d / "cache"}});
+    // The runtime folder first, made 0700.
+    EXPECT_EQ(Places::userTemp(), d / "run/mirravel-tmp");
+    EXPECT_EQ(stat(d / "run/mirravel-tmp").mode, 0700u);
+    // A looser folder of our own is tightened.
+    ::chmod((d / "run/mirravel-tmp").c_str(), 0777);
+    EXPECT_EQ(Places::userTemp(), d / "run/mirravel-tmp");
+    EXPECT_EQ(stat(d / "run/mirravel-tmp").mode, 0700u);
+    // A link standing at the name (someone prepared it) is never used: a fresh folder of our own instead.
+    removeTree(d / "run/mirravel-tmp");
+    makeDirs(d / "elsewhere", 0777);
+    ASSERT_EQ(::symlink((d / "elsewhere").c_str(), (d / "run/mirravel-tmp").c_str()), 0);
+    std::string t = Places::userTemp();
+    EXPECT_NE(t, d / "run/mirravel-tmp");
+    EXPECT_EQ(t, d / "cache/mirravel/tmp");
+    ASSERT_EQ(::symlink((d / "elsewhere").c_str(), (d / "cache/mirravel/tmp2").c_str()), 0);
+    removeTree(d / "cache/mirravel/tmp");
+    ASSERT_EQ(::rename((d / "cache/mirravel/tmp2").c_str(), (d / "cache/mirravel/tmp").c_str()), 0);
+    t = Places::userTemp();
+    EXPECT_EQ(t.rfind(d / "cache/mirravel-", 0), 0u) << t;
+    EXPECT_EQ(stat(t).mode, 0700u);
+    EXPECT_EQ(Places::userTemp(), t) << "one fresh folder per process";
+    // Without a runtime folder, the caches.
+    Env::Override noRun({{"XDG_RUNTIME_DIR", std::nullopt}});
+    EXPECT_EQ(Places::userCaches(), d / "cache");
+    EXPECT_EQ(stat(d / "cache").mode, 0700u);
 }
 
 TEST(Error, PosixErrors) {
