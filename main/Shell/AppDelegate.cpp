@@ -510,6 +510,7 @@ void AppDelegate::applicationWillTerminate(ak::Application&) {
     away.shutdown();
     ZuliUpdater::shared().stop();
     lp::OneShot::endAll();          // no one-shot command or script outlives the application, nor its group
+    PairingModel::endAll();         // nor a pairing command, whether or not it heeds the request to end
     HostToolsModel::endAllRuns();   // nor a setup script's plan file
 }
 
