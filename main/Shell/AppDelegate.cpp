@@ -131,7 +131,6 @@ ReturnCardModel& AppDelegate::returnModel() {
 
 void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     WeakDelegate w = m_self;
-    auto& asks = VondAsksModel::shared();
 
     // 1. A menu-bar application.
     app.setActivationPolicy(ak::ActivationPolicy::accessory);
@@ -140,11 +139,24 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     if (Installer::isRelease() && !Installer::isInstalled()) {
         launchEndedAtInstallGate = true;
         if (auto location = Installer::confirmAndInstall())
-            Installer::relaunch(*location);
+            // An installed copy that cannot be opened leaves this one running, as a full launch.
+            Installer::relaunch(*location, [w] {
+                if (auto* d = delegateOf(w)) {
+                    d->launchEndedAtInstallGate = false;
+                    d->launchPastInstallGate(ak::Application::shared());
+                }
+            });
         else
             app.terminate();
         return;
     }
+    launchPastInstallGate(app);
+}
+
+void AppDelegate::launchPastInstallGate(ak::Application& app) {
+    WeakDelegate w = m_self;
+    auto& asks = VondAsksModel::shared();
+    (void)app;
 
     installAppMenu();                 // 3
     Zuli::setConsole(&model);         // 4

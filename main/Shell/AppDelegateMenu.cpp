@@ -139,8 +139,8 @@ void AppDelegate::menuNeedsUpdate(ak::Menu& menu) {
     menu.removeAllItems();
     using M = ak::ModifierFlags;
     const auto& machine = VondUpdater::shared().machine.get();
-    if (machine.phase == VondUpdateMachine::Phase::ready) {
-        auto& item = menu.addItem(VondUpdateMachine::restartTitle(machine.version), "installNow:");
+    if (machine.is(VondUpdateMachine::Kind::ready)) {
+        auto& item = menu.addItem(VondUpdateMachine::restartTitle(machine.phase.versionText()), "installNow:");
         item.target = &VondUpdater::shared();
         item.keyEquivalentModifierMask = M::none;
         menu.addSeparator();

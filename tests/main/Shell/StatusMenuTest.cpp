@@ -102,7 +102,7 @@ TEST(StatusMenu, ItemsFollowTheUpdateAndTheAttentionLine) {
                                                         "—", "Quit Mirravel Vond"}));
     b::Defaults::standard().setBool("zuliResident", true);
     s.d.perms.accessibility.set(false);
-    mv::VondUpdater::shared().machine.set({mv::VondUpdateMachine::Phase::ready, "2.4.0"});
+    mv::VondUpdater::shared().machine.set(mv::VondUpdateMachine::with(mv::VondUpdateMachine::Phase::ready("2.4.0")));
     auto shot = (t::clickStatusItem(*s.d.statusItem, true), t::openedMenus().back());
     EXPECT_EQ(shot.titles(),
               (std::vector<std::string>{"Restart to Update to 2.4.0", "—", "Permissions missing  ›", "—", "Open Mirravel Vond",
