@@ -157,6 +157,8 @@ PagePreview pageModels(bool withRecords) {
     PagePreview p;
     p.handover = std::make_shared<HandoverModel>(std::make_shared<ShiftLog>(nullptr), pb::Defaults::standard());
     p.sitreps = std::make_shared<VondSitreps>();
+    // Stories of the shifts are not fetched in a picture.
+    p.handover->call = [](const std::string&, const pb::Json&, std::function<void(VondContent::Result)>) {};
     double t = previewNow();
     auto cal = pb::Calendar::current();
     pb::Json items = pb::Json::array();

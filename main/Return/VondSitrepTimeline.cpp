@@ -56,13 +56,18 @@ ui::View VondSitrepTimeline::body(ui::Context&) const {
             ui::HStack(ui::VAlign::top, 12,
                        {ui::Text(VondUI::time(a.at)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink3())
                             .frame(ui::Frame().width(64).alignment(ui::Alignment::trailing())),
-                        ui::VStack(ui::HAlign::center, 0,
-                                   {ui::Circle().fill(MvColor::ink2()).frame(6, 6),
-                                    ui::Rectangle().fill(MvColor::hair()).frame(ui::Frame().width(1).maxHeight(ui::infinity))})
-                            .frame(ui::Frame().width(8).maxHeight(ui::infinity)),
+                        ui::VStack(ui::HAlign::center, 0, {ui::Circle().fill(MvColor::ink2()).frame(6, 6)})
+                            .frame(ui::Frame().width(8).alignment(ui::Alignment::top()))
+                            .accessibilityIdentifier("timeline-dot"),
                         ui::VStack(ui::HAlign::leading, 6, std::move(content))
                             .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))})
                 .fixedSize(false, true)
+                // The rule under the dot runs the row's whole height, the last row's too.
+                .background(ui::HStack(ui::VAlign::top, 0,
+                                       {ui::Spacer(0).frame(ui::Frame().width(64 + 12 + 3.5)),
+                                        ui::Rectangle().fill(MvColor::hair()).frame(ui::Frame().width(1).maxHeight(ui::infinity)),
+                                        ui::Spacer(0)}),
+                            ui::Alignment::topLeading())
                 .accessibilityIdentifier("timeline-row"));
     }
     if (!rows.empty()) children.push_back(ui::ForEach(int(rows.size()), [rows](int k) { return rows[size_t(k)]; }));

@@ -339,10 +339,14 @@ TEST(Launch, ComingBackPutsTheDotOnAndBuildClearsIt) {
     LaunchWorld w;
     w.launch();
     w.publishMode(modeOf("wild"));
-    w.d->away.onReturn(100, 200);
-    EXPECT_EQ(w.d->returnedSince, std::optional<double>(100));
+    // No shift of an earlier test is current: this absence is a new one.
+    mv::HandoverModel::shared().currentID.set(std::nullopt);
+    double now = w.clock.now();
+    w.d->away.onReturn(now - 100, now);
+    EXPECT_EQ(w.d->returnedSince, std::optional<double>(now - 100));
     EXPECT_TRUE(w.d->statusAlert);
     ASSERT_TRUE(mv::HandoverModel::shared().current());
+    ASSERT_FALSE(mv::Zuli::log().empty());
     EXPECT_EQ(mv::Zuli::log().back().motion, std::optional(mv::ZuliMotion::handover));
     w.publishMode(modeOf("build"));
     EXPECT_FALSE(w.d->returnedSince);
