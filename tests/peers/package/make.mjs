@@ -11,7 +11,8 @@
 //       as a tar sealed under the package prefix and the version; writes <out>/<version>.pack and
 //       <out>/descriptor.json ({version, url, sha256, key}). Spec members: version, key (base64; default a
 //       fresh one), url, manifest (merged over the default), extraMembers, omit (files listed but left out),
-//       tamperDigest (a listed digest made wrong), aadVersion (seal under another version), truncate (bytes
+//       tamperDigest (a listed digest made wrong), flipLast (the tag's last byte
+//       altered), aadVersion (seal under another version), truncate (bytes
 //       kept of the sealed file), padBytes (a file of that many random bytes, for size).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -77,6 +78,10 @@ export function tarOf(members) {
     const type = m.type ?? 'file';
     const name = m.name;
     if (Buffer.byteLength(name) > 100 && type !== 'sparse') parts.push(...pax([paxRecord('path', name)]));
+    if (type === 'many') {
+      for (let i = 0; i < m.count; i += 1) parts.push(header({ name: `${name}/${String(i).padStart(6, '0')}` }));
+      continue;
+    }
     if (type === 'dir') {
       parts.push(header({ name: name.endsWith('/') ? name : `${name}/`, type: '5', mode: 0o755 }));
     } else if (type === 'symlink') {
@@ -203,6 +208,7 @@ export function pose(spec, outDir) {
   }
   let sealed = seal(key, packagePrefix + (spec.aadVersion ?? version), tar);
   if (spec.truncate !== undefined) sealed = sealed.subarray(0, spec.truncate);
+  if (spec.flipLast) sealed[sealed.length - 1] ^= 1;
   fs.mkdirSync(outDir, { recursive: true });
   const packPath = path.join(outDir, `${version.replaceAll('/', '_')}.pack`);
   fs.writeFileSync(packPath, sealed);

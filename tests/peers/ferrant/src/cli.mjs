@@ -10,6 +10,7 @@ import { macConfigWrites } from './macconfig.mjs';
 import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
+import { buddyMethods, buddyCall } from './buddy.mjs';
 import { sitrepMethods, sitrepCall } from './sitreps.mjs';
 
 const args = process.argv.slice(2);
@@ -88,6 +89,7 @@ async function vondCall([method, params, ...extra]) {
     await reply(await boardCall(scenario.board, method, parsed));
     return;
   }
+  if (buddyMethods.has(method)) return void await reply(buddyCall(scenario));
   if (scenario.sitreps && sitrepMethods.has(method)) return void await reply(await sitrepCall(scenario.sitreps, method, parsed, entry));
   if (scenario.captures && captureMethods.has(method)) {
     await reply(captureCall(scenario.captures, method, parsed));
