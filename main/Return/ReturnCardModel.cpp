@@ -74,10 +74,7 @@ void ReturnCardModel::switchAutomatically(const std::string& reason, const VondM
         auto s = weak.lock();
         if (!s) return;
         ReturnCardModel& m = **s;
-        if (!m.currentAccount()) {
-            m.switching.set(false);
-            return end();
-        }
+        if (!m.currentAccount()) return m.endSwitch(end);
         std::string returnID = pb::Uuid::makeLower();
         m.m_pendingAutoID = returnID;
         auto snap = m.asks.snapshot.peek();
@@ -90,10 +87,8 @@ void ReturnCardModel::switchAutomatically(const std::string& reason, const VondM
             auto s = weak.lock();
             if (!s) return;
             ReturnCardModel& m = **s;
-            if (!m.currentAccount()) {
-                m.switching.set(false);
-                return end();
-            }
+            // Another account by now: its result is not looked at.
+            if (!m.currentAccount()) return m.endSwitch(end);
             if (ok) {
                 if (auto data = m.automaticRequest.data)
                     if (auto mode = VondMode::decode(*data); mode && mode->autoReturn) {
@@ -103,10 +98,14 @@ void ReturnCardModel::switchAutomatically(const std::string& reason, const VondM
             } else if (!m.automaticMode.get()) {
                 m.error.set(m.automaticRequest.error.get());
             }
-            m.switching.set(false);
-            end();
+            m.endSwitch(end);
         });
     });
+}
+
+void ReturnCardModel::endSwitch(const std::function<void()>& end) {
+    switching.set(false);
+    end();
 }
 
 void ReturnCardModel::acceptAutomaticResult(const VondMode& m) {

@@ -52,6 +52,7 @@ private:
     void adoptAccount();
     void acceptAutomaticResult(const VondMode& m);
     void waitForAccount(int waits, std::function<void()> then);
+    void endSwitch(const std::function<void()>& end);
     std::optional<std::string> m_revision, m_scope;
     std::optional<std::string> m_pendingAutoID;
     std::optional<std::string> m_acceptedID;   // the return id whose sitrep load has started

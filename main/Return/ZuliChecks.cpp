@@ -1,5 +1,6 @@
 #include "main/Return/ZuliChecks.hpp"
 
+#include "main/Companion/ZuliVault.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -71,7 +72,7 @@ std::map<std::string, int64_t> snapshot(pb::Defaults& defaults) {
 
 std::function<std::string(const std::string&)>& packageLine() {
     static auto* fn = new std::function<std::string(const std::string&)>(
-        [](const std::string&) { return std::string("zuli package: none installed, stills; never checked"); });
+        [](const std::string& folder) { return ZuliVault::diagnosticsLine(folder); });
     return *fn;
 }
 

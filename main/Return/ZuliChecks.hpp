@@ -27,7 +27,7 @@ void bump(Name name, platform::base::Defaults& defaults);
 // The six counters, 0 for one never bumped; other stored keys are left out.
 std::map<std::string, int64_t> snapshot(platform::base::Defaults& defaults);
 
-// The companion package's one-line state for a package folder; the companion sets it at launch.
+// The companion package's one-line state for a package folder (the vault's line; tests may replace it).
 std::function<std::string(const std::string& folder)>& packageLine();
 
 // Adds vondLocalChecks and zuliPackage to the JSON object of a diagnostics file the sync service wrote, keeping

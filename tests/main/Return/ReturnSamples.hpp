@@ -15,6 +15,9 @@ namespace mv::testkit {
 
 using Json = platform::base::Json;
 
+// The keys a sitrep cannot do without.
+inline const std::vector<const char*> kSitrepRequired{"id", "at", "window", "sleep", "actions", "untouched", "proposals"};
+
 // A sitrep with every required key; `to` is its window's end.
 inline Json sitrepJson(const std::string& id, double to, Json actions = Json::array()) {
     return Json{{"id", id},

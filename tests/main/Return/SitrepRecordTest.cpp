@@ -49,7 +49,7 @@ TEST(VondSitrep, DecodingFailsOnAnyMissingRequiredKeyOrWrongType) {
         std::function<void(Json&)> damage;
     };
     std::vector<Case> cases;
-    for (const char* key : {"id", "at", "window", "sleep", "actions", "untouched", "proposals"})
+    for (const char* key : mv::testkit::kSitrepRequired)
         cases.push_back({key, [key](Json& s) { s.erase(key); }});
     for (const char* key : {"from", "to"}) cases.push_back({key, [key](Json& s) { s["window"].erase(key); }});
     for (const char* key : {"kind", "at", "after"}) cases.push_back({key, [key](Json& s) { s["actions"][0].erase(key); }});

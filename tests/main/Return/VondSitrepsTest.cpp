@@ -193,7 +193,7 @@ TEST(VondSitreps, BadPagesLeaveTheHistoryAndStopThePaging) {
         std::function<void(Json&)> damage;
     };
     std::vector<Case> cases;
-    for (const char* key : {"id", "at", "window", "sleep", "actions", "untouched", "proposals"})
+    for (const char* key : mv::testkit::kSitrepRequired)
         cases.push_back({key, [key](Json& s) { s.erase(key); }});
     cases.push_back({"a wrong type", [](Json& s) { s["sleep"] = 1; }});
     for (auto& c : cases) {
