@@ -8,6 +8,7 @@
 #include "platform/appkit/Accessibility.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/ui/Context.hpp"

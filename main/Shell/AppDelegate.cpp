@@ -313,6 +313,14 @@ void AppDelegate::launchPastInstallGate(ak::Application& app) {
         auto* d = delegateOf(w);
         return d && d->model.stop(id);
     };
+    // The runner's own kernel stops through the runner: it marks the stop and signals only its verified kernel.
+    model.stopOwnRun = [w](int32_t pid) -> std::optional<bool> {
+        auto* d = delegateOf(w);
+        auto a = d ? d->inbox.active.get() : std::nullopt;
+        if (!a || a->pid != pid) return std::nullopt;
+        auto r = d->inbox.stop();
+        return r != InboxRunner::StopResult::refused && r != InboxRunner::StopResult::nothing;
+    };
     VondNavigation::settings = [w](SetupPage page) {
         auto* d = delegateOf(w);
         if (!d) return;

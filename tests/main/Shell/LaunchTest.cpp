@@ -170,11 +170,11 @@ TEST(Launch, TheOverlayStatusItemAndRunnerReactions) {
     LaunchWorld w;
     w.launch();
     auto& d = *w.d;
-    EXPECT_FALSE(d.overlay.active);
+    EXPECT_FALSE(d.overlay.active());
     d.inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
-    EXPECT_TRUE(d.overlay.active);
+    EXPECT_TRUE(d.overlay.active());
     d.inbox.active.set(std::nullopt);
-    EXPECT_FALSE(d.overlay.active);
+    EXPECT_FALSE(d.overlay.active());
     w.clock.advance(0);
 
     auto tip = [&] { return d.statusItem->button()->toolTip(); };
@@ -499,9 +499,9 @@ TEST(Launch, NewQuestionsChimeUnlessAPanelShowsThem) {
 TEST(Launch, ScreenChangesPlaceThePanelAndRebuildTheOverlay) {
     LaunchWorld w;
     w.launch();
-    int changes = w.d->overlay.screenChanges;
+    int changes = w.d->overlay.screenChanges();
     t::setScreens({ak::Screen::make({0, 0, 1024, 768})});
-    EXPECT_EQ(w.d->overlay.screenChanges, changes + 1);
+    EXPECT_EQ(w.d->overlay.screenChanges(), changes + 1);
     EXPECT_EQ(w.d->panel->frame().maxX(), 1024 - 6) << "placed again on the new screen";
 }
 
@@ -547,8 +547,9 @@ TEST(ConsoleState, FirstLaunchWritesItAndLaterLaunchesKeepIt) {
     t::Stage stage;
     platform::loop::ManualClock clock;
     auto path = mv::PersistedState::path();
-    EXPECT_EQ(path, b::Env::get("HOME").value_or("") + "/Library/Application Support/Mirravel/console-state.json")
-        << "the home folder's, whatever the support directory override says";
+    EXPECT_EQ(path, mv::KernelPaths::supportDir() + "/console-state.json") << "the support directory's, as every file";
+    EXPECT_NE(path, b::Env::get("HOME").value_or("") + "/Library/Application Support/Mirravel/console-state.json")
+        << "the test's support directory is its own";
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -573,6 +574,7 @@ TEST(ConsoleState, FirstLaunchWritesItAndLaterLaunchesKeepIt) {
         ASSERT_TRUE(saved) << c.name;
         EXPECT_EQ(saved->firstLaunchAt, want) << c.name;
     }
+    EXPECT_EQ(b::mode(path), std::optional<mode_t>(0600)) << "written whole, for its owner only";
     // The last case left a fresh record; an hour later the next launch keeps its date.
     double first = mv::PersistedState::load()->firstLaunchAt;
     clock.advance(3600);
