@@ -4,6 +4,7 @@
 
 #include "main/Board/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Modes/ModeRequest.hpp"
 #include "main/Operations/VondOperationWords.hpp"
 #include "main/Operations/VondOperationsSection.hpp"
 #include "main/Pairing/AccountState.hpp"
@@ -308,7 +309,7 @@ void AppDelegate::menuStop() {
     alert.runModal();
 }
 
-void AppDelegate::menuModeBuild() { VondMode::request("build", b::Uuid::make()); }
+void AppDelegate::menuModeBuild() { ModeRequest::supersedeWith("build"); }
 
 // A folder name may hold spaces, '#' or '%': the path is escaped so the URL names exactly that folder.
 void AppDelegate::menuOpenRuns() {

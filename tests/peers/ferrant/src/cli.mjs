@@ -9,6 +9,7 @@ import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
 import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
+import { runModes } from './modes.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
 import { buddyMethods, buddyCall } from './buddy.mjs';
 import { sitrepMethods, sitrepCall } from './sitreps.mjs';
@@ -25,6 +26,8 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
 } else if (entry.verb === 'pair' && (!rule || rule.pair)) {
   // The pairing command: JSON lines out, the verdict in (see pair.mjs).
   await runPair(rule?.pair ?? scenario.pair ?? {});
+} else if (entry.verb === 'modes' && (!rule || rule.modes)) {
+  await runModes(rule?.modes ?? scenario.modes ?? {}, args.slice(1));
 } else if (rule) {
   await reply(rule);
 } else {
