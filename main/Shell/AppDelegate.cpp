@@ -510,6 +510,7 @@ void AppDelegate::applicationWillTerminate(ak::Application&) {
     away.shutdown();
     ZuliUpdater::shared().stop();
     lp::OneShot::endAll();          // no one-shot command or script outlives the application, nor its group
+    PairingModel::endAll();         // nor a pairing command, whether or not it heeds the request to end
     HostToolsModel::endAllRuns();   // nor a setup script's plan file
 }
 
@@ -624,6 +625,8 @@ std::map<std::string, std::string> AppDelegate::kernelEnvironment() const {
     auto config = MacConfigStore::current(b::Defaults::standard());
     env["TK_GUARD"] = config.autoCover ? "vond" : "off";
     if (ActionOverlay::enabled()) env["TK_OVERLAY"] = KernelPaths::runDir() + "/pointer.json";
+    // The kernel's handrel children mark their input with the cover's tag, so the cover lets it pass.
+    for (const auto& [k, v] : away.kernelEnvironment()) env[k] = v;
     return env;
 }
 

@@ -35,6 +35,7 @@ namespace {
 // A freshly set-up Mac (unless a test says otherwise), the manual clock and one delegate.
 struct LaunchWorld {
     t::Stage stage;
+    mv::PermissionsModel::ManualDriverChecks helperAnswersFromTheTest;
     platform::loop::ManualClock clock;
     mv::UILanguage::Override en{false};
     std::unique_ptr<mv::AppDelegate> d;
@@ -339,10 +340,14 @@ TEST(Launch, ComingBackPutsTheDotOnAndBuildClearsIt) {
     LaunchWorld w;
     w.launch();
     w.publishMode(modeOf("wild"));
-    w.d->away.onReturn(100, 200);
-    EXPECT_EQ(w.d->returnedSince, std::optional<double>(100));
+    // No shift of an earlier test is current: this absence is a new one.
+    mv::HandoverModel::shared().currentID.set(std::nullopt);
+    double now = w.clock.now();
+    w.d->away.onReturn(now - 100, now);
+    EXPECT_EQ(w.d->returnedSince, std::optional<double>(now - 100));
     EXPECT_TRUE(w.d->statusAlert);
-    ASSERT_TRUE(mv::HandoverModel::shared().current.get());
+    ASSERT_TRUE(mv::HandoverModel::shared().current());
+    ASSERT_FALSE(mv::Zuli::log().empty());
     EXPECT_EQ(mv::Zuli::log().back().motion, std::optional(mv::ZuliMotion::handover));
     w.publishMode(modeOf("build"));
     EXPECT_FALSE(w.d->returnedSince);
@@ -352,10 +357,12 @@ TEST(Launch, CoverOrLockClosesTheReturnCardAndEndsAMoment) {
     LaunchWorld w;
     w.launch();
     mv::ZuliMoments::shared().show(mv::ZuliMoments::Moment::takeover, 30);
-    int closes = w.d->returnModel().closes;
+    int closes = 0;
+    w.d->returnModel().onClose = [&] { ++closes; };
     w.d->away.state.set(mv::AwayGuard::State::covered);
     w.clock.advance(0);
-    EXPECT_EQ(w.d->returnModel().closes, closes + 1);
+    EXPECT_EQ(closes, 1);
+    w.d->returnModel().onClose = [] {};
     EXPECT_EQ(mv::ZuliMoments::shared().moment.get(), mv::ZuliMoments::Moment::none);
     EXPECT_TRUE(w.d->questions.suppressed());
 }
