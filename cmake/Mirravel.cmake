@@ -91,6 +91,10 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
   endif()
 endfunction()
 
+# The phone app's page in the App Store, shown as a code and a link on the pairing sheet. A build setting, so a
+# release names the page it ships with (-DMV_PHONE_APP_STORE_URL=...); empty leaves the code and the link out.
+set(MV_PHONE_APP_STORE_URL "https://apps.apple.com/app/mirravel" CACHE STRING "The phone app's App Store page")
+
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
 function(mv_bundle)
   get_property(programs GLOBAL PROPERTY MV_PROGRAMS)
@@ -99,7 +103,7 @@ function(mv_bundle)
   find_program(MV_NODE node)
   add_custom_target(bundle ALL
     COMMAND ${CMAKE_COMMAND} -DBUNDLE=${MV_BUNDLE_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
-            -DVERSION=${PROJECT_VERSION} -DNODE=${MV_NODE}
+            -DVERSION=${PROJECT_VERSION} -DNODE=${MV_NODE} -DPHONE_APP_STORE_URL=${MV_PHONE_APP_STORE_URL}
             -P ${CMAKE_SOURCE_DIR}/cmake/AssembleBundle.cmake
     DEPENDS ${programs}
     COMMENT "Assembling Mirravel Vond.app"

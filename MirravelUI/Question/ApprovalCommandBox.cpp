@@ -13,22 +13,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-// The length of the UTF-8 character starting with byte `b` (the text is valid UTF-8 once escaped).
-size_t charLength(unsigned char b) {
-    if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0) return 2;
-    if ((b & 0xF0) == 0xE0) return 3;
-    return 4;
-}
-
-char32_t charAt(const std::string& s, size_t i, size_t n) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (n == 1) return b;
-    char32_t c = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return c;
-}
-
 int columns(char32_t c) {
     const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
                       (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
@@ -36,20 +20,53 @@ int columns(char32_t c) {
     return wide ? 2 : 1;
 }
 
+// Columns of a character as shown: an escape is as wide as its letters ("⟨U+202E⟩" is 8, "⟨0xFF⟩" 6).
+int shownColumns(const MvVisibleText::Shown& s) {
+    if (!s.escape) return columns(s.c);
+    if (s.length == 1 && s.c == 0) return 6;
+    return s.c > 0xFFFFF ? 10 : s.c > 0xFFFF ? 9 : 8;
+}
+
 bool blank(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
+// The rows of the last commands shown: a command can be megabytes, and the box is drawn again and again.
+struct CommandRows {
+    std::string command;
+    std::vector<ApprovalCommandBox::Row> rows;
+};
+std::shared_ptr<const CommandRows> cachedRows(const std::string& command) {
+    static std::vector<std::shared_ptr<const CommandRows>> recent;   // the main thread's, like every view
+    for (size_t i = 0; i < recent.size(); ++i)
+        if (recent[i]->command == command) {
+            auto found = recent[i];
+            recent.erase(recent.begin() + static_cast<ptrdiff_t>(i));
+            recent.insert(recent.begin(), found);
+            return found;
+        }
+    auto made = std::make_shared<const CommandRows>(CommandRows{command, ApprovalCommandBox::rows(command)});
+    recent.insert(recent.begin(), made);
+    if (recent.size() > 4) recent.pop_back();
+    return made;
+}
+
 }  // namespace
+
+bool ApprovalCommandBox::fitsWhole(const std::string& command) {
+    if (command.size() > kWholeBytes) return false;
+    return std::count(command.begin(), command.end(), '\n') < kWholeLines &&
+           MvVisibleText::escaped(command).size() <= kWholeBytes + 1024;
+}
 
 std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string& command) {
     std::vector<Row> out;
     int blanks = 0;
     size_t blanksEnd = 0;
     auto flushBlanks = [&] {
-        if (blanks >= kFoldBlanks) out.push_back(Row{{}, blanksEnd, blanks});
+        if (blanks >= kFoldBlanks) out.push_back(Row{blanksEnd, 0, blanksEnd, blanks});
         else
-            for (int k = 0; k < blanks; ++k) out.push_back(Row{" ", blanksEnd, 0});
+            for (int k = 0; k < blanks; ++k) out.push_back(Row{blanksEnd, 0, blanksEnd, 0});
         blanks = 0;
     };
     size_t start = 0;
@@ -57,29 +74,26 @@ std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string&
         const size_t nl = command.find('\n', start);
         const size_t stop = nl == std::string::npos ? command.size() : nl;
         const size_t next = nl == std::string::npos ? stop : stop + 1;
-        const std::string_view line(command.data() + start, stop - start);
-        if (blank(line)) {
+        if (blank(std::string_view(command.data() + start, stop - start))) {
             ++blanks;
             blanksEnd = next;
         } else {
             flushBlanks();
-            // One line in rows of at most kRowColumns columns; each row's end is its share of the line's bytes.
-            const std::string shown = MvVisibleText::escaped(line, true);
-            size_t i = 0;
-            while (i < shown.size()) {
-                size_t j = i;
-                int cols = 0;
-                while (j < shown.size()) {
-                    const size_t n = std::min(charLength(static_cast<unsigned char>(shown[j])), shown.size() - j);
-                    const int w = columns(charAt(shown, j, n));
-                    if (cols + w > kRowColumns && j > i) break;
-                    cols += w;
-                    j += n;
+            // One line in rows of at most kRowColumns columns, cut between the characters as they show.
+            size_t rowBegin = start;
+            int cols = 0;
+            for (size_t i = start; i < stop;) {
+                const auto shown = MvVisibleText::shownAt(std::string_view(command.data(), stop), i);
+                const int w = shownColumns(shown);
+                if (cols + w > kRowColumns && i > rowBegin) {
+                    out.push_back(Row{rowBegin, i - rowBegin, i, 0});
+                    rowBegin = i;
+                    cols = 0;
                 }
-                out.push_back(Row{shown.substr(i, j - i), start + (line.size() * j) / shown.size(), 0});
-                i = j;
+                cols += w;
+                i += shown.length;
             }
-            out.back().end = next;
+            out.push_back(Row{rowBegin, stop - rowBegin, next, 0});
         }
         start = next;
     }
@@ -87,26 +101,34 @@ std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string&
     return out;
 }
 
+std::string ApprovalCommandBox::text(const std::string& command, const Row& row) {
+    if (row.length == 0) return " ";
+    return MvVisibleText::escaped(std::string_view(command).substr(row.begin, row.length), true);
+}
+
 ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
     const MvLanguage lang = ctx.env(mvLanguage);
     auto seen = ctx.state<bool>("endSeen", false);
     auto furthest = ctx.state<int>("furthest", -1);
-    auto all = std::make_shared<const std::vector<Row>>(rows(command));
-    const int n = static_cast<int>(all->size());
+    const bool readable = command.size() <= kMaxBytes;
+    size_t head = std::min(command.size(), kMaxBytes);
+    while (head > 0 && head < command.size() && (static_cast<unsigned char>(command[head]) & 0xC0) == 0x80) --head;
+    auto all = cachedRows(readable ? command : command.substr(0, head));
+    const int n = static_cast<int>(all->rows.size());
     const ui::Font mono = ui::Font::footnote().design(ui::Design::monospaced);
-    auto done = endSeen;
+    auto done = readable ? endSeen : nullptr;
     // The rows, two rows of no height (the lazy stack makes one row beyond what is on screen), and the end mark:
     // the mark is made only once the row after the command's last has come on screen.
     auto stack = ui::LazyVStack(ui::HAlign::leading, 0, n + 3, [all, n, mono, lang, furthest, seen, done](int i) -> ui::View {
         if (i < n) {
-            const Row& r = (*all)[static_cast<size_t>(i)];
+            const Row& r = all->rows[static_cast<size_t>(i)];
             ui::View row = r.blanks
                                ? ui::View(ui::Text(lang.pick("⟨" + std::to_string(r.blanks) + " 行空行⟩",
                                                              "⟨" + std::to_string(r.blanks) + " blank lines⟩"))
                                               .font(mono)
                                               .foregroundColor(MvColor::ink3())
                                               .accessibilityIdentifier("approval-command-blanks"))
-                               : ui::View(ui::Text(r.text).font(mono).foregroundColor(MvColor::ink()).fixedSize(false, true));
+                               : ui::View(ui::Text(text(all->command, r)).font(mono).foregroundColor(MvColor::ink()).fixedSize(false, true));
             return row.frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
                 .onAppear([furthest, i] {
                     if (i > furthest.get()) furthest.set(i);
@@ -126,13 +148,24 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
             .id("command-end");
     });
     ui::View box = ui::ScrollView(stack.textSelection(true).padding(ui::EdgeInsets{10, 12, 10, 12}))
-                       .frame(ui::Frame().maxHeight(kMaxHeight))
+                       .frame(ui::Frame().maxHeight(maxHeight))
                        .fixedSize(false, true)
                        .background(ArtFill(), ui::RoundedRectangle(10))
                        .accessibilityIdentifier("approval-command");
+    if (!readable) {
+        const std::string mb = std::to_string((command.size() + (1 << 20) - 1) >> 20);
+        return ui::VStack(ui::HAlign::leading, 6,
+                          {box, ui::Label(lang.pick("这条命令约 " + mb + " MB，超过 1 MB，这里没法完整显示，所以不能在这里允许",
+                                                    "This command is about " + mb + " MB, more than 1 MB can show here, so it can't be allowed here"),
+                                          "exclamationmark.triangle")
+                                    .font(ui::Font::caption())
+                                    .foregroundStyle(ArtInk(2))
+                                    .fixedSize(false, true)
+                                    .accessibilityIdentifier("approval-command-too-long")});
+    }
     if (seen.get()) return box;
     const int last = std::clamp(furthest.get(), -1, n - 1);
-    const size_t shownBytes = last < 0 ? 0 : (*all)[static_cast<size_t>(last)].end;
+    const size_t shownBytes = last < 0 ? 0 : all->rows[static_cast<size_t>(last)].end;
     const std::string left = std::to_string(command.size() - std::min(command.size(), shownBytes));
     auto cue = ui::Label(lang.pick("下面还有：" + left + " 字节还没显示，滚到底才能允许",
                                    "Continues below: " + left + " bytes not shown yet; scroll to the end to allow"),

@@ -3,7 +3,7 @@
 // stack inside a scroll box of at most 180 pt, so only what is near the screen costs anything; a run of blank
 // lines folds into one marker row; every hidden character shows as its escape. Until the end of the command has
 // been on screen a cue under the box says that it continues below and how many bytes are not shown yet, and the
-// owner is told once the end came on screen (Allow waits for that).
+// owner is told once the end came on screen (Allow waits for that). A command past kMaxBytes is never seen whole.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,21 +16,34 @@ struct ApprovalCommandBox {
     std::string command;
     // Called once the end of the command has been on screen.
     std::function<void()> endSeen;
+    double maxHeight = kMaxHeight;
 
     static constexpr double kMaxHeight = 180;
+    // A command longer than this is more than anyone reads in a box: its first part is shown, the cue says why,
+    // and its end never counts as seen, so it cannot be allowed from here.
+    static constexpr size_t kMaxBytes = 1 << 20;
+    // A command up to this size can be laid out whole in one text (well inside what a text view shapes) where
+    // a box may grow with it; a longer one goes in rows that scroll.
+    static constexpr size_t kWholeBytes = 4096;
+    static constexpr int kWholeLines = 100;
+    static bool fitsWhole(const std::string& command);
     // A row holds at most this many columns (a wide character counts two), so that a row takes one line of the
     // box and the rows made before the first layout never reach past its bottom.
     static constexpr int kRowColumns = 36;
     // This many blank lines in a row or more fold into one marker row.
     static constexpr int kFoldBlanks = 3;
 
+    // A row is a piece of one line of the command, cut between characters (an escape is never cut).
     struct Row {
-        std::string text;   // escaped, one line
-        size_t end = 0;     // the command's bytes up to the end of this row
+        size_t begin = 0;   // where its bytes start in the command
+        size_t length = 0;  // how many bytes it shows
+        size_t end = 0;     // the command's bytes up to the end of this row (a line's last row takes its line feed)
         int blanks = 0;     // a folded run: how many blank lines it stands for
         bool operator==(const Row&) const = default;
     };
     static std::vector<Row> rows(const std::string& command);
+    // What a row shows: its bytes with every hidden character escaped (a blank row is one space).
+    static std::string text(const std::string& command, const Row& row);
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT

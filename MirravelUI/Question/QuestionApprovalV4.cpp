@@ -64,10 +64,12 @@ struct ApprovalDraw {
     const QuestionPhase::Holding* holding() const { return std::get_if<QuestionPhase::Holding>(&phase.value); }
     bool frozen() const { return std::holds_alternative<QuestionPhase::Frozen>(phase.value); }
 
-    // Elsewhere the box grows with the whole command; on the Mac the whole of it scrolls inside the box, and Allow
-    // waits until its end was on screen.
+    // Elsewhere the box grows with the whole command as long as that stays a page of text; on the Mac, and
+    // elsewhere for a longer command, the whole of it scrolls inside the box, and Allow waits until its end was
+    // on screen.
+    bool scrolls() const { return mac || !ApprovalCommandBox::fitsWhole(item().kind.command); }
     ui::View commandBox() const {
-        if (!mac)
+        if (!scrolls())
             return ui::Text(MvVisibleText::escaped(item().kind.command))
                 .font(ui::Font::footnote().design(ui::Design::monospaced))
                 .foregroundColor(MvColor::ink())
@@ -85,11 +87,13 @@ struct ApprovalDraw {
                                            [seenFor, acts, id, key] {
                                                seenFor.set(key);
                                                if (acts.commandSeen) acts.commandSeen(id);
-                                           }})
+                                           },
+                                           mac ? ApprovalCommandBox::kMaxHeight : kTallBox})
             .id("command-" + key);
     }
+    static constexpr double kTallBox = 360;
     bool commandRead() const {
-        return !mac || item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
+        return !scrolls() || item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
     }
 
     // The answer a block sends and the words on it.

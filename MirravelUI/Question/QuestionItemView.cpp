@@ -8,6 +8,7 @@
 #include "MirravelUI/State/MvKey.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/Question/AnswerRow.hpp"
+#include "MirravelUI/Question/ApprovalCommandBox.hpp"
 #include "MirravelUI/Question/ApprovalWords.hpp"
 #include "MirravelUI/Question/ClickToApprove.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
@@ -80,6 +81,8 @@ struct ItemDraw {
     ui::State<bool> otherOpen;
     ui::State<bool> commandOpen;
     QuestionSendGuard guard;
+    // The content key of the command seen whole: on one line, open in full, or scrolled to its end.
+    ui::State<std::string> seenFor;
 
     const QuestionItem& item() const { return v.item; }
     bool holding() const { return std::holds_alternative<QuestionPhase::Holding>(phase.value); }
@@ -191,8 +194,23 @@ struct ItemDraw {
             .accessibilityIdentifier("approval-command");
     }
 
+    bool commandRead() const {
+        return item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
+    }
+    std::function<void()> markSeen() const {
+        auto seen = seenFor;
+        auto key = QuestionSendGuard::contentKey(item());
+        auto acts = v.actions;
+        auto id = item().id;
+        return [seen, key, acts, id] {
+            if (seen.get() == key) return;
+            seen.set(key);
+            if (acts.commandSeen) acts.commandSeen(id);
+        };
+    }
+
     ui::View approvalCommand() const {
-        const std::string command = MvVisibleText::escaped(item().kind.command);
+        const std::string& raw = item().kind.command;
         std::optional<ui::View> full;
         if (v.actions.fullRequest) full = v.actions.fullRequest(item().id);
         const ui::Font mono = ui::Font::footnote().design(ui::Design::monospaced);
@@ -203,21 +221,65 @@ struct ItemDraw {
                                 .foregroundColor(MvColor::ink2())
                                 .fixedSize(false, true)
                                 .accessibilityIdentifier("approval-summary"));
-        if (commandOpen.get()) {
-            parts.push_back(commandBox(
-                ui::Text(command).font(mono).foregroundColor(MvColor::ink()).textSelection(true).fixedSize(false, true),
-                true));
-            if (full)
-                parts.push_back(full->frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
-                                    .accessibilityElement(ui::AccessibilityChildren::contain)
-                                    .accessibilityIdentifier("approval-full-request"));
+        auto seen = markSeen();
+        const std::string key = QuestionSendGuard::contentKey(item());
+        if (commandOpen.get() && ApprovalCommandBox::fitsWhole(raw)) {
+            // The whole command, laid out in full: open is seen.
+            parts.push_back(commandBox(ui::Text(MvVisibleText::escaped(raw))
+                                           .font(mono)
+                                           .foregroundColor(MvColor::ink())
+                                           .textSelection(true)
+                                           .fixedSize(false, true),
+                                       true)
+                                .onAppear(seen)
+                                .id("command-open-" + key));
+        } else if (commandOpen.get()) {
+            // Too long for one text: it scrolls in rows, and Allow waits for its end.
+            parts.push_back(ui::View(ApprovalCommandBox{raw, seen}).id("command-rows-" + key));
+            parts.push_back(foldCommandButton());
         } else {
-            auto line = ui::Text(command).font(mono).foregroundColor(MvColor::ink()).lineLimit(1);
-            parts.push_back(ui::ViewThatFits(
-                {commandBox(line.fixedSize(), full ? std::optional<bool>(false) : std::nullopt),
-                 commandBox(line.truncationMode(ui::TruncationMode::middle), false)}));
+            // One line (its line breaks shown as escapes); when it has to be cut, it is not seen until opened.
+            const std::string line = MvVisibleText::escaped(raw, true);
+            auto text = ui::Text(line).font(mono).foregroundColor(MvColor::ink()).lineLimit(1);
+            ui::View natural = commandBox(text.fixedSize(), full ? std::optional<bool>(false) : std::nullopt);
+            if (line.size() < ui::Text::kShapedBytes)
+                natural = ui::onGeometryChange(natural, [seen](ui::Size s) {
+                    if (s.width > 0) seen();
+                });
+            // Placed by its content, so another command under the same id reports its own fit.
+            parts.push_back(ui::ViewThatFits({natural, commandBox(text.truncationMode(ui::TruncationMode::middle), false)})
+                                .id("command-line-" + key));
         }
+        if (!commandRead() && std::holds_alternative<QuestionPhase::Open>(phase.value))
+            parts.push_back(ui::Label(commandOpen.get()
+                                          ? lang.pick("命令很长：滚到底才能允许", "A long command: scroll to its end to allow")
+                                          : lang.pick("命令没显示全：展开读完才能允许",
+                                                      "The command is cut here: open it and read it to the end to allow"),
+                                      "chevron.down")
+                                .modifier(mvFont(MvTextStyle::note))
+                                .fontWeight(ui::Weight::regular)
+                                .foregroundColor(MvColor::ink2())
+                                .fixedSize(false, true)
+                                .accessibilityIdentifier("approval-command-unread"));
+        if (commandOpen.get() && full)
+            parts.push_back(full->frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                                .accessibilityElement(ui::AccessibilityChildren::contain)
+                                .accessibilityIdentifier("approval-full-request"));
         return ui::VStack(ui::HAlign::leading, 8, parts);
+    }
+
+    // Folds a long command that is open in rows back to its one line.
+    ui::View foldCommandButton() const {
+        auto open = commandOpen;
+        auto motion = itemMotion(reduceMotion, ui::Animation::spring(0.2, 0.85, 0));
+        return ui::Button(ui::Label(lang.pick("收起命令", "Fold the command"), "chevron.up")
+                              .modifier(mvFont(MvTextStyle::note))
+                              .foregroundColor(MvColor::ink3()),
+                          [open, motion] { ui::withAnimation(motion, [&] { open.set(false); }); })
+            .buttonStyle(ui::ButtonStyle::plain)
+            .accessibilityLabel(lang.pick("完整请求", "Full request"))
+            .accessibilityValue(lang.pick("已展开", "Expanded"))
+            .accessibilityIdentifier("approval-command-fold");
     }
 
     // ---- The approval area
@@ -245,10 +307,16 @@ struct ItemDraw {
 
     ui::View approveControl() const {
         auto send = sender();
+        // What is approved is what was read: a command shown cut is not approvable until seen whole.
+        const bool read = commandRead();
         if (v.style.kind == ApproveStyle::click)
             return ui::View(ClickToApprove{lang.pick("允许 ⌘⏎", "Allow ⌘⏎"), false, radius(),
-                                           [send] { send({"allow"}, std::nullopt, "allow"); }, QuestionSendGuard::contentKey(item())})
+                                           [send, read] {
+                                               if (read) send({"allow"}, std::nullopt, "allow");
+                                           },
+                                           QuestionSendGuard::contentKey(item())})
                 .id(QuestionSendGuard::contentKey(item()))
+                .disabled(!read)
                 .accessibilityIdentifier("approve");
         auto acts = v.actions;
         auto id = item().id;
@@ -258,13 +326,15 @@ struct ItemDraw {
             else failure.set(std::nullopt);
             if (acts.approvalFailed) acts.approvalFailed(id, f);
         };
-        auto onApprove = [acts, id, failure, send](AuthContext context) {
+        auto onApprove = [acts, id, failure, send, read](AuthContext context) {
+            if (!read) return;
             failure.set(std::nullopt);
             if (acts.verified) acts.verified(id, context);
             send({"allow"}, std::nullopt, "allow");
         };
         return ui::View(PhoneApproveButton{v.style.mode, v.style.biometric.has_value(), false, radius(), onFailure, onApprove})
             .id(QuestionSendGuard::contentKey(item()))
+            .disabled(!read)
             .accessibilityIdentifier("approve");
     }
 
@@ -672,7 +742,7 @@ struct ItemDraw {
                                         .foregroundColor(MvColor::ink2())
                                         .lineLimit(2)};
         if (item().isApproval())
-            lines.push_back(ui::Text(item().kind.command)
+            lines.push_back(ui::Text(MvVisibleText::escaped(item().kind.command, true))
                                 .font(ui::Font::footnote().design(ui::Design::monospaced))
                                 .foregroundColor(MvColor::ink3())
                                 .lineLimit(1)
@@ -742,7 +812,8 @@ ui::View QuestionItemView::body(ui::Context& ctx) const {
                ctx.state<std::optional<std::string>>("tapped", std::nullopt),
                ctx.state<bool>("otherOpen", false),
                ctx.state<bool>("commandOpen", startsOpen),
-               QuestionSendGuard::in(ctx, item, busy)};
+               QuestionSendGuard::in(ctx, item, busy),
+               ctx.state<std::string>("commandSeenFor")};
     return d.guard.watch(d.presentation())
         .accessibilityElement(ui::AccessibilityChildren::contain)
         .accessibilityIdentifier("question-" + item.id);

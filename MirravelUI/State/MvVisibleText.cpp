@@ -32,12 +32,27 @@ bool MvVisibleText::hides(char32_t c) {
     if (c == '\t' || c == '\n') return false;
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     switch (c) {
-    case 0x00AD: case 0x061C: case 0x180E: case 0x200E: case 0x200F: case 0x2028: case 0x2029: case 0xFEFF:
+    case 0x00AD: case 0x034F: case 0x061C: case 0x115F: case 0x1160: case 0x17B4: case 0x17B5: case 0x180E:
+    case 0x200E: case 0x200F: case 0x2028: case 0x2029: case 0x3164: case 0xFEFF: case 0xFFA0:
         return true;
     default: break;
     }
-    return (c >= 0x200B && c <= 0x200D) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
-           (c >= 0x2066 && c <= 0x2069) || (c >= 0xE0000 && c <= 0xE007F);
+    return (c >= 0x200B && c <= 0x200D) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+MvVisibleText::Shown MvVisibleText::shownAt(std::string_view text, size_t at, std::string* out, bool oneLine) {
+    auto [c, n] = decodeAt(text, at);
+    if (n == 0) {
+        if (out) *out += fmt::format("\u27E80x{:02X}\u27E9", static_cast<unsigned char>(text[at]));
+        return {1, true, 0};
+    }
+    const bool escape = hides(c) || (oneLine && c == '\n');
+    if (out) {
+        if (escape) *out += fmt::format("\u27E8U+{:04X}\u27E9", static_cast<uint32_t>(c));
+        else out->append(text.substr(at, n));
+    }
+    return {n, escape, c};
 }
 
 bool MvVisibleText::hasHidden(std::string_view text, bool oneLine) {
@@ -53,17 +68,7 @@ std::string MvVisibleText::escaped(std::string_view text, bool oneLine) {
     if (!hasHidden(text, oneLine)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size();) {
-        auto [c, n] = decodeAt(text, i);
-        if (n == 0) {
-            out += fmt::format("\u27E80x{:02X}\u27E9", static_cast<unsigned char>(text[i]));
-            ++i;
-            continue;
-        }
-        if (hides(c) || (oneLine && c == '\n')) out += fmt::format("\u27E8U+{:04X}\u27E9", static_cast<uint32_t>(c));
-        else out.append(text.substr(i, n));
-        i += n;
-    }
+    for (size_t i = 0; i < text.size();) i += shownAt(text, i, &out, oneLine).length;
     return out;
 }
 

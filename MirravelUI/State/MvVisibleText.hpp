@@ -5,7 +5,9 @@
 // NUL (which never ends the shown text), the bidirectional marks, embeddings, overrides and isolates
 // (U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069), zero-width and invisible characters (U+00AD,
 // U+180E, U+200B–U+200D, U+2060–U+2064, U+FEFF), the line and paragraph separators and the tag characters
-// become "⟨U+202E⟩"; a byte that is not UTF-8 becomes "⟨0xFF⟩".
+// become "⟨U+202E⟩"; so do the invisible fillers and format characters that read as nothing or as a space
+// (U+034F, U+115F, U+1160, U+17B4, U+17B5, U+2065, U+206A–U+206F, U+3164, U+FFA0, U+FFF9–U+FFFB); a byte
+// that is not UTF-8 becomes "⟨0xFF⟩".
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ struct MvVisibleText {
     static std::string replaced(std::string_view text, char with = '_');
     // Whether a code point is one of those characters (tab and line feed are not).
     static bool hides(char32_t c);
+
+    // One character of the text at byte `at`, as `escaped` shows it: its length in bytes (at least 1), whether it
+    // shows as an escape, and its code point (0 for a byte that is not UTF-8). The shown form is appended to
+    // `out` when given. A caller that cuts shown text into pieces cuts between these, never inside an escape.
+    struct Shown {
+        size_t length = 1;
+        bool escape = false;
+        char32_t c = 0;
+    };
+    static Shown shownAt(std::string_view text, size_t at, std::string* out = nullptr, bool oneLine = false);
 };
 
 }  // namespace mv

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "MirravelUI/Question/ApprovalCommandBox.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Defaults.hpp"
@@ -73,8 +74,25 @@ OutsideMeasure layOutMebibyte() {
             [text](int run) {
                 (*text)[0] = static_cast<char>('A' + run % 26);   // another text each run: nothing measured before
                 auto t0 = Clock::now();
-                ui::Host h(ui::Text(*text));
+                ui::Host h{ui::Text(*text)};
                 h.layout({480, 0});
+                return outsideMs(t0, Clock::now());
+            }};
+}
+
+// A command of 16 MB (the most a question file holds) in the approval's scrolling box: its rows are cut once per
+// command, and only those near the screen are laid out.
+OutsideMeasure layOutCommand() {
+    auto command = std::make_shared<std::string>();
+    return {"lay out a 16 MB command in the approval box", 100,
+            [command] {
+                while (command->size() < (16u << 20)) *command += "printf '%s\\n' \"step\" >> /tmp/log; \u202E\n";
+            },
+            [command](int run) {
+                (*command)[0] = static_cast<char>('a' + run % 26);   // another command each run: no rows kept
+                auto t0 = Clock::now();
+                ui::Host h(ui::view(mv::ApprovalCommandBox{*command, {}}));
+                h.layout({360, 0});
                 return outsideMs(t0, Clock::now());
             }};
 }
@@ -192,7 +210,7 @@ int main(int argc, char** argv) {
     ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
     ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
 
-    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), markSeen()};
+    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), layOutCommand(), markSeen()};
     for (auto& m : measures) {
         m.prepare();
         std::vector<double> ms;

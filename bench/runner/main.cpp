@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
                                                               {"heartbeat_at", pb::isoUTCMillis(1797292800.0)},
                                                               {"end", "done"}}));
         pb::writeAtomic(dir + "/trace.jsonl", finishedTrace);
+        // Finished runs in a real folder are hours or days old.
+        pb::setMTime(dir + "/status.json", 1797292800.0);
+        pb::setMTime(dir + "/trace.jsonl", 1797292800.0);
     }
     const std::string live = runsDir + "/live";
     pb::makeDirs(live, 0700);

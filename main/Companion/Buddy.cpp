@@ -1,5 +1,7 @@
 #include "main/Companion/Buddy.hpp"
 
+#include "main/Companion/ZuliVault.hpp"
+
 namespace mv {
 
 Buddy& Buddy::shared() {
@@ -19,7 +21,18 @@ bool Buddy::perform(ZuliMotion motion, const std::string& op, double now) {
     return true;
 }
 
+void Buddy::loadPackage() {
+    auto folder = ZuliVault::opened();
+    std::optional<ZuliPackage> next = folder ? ZuliPackage::load(*folder, true) : std::nullopt;
+    if (next == package) return;
+    package = std::move(next);
+    ++packageLoads;
+    recompute();
+}
+
 void Buddy::resetForTesting() {
+    package.reset();
+    packageLoads = 0;
     m_lastAt.clear();
     m_stuckOps.clear();
     mode.reset();

@@ -33,6 +33,11 @@ public:
     bool perform(ZuliMotion motion, const std::string& op, double now);
     void resetForTesting();
 
+    // Loads the package of the folder now opened (none: stills); an unchanged package is not reloaded.
+    void loadPackage();
+    std::optional<ZuliPackage> package;
+    int packageLoads = 0;
+
 private:
     std::map<ZuliMotion, double> m_lastAt;
     std::map<std::string, bool> m_stuckOps;

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "main/Companion/ZuliPackage.hpp"
+
 namespace mv {
 
 class ConsoleModel;
 
-enum class ZuliMotion { takeover, handover, done, stuck, call, answered };
 
 struct ZuliEvent {
     double at = 0;

@@ -1,19 +1,82 @@
 #pragma once
-// The companion's pose-package updater.
+// Keeps the companion's pose package current: opens the installed one at start, checks 60 s after start and
+// then daily, retries unsettled failures on a back-off, retries early on activation or a network that came
+// back (never within 60 s of the last attempt), and records every outcome in the package folder's state file.
+// A check or open still running at stop neither publishes nor schedules afterwards.
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/Companion/ZuliKeyStore.hpp"
+#include "main/Companion/ZuliVault.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/loop/Timer.hpp"
+#include "platform/observe/Cancellable.hpp"
+
 namespace mv {
+
+namespace ZuliRetry {
+bool settled(const std::string& code);
+inline constexpr std::array<double, 4> backoff{120, 600, 3600, 21600};
+double delayAfter(int64_t failures);
+}  // namespace ZuliRetry
 
 class ZuliUpdater {
 public:
-    static ZuliUpdater& shared() {
-        static ZuliUpdater* u = new ZuliUpdater();
-        return *u;
-    }
-    // Opens the installed package, schedules the first check after 60 s, watches activation and the network.
-    void start() { running = true; ++starts; }
-    // Ends the check timer, the network monitor and the observers; removes the folder this process opened.
-    void stop() { running = false; ++stops; }
+    using DescriptorOutcome = ZuliVault::Outcome<ZuliVault::Descriptor>;
+    // The downloaded file's path, or a failure with its code.
+    using DownloadOutcome = ZuliVault::Outcome<std::string>;
+
+    static ZuliUpdater& shared();
+    ZuliUpdater();
+
+    std::function<void(std::function<void(DescriptorOutcome)>)> fetchDescriptor;
+    std::function<void(const std::string& url, std::function<void(DownloadOutcome)>)> download;
+    ZuliKeyStore keys;
+    std::set<std::string> hosts;
+    std::string dir;    // support/buddy/zuli
+    std::string root;   // the open base / this process's id
+    std::function<void()> opened;
+    platform::loop::Queue worker;   // where hashing, decryption and unpacking run
+
+    void start();
+    void stop();
+    void check(double now);
+    void nudge(double now);
+    void heal(std::function<void()> done = {});
+    void openInstalled(std::function<void()> done = {});
+    void publish(const std::string& folder, const std::string& version, bool replacing);
+    void schedule(double after);
+    // The network path monitor's report.
+    void networkPathChanged(bool satisfied);
+
     bool running = false;
+    bool checking = false;
+    bool opening = false;
+    int64_t failures = 0;
+    std::optional<double> lastAttempt;
+    std::optional<std::string> publishedVersion;
+    std::map<std::string, std::string> memoryKeys;
+    std::optional<double> pendingCheckAt;   // when the pending timer fires, for tests and logs
     int starts = 0, stops = 0;
+
+private:
+    void finish(double now, const std::string& code, std::optional<std::string> installedVersion,
+                std::optional<uint64_t> staleGeneration = std::nullopt);
+    void afterDescriptor(double now, DescriptorOutcome outcome);
+    void downloadAndInstall(double now, const ZuliVault::Descriptor& descriptor, const std::string& key,
+                            const std::string& url);
+    void keyStep(double now, const std::string& version, const std::string& key,
+                 std::optional<std::string> installedVersion);
+    ZuliVault::State state() const;
+
+    platform::loop::Timer m_timer;
+    std::vector<platform::observe::Cancellable> m_observers;
+    uint64_t m_generation = 0;   // bumped by stop: work of an earlier run neither publishes nor schedules
 };
 
 }  // namespace mv

@@ -1,12 +1,14 @@
 #pragma once
 // The sessions' states at the last mode change, and the progress since then.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "MirravelUI/State/MvLanguage.hpp"
 #include "main/Sessions/LocalSessionsModel.hpp"
+#include "platform/base/JsonFwd.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
@@ -43,13 +45,14 @@ public:
     using StateFn = std::function<std::string(const FrontierSession&)>;
     using WaitingFn = std::function<bool(const FrontierSession&)>;
 
+    ModeLedger();   // loads the stored snapshot and seen-stopped set
     static ModeLedger& shared();
     void modeChanged(const std::optional<std::string>& mode, const std::vector<FrontierSession>& sessions, const StateFn& state);
     std::vector<Line> progress(const std::vector<FrontierSession>& sessions, const StateFn& state);
     // User default zuliSaysProgress; true when absent or not a flag.
     static bool saysProgress();
 
-    // Records the stopped sessions as already seen in the float (user default modeLedgerSeenStopped).
+    // The stopped sessions, as seen when the float last closed (user default modeLedgerSeenStopped); replaces the set.
     void noteSeen(const std::vector<FrontierSession>& sessions, const StateFn& state);
     platform::observe::Published<std::vector<std::string>> seenStopped{this};
     // The sessions' states at the last mode change; none before the first.
@@ -62,8 +65,13 @@ public:
     // The word of a state: running, needs you, session stopped, done (when ended counts as done), else none.
     static std::string word(const std::string& state, bool endedIsDone, MvLanguage language);
 
-    std::optional<std::string> lastMode;
-    int changes = 0;
+    // The snapshot as the user defaults store it: times as seconds since 1 January 2001.
+    static platform::base::Json encode(const Snapshot& s);
+    static std::optional<Snapshot> decode(const platform::base::Json& j);
+
+private:
+    std::optional<std::map<std::string, std::string>> m_lastStates;
+    int m_progressSeq = 0;
 };
 
 }  // namespace mv

@@ -1,22 +1,45 @@
 #pragma once
-// The Build / Wild / Sleep capsule. So far it shows the mode the sync service reports: three segments with the
-// current one inked, or in Sleep the sleep label with the mode word; sending a mode request from it joins it with the requests.
+// The Build / Wild / Sleep capsule: three segments (Build, Wild and a moon for Sleep), or in Sleep the mode's
+// line with "Wake up"; a spinner while a request is on its way, and one error line. Build and Wake up are
+// the strip's own mode requests, Wild goes through WildOnThisMac (which also covers the screen), and the moon
+// opens the bedtime round first.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/Modes/VondMode.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "platform/ui/View.hpp"
+#include "platform/ui/Context.hpp"
 
 namespace mv {
+
+class ModeRequest;
+class VondAsksModel;
+class WildOnThisMac;
 
 struct ModeStrip {
     VondMode mode;
     std::vector<QuestionModel::Question> questions;   // read by the bedtime round
     std::function<void(const std::string& questionId)> onReviewQuestion;
+    VondAsksModel* asks = nullptr;      // the shared board when none is given
+    WildOnThisMac* wild = nullptr;      // the shared one when none is given
+    std::shared_ptr<ModeRequest> request;   // the strip's own when none is given (made once per placed strip)
+
+    // The coming 07:30 when it is at most 16 h away, else eight hours from now.
+    static double defaultWake(double now);
 
     platform::ui::View body(platform::ui::Context& ctx) const;
+
+    // The bedtime round (the Sleep popover's content), what stands for its cards when nothing waits here,
+    // and its Sleep request: that many minutes from now, with the chosen wake-up time.
+    std::vector<platform::ui::View> bedtimeRound(bool zh, const std::shared_ptr<ModeRequest>& request,
+                                                 const platform::ui::State<bool>& bedtime,
+                                                 const platform::ui::State<double>& wakeAt, VondAsksModel& board) const;
+    static platform::ui::View bedtimeEmpty(bool zh, VondAsksModel& board);
+    static void setSleep(const std::shared_ptr<ModeRequest>& request, int minutes, const platform::ui::State<bool>& bedtime,
+                         const platform::ui::State<double>& wakeAt);
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };
 

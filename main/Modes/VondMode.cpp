@@ -5,7 +5,11 @@
 
 #include <cmath>
 
+#include "main/Sync/ISO.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Calendar.hpp"
+#include "platform/base/Locale.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Clock.hpp"
@@ -47,6 +51,27 @@ std::optional<UserMode> UserMode::decode(const pb::Json& value) {
     u.until = r.optionalNumber("until");
     if (!r.ok()) return std::nullopt;
     return u;
+}
+
+std::string VondMode::clock(double unixSeconds) {
+    return pb::Locale::formatSkeleton(unixSeconds, "jmm", UILanguage::locale(), pb::TimeZone::current());
+}
+
+std::string VondMode::line() const {
+    const bool zh = UILanguage::isChinese();
+    std::string word = mode == "wild" ? "Wild" : mode == "sleep" ? "Sleep" : "Build";
+    std::string part = word;
+    if (by == "agent" && byHost) {
+        std::string host = *byHost == "claude-code" ? "Claude Code" : *byHost == "codex" ? "Codex"
+                           : *byHost == "cursor"    ? "Cursor"
+                                                    : *byHost;
+        part = host + (zh ? " 按你说的切到 " : " switched you to ") + word;
+    }
+    const auto& end = mode == "sleep" ? wakeAt : until;
+    if (end) {
+        if (auto t = ISO::parse(*end)) part += " \u00B7 " + std::string(zh ? "到 " : "until ") + clock(*t);
+    }
+    return part;
 }
 
 bool VondMode::request(const std::string& mode, const std::string& id, std::optional<double> wakeAt,

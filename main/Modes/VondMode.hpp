@@ -38,6 +38,12 @@ struct VondMode {
     // A missing required text, a wrong type or an incomplete nested object fails; null is absent.
     static std::optional<VondMode> decode(const platform::base::Json& value);
 
+    // The strip's one line: the mode word (or the agent host that switched, and the word), then " · " and
+    // "until" with the end time (the wake-up time of a Sleep) when it reads as a time.
+    std::string line() const;
+    // Hour and minute of a time in the application's locale and the current time zone.
+    static std::string clock(double unixSeconds);
+
     // Writes run/mode-request.json for the sync service (id, mode, "at" in ms, the caller's fields, then
     // wake_at and start_in_minutes when given) and returns whether it was written; never waits.
     static bool request(const std::string& mode, const std::string& id, std::optional<double> wakeAt = std::nullopt,

@@ -1,32 +1,117 @@
 #pragma once
-// The on-screen overlay of an operation's steps: the pointer and the target window, read from run/pointer.json.
+// The on-screen overlay of the opened operation's steps: polls run/pointer.json 20 times a second while an
+// operation runs, takes up each new step of the opened run's kernel once, and draws it with the pointer of the
+// step's screen and the frame around the target window. Step coordinates are the kernel's: points from the
+// top left of the primary screen, y downward.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "main/Operations/WindowFrame.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/loop/Timer.hpp"
+#include "platform/ui/Geometry.hpp"
 
 namespace mv {
 
+class PointerPanel;
+
 class ActionOverlay {
 public:
-    // Asked when it draws: who works for which task, and what it is doing.
+    struct TargetWindow {
+        uint32_t id = 0;
+        platform::ui::Rect frame;   // kernel coordinates
+        bool operator==(const TargetWindow&) const = default;
+    };
+    struct Step {
+        std::string key;   // "pid:seq"
+        int64_t pid = 0;
+        int64_t seq = 0;
+        std::string kind;
+        std::optional<platform::ui::Point> point;
+        std::optional<platform::ui::Point> to;
+        std::optional<std::string> label;
+        std::optional<std::vector<std::vector<std::string>>> keys;
+        std::optional<std::string> direction;
+        std::optional<TargetWindow> window;
+        bool operator==(const Step&) const = default;
+    };
+
+    // The pointer file holds one small object; anything larger is not read.
+    static constexpr int64_t kMaxFileBytes = 64 * 1024;
+    // A note shows at most this many chords, of at most this many keys, each name cut to this many bytes.
+    static constexpr size_t kMaxChords = 8, kMaxKeysPerChord = 8, kMaxKeyNameBytes = 24;
+    // Coordinates beyond this (or not finite) are no place on any screen: the step is refused.
+    static constexpr double kMaxCoordinate = 1e6;
+
+    ActionOverlay();
+    ~ActionOverlay();
+    ActionOverlay(const ActionOverlay&) = delete;
+    ActionOverlay& operator=(const ActionOverlay&) = delete;
+
+    // Asked when it draws the frame's caption: who works for which task, and what it is doing.
     std::function<std::optional<std::pair<std::string, std::string>>()> purpose = [] {
         return std::optional<std::pair<std::string, std::string>>();
     };
     std::function<std::optional<std::string>()> sentence = [] { return std::optional<std::string>(); };
 
-    // Starts or stops polling run/pointer.json (clearing it when stopping).
-    void setActive(bool on) {
-        if (on != active) ++activeChanges;
-        active = on;
-    }
-    bool active = false;
-    int activeChanges = 0;
-    // Rebuilds the pointer panels after the screens changed.
-    void screensChanged() { ++screenChanges; }
-    int screenChanges = 0;
-    // The user default actionOverlay.
+    // The user default actionOverlay, when it is a boolean; false otherwise.
     static bool enabled();
+    // Starts or stops polling (stopping clears the drawing and closes the opened operation).
+    void setActive(bool on);
+    // The screens changed: the panels go, and the next step makes them for the new screens.
+    void screensChanged();
+
+    static std::string path();   // supportDir/run/pointer.json
+    static std::optional<Step> read();
+    static std::optional<Step> parse(std::string_view bytes);
+    static std::vector<std::string> keyGlyphs(const std::string& chord);
+    static std::optional<std::string> label(const std::string& kind);
+    // The system window list says the window is on screen.
+    static bool onScreen(uint32_t id);
+
+    // What it holds (tests and the benchmark).
+    bool active() const { return m_active; }
+    bool polling() const { return m_timer.isValid(); }
+    const std::vector<std::unique_ptr<PointerPanel>>& panels() const { return m_panels; }
+    WindowFrame& frame() { return *m_frame; }
+    const std::optional<std::string>& seen() const { return m_seen; }
+    const std::optional<platform::ui::Point>& last() const { return m_last; }
+    const std::optional<TargetWindow>& window() const { return m_window; }
+    int fileReads() const { return m_reads; }   // readings of the file (each stamp once)
+    int screenChanges() const { return m_screenChanges; }
+    void tick() { poll(); }
+
+private:
+    void poll();
+    void show(const Step& step);
+    void drawFrame();
+    void clear();
+    const std::optional<Step>& current();
+    void refuse(const std::string& why);
+
+    std::unique_ptr<WindowFrame> m_frame;
+    std::vector<std::unique_ptr<PointerPanel>> m_panels;
+    platform::loop::Timer m_timer;
+    std::optional<std::string> m_seen;
+    std::optional<std::pair<int64_t, int64_t>> m_seqFloor;   // pid and seq of the last step taken up
+    std::optional<platform::ui::Point> m_last;
+    std::optional<TargetWindow> m_window;
+    bool m_visible = false;
+    double m_checkedAt = -1e18;
+    std::optional<int64_t> m_drawnFor;
+    bool m_active = false;
+    platform::base::WatchedFile m_file{kMaxFileBytes};
+    std::optional<Step> m_step;   // the file's step at its last reading
+    int m_reads = 0;
+    int m_screenChanges = 0;
+    double m_loggedAt = -1e18;
+    std::shared_ptr<ActionOverlay*> m_self;
 };
 
 }  // namespace mv

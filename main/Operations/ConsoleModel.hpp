@@ -1,12 +1,16 @@
 #pragma once
-// The operations console: the run going on now, the card the companion panel shows (a caption, the run,
-// or a line the companion says) and the person's last input elsewhere.
+// The operations console: folds the runs folder into the background rows the board publishes, the one run
+// the console is about with its phase, and the card the companion panel shows (a caption, the run, or a line
+// the companion says); holds the companion's line and the hover state of the figure, and stops a run.
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "main/Operations/RunReader.hpp"
 #include "main/Operations/RunState.hpp"
+#include "main/Operations/VondBackground.hpp"
 #include "main/Shell/PersistedState.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
@@ -30,33 +34,41 @@ public:
 
     PersistedState state;
     RunReader& reader;
+    double launchedAt;   // seconds since 1970
 
+    platform::observe::Published<std::optional<Said>> said{this};
     platform::observe::Published<Phase> phase{this, Phase::idle};
     platform::observe::Published<std::optional<RunState>> current{this};
+    std::map<std::string, VondBackground> operations;   // the kept runs' rows by run id
     platform::observe::Published<Card> card{this, Card::none};
-    platform::observe::Published<std::optional<Said>> said{this};
-    platform::observe::Published<bool> cardOnLeft{this, false};
-    platform::observe::Published<bool> cardBelow{this, false};
-    platform::observe::Published<bool> queueBlocked{this, false};
     platform::observe::Published<bool> attending{this, false};
-    std::optional<double> lastUserInputAt;   // seconds since 1970
+    platform::observe::Published<bool> cardOnLeft{this, true};
+    platform::observe::Published<bool> cardBelow{this, true};
+    platform::observe::Published<bool> queueBlocked{this, false};
+    std::optional<double> finishShownUntil;
+    std::optional<std::string> announcedFinish;
+    std::optional<double> lastUserInputAt;   // the shell's input tracking; never read here
 
     // Filled by the shell.
-    std::function<void()> willOpenCard = [] {};
+    std::function<void()> willOpenCard;   // just before a large card replaces a small one
     std::function<void(std::optional<std::string> sessionKey)> openSaid = [](std::optional<std::string>) {};
+    // Stops the runner's own kernel when the pid is its active run's: the runner's answer (true when the
+    // interrupt went out or is under way), or none when the pid is not the runner's.
+    std::function<std::optional<bool>(int32_t pid)> stopOwnRun;
 
     // The name of a run's kind ("Sending a message" ...); none for a kind without one.
     static std::optional<std::string> kindName(const RunState& run);
-    void recomputeCard();
-    void dismissFinishedResult();
+    // The later of (now - 7 days) and the earlier of (first launch, now - 1 day).
+    double windowStart() const;
     void pollRuns();
+    void recomputeRuns();
+    void recomputeCard();
     void say(const std::string& text, std::optional<std::string> sessionKey, double seconds);
     void resay(const std::string& text, const std::string& as);
     void setHover(bool hovering);
-    // Interrupts a run's runner when it is known, unfinished, alive within 120 s and still the kernel.
+    // Interrupts a run that is known, unfinished and heard from within 120 s; true when the signal went out.
     bool stop(const std::string& id);
-    // The later of (now - 7 days) and the earlier of (first launch, now - 1 day).
-    double windowStart() const;
+    void dismissFinishedResult();
 
 private:
     std::optional<double> m_attendExitAt;

@@ -32,8 +32,6 @@ constexpr const char* kResult = ".result.json";
 // Only the end of a log can hold its outcome; a kernel that printed more is read from its last part.
 constexpr size_t kOutcomeTail = 4u << 20;
 constexpr int kMaxOutcomeTries = 256;
-// A kernel has this long in all before it is killed, so no claim waits for ever on one that hangs.
-constexpr double kKernelTimeLimit = 3600;
 // The kernel starts right after its claim; the bound allows for a slow spawn and the start time's tick.
 constexpr double kStartSlack = 5.0;
 
@@ -188,6 +186,22 @@ void InboxRunner::follow(const Following& f) {
     a.startedAt = f.startedAt;
     a.adopted = true;
     active.set(a);
+    // The limit counts from the kernel's own start, so a restart of the application never gives it more time.
+    double started = f.notAfter;
+    if (auto info = pb::ProcessInfo::of(f.pid)) started = info->startedAt;
+    const double left = std::max(0.0, started + kernelTimeLimit - machineNow());
+    WeakRunner w = m_self;
+    m_limitTimer = lp::Timer::once(left, lp::TimerModes::common, [w, id = f.id] {
+        if (auto* r = runnerOf(w)) r->endOverTime(id);
+    });
+}
+
+void InboxRunner::endOverTime(const std::string& id) {
+    auto a = active.get();
+    if (!a || a->id != id || a->ending) return;
+    pb::Log::line("operations", "the kernel of " + id + " ran past its time limit; ending it");
+    // Refused when it is no longer the kernel: the next scan closes the claim.
+    (void)terminateActive();
 }
 
 bool InboxRunner::probeFollowed() {
@@ -328,7 +342,7 @@ bool InboxRunner::launch(const std::string& id) {
         return true;
     }
     std::optional<std::string> name;
-    if (auto text = pb::readRegular(claim, kMaxTaskBytes))
+    if (auto text = info.size <= kMaxNamedTaskBytes ? pb::readRegular(claim, kMaxNamedTaskBytes) : std::nullopt)
         if (auto task = pb::parse(*text); task && task->is_object())
             if (auto it = task->find("name"); it != task->end() && it->is_string()) name = it->get<std::string>();
 
@@ -360,7 +374,7 @@ bool InboxRunner::launch(const std::string& id) {
     o.stderrMode = lp::OutputMode::toStdout;
     // Its own session: a terminal's interrupt of the application is no Stop of the operation.
     o.newSession = true;
-    o.timeLimit = kKernelTimeLimit;
+    o.timeLimit = kernelTimeLimit;
     m_process = std::make_unique<lp::Process>();
     WeakRunner w = m_self;
     m_process->onExit([w, id, startedAt](lp::Termination t) {
@@ -485,6 +499,7 @@ void InboxRunner::settle(const std::string& id, bool rescan) {
 
 void InboxRunner::clearActive() {
     m_killTimer.invalidate();
+    m_limitTimer.invalidate();
     m_activeNotAfter.reset();
     active.set(std::nullopt);
     // The next claim an earlier run left with a live kernel is followed now, or closed when it has gone.
@@ -537,7 +552,12 @@ bool InboxRunner::end() {
     auto a = active.get();
     if (!a || !a->stopRequested || a->ending) return false;
     if (wallNow() - a->stopRequestedAt.value_or(wallNow()) < kEndAfter) return false;
-    if (!signalActive(SIGTERM)) return false;
+    return terminateActive();
+}
+
+bool InboxRunner::terminateActive() {
+    auto a = active.get();
+    if (!a || !signalActive(SIGTERM)) return false;
     a->ending = true;
     active.set(a);
     WeakRunner w = m_self;

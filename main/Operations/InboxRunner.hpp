@@ -58,8 +58,13 @@ public:
     static constexpr double kResultRetryDelay = 1.0;
     // Finished tasks, their logs and results older than this are removed, at start and once a day.
     static constexpr double kKeepFinished = 7 * 86400.0;
+    // A kernel has this long in all, counted from its own start, also when a later run of the application
+    // follows it: past it, SIGTERM, and SIGKILL kKillAfter later.
+    static constexpr double kKernelTimeLimit = 3600;
     // A task file larger than this is answered without running the kernel.
     static constexpr int64_t kMaxTaskBytes = 16ll << 20;
+    // The name is read on the main thread, so only from a task up to this size; a larger one runs unnamed.
+    static constexpr int64_t kMaxNamedTaskBytes = 1ll << 20;
 
     platform::observe::Published<std::vector<std::string>> queued{this};
     platform::observe::Published<std::optional<Active>> active{this};
@@ -71,6 +76,7 @@ public:
     std::function<std::map<std::string, std::string>()> extraEnvironment = [] {
         return std::map<std::string, std::string>();
     };
+    double kernelTimeLimit = kKernelTimeLimit;
 
     InboxRunner();
     ~InboxRunner() override;
@@ -132,6 +138,8 @@ private:
     void clearActive();
     bool signalActive(int sig);
     void follow(const Following& f);
+    void endOverTime(const std::string& id);
+    bool terminateActive();
     bool probeFollowed();
     bool launch(const std::string& id);
     void lookUpNode();
@@ -150,6 +158,7 @@ private:
     platform::loop::Timer m_timer;
     platform::loop::Timer m_pruneTimer;
     platform::loop::Timer m_killTimer;
+    platform::loop::Timer m_limitTimer;        // a followed kernel's rest of its time limit
     std::optional<QueueFiles> m_queueFiles;
     NodeState m_nodeState = NodeState::notLookedUp;
     std::optional<std::string> m_node;

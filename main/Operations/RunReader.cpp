@@ -5,6 +5,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/loop/Clock.hpp"
 
 namespace mv {
 
@@ -62,29 +63,57 @@ bool RunReader::readTrace(RunState& run, const FileStamp& stamp) {
     return true;
 }
 
-bool RunReader::poll(double since) {
+const std::vector<std::string>* RunReader::names(bool& fresh) {
+    fresh = false;
     auto root = pb::lstat(m_root);
-    if (!root.exists || !root.isDir) return false;
-    auto names = pb::listDir(m_root);
-    if (names.empty() && !pb::isDir(m_root)) return false;
+    if (!root.exists || !root.isDir) return nullptr;
+    const double now = platform::loop::SystemClock::shared().now();
+    // A listing taken well after the folder's last change holds every name of it while that change time stays;
+    // one taken within the time's granularity of it is taken again.
+    if (m_listing && m_listing->mtimeNs == root.mtimeNs && m_listing->inode == root.inode &&
+        m_listing->listedAt - root.mtime() > 1.0)
+        return &m_listing->names;
+    auto listing = pb::listDir(m_root);
+    if (listing.empty() && !pb::isDir(m_root)) return nullptr;
+    m_listing = Listing{root.mtimeNs, root.inode, now, std::move(listing)};
+    fresh = true;
+    return &m_listing->names;
+}
+
+bool RunReader::poll(double since) {
+    bool fresh = false;
+    const std::vector<std::string>* listed = names(fresh);
+    if (!listed) return false;
+    const double settledBefore = platform::loop::SystemClock::shared().now() - kSettleAfter;
+    const size_t slice = m_slice++ % kSettledSlices;
+    size_t settledSeen = 0;
     bool result = false;
-    std::set<std::string> listed(names.begin(), names.end());
-    for (auto& name : names) {
+    for (auto& name : *listed) {
         if (name.empty() || name[0] == '.') continue;
+        auto it = runs.find(name);
+        if (it != runs.end()) {
+            auto s = m_settled.find(name);
+            if (s != m_settled.end() && s->second && settledSeen++ % kSettledSlices != slice) continue;
+        }
         const std::string folder = m_root + "/" + name;
         const std::string statusPath = folder + "/status.json";
         const std::string tracePath = folder + "/trace.jsonl";
         if (pb::lstat(folder).isSymlink) continue;
         auto statusStamp = runFileStamp(statusPath);
         if (!statusStamp) continue;
-        auto it = runs.find(name);
         if (it == runs.end()) {
             if (statusStamp->mtime() < since) continue;
             it = runs.emplace(name, RunState(name, tracePath)).first;
         }
-        RunState work = it->second;
+        auto traceStamp = runFileStamp(tracePath);
+        const RunState& known = it->second;
+        m_settled[name] = known.status && statusStamp->mtime() < settledBefore &&
+                          (!traceStamp || traceStamp->mtime() < settledBefore);
+        // Nothing to read: the state is left as it is, uncopied.
+        if ((!traceStamp || traceStamp->size == known.offset) && statusStamp == known.statusStamp) continue;
+        RunState work = known;
         bool changed = false;
-        if (auto traceStamp = runFileStamp(tracePath)) {
+        if (traceStamp) {
             if (traceStamp->size < work.offset) {
                 work = RunState(name, work.traceURL);
                 changed = true;
@@ -104,12 +133,16 @@ bool RunReader::poll(double since) {
             result = true;
         }
     }
-    for (auto it = runs.begin(); it != runs.end();) {
-        if (!listed.count(it->first)) {
-            it = runs.erase(it);
-            result = true;
-        } else {
-            ++it;
+    if (fresh) {
+        std::set<std::string> present(listed->begin(), listed->end());
+        for (auto it = runs.begin(); it != runs.end();) {
+            if (!present.count(it->first)) {
+                m_settled.erase(it->first);
+                it = runs.erase(it);
+                result = true;
+            } else {
+                ++it;
+            }
         }
     }
     return result;

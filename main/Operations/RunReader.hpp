@@ -4,7 +4,9 @@
 // where the last read stopped, keeping an unfinished last line for the next poll.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "main/Operations/RunState.hpp"
 
@@ -25,13 +27,29 @@ public:
     // True when a run's state was replaced or removed. Main thread only.
     bool poll(double since);
 
+    // A finished run whose files have not changed for this long is settled: a poll looks at only one in
+    // kSettledSlices of those, in turn, so a folder of a thousand old runs costs a few file stamps a poll.
+    static constexpr double kSettleAfter = 30;
+    static constexpr size_t kSettledSlices = 32;
+
     std::map<std::string, RunState> runs;
     const std::string& root() const { return m_root; }
 
 private:
+    struct Listing {
+        int64_t mtimeNs = 0;
+        uint64_t inode = 0;
+        double listedAt = 0;
+        std::vector<std::string> names;
+    };
     bool readTrace(RunState& run, const FileStamp& stamp);
+    // The runs folder's names, listed again only when the folder changed; none when it cannot be listed.
+    const std::vector<std::string>* names(bool& fresh);
 
     std::string m_root;
+    std::optional<Listing> m_listing;
+    std::map<std::string, bool> m_settled;
+    size_t m_slice = 0;
 };
 
 }  // namespace mv

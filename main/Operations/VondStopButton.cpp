@@ -37,7 +37,9 @@ ui::View VondStopButton::body(ui::Context& ctx) const {
         .controlSize(ui::ControlSize::small)
         .fixedSize()
         .disabled(sent)
-        .accessibilityIdentifier("operation-stop-" + runId);
+        .accessibilityIdentifier("operation-stop-" + runId)
+        // A drawn style is not faded for being disabled: the sent stop is dimmed here, as a disabled button is.
+        .opacity(sent ? 0.45 : 1.0);
 }
 
 }  // namespace mv

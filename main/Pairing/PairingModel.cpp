@@ -379,6 +379,22 @@ std::optional<double> PairingModel::stageSince() const {
     return p.at;
 }
 
+std::optional<int> PairingModel::childPid() const {
+    if (!m_child || !m_child->process.isRunning()) return std::nullopt;
+    return m_child->process.pid();
+}
+
+void PairingModel::endAll() {
+    for (auto* m : liveModels()) {
+        if (m->m_child) m->m_child->process.kill();
+        m->stop();
+    }
+    for (auto& c : retiring()) {
+        c->limit.invalidate();
+        c->process.kill();
+    }
+}
+
 bool PairingModel::anyInProgress() {
     for (auto* m : liveModels()) {
         const Kind k = m->phase.peek().kind;

@@ -89,6 +89,9 @@ public:
 
     // Whether any live model is starting, showing a code, awaiting or approving.
     static bool anyInProgress();
+    // On quit: every model stops and every `pair` child still running, a stopped one's included, is killed
+    // at once, so none outlives the application (one asked to end gets no grace after it).
+    static void endAll();
 
     // One line of the child's standard output, as the rules read it (the model keeps the current child).
     void take(const platform::base::Json& line);
@@ -96,6 +99,8 @@ public:
     size_t linesRead() const { return m_linesRead; }
     // Whether the current run's child is still running (until its end has been taken).
     bool running() const { return m_child != nullptr; }
+    // The current run's child process id, while it runs.
+    std::optional<int> childPid() const;
     // The 1 s tick: the time, and while claimed a fresh status reading.
     void tick();
 

@@ -5,9 +5,11 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Accessibility.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/ui/Context.hpp"
@@ -29,7 +31,8 @@ bool waitingStage(const std::optional<PhoneLink::Stage>& s) { return !s || s->is
 
 std::optional<std::string> PairingSheet::storeLink() {
     auto link = platform::base::Bundle::main().infoString("MVPhoneAppStoreURL");
-    if (!link || link->empty()) return std::nullopt;
+    // Only a web page is offered to scan or copy, whatever the build was given.
+    if (!link || !link->starts_with("https://") || link->size() <= 8) return std::nullopt;
     return link;
 }
 
@@ -128,9 +131,12 @@ std::string PairingSheet::caption(bool zh) const {
                          : sheetPick(zh, "手机收到结果后就完成了，不用在 Mac 上操作。",
                                      "Done as soon as your phone gets the result; nothing to do on the Mac.");
         case SK::ready: return sheetPick(zh, "接下来接入 Agent。", "Next: Connect Agents.");
-        case SK::failed:
+        case SK::failed: {
+            // The reason is worded in the sheet's language, whatever the process-wide switch says.
+            UILanguage::Override language(zh);
             return PhoneLink::describe(stage->reason, sheetPick(zh, "在手机上点“重试”，它会发一个新的加入码；也可以在这里重新扫码。",
                                                                 "Tap Try Again on your phone to send a new join code, or scan again here."));
+        }
         case SK::waitingForPhone: break;
     }
     return "";

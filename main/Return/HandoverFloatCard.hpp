@@ -1,6 +1,5 @@
 #pragma once
-// The handover card in the float: what happened while the person was away, while the handover model holds the
-// current shift; nothing otherwise.
+// The handover card in the float: the handover model's current shift as a card, nothing while there is none.
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -1,27 +1,34 @@
 #pragma once
-// The companion's words for a shift: the takeover line when the person leaves, the headline on return.
+// The one place where the companion's handover lines are worded: the takeover when the person leaves, the length
+// of an absence, a shift's counts and headline, why work stopped, the week, and her sign-off. Counts not yet
+// known read "–"; clock times are two-digit hour:minute texts of the current calendar.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "main/Return/HandoverModel.hpp"
+#include "main/Return/ShiftLog.hpp"
 
 namespace mv::HandoverWords {
 
-std::string takeover(int running, std::optional<double> wake);
-std::string head(const ShiftRecord& shift);
+using HandoverStop = mv::HandoverStop;
+using Clock = std::function<std::string(double)>;
+// MvTime.clock in the current calendar.
+std::string clock(double t);
 
-// Why a session stopped, as handed over: a reason word and when it is back.
-struct HandoverStop {
-    std::optional<std::string> reason;
-    std::optional<double> until;   // seconds since 1970
-};
-// The phrase of a known reason ("usage limit reached, back at 14:00", "signed out" ...), lower-case in English;
-// none without a stop, a reason or a known one.
-std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
-                                      const std::function<std::string(double)>& time);
+std::string takeover(int running, std::optional<double> wake, const Clock& time = clock);
+std::string span(double seconds, bool chinese);
+std::string away(double seconds);
+std::string done(std::optional<int64_t> count);
+std::string stopped(std::optional<int64_t> count);
+std::string needsYou(std::optional<int64_t> count);
+std::string head(const ShiftRecord& record);
+std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop, const Clock& time = clock);
 // In the language of the view that draws it.
-std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop,
-                                      const std::function<std::string(double)>& time, bool zh);
+std::optional<std::string> stopReason(const std::optional<HandoverStop>& stop, const Clock& time, bool chinese);
+std::string week(int64_t aways, int64_t done, int64_t needsYou);
+// `shared`: a card that leaves the Mac, whose stop is worded without its time.
+std::string signoff(const ShiftRecord& record, bool shared, const Clock& time = clock);
+std::optional<std::string> stoppedDetail(const ShiftRecord& record, const Clock& time = clock);
 
 }  // namespace mv::HandoverWords

@@ -1,33 +1,96 @@
 #include "main/Return/ZuliChecks.hpp"
 
+#include "main/Companion/ZuliVault.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
 
 namespace mv::ZuliChecks {
 
-void bump(const std::string& counter, platform::base::Defaults& defaults) {
-    auto counters = defaults.dictionary("zuliChecks").value_or(platform::base::Json::object());
-    if (!counters.is_object()) counters = platform::base::Json::object();
-    int64_t n = counters.contains(counter) && counters[counter].is_number_integer() ? counters[counter].get<int64_t>() : 0;
-    counters[counter] = n + 1;
-    defaults.setDictionary("zuliChecks", counters);
+namespace pb = platform::base;
+
+namespace {
+
+// The stored counters, or an empty set when the value is not a dictionary of integers.
+pb::Json stored(pb::Defaults& defaults) {
+    auto d = defaults.dictionary(kDefaultsKey);
+    if (!d || !d->is_object()) return pb::Json::object();
+    for (auto& [k, v] : d->items())
+        if (!pb::strictInt(v)) return pb::Json::object();
+    return *d;
 }
 
-namespace b = platform::base;
+// The diagnostics file's own folder: the support folder or one below it, the file itself a regular file there.
+bool insideSupport(const std::string& file) {
+    if (file.empty() || file[0] != '/') return false;
+    auto info = pb::lstat(file);
+    if (!info.exists || !info.isRegular || info.isSymlink) return false;
+    auto support = pb::resolvePath(KernelPaths::supportDir());
+    auto folder = pb::resolvePath(pb::dirName(file));
+    if (!support || !folder) return false;
+    return *folder == *support || folder->rfind(*support + "/", 0) == 0;
+}
 
-bool addToDiagnostics(const std::string& path, b::Defaults& defaults) {
-    auto text = b::readRange(path, 0, 64 << 20);
-    if (!text) return false;
-    auto j = b::parse(*text);
-    if (!j || !j->is_object()) return false;
-    auto counters = defaults.dictionary("zuliChecks").value_or(b::Json::object());
-    b::Json checks = b::Json::object();
-    for (auto& [k, v] : counters.items())
-        if (v.is_number_integer()) checks[k] = v;
+bool failed(const std::string& file, const char* why) {
+    pb::Log::line("diagnostics", std::string("local checks not added to ") + file + ": " + why);
+    return false;
+}
+
+}  // namespace
+
+std::string_view key(Name name) {
+    switch (name) {
+        case Name::handoverShown: return "handover_shown";
+        case Name::handoverGoToSession: return "handover_go_to_session";
+        case Name::floatRowAfterReturn: return "float_row_after_return";
+        case Name::cardMade: return "card_made";
+        case Name::cardShared: return "card_shared";
+        case Name::cardSaved: return "card_saved";
+    }
+    return "";
+}
+
+void bump(Name name, pb::Defaults& defaults) {
+    pb::Json counters = stored(defaults);
+    std::string k(key(name));
+    int64_t n = counters.contains(k) ? *pb::strictInt(counters[k]) : 0;
+    counters[k] = n + 1;
+    defaults.setDictionary(kDefaultsKey, counters);
+}
+
+std::map<std::string, int64_t> snapshot(pb::Defaults& defaults) {
+    pb::Json counters = stored(defaults);
+    std::map<std::string, int64_t> out;
+    for (Name n : allCases) {
+        std::string k(key(n));
+        out[k] = counters.contains(k) ? *pb::strictInt(counters[k]) : 0;
+    }
+    return out;
+}
+
+std::function<std::string(const std::string&)>& packageLine() {
+    static auto* fn = new std::function<std::string(const std::string&)>(
+        [](const std::string& folder) { return ZuliVault::diagnosticsLine(folder); });
+    return *fn;
+}
+
+bool addToDiagnostics(const std::string& file, pb::Defaults& defaults) {
+    if (!insideSupport(file)) return failed(file, "not a file of the support folder");
+    auto text = pb::readRegularNoFollow(file, 64 << 20);
+    if (!text) return failed(file, "unreadable");
+    auto j = pb::parse(*text);
+    if (!j || !j->is_object()) return failed(file, "not a JSON object");
+    pb::Json checks = pb::Json::object();
+    for (auto& [k, v] : snapshot(defaults)) checks[k] = v;
     (*j)["vondLocalChecks"] = checks;
-    (*j)["zuliPackage"] = "none";
-    auto mode = b::mode(path).value_or(0600);
-    return b::writeAtomic(path, j->dump(2) + "\n", mode);
+    (*j)["zuliPackage"] = packageLine()(pb::joinPath(KernelPaths::supportDir(), "buddy/zuli"));
+    std::string out = pb::dumpSortedPretty(*j);
+    auto mode = pb::mode(file);
+    if (!pb::writeAtomic(file, out, 0600)) return failed(file, "could not be written");
+    pb::setMode(file, mode ? (*mode & 07777) : 0600);
+    return true;
 }
 
 }  // namespace mv::ZuliChecks

@@ -1,16 +1,38 @@
 #pragma once
-// The companion's local event counters, added to a diagnostics file.
+// Six local event counters that show whether the handover and the share cards are used. They live only in this
+// Mac's user defaults (zuliChecks) and leave it only inside a diagnostics file the person exports by hand.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
-#include "platform/base/Defaults.hpp"
+namespace platform::base {
+class Defaults;
+}
 
 namespace mv::ZuliChecks {
 
-// Adds one to a named counter under the user default zuliChecks.
-void bump(const std::string& counter, platform::base::Defaults& defaults);
+enum class Name { handoverShown, handoverGoToSession, floatRowAfterReturn, cardMade, cardShared, cardSaved };
+inline constexpr std::array<Name, 6> allCases{Name::handoverShown, Name::handoverGoToSession, Name::floatRowAfterReturn,
+                                              Name::cardMade, Name::cardShared, Name::cardSaved};
+// The counter's key in the defaults and in the export ("handover_shown" ...).
+std::string_view key(Name name);
 
-// Adds vondLocalChecks (the counters under the user default zuliChecks) and zuliPackage (the pose package's
-// one-line state) to the JSON object in the file, keeping its permissions. Whether it succeeded.
-bool addToDiagnostics(const std::string& path, platform::base::Defaults& defaults);
+inline constexpr const char* kDefaultsKey = "zuliChecks";
+
+// Adds 1 to the counter; a damaged stored value starts the counting afresh.
+void bump(Name name, platform::base::Defaults& defaults);
+// The six counters, 0 for one never bumped; other stored keys are left out.
+std::map<std::string, int64_t> snapshot(platform::base::Defaults& defaults);
+
+// The companion package's one-line state for a package folder (the vault's line; tests may replace it).
+std::function<std::string(const std::string& folder)>& packageLine();
+
+// Adds vondLocalChecks and zuliPackage to the JSON object of a diagnostics file the sync service wrote, keeping
+// its permissions (0600 when they cannot be read). Only a regular file inside the support folder is rewritten;
+// any other path is refused. Every refusal and failure is logged. Whether the file was rewritten.
+bool addToDiagnostics(const std::string& file, platform::base::Defaults& defaults);
 
 }  // namespace mv::ZuliChecks

@@ -189,7 +189,7 @@ ui::View VondSessionRows::body(ui::Context& ctx) const {
         const auto& operations = shared->operations;
         auto id = s.id;
         auto open = [model, id] {
-            if (HandoverModel::shared().current.get()) ZuliChecks::bump("float_row_after_return", pb::Defaults::standard());
+            if (HandoverModel::shared().currentID.get()) ZuliChecks::bump(ZuliChecks::Name::floatRowAfterReturn, pb::Defaults::standard());
             model->open(id);
         };
         std::vector<ui::View> stack{ui::view(SessionRow(self.model(s, then, zh, now), false, false, open))};

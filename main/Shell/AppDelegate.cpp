@@ -131,7 +131,6 @@ ReturnCardModel& AppDelegate::returnModel() {
 
 void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     WeakDelegate w = m_self;
-    auto& asks = VondAsksModel::shared();
 
     // 1. A menu-bar application.
     app.setActivationPolicy(ak::ActivationPolicy::accessory);
@@ -140,11 +139,24 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     if (Installer::isRelease() && !Installer::isInstalled()) {
         launchEndedAtInstallGate = true;
         if (auto location = Installer::confirmAndInstall())
-            Installer::relaunch(*location);
+            // An installed copy that cannot be opened leaves this one running, as a full launch.
+            Installer::relaunch(*location, [w] {
+                if (auto* d = delegateOf(w)) {
+                    d->launchEndedAtInstallGate = false;
+                    d->launchPastInstallGate(ak::Application::shared());
+                }
+            });
         else
             app.terminate();
         return;
     }
+    launchPastInstallGate(app);
+}
+
+void AppDelegate::launchPastInstallGate(ak::Application& app) {
+    WeakDelegate w = m_self;
+    auto& asks = VondAsksModel::shared();
+    (void)app;
 
     installAppMenu();                 // 3
     Zuli::setConsole(&model);         // 4
@@ -300,6 +312,14 @@ void AppDelegate::applicationDidFinishLaunching(ak::Application& app) {
     VondNavigation::stopOperation = [w](const std::string& id) {
         auto* d = delegateOf(w);
         return d && d->model.stop(id);
+    };
+    // The runner's own kernel stops through the runner: it marks the stop and signals only its verified kernel.
+    model.stopOwnRun = [w](int32_t pid) -> std::optional<bool> {
+        auto* d = delegateOf(w);
+        auto a = d ? d->inbox.active.get() : std::nullopt;
+        if (!a || a->pid != pid) return std::nullopt;
+        auto r = d->inbox.stop();
+        return r != InboxRunner::StopResult::refused && r != InboxRunner::StopResult::nothing;
     };
     VondNavigation::settings = [w](SetupPage page) {
         auto* d = delegateOf(w);
@@ -490,6 +510,7 @@ void AppDelegate::applicationWillTerminate(ak::Application&) {
     away.shutdown();
     ZuliUpdater::shared().stop();
     lp::OneShot::endAll();          // no one-shot command or script outlives the application, nor its group
+    PairingModel::endAll();         // nor a pairing command, whether or not it heeds the request to end
     HostToolsModel::endAllRuns();   // nor a setup script's plan file
 }
 
@@ -604,6 +625,8 @@ std::map<std::string, std::string> AppDelegate::kernelEnvironment() const {
     auto config = MacConfigStore::current(b::Defaults::standard());
     env["TK_GUARD"] = config.autoCover ? "vond" : "off";
     if (ActionOverlay::enabled()) env["TK_OVERLAY"] = KernelPaths::runDir() + "/pointer.json";
+    // The kernel's handrel children mark their input with the cover's tag, so the cover lets it pass.
+    for (const auto& [k, v] : away.kernelEnvironment()) env[k] = v;
     return env;
 }
 

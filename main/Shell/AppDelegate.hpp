@@ -88,6 +88,7 @@ public:
     void applicationWillTerminate(platform::appkit::Application&) override;
     double launchedAt = 0;               // seconds since 1970
     bool launchEndedAtInstallGate = false;
+    void launchPastInstallGate(platform::appkit::Application&);   // steps 3 on
     bool runnerStartedBy(const char* why) const { return m_runnerStartedBy == why; }
     std::string runnerStartedBy() const { return m_runnerStartedBy; }
     static constexpr double kRunnerDeadline = 10.0;   // the runner starts by then even when no driver result came

@@ -4,10 +4,12 @@
 
 #include "main/Board/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Modes/ModeRequest.hpp"
 #include "main/Operations/VondOperationWords.hpp"
 #include "main/Operations/VondOperationsSection.hpp"
 #include "main/Pairing/AccountState.hpp"
 #include "main/Return/ZuliChecks.hpp"
+#include "platform/base/Log.hpp"
 #include "main/Sessions/VondNavigation.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Shell/BrandSymbol.hpp"
@@ -138,8 +140,8 @@ void AppDelegate::menuNeedsUpdate(ak::Menu& menu) {
     menu.removeAllItems();
     using M = ak::ModifierFlags;
     const auto& machine = VondUpdater::shared().machine.get();
-    if (machine.phase == VondUpdateMachine::Phase::ready) {
-        auto& item = menu.addItem(VondUpdateMachine::restartTitle(machine.version), "installNow:");
+    if (machine.is(VondUpdateMachine::Kind::ready)) {
+        auto& item = menu.addItem(VondUpdateMachine::restartTitle(machine.phase.versionText()), "installNow:");
         item.target = &VondUpdater::shared();
         item.keyEquivalentModifierMask = M::none;
         menu.addSeparator();
@@ -307,7 +309,7 @@ void AppDelegate::menuStop() {
     alert.runModal();
 }
 
-void AppDelegate::menuModeBuild() { VondMode::request("build", b::Uuid::make()); }
+void AppDelegate::menuModeBuild() { ModeRequest::supersedeWith("build"); }
 
 // A folder name may hold spaces, '#' or '%': the path is escaped so the URL names exactly that folder.
 void AppDelegate::menuOpenRuns() {
@@ -366,7 +368,10 @@ void AppDelegate::diagnosticsExported(int code, const std::optional<std::string>
                                       const std::optional<std::string>& error) {
     exportingDiagnostics = false;
     auto& app = ak::Application::shared();
+    if (code == 0 && file && !acceptableDiagnostics(*file))
+        b::Log::line("diagnostics", "refused the diagnostics file the sync service named outside its support folder: " + *file);
     if (code == 0 && file && acceptableDiagnostics(*file)) {
+        // The additions log their own failure; the export itself is done either way.
         ZuliChecks::addToDiagnostics(*file, b::Defaults::standard());
         ak::Workspace::shared().activateFileViewerSelecting({*file});
         app.activate(true);

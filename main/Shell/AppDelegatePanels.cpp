@@ -399,8 +399,8 @@ void AppDelegate::openTask(const std::string& askId) {
         openNothing();
         return;
     }
-    auto keys = ReturnCardModel::sessions(task->who);
-    for (auto& k : keys) k = VondAskHost::mirrorKey(k);
+    std::vector<std::string> keys;
+    for (auto& s : ReturnCardModel::sessions(*task)) keys.push_back(VondAskHost::mirrorKey(s.mirror_key));
     std::vector<const FrontierSession*> candidates;
     auto sessions = frontier.model.sessions();
     for (auto& s : sessions) {

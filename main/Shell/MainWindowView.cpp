@@ -195,7 +195,7 @@ void fillMainPreview(MainPreviewModels& m, VondPlace place, MainPreviewExtra ext
 }
 
 ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
-    VondUpdater::shared().machine.set(extra == MainPreviewExtra::update ? VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"}
+    VondUpdater::shared().machine.set(extra == MainPreviewExtra::update ? VondUpdateMachine::with(VondUpdateMachine::Phase::ready("1.4.2"))
                                                                         : VondUpdateMachine{});
     return mvInLanguage([place, extra](MvLanguage language) {
         static std::vector<std::unique_ptr<MainPreviewModels>> kept;
@@ -218,7 +218,7 @@ ui::View mainWindowOnScreen() {
         auto scene = std::make_shared<Scene>();
         auto* m = &scene->models;
         fillMainPreview(*m, VondPlace::brief, MainPreviewExtra::search, zh ? MvLanguage::zh : MvLanguage::en);
-        VondUpdater::shared().machine.set(VondUpdateMachine{VondUpdateMachine::Phase::ready, "1.4.2"});
+        VondUpdater::shared().machine.set(VondUpdateMachine::with(VondUpdateMachine::Phase::ready("1.4.2")));
         scene->controller = std::make_unique<MainWindowController>(
             [m](MainWindowModel& nav) -> ui::View {
                 nav.place.set(m->nav.place.get());

@@ -1,18 +1,19 @@
 #include "main/Shell/PersistedState.hpp"
 
+#include "main/Sync/KernelPaths.hpp"
+
 #include <cmath>
 
 #include "platform/base/Date.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
-#include "platform/base/Places.hpp"
 
 namespace mv {
 
 namespace b = platform::base;
 
 std::string PersistedState::path() {
-    return b::Places::home() + "/Library/Application Support/Mirravel/console-state.json";
+    return KernelPaths::supportDir() + "/console-state.json";
 }
 
 std::optional<PersistedState> PersistedState::load() {
@@ -40,7 +41,7 @@ void PersistedState::save() const {
     b::makeDirs(b::dirName(file), 0700);
     b::Json j = b::Json::object();
     j["firstLaunchAt"] = b::isoUTC(std::floor(firstLaunchAt));
-    b::writeAtomic(file, j.dump(2) + "\n", 0644);
+    b::writeAtomic(file, j.dump(2) + "\n", 0600);
 }
 
 }  // namespace mv

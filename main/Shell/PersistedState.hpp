@@ -1,6 +1,6 @@
 #pragma once
-// The console state file: when the application first ran on this Mac. It lives in the home folder's
-// Library/Application Support/Mirravel whatever the support directory override says.
+// The console state file: when the application first ran on this Mac. It lives in the support directory,
+// like every other file of the application, and only its owner reads it.
 #include <optional>
 #include <string>
 
@@ -14,7 +14,7 @@ struct PersistedState {
     static std::optional<PersistedState> load();
     // The saved record, or a fresh one dated now that is saved at once.
     static PersistedState loadOrCreate(double now);
-    // Pretty-printed with sorted keys, written atomically; every failure is silent.
+    // Pretty-printed with sorted keys, written whole (0600); every failure is silent.
     void save() const;
     bool operator==(const PersistedState&) const = default;
 };

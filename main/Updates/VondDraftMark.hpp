@@ -1,5 +1,6 @@
 #pragma once
-// Marks a view as an open draft while `active`: the updater holds a ready restart while any draft is open.
+// Marks a sheet as an open draft while `active`: a ready update waits while any draft is open. The sheet keeps
+// one identifier for its life; it leaves the set when `active` turns false or the sheet goes.
 #include "platform/ui/View.hpp"
 
 namespace mv {

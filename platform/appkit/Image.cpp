@@ -3,6 +3,9 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "platform/base/Files.hpp"
 
 namespace platform::appkit {
 
@@ -94,6 +97,51 @@ bool Image::drawInto(void* context, Rect rect, double alpha, std::optional<ui::C
     cairo_pattern_destroy(pattern);
     cairo_restore(c);
     return ok;
+}
+
+std::optional<Image::Bitmap> Image::decodePNG(const std::string& path, int64_t maxBytes, int maxSide) {
+    auto bytes = base::readRegularNoFollow(path, maxBytes);
+    if (!bytes || bytes->size() < 24 || std::memcmp(bytes->data(), "\x89PNG\r\n\x1a\n", 8) != 0) return std::nullopt;
+    auto be32 = [&](size_t at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes->data() + at);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    };
+    if (be32(16) > uint32_t(maxSide) || be32(20) > uint32_t(maxSide)) return std::nullopt;
+    struct Reader {
+        const std::string* bytes;
+        size_t at = 0;
+    } reader{&*bytes};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes->data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::nullopt;
+    }
+    Bitmap bm;
+    bm.width = cairo_image_surface_get_width(surface);
+    bm.height = cairo_image_surface_get_height(surface);
+    // Every format is drawn into ARGB32 so the alpha byte is always in the same place.
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bm.width, bm.height);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(argb);
+    const unsigned char* data = cairo_image_surface_get_data(argb);
+    int stride = cairo_image_surface_get_stride(argb);
+    bm.pixels.resize(size_t(bm.width) * size_t(bm.height));
+    for (int y = 0; y < bm.height && data; ++y)
+        std::memcpy(&bm.pixels[size_t(y) * bm.width], data + size_t(y) * stride, size_t(bm.width) * 4);
+    cairo_surface_destroy(argb);
+    cairo_surface_destroy(surface);
+    return bm;
 }
 
 Image::Bitmap Image::render(double scale) const {

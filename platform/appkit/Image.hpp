@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
         uint8_t alphaAt(int x, int y) const { return uint8_t(pixels[size_t(y) * width + x] >> 24); }
     };
     Bitmap render(double scale = 1) const;
+    // A PNG file's pixels at its natural size; none for anything but a regular PNG file within the caps (its
+    // size is read from the header before anything is decoded).
+    static std::optional<Bitmap> decodePNG(const std::string& path, int64_t maxBytes = 16 << 20, int maxSide = 8192);
     bool writePNG(const std::string& path, double scale = 1) const;
     // Runs the handler without a context (what the handler does when there is none).
     bool drawWithoutContext() const { return m_handler ? m_handler(nullptr, {0, 0, m_size.width, m_size.height}) : false; }

@@ -65,9 +65,10 @@ std::string freshPrivate(const std::string& parent) {
 }  // namespace
 
 std::string Places::userTemp() {
+    // A folder named on purpose is taken as it is; its user checks it before trusting it.
     if (auto t = Env::nonEmpty("MIRRAVEL_TMPDIR")) {
-        if (privateDir(*t)) return *t;
-        if (auto f = freshPrivate(*t); !f.empty()) return f;
+        makeDirs(*t, 0700);
+        return *t;
     }
     if (auto r = Env::nonEmpty("XDG_RUNTIME_DIR"); r && (*r)[0] == '/' && isDir(*r)) {
         std::string dir = joinPath(*r, "mirravel-tmp");

@@ -11,7 +11,7 @@ struct Places {
     static std::string cacheHome();        // XDG_CACHE_HOME, else ~/.cache
     static std::string dataHome();         // XDG_DATA_HOME, else ~/.local/share
     // A temporary folder private to this user (a real folder of this user, 0700, created on demand), never a
-    // shared /tmp name: MIRRAVEL_TMPDIR, else $XDG_RUNTIME_DIR/mirravel-tmp, else $XDG_CACHE_HOME/mirravel/tmp;
+    // shared /tmp name: MIRRAVEL_TMPDIR (as named), else $XDG_RUNTIME_DIR/mirravel-tmp, else $XDG_CACHE_HOME/mirravel/tmp;
     // when the name is taken by a link or another user's folder, a fresh mkdtemp folder of this process.
     static std::string userTemp();
     // The user's caches folder (XDG_CACHE_HOME, else ~/.cache), made 0700 when it is this user's.

@@ -78,6 +78,22 @@ bool gcmInit(EVP_CIPHER_CTX* ctx, bool encrypt, std::string_view key, std::strin
     return true;
 }
 
+// The whole input through the cipher in chunks (int-sized calls); the bytes written, or none.
+std::optional<size_t> updateInChunks(EVP_CIPHER_CTX* ctx, bool encrypt, std::string_view in, unsigned char* dst) {
+    size_t written = 0;
+    for (size_t pos = 0; pos < in.size();) {
+        size_t n = std::min(kChunk, in.size() - pos);
+        int len = 0;
+        const auto* src = reinterpret_cast<const unsigned char*>(in.data() + pos);
+        int ok = encrypt ? EVP_EncryptUpdate(ctx, dst + written, &len, src, static_cast<int>(n))
+                         : EVP_DecryptUpdate(ctx, dst + written, &len, src, static_cast<int>(n));
+        if (ok != 1) return std::nullopt;
+        written += static_cast<size_t>(len);
+        pos += n;
+    }
+    return written;
+}
+
 }  // namespace
 
 struct Sha256::State {
@@ -154,16 +170,9 @@ std::optional<std::string> aesGcmSeal(std::string_view key, std::string_view pla
     out.resize(kNonceBytes + plaintext.size() + kTagBytes);
     auto* dst = reinterpret_cast<unsigned char*>(out.data() + kNonceBytes);
     int len = 0;
-    size_t written = 0;
-    size_t pos = 0;
-    while (pos < plaintext.size()) {
-        size_t n = std::min(kChunk, plaintext.size() - pos);
-        if (EVP_EncryptUpdate(c.ctx, dst + written, &len, reinterpret_cast<const unsigned char*>(plaintext.data() + pos),
-                              static_cast<int>(n)) != 1)
-            return std::nullopt;
-        written += static_cast<size_t>(len);
-        pos += n;
-    }
+    auto all = updateInChunks(c.ctx, true, plaintext, dst);
+    if (!all) return std::nullopt;
+    size_t written = *all;
     if (EVP_EncryptFinal_ex(c.ctx, dst + written, &len) != 1) return std::nullopt;
     written += static_cast<size_t>(len);
     if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), dst + written) != 1)
@@ -182,16 +191,9 @@ std::optional<std::string> aesGcmOpen(std::string_view key, std::string_view sea
     std::string out(body.size() + 16, '\0');
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
     int len = 0;
-    size_t written = 0;
-    size_t pos = 0;
-    while (pos < body.size()) {
-        size_t n = std::min(kChunk, body.size() - pos);
-        if (EVP_DecryptUpdate(c.ctx, dst + written, &len, reinterpret_cast<const unsigned char*>(body.data() + pos),
-                              static_cast<int>(n)) != 1)
-            return std::nullopt;
-        written += static_cast<size_t>(len);
-        pos += n;
-    }
+    auto all = updateInChunks(c.ctx, false, body, dst);
+    if (!all) return std::nullopt;
+    size_t written = *all;
     if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag.data()) != 1)
         return std::nullopt;
     if (EVP_DecryptFinal_ex(c.ctx, dst + written, &len) != 1) return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
-// Service management: the application's main-app service as a login item. Linux has no such service, so
-// the registration is recorded in the stand-in's own world (a file under the data folder,
-// mirravel/service-management.json, keyed by bundle identifier); the person's own session (autostart
-// entries and the like) is never touched. A test driver makes the next calls fail.
+// The application's login item, on XDG autostart: an entry `$XDG_CONFIG_HOME/autostart/<bundle id>.desktop`
+// that starts the bundle's executable at login. Its status is read back from the entry each time: absent is
+// not registered, hidden or switched off (as the desktop's own settings write it) is not registered, an
+// executable that is gone is not found. XDG has no approval step: "requires approval" exists only in the
+// test driver, and opening the Login Items settings is recorded, not done.
 #include <optional>
 #include <string>
 
@@ -16,23 +17,35 @@ public:
     static LoginItem mainApp();
     LoginItem(std::string bundleIdentifier, std::string bundlePath);
 
-    // False with a localized description when the registration failed.
+    // False with a description when the registration failed. An entry that is not a regular file (a link, a
+    // FIFO, a folder) is never written over.
     bool registerService(std::string* error = nullptr);
     bool unregisterService(std::string* error = nullptr);
     LoginItemStatus status() const;
     const std::string& bundleIdentifier() const { return m_id; }
 
-    static std::string worldPath();
+    std::string entryPath() const;
+    std::string executablePath() const;
+    // The Login Items pane of the system's settings; Linux has none, so it is only recorded.
+    static void openSystemSettingsLoginItems();
 
 private:
     std::string m_id, m_path;
 };
 
+// The Exec line's value for one program path (quoted as the desktop entry format asks); none for a path with
+// control characters, which no entry can carry.
+std::optional<std::string> desktopExecValue(const std::string& program);
+// The program of an Exec value (its first field, unquoted); none when it cannot be read.
+std::optional<std::string> desktopExecProgram(const std::string& value);
+
 namespace testing {
-// The next `count` registrations fail with this description (0 = none fail).
+// The next `count` registrations and unregistrations fail with this description (0 = none fail).
 void failRegistrations(int count, std::string description = "The operation couldn't be completed.");
 void setRequiresApproval(bool on);
 int registrationCalls();
+int settingsOpened();
+// Back to no scripted outcome, and the main application's entry removed.
 void reset();
 }  // namespace testing
 

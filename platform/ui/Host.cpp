@@ -567,6 +567,8 @@ void resolveCore(HostCore& core) {
     }
     std::erase_if(core.anchorReaders, [&](const std::string& p) { return !r.seen.count(p); });
     std::erase_if(core.readerOrigins, [&](const auto& kv) { return !r.seen.count(kv.first); });
+    // A view that comes back where one left is new: its first layout reports again.
+    std::erase_if(core.reportedSizes, [&](const auto& kv) { return !r.seen.count(kv.first); });
     core.dirtyPaths.clear();
     core.everyPathDirty = false;
     core.pendingAnimation.reset();

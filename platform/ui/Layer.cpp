@@ -158,7 +158,7 @@ void apply(const LayerAnimation& a, double local, const LayerState& model, Layer
 }
 
 // One ring of copies of a silhouette, offset around it: a soft edge without a blur.
-void paintShadow(cairo_t* cr, const Path& shape, const LayerState& s) {
+void paintShadow(cairo_t* cr, const Path& shape, const LayerState& s, double strokeWidth) {
     Rgba c = s.shadowColor;
     c.a *= s.shadowOpacity;
     if (c.a <= 0) return;
@@ -170,7 +170,13 @@ void paintShadow(cairo_t* cr, const Path& shape, const LayerState& s) {
         cairo_new_path(cr);
         detail::addPath(cr, shape);
         cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a / copies * (copies > 1 ? 1.6 : 1));
-        cairo_fill(cr);
+        if (strokeWidth > 0) {
+            cairo_set_line_width(cr, strokeWidth);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
         cairo_restore(cr);
     }
 }
@@ -499,7 +505,7 @@ void Layer::render(void* cairoContext, double t) const {
     if (grouped) cairo_push_group(cr);
     if (s.shadowOpacity > 0) {
         auto shape = shadowPath ? shadowPath : shadowShape(s);
-        if (shape) paintShadow(cr, *shape, s);
+        if (shape) paintShadow(cr, *shape, s, shadowPath ? 0 : shadowStroke(s));
     }
     LayerGraphics g(cr);
     if (s.backgroundColor.a > 0) g.fill(Path().addRoundedRect(s.bounds, s.cornerRadius, false), s.backgroundColor);
@@ -539,9 +545,14 @@ void ShapeLayer::drawContents(LayerGraphics& g, const LayerState& s) const {
                  roundCaps);
 }
 
-std::optional<Path> ShapeLayer::shadowShape(const LayerState&) const {
+double ShapeLayer::shadowStroke(const LayerState& s) const {
+    bool filled = fillColor && fillColor->a > 0;
+    return filled ? 0 : lineWidth * std::clamp(s.strokeEnd, 0.0, 1.0) > 0 ? lineWidth : 0;
+}
+
+std::optional<Path> ShapeLayer::shadowShape(const LayerState& s) const {
     if (path.isEmpty()) return std::nullopt;
-    return path;
+    return s.strokeEnd >= 1 || shadowStroke(s) == 0 ? path : path.trimmed(0, std::max(0.0, s.strokeEnd));
 }
 
 double TextLayer::textWidth(const std::string& text, const Font& font) {

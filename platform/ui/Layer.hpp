@@ -185,8 +185,10 @@ protected:
     Layer() = default;
     // Paints the contents in the layer's own space (bounds), over the background, under the border.
     virtual void drawContents(LayerGraphics&, const LayerState&) const {}
-    // The outline the shadow follows when no shadowPath is set.
+    // The outline the shadow follows when no shadowPath is set, and the width of the line it follows (0: the
+    // filled shape).
     virtual std::optional<Path> shadowShape(const LayerState& s) const;
+    virtual double shadowStroke(const LayerState&) const { return 0; }
 
 private:
     struct Entry {
@@ -219,6 +221,7 @@ protected:
     ShapeLayer() = default;
     void drawContents(LayerGraphics& g, const LayerState& s) const override;
     std::optional<Path> shadowShape(const LayerState& s) const override;
+    double shadowStroke(const LayerState& s) const override;
 };
 
 class TextLayer : public Layer {

@@ -1,5 +1,6 @@
 // screens: draws every registered preview in English and Chinese to PNG files.
 //   screens [--out DIR] [--only TEXT] [--scale N] [--dark] [--list]
+#include "main/Sync/UILanguage.hpp"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         if (!only.empty() && p.name.find(only) == std::string::npos) continue;
         for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
             std::string file = out + "/" + ui::previewFileName(p.name) + "." + tag + (dark ? ".dark" : "") + ".png";
+            // Words the application builds in its process language follow the picture's language too.
+            mv::UILanguage::Override processLanguage(lang == ui::Language::zh);
             if (ui::renderPreview(p, lang, file, scale, dark ? ui::ColorScheme::dark : ui::ColorScheme::light)) ++drawn;
             else {
                 ++failed;

@@ -28,6 +28,8 @@ TEST(MvVisibleText, EveryCharacterThatChangesHowTextReadsIsShown) {
         {"line separators", "a\u2028b\u2029c", "a⟨U+2028⟩b⟨U+2029⟩c"},
         {"soft hyphen", "pay\u00ADpal", "pay⟨U+00AD⟩pal"},
         {"tag characters", "x\U000E0041", "x⟨U+E0041⟩"},
+        {"fillers that read as a space", "rm\u3164-rf\u115F\u1160\uFFA0 ~", "rm⟨U+3164⟩-rf⟨U+115F⟩⟨U+1160⟩⟨U+FFA0⟩ ~"},
+        {"invisible format characters", "a\u034Fb\u17B4c\u2065d\u206Ae\uFFF9f", "a⟨U+034F⟩b⟨U+17B4⟩c⟨U+2065⟩d⟨U+206A⟩e⟨U+FFF9⟩f"},
         {"bytes that are not UTF-8", "a\xff\xc3(b", "a⟨0xFF⟩⟨0xC3⟩(b"},
         {"a truncated sequence at the end", "ab\xe2\x80", "ab⟨0xE2⟩⟨0x80⟩"},
         {"an overlong slash", "\xc0\xaf", "⟨0xC0⟩⟨0xAF⟩"},

@@ -1,4 +1,5 @@
 #include "main/Hosts/AgentsTab.hpp"
+#include "platform/base/Defaults.hpp"
 #include "main/Hosts/HostSection.hpp"
 #include "main/Hosts/OldHelpersNotice.hpp"
 #include "main/Sync/KernelPaths.hpp"

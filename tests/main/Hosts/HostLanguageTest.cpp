@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 
 #include "main/Operations/InboxRunner.hpp"
 #include "platform/base/Date.hpp"
@@ -387,6 +388,69 @@ TEST(InboxRunner, AtStartALiveKernelIsFollowedAndADeadClaimClosed) {
     impostor.kill();
 }
 
+// An earlier run of the application that claimed the oldest task and left its kernel running: its pid.
+int32_t leaveAKernelRunning(InboxRunnerWorld& w) {
+    InboxRunner earlier;
+    earlier.start();
+    if (!until([&] { return earlier.runtimeKnown() && earlier.active.get(); })) return 0;
+    if (!w.world.waitForCalls("tovask", 1)) return 0;
+    return earlier.active.get()->pid;
+}
+
+TEST(InboxRunner, AStopOfAPidThatIsNoLongerTheKernelIsRefusedAndSaysWhy) {
+    InboxRunnerWorld w;
+    w.rules(Json::array({hangingRule()}));
+    // An earlier run's claim whose kernel writes nothing into the inbox, so its end raises no folder event.
+    queueTask("a", Json{{"kind", "hang"}});
+    pb::rename(inboxPath("a.json"), inboxPath("a.running.json"));
+    pb::writeAtomic(inboxPath("a.log"), "", 0600);
+    lp::Process kernel;
+    ASSERT_TRUE(kernel.start({.executable = PeerWorld::nodePath(),
+                              .args = {w.world.packageDir() + "/src/cli.mjs", inboxPath("a.running.json")},
+                              .env = pb::Env::all(), .cwd = w.world.packageDir(), .stdoutMode = lp::OutputMode::null,
+                              .stderrMode = lp::OutputMode::null}));
+    ASSERT_TRUE(w.world.waitForCalls("tovask", 1));
+    w.start();
+    ASSERT_TRUE(w.runner.active.get() && w.runner.active.get()->adopted);
+    const int32_t pid = w.runner.active.get()->pid;
+    EXPECT_EQ(pid, kernel.pid());
+    // The kernel ends between two scans; its pid may name anything by the time Stop is pressed.
+    kernel.kill();
+    ASSERT_TRUE(until([&] { return !lp::processExists(pid); }));
+    EXPECT_EQ(w.runner.stop(), InboxRunner::StopResult::refused);
+    auto a = w.runner.active.get();
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->stopRequested) << "no signal went out";
+    EXPECT_EQ(a->stopRefused, "Not stopped: process " + std::to_string(pid) + " is no longer this operation's");
+    EXPECT_FALSE(w.runner.end()) << "nothing to end without a Stop that went out";
+    w.clock.advance(1.0);
+    EXPECT_FALSE(w.runner.active.get()) << "the next scan closes the claim";
+    EXPECT_EQ(resultOf("a")["reason"], "console restarted");
+}
+
+TEST(InboxRunner, AFollowedKernelKeepsItsTimeLimitAcrossARestart) {
+    InboxRunnerWorld w;
+    w.rules(Json::array({hangingRule({{"ignoreSigterm", true}})}));
+    queueTask("a", Json{{"kind", "hang"}});
+    queueTask("b", Json{{"kind", "send"}});
+    const int32_t pid = leaveAKernelRunning(w);
+    ASSERT_GT(pid, 1);
+    w.runner.kernelTimeLimit = 60;
+    w.start();
+    ASSERT_TRUE(w.runner.active.get() && w.runner.active.get()->adopted);
+    w.clock.advance(45.0);
+    EXPECT_FALSE(w.signalled("SIGTERM")) << "the limit counts from the kernel's start, not from before it";
+    w.clock.advance(15.0);
+    ASSERT_TRUE(until([&] { return w.signalled("SIGTERM"); })) << "past its limit it is asked to end";
+    EXPECT_TRUE(w.runner.active.get()->ending);
+    EXPECT_TRUE(lp::processExists(pid)) << "it ignored that";
+    w.clock.advance(InboxRunner::kKillAfter);
+    ASSERT_TRUE(until([&] { return !lp::processExists(pid); })) << "then it is killed";
+    w.clock.advance(1.0);
+    EXPECT_EQ(resultOf("a")["reason"], "console restarted");
+    ASSERT_TRUE(until([&] { return answered("b"); })) << "the queue goes on";
+}
+
 TEST(InboxRunner, AResultThatCannotBeWrittenIsTriedThreeTimesThenTheClaimStays) {
     for (bool healsAfterOne : {true, false}) {
         InboxRunnerWorld w;
@@ -454,6 +518,8 @@ TEST(InboxRunner, FilesThatAreNoTasksNeverHideTheOthers) {
     queueTask("array", std::string("[1,2]"));
     queueTask("big", std::string(50u << 20, ' '));
     queueTask("good", Json{{"kind", "send"}, {"name", "Vond message"}});
+    // Run, but its name is not parsed on the main thread.
+    queueTask("bulky", Json{{"kind", "send"}, {"name", "Bulky"}, {"body", std::string(2u << 20, 'x')}});
     pb::writeAtomic(inboxPath("new\nline.json"), "{}", 0600);
     struct Case {
         std::string id;
@@ -463,8 +529,12 @@ TEST(InboxRunner, FilesThatAreNoTasksNeverHideTheOthers) {
     const std::vector<Case> cases{
         {"link", -1, "not a regular file"}, {"to-fifo", -1, "not a regular file"}, {"fifo", -1, "not a regular file"},
         {"not-json", 2, std::nullopt},      {"array", 0, std::nullopt},            {"big", -1, "task too large: 52428800 bytes"},
-        {"good", 0, std::nullopt},
+        {"good", 0, std::nullopt},          {"bulky", 0, std::nullopt},
     };
+    std::map<std::string, std::optional<std::string>> names;
+    auto seen = w.runner.active.sink([&](const std::optional<InboxRunner::Active>& a) {
+        if (a) names[a->id] = a->name;
+    });
     w.start();
     bool all = until([&] {
         for (auto& k : cases)
@@ -478,6 +548,8 @@ TEST(InboxRunner, FilesThatAreNoTasksNeverHideTheOthers) {
         EXPECT_EQ(r["exitCode"], *k.exitCode) << k.id;
         EXPECT_EQ(r.contains("reason") ? std::optional<std::string>(r["reason"]) : std::nullopt, k.reason) << k.id;
     }
+    EXPECT_EQ(names["good"], "Vond message");
+    EXPECT_EQ(names["bulky"], std::nullopt);
     EXPECT_EQ(*pb::readFile(outside), R"({"kind":"send","name":"outside"})") << "the file outside is untouched";
     EXPECT_TRUE(pb::exists(inboxPath("new\nline.json"))) << "a name that cannot be shown is left alone";
     EXPECT_TRUE(w.runner.queued.get().empty());

@@ -109,11 +109,13 @@ TEST(OperationControls, TheStopButtonSaysStoppingOnlyWhenTheStopWasTaken) {
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(h->find(ui::byId("operation-stop-run-1")).text(), "Stop");
     EXPECT_TRUE(h->find(ui::byId("operation-stop-run-1")).isEnabled());
+    EXPECT_EQ(h->find(ui::byId("operation-stop-run-1")).opacity(), 1.0);
     w.accept = true;
     ASSERT_TRUE(h->tap(ui::byId("operation-stop-run-1")));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(h->find(ui::byId("operation-stop-run-1")).text(), "Stopping…");
     EXPECT_FALSE(h->find(ui::byId("operation-stop-run-1")).isEnabled());
+    EXPECT_LT(h->find(ui::byId("operation-stop-run-1")).opacity(), 0.5) << "drawn dimmed, as a disabled button";
     EXPECT_EQ(w.stopped, (std::vector<std::string>{"run-1", "run-1"}));
     auto zh = shown(ui::view(VondStopButton{"run-2", {}}), MvLanguage::zh);
     EXPECT_EQ(zh->find(ui::byId("operation-stop-run-2")).text(), "停");

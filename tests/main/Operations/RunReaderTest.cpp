@@ -11,6 +11,7 @@
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Uuid.hpp"
+#include "platform/loop/Clock.hpp"
 
 namespace mv {
 namespace {
@@ -109,6 +110,33 @@ TEST(RunReader, AStatusFileIsReadWhenItsStampChangesAndAgainWhileItIsNoObject) {
     pb::setMTime(f.path("r", "status.json"), half.mtimeNs);
     EXPECT_TRUE(reader.poll(Since)) << "a half-written file is tried again";
     EXPECT_EQ(reader.runs["r"].kind, "nu");
+}
+
+TEST(RunReader, SettledRunsAreLookedAtInTurnAndStillFollowed) {
+    RunsFolder f;
+    RunReader reader(f.root);
+    const double old = platform::loop::SystemClock::shared().now() - 3600;
+    for (int i = 0; i < 40; ++i) {
+        const std::string run = "done-" + std::to_string(i);
+        f.status(run, Json{{"kind", "send"}, {"end", "done"}}, old);
+        f.append(run, RunsFolder::line(step(1)));
+        pb::setMTime(f.path(run, "trace.jsonl"), old);
+    }
+    f.status("live", Json{{"kind", "send"}});
+    pb::setMTime(f.root, old);
+    ASSERT_TRUE(reader.poll(Since));
+    EXPECT_EQ(reader.runs.size(), 41u);
+    EXPECT_FALSE(reader.poll(Since));
+    // A live run is read on every poll; a settled one that changes after all is read on its turn.
+    f.append("live", RunsFolder::line(step(4)));
+    f.append("done-7", RunsFolder::line(step(9)));
+    ASSERT_TRUE(reader.poll(Since));
+    EXPECT_EQ(reader.runs["live"].step, 4);
+    for (size_t i = 0; i < RunReader::kSettledSlices && reader.runs["done-7"].step != 9; ++i) reader.poll(Since);
+    EXPECT_EQ(reader.runs["done-7"].step, 9);
+    pb::removeTree(f.root + "/done-3");
+    EXPECT_TRUE(reader.poll(Since));
+    EXPECT_FALSE(reader.runs.count("done-3")) << "a removed run goes at once";
 }
 
 TEST(RunReader, AGoneOrHiddenRunFolderDropsItsRun) {

@@ -12,6 +12,7 @@
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/loop/Signals.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -310,6 +311,30 @@ TEST_F(PairingModelTest, StopDuringTheRuntimeLookupDropsItsResult) {
     waitFor([] { return false; }, 1.0);
     EXPECT_EQ(m.phase.peek(), Phase::idle());
     EXPECT_EQ(pairCalls(), 0u) << "no child was started";
+}
+
+TEST_F(PairingModelTest, OnQuitNoPairCommandOutlivesTheApplication) {
+    loop::ManualClock clock;   // the grace after a stop never runs out by itself here
+    world.scenario("ferrant", {{"pair", {{"ignoreTerm", true}, {"steps", Json::array({line({{"qr", "A"}}), hang()})}}}});
+    PairingModel first, second;
+    first.start();
+    ASSERT_TRUE(waitKind(first, Kind::showing));
+    const auto stopped = first.childPid();
+    first.start();   // the first child was asked to end, and ignores it
+    ASSERT_TRUE(waitKind(first, Kind::showing));
+    second.start();
+    ASSERT_TRUE(waitKind(second, Kind::showing));
+    const std::vector<std::optional<int>> pids{stopped, first.childPid(), second.childPid()};
+    for (auto& pid : pids) ASSERT_TRUE(pid);
+    EXPECT_TRUE(loop::processExists(*stopped)) << "it ignored the request to end";
+    PairingModel::endAll();
+    EXPECT_TRUE(waitFor([&] {
+        for (auto& pid : pids)
+            if (loop::processExists(*pid)) return false;
+        return true;
+    }, 10));
+    EXPECT_EQ(first.phase.peek(), Phase::idle());
+    EXPECT_EQ(second.phase.peek(), Phase::idle());
 }
 
 TEST(PairingModelParts, MissingPartsAreWordedFailures) {

@@ -294,6 +294,17 @@ TEST(PairingSheetWords, ChineseTexts) {
     EXPECT_EQ(s.buttons(true)[1].title, "生成新码");
     EXPECT_EQ(s.buttons(true)[1].shortcut, R::defaultAction);
     EXPECT_EQ(s.stepLabel(true), "第 1 步，共 3 步");
+    // A failed join's reason follows the sheet's language, not only the process-wide switch.
+    UILanguage::Override en(false);
+    m.phase.set(Phase::claimed("p1", 1797292800));
+    SyncSnapshot snap;
+    snap.daemonRunning = true;
+    PhoneLink link;
+    link.id = "p1";
+    link.join = PhoneLink::Join{"j", "failed", "account_mismatch", 1797292802, std::nullopt};
+    snap.phones = {link};
+    m.snapshot.set(snap);
+    EXPECT_EQ(s.caption(true), "加入后的账号和手机登录的不是同一个。在手机上点“重试”，它会发一个新的加入码；也可以在这里重新扫码。");
 }
 
 }  // namespace

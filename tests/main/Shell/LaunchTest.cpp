@@ -35,6 +35,7 @@ namespace {
 // A freshly set-up Mac (unless a test says otherwise), the manual clock and one delegate.
 struct LaunchWorld {
     t::Stage stage;
+    mv::PermissionsModel::ManualDriverChecks helperAnswersFromTheTest;
     platform::loop::ManualClock clock;
     mv::UILanguage::Override en{false};
     std::unique_ptr<mv::AppDelegate> d;
@@ -170,11 +171,11 @@ TEST(Launch, TheOverlayStatusItemAndRunnerReactions) {
     LaunchWorld w;
     w.launch();
     auto& d = *w.d;
-    EXPECT_FALSE(d.overlay.active);
+    EXPECT_FALSE(d.overlay.active());
     d.inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
-    EXPECT_TRUE(d.overlay.active);
+    EXPECT_TRUE(d.overlay.active());
     d.inbox.active.set(std::nullopt);
-    EXPECT_FALSE(d.overlay.active);
+    EXPECT_FALSE(d.overlay.active());
     w.clock.advance(0);
 
     auto tip = [&] { return d.statusItem->button()->toolTip(); };
@@ -339,10 +340,14 @@ TEST(Launch, ComingBackPutsTheDotOnAndBuildClearsIt) {
     LaunchWorld w;
     w.launch();
     w.publishMode(modeOf("wild"));
-    w.d->away.onReturn(100, 200);
-    EXPECT_EQ(w.d->returnedSince, std::optional<double>(100));
+    // No shift of an earlier test is current: this absence is a new one.
+    mv::HandoverModel::shared().currentID.set(std::nullopt);
+    double now = w.clock.now();
+    w.d->away.onReturn(now - 100, now);
+    EXPECT_EQ(w.d->returnedSince, std::optional<double>(now - 100));
     EXPECT_TRUE(w.d->statusAlert);
-    ASSERT_TRUE(mv::HandoverModel::shared().current.get());
+    ASSERT_TRUE(mv::HandoverModel::shared().current());
+    ASSERT_FALSE(mv::Zuli::log().empty());
     EXPECT_EQ(mv::Zuli::log().back().motion, std::optional(mv::ZuliMotion::handover));
     w.publishMode(modeOf("build"));
     EXPECT_FALSE(w.d->returnedSince);
@@ -352,10 +357,12 @@ TEST(Launch, CoverOrLockClosesTheReturnCardAndEndsAMoment) {
     LaunchWorld w;
     w.launch();
     mv::ZuliMoments::shared().show(mv::ZuliMoments::Moment::takeover, 30);
-    int closes = w.d->returnModel().closes;
+    int closes = 0;
+    w.d->returnModel().onClose = [&] { ++closes; };
     w.d->away.state.set(mv::AwayGuard::State::covered);
     w.clock.advance(0);
-    EXPECT_EQ(w.d->returnModel().closes, closes + 1);
+    EXPECT_EQ(closes, 1);
+    w.d->returnModel().onClose = [] {};
     EXPECT_EQ(mv::ZuliMoments::shared().moment.get(), mv::ZuliMoments::Moment::none);
     EXPECT_TRUE(w.d->questions.suppressed());
 }
@@ -493,9 +500,9 @@ TEST(Launch, NewQuestionsChimeUnlessAPanelShowsThem) {
 TEST(Launch, ScreenChangesPlaceThePanelAndRebuildTheOverlay) {
     LaunchWorld w;
     w.launch();
-    int changes = w.d->overlay.screenChanges;
+    int changes = w.d->overlay.screenChanges();
     t::setScreens({ak::Screen::make({0, 0, 1024, 768})});
-    EXPECT_EQ(w.d->overlay.screenChanges, changes + 1);
+    EXPECT_EQ(w.d->overlay.screenChanges(), changes + 1);
     EXPECT_EQ(w.d->panel->frame().maxX(), 1024 - 6) << "placed again on the new screen";
 }
 
@@ -541,8 +548,9 @@ TEST(ConsoleState, FirstLaunchWritesItAndLaterLaunchesKeepIt) {
     t::Stage stage;
     platform::loop::ManualClock clock;
     auto path = mv::PersistedState::path();
-    EXPECT_EQ(path, b::Env::get("HOME").value_or("") + "/Library/Application Support/Mirravel/console-state.json")
-        << "the home folder's, whatever the support directory override says";
+    EXPECT_EQ(path, mv::KernelPaths::supportDir() + "/console-state.json") << "the support directory's, as every file";
+    EXPECT_NE(path, b::Env::get("HOME").value_or("") + "/Library/Application Support/Mirravel/console-state.json")
+        << "the test's support directory is its own";
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -567,6 +575,7 @@ TEST(ConsoleState, FirstLaunchWritesItAndLaterLaunchesKeepIt) {
         ASSERT_TRUE(saved) << c.name;
         EXPECT_EQ(saved->firstLaunchAt, want) << c.name;
     }
+    EXPECT_EQ(b::mode(path), std::optional<mode_t>(0600)) << "written whole, for its owner only";
     // The last case left a fresh record; an hour later the next launch keeps its date.
     double first = mv::PersistedState::load()->firstLaunchAt;
     clock.advance(3600);

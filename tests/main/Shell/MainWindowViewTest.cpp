@@ -131,21 +131,20 @@ TEST_F(MainWindowViewTest, TheUpdateStripOnlyWhileTheUpdateHasALine) {
     auto& updater = mv::VondUpdater::shared();
     struct Case {
         P phase;
-        const char* version;
         std::optional<std::string> line;
     } cases[] = {
-        {P::idle, "", std::nullopt},
-        {P::checking, "", std::nullopt},
-        {P::manual, "1.5", std::nullopt},
-        {P::downloading, "1.5", "Downloading 1.5…"},
-        {P::downloading, "", "Downloading the update…"},
-        {P::preparing, "1.5", "Preparing 1.5…"},
-        {P::installing, "1.5", "Restarting…"},
-        {P::ready, "1.5", "Restart to Update to 1.5"},
+        {P::idle(), std::nullopt},
+        {P::checking(), std::nullopt},
+        {P::manual("1.5", std::nullopt), std::nullopt},
+        {P::downloading("1.5", std::nullopt), "Downloading 1.5…"},
+        {P::downloading(std::nullopt, std::nullopt), "Downloading the update…"},
+        {P::preparing("1.5"), "Preparing 1.5…"},
+        {P::installing("1.5"), "Restarting…"},
+        {P::ready("1.5"), "Restart to Update to 1.5"},
     };
     for (auto& c : cases) {
-        updater.machine.set({c.phase, c.version});
-        EXPECT_EQ(updater.machine.get().sidebarLine(), c.line) << c.version;
+        updater.machine.set(mv::VondUpdateMachine::with(c.phase));
+        EXPECT_EQ(updater.machine.get().sidebarLine(), c.line) << c.line.value_or("-");
         auto& h = laid();
         auto strip = h.find(ui::byId("main-update-strip"));
         EXPECT_EQ(bool(strip), bool(c.line)) << (c.line ? *c.line : "no line");
@@ -156,7 +155,6 @@ TEST_F(MainWindowViewTest, TheUpdateStripOnlyWhileTheUpdateHasALine) {
     EXPECT_EQ(strip.y + strip.height, 680);
     EXPECT_EQ(strip.width, 900);
     EXPECT_GT(strip.y, 480);
-    int before = updater.installs;
     host.tap(ui::byId("update-restart"));
-    EXPECT_EQ(updater.installs, before + 1);
+    EXPECT_EQ(updater.machine.get().trigger, mv::VondUpdateTrigger::click);
 }

@@ -131,6 +131,7 @@ TEST_F(PanelRootTest, TheContentSitsInTheCornerNearestTheFigure) {
     model.current.set(run("Say hello"));
     model.card.set(ConsoleModel::Card::caption);
     model.cardOnLeft.set(true);
+    model.cardBelow.set(false);
     auto f = laid().find(ui::byId("zuli-operation")).frame();
     EXPECT_NEAR(f.x + f.width, 400 - 10, 0.5) << "right edge";
     EXPECT_NEAR(f.y + f.height, 300 - 10, 0.5) << "bottom";

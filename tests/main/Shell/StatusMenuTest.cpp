@@ -102,7 +102,7 @@ TEST(StatusMenu, ItemsFollowTheUpdateAndTheAttentionLine) {
                                                         "—", "Quit Mirravel Vond"}));
     b::Defaults::standard().setBool("zuliResident", true);
     s.d.perms.accessibility.set(false);
-    mv::VondUpdater::shared().machine.set({mv::VondUpdateMachine::Phase::ready, "2.4.0"});
+    mv::VondUpdater::shared().machine.set(mv::VondUpdateMachine::with(mv::VondUpdateMachine::Phase::ready("2.4.0")));
     auto shot = (t::clickStatusItem(*s.d.statusItem, true), t::openedMenus().back());
     EXPECT_EQ(shot.titles(),
               (std::vector<std::string>{"Restart to Update to 2.4.0", "—", "Permissions missing  ›", "—", "Open Mirravel Vond",
@@ -210,14 +210,15 @@ TEST(StatusMenu, DiagnosticsAreAcceptedOnlyAsAFileOfTheSupportDirectory) {
     auto file = support + "/diagnostics/vond-diagnostics.json";
     b::makeDirs(b::dirName(file));
     b::writeAtomic(file, "{\"versions\":{}}", 0600);
-    b::Defaults::standard().setDictionary("zuliChecks", b::Json{{"answered", 3}});
+    b::Defaults::standard().setDictionary("zuliChecks", b::Json{{"card_made", 3}, {"answered", 1}});
     s.d.diagnosticsExported(0, file, std::nullopt);
     ASSERT_EQ(ak::Alert::shown().size(), 1u);
     EXPECT_EQ(ak::Alert::shown()[0].messageText, "Diagnostics exported");
     EXPECT_EQ(ak::Alert::shown()[0].informativeText.rfind("vond-diagnostics.json is selected in Finder.", 0), 0u)
         << "only the file's own name";
     auto j = b::parse(*b::readFile(file));
-    EXPECT_EQ((*j)["vondLocalChecks"]["answered"], 3);
+    EXPECT_EQ((*j)["vondLocalChecks"]["card_made"], 3);
+    EXPECT_FALSE((*j)["vondLocalChecks"].contains("answered")) << "only the six counters";
     EXPECT_EQ(b::mode(file), std::optional<mode_t>(0600)) << "its permissions are kept";
     EXPECT_EQ(ak::Workspace::shared().records().back().kind, "reveal");
 

@@ -29,6 +29,7 @@ TEST(WindowsOnDemand, OpenTaskBringsItsMostRecentSessionForward) {
             mv::VondAskWho w;
             w.session.mirror_key = k;
             w.session.host = k.substr(0, k.find(':'));
+            w.session.verified = true;   // only verified sessions are brought forward
             task.who.push_back(w);
         }
         mv::VondAsksSnapshot snap;

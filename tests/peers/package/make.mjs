@@ -2,7 +2,7 @@
 //   make.mjs tar <members.json> <out.tar>
 //       members: [{"name", "type": "file"|"dir"|"symlink"|"hardlink"|"chardev"|"fifo"|"sparse", "data"
 //       (text), "size" (zero bytes), "link", "realSize" (sparse), "declaredSize" (a header that lies, the
-//       archive then ends)}] or {"many": N} (N empty files). Names are written as given, "../x" and "/etc/x"
+//       archive then ends), "mode" (a file's permission bits, default 0644)}] or {"many": N} (N empty files). Names are written as given, "../x" and "/etc/x"
 //       included; long names go in a pax header.
 //   make.mjs seal <key base64> <aad text> <in> <out>
 //       AES-256-GCM, combined form: nonce(12) ‖ ciphertext ‖ tag(16).
@@ -11,7 +11,8 @@
 //       as a tar sealed under the package prefix and the version; writes <out>/<version>.pack and
 //       <out>/descriptor.json ({version, url, sha256, key}). Spec members: version, key (base64; default a
 //       fresh one), url, manifest (merged over the default), extraMembers, omit (files listed but left out),
-//       tamperDigest (a listed digest made wrong), aadVersion (seal under another version), truncate (bytes
+//       tamperDigest (a listed digest made wrong), flipLast (the tag's last byte
+//       altered), aadVersion (seal under another version), truncate (bytes
 //       kept of the sealed file), padBytes (a file of that many random bytes, for size).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -77,6 +78,10 @@ export function tarOf(members) {
     const type = m.type ?? 'file';
     const name = m.name;
     if (Buffer.byteLength(name) > 100 && type !== 'sparse') parts.push(...pax([paxRecord('path', name)]));
+    if (type === 'many') {
+      for (let i = 0; i < m.count; i += 1) parts.push(header({ name: `${name}/${String(i).padStart(6, '0')}` }));
+      continue;
+    }
     if (type === 'dir') {
       parts.push(header({ name: name.endsWith('/') ? name : `${name}/`, type: '5', mode: 0o755 }));
     } else if (type === 'symlink') {
@@ -101,7 +106,7 @@ export function tarOf(members) {
       return Buffer.concat(parts);   // the archive ends where the body should start
     } else {
       const data = m.data !== undefined ? Buffer.from(m.data, 'utf8') : Buffer.alloc(m.size ?? 0, 0);
-      parts.push(header({ name, size: data.length }));
+      parts.push(header({ name, size: data.length, mode: m.mode ?? 0o644 }));
       parts.push(pad(data));
     }
   }
@@ -203,6 +208,7 @@ export function pose(spec, outDir) {
   }
   let sealed = seal(key, packagePrefix + (spec.aadVersion ?? version), tar);
   if (spec.truncate !== undefined) sealed = sealed.subarray(0, spec.truncate);
+  if (spec.flipLast) sealed[sealed.length - 1] ^= 1;
   fs.mkdirSync(outDir, { recursive: true });
   const packPath = path.join(outDir, `${version.replaceAll('/', '_')}.pack`);
   fs.writeFileSync(packPath, sealed);

@@ -138,6 +138,22 @@ TEST(Controls, GeometryReportsAndReaders) {
     h.layout({150, 0});
     EXPECT_EQ(reports.size(), 2u);
 
+    // A view that left the tree and comes back at the same place, at the same size, is a new view: its first
+    // layout reports.
+    int firsts = 0;
+    auto measured = [&](bool shown) {
+        std::vector<ui::View> children;
+        if (shown) children.push_back(ui::onGeometryChange(ui::Text("measure me").frame(ui::Frame().width(80)), [&](ui::Size) { ++firsts; }));
+        return ui::VStack(std::move(children));
+    };
+    ui::Host k(measured(true));
+    k.layout({200, 0});
+    k.setRoot(measured(false));
+    k.layout({200, 0});
+    k.setRoot(measured(true));
+    k.layout({200, 0});
+    EXPECT_EQ(firsts, 2);
+
     ui::Host g(ui::GeometryReader([](const ui::GeometryProxy& p) { return ui::Text(std::to_string(int(p.size.width))); }));
     g.layout({120, 40});
     EXPECT_EQ(g.texts(), std::vector<std::string>{"120"});

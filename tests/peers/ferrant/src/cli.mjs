@@ -9,7 +9,10 @@ import { writeDiagnostics } from './live.mjs';
 import { macConfigWrites } from './macconfig.mjs';
 import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
+import { runModes } from './modes.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
+import { settingsVerbs, settingsMethods, settingsVerb, settingsCall } from './settings.mjs';
+import { buddyMethods, buddyCall } from './buddy.mjs';
 import { sitrepMethods, sitrepCall } from './sitreps.mjs';
 
 const args = process.argv.slice(2);
@@ -24,8 +27,12 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
 } else if (entry.verb === 'pair' && (!rule || rule.pair)) {
   // The pairing command: JSON lines out, the verdict in (see pair.mjs).
   await runPair(rule?.pair ?? scenario.pair ?? {});
+} else if (entry.verb === 'modes' && (!rule || rule.modes)) {
+  await runModes(rule?.modes ?? scenario.modes ?? {}, args.slice(1));
 } else if (rule) {
   await reply(rule);
+} else if (settingsVerbs.has(entry.verb) && scenario.settings) {
+  await reply(settingsVerb(scenario, entry.verb, args.slice(1)));
 } else {
   switch (entry.verb) {
     case 'vond-call':
@@ -88,6 +95,11 @@ async function vondCall([method, params, ...extra]) {
     await reply(await boardCall(scenario.board, method, parsed));
     return;
   }
+  if (scenario.settings && settingsMethods.has(method)) {
+    await reply(settingsCall(scenario, method, parsed));
+    return;
+  }
+  if (buddyMethods.has(method)) return void await reply(buddyCall(scenario));
   if (scenario.sitreps && sitrepMethods.has(method)) return void await reply(await sitrepCall(scenario.sitreps, method, parsed, entry));
   if (scenario.captures && captureMethods.has(method)) {
     await reply(captureCall(scenario.captures, method, parsed));

@@ -1,0 +1,121 @@
+// bench/overlay: the application's own CPU share while the action overlay shows an operation's steps.
+//   cmake --build --preset dev --target overlay && taskset -c 0,1 build/bench/overlay [--seconds N] [--rounds N]
+// The overlay runs on the real clock and the real main run loop, polling run/pointer.json 20 times a second for
+// the opened run, with a target window on screen (the frame and its badge are up). Two phases each round:
+// "animating", with a writer thread standing in for the kernel that replaces the file with a new step every
+// 100 ms (clicks, moves, typing, keys, drags, scrolls); and "still", the overlay open and the file unchanged.
+// Only the main thread's CPU time counts (the writer is the kernel's work); drawing the layers is the window
+// server's. Prints the median and the worst share of one core per phase; targets: under 3 % animating, under
+// 0.3 % still.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "main/Operations/ActionOverlay.hpp"
+#include "main/Operations/OpenedOperation.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/RunLoop.hpp"
+
+namespace {
+
+namespace pb = platform::base;
+
+double threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::string stepFile(int64_t seq) {
+    static const char* kinds[] = {"click", "move", "type", "key", "drag", "scroll", "double_click"};
+    const char* kind = kinds[seq % 7];
+    pb::Json j{{"pid", 4312}, {"seq", seq}, {"kind", kind}, {"x", 300 + (seq * 37) % 500}, {"y", 200 + (seq * 53) % 400},
+               {"window", {{"id", 7}, {"x", 100}, {"y", 80}, {"width", 900}, {"height", 640}}}};
+    if (std::string(kind) == "key") j["keys"] = {"cmd+shift+k", "return"};
+    if (std::string(kind) == "drag") j["to"] = {700, 500};
+    if (std::string(kind) == "scroll") j["direction"] = seq % 2 ? "up" : "down";
+    return pb::dump(j);
+}
+
+// The main thread's share of one core while the run loop turns for `seconds`.
+double share(double seconds) {
+    double c0 = threadCpu(), w0 = wall();
+    platform::loop::RunLoop::main().runUntil([] { return false; }, seconds);
+    return (threadCpu() - c0) / (wall() - w0) * 100;
+}
+
+void report(const char* name, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("overlay %-10s median %.3f %%  worst %.3f %% of a core  (%zu runs)\n", name, v[v.size() / 2], v.back(), v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 10;
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--seconds") seconds = std::atof(argv[i + 1]);
+        else if (a == "--rounds") rounds = std::atoi(argv[i + 1]);
+    }
+    auto tree = std::filesystem::temp_directory_path() / ("bench-overlay-" + std::to_string(::getpid()));
+    for (const char* d : {"support/run", "defaults", "home"}) std::filesystem::create_directories(tree / d);
+    pb::Env::Override supportDir("MIRRAVEL_SUPPORT_DIR", (tree / "support").string());
+    pb::Env::Override defaultsDir("MIRRAVEL_DEFAULTS_DIR", (tree / "defaults").string());
+    pb::Env::Override home("HOME", (tree / "home").string());
+    platform::appkit::testing::Stage stage;
+    pb::Defaults::standard().setBool("actionOverlay", true);
+    platform::desktop::Desktop::setShared(platform::desktop::localDesktop(pb::Json{
+        {"windows", {{{"number", 7}, {"pid", 77}, {"ownerName", "Claude"}, {"onScreen", true},
+                      {"bounds", {{"x", 100}, {"y", 80}, {"width", 900}, {"height", 640}}}}}}}));
+
+    mv::ActionOverlay overlay;
+    overlay.sentence = [] { return std::optional<std::string>("Vond is typing in Claude for you"); };
+    auto& opened = mv::OpenedOperation::shared();
+    opened.run.set(std::string("run-1"));
+    opened.pid = 4312;
+    const std::string path = mv::ActionOverlay::path();
+    pb::writeAtomic(path, stepFile(0));
+    overlay.setActive(true);
+
+    std::vector<double> animating, still;
+    std::atomic<int64_t> seq{1};
+    for (int r = 0; r < rounds; ++r) {
+        std::atomic<bool> writing{true};
+        std::thread kernel([&] {
+            while (writing) {
+                pb::writeAtomic(path, stepFile(seq++));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        animating.push_back(share(seconds));
+        writing = false;
+        kernel.join();
+        share(1);   // the last step's notes and fades end
+        still.push_back(share(seconds));
+    }
+    std::printf("steps taken up: %lld, file readings: %d\n", static_cast<long long>(seq.load()), overlay.fileReads());
+    report("animating", animating);
+    report("still", still);
+    overlay.setActive(false);
+    std::filesystem::remove_all(tree);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "main/Return/ShareCardArt.hpp"
+
+#include "MirravelUI/Faces/ZuliFace.hpp"
+#include "MirravelUI/State/MirravelMark.hpp"
+#include "MirravelUI/State/MvColor.hpp"
+#include "main/Return/HandoverWords.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/ui/Host.hpp"
+
+namespace mv {
+
+namespace ui = platform::ui;
+
+std::optional<ShareFormat> ShareFormat::fromRawValue(const std::string& raw) {
+    if (raw == "portrait") return ShareFormat(portrait);
+    if (raw == "story") return ShareFormat(story);
+    return std::nullopt;
+}
+
+std::optional<std::string> ShareCardArt::png(const ShiftRecord& record, bool longest, ShareFormat format) {
+    ui::Host host(ui::view(ShareCardArt{record, longest, format}));
+    host.layout(format.size());
+    std::string bytes = host.pngBytes(kScale);
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
+ui::View ShareCardArt::body(ui::Context&) const {
+    const bool zh = UILanguage::isChinese();
+    std::string mode = record.mode == "sleep" || record.mode == "wild" ? record.mode : "build";
+    std::vector<ui::View> items{ui::Spacer(0), ui::view(ZuliFace(format.face(), mode)).accessibilityIdentifier("card-face"),
+                                ui::Spacer().frame(ui::Frame().height(22))};
+    if (record.leftAt)
+        items.push_back(ui::Text(HandoverWords::away(std::max(0.0, record.returnedAt - *record.leftAt)))
+                            .font(ui::Font::system(28, ui::Weight::bold, ui::Design::rounded))
+                            .foregroundColor(MvColor::ink())
+                            .accessibilityIdentifier("card-away"));
+    if (longest)
+        items.push_back(ui::Text(zh ? "你离开最久的一次" : "Your longest time away")
+                            .font(ui::Font::system(13, ui::Weight::semibold))
+                            .foregroundColor(MvColor::ink2())
+                            .padding(ui::Edge::top, 6)
+                            .accessibilityIdentifier("card-longest"));
+    items.push_back(ui::Spacer().frame(ui::Frame().height(format.gapAbove())));
+    auto column = [&](std::optional<int64_t> v, const char* c, const char* e) {
+        return ui::VStack(ui::HAlign::center, 4,
+                          {ui::Text(v ? std::to_string(*v) : std::string("\u2013"))
+                               .font(ui::Font::system(44, ui::Weight::bold, ui::Design::rounded).monospacedDigit())
+                               .foregroundColor(MvColor::ink()),
+                           ui::Text(zh ? c : e).font(ui::Font::system(13, ui::Weight::semibold)).foregroundColor(MvColor::ink2())})
+            .frame(ui::Frame().maxWidth(ui::infinity));
+    };
+    std::optional<int64_t> d, s, n;
+    if (record.counts) d = record.counts->done, s = record.counts->stopped, n = record.counts->needsYou;
+    items.push_back(ui::HStack(ui::VAlign::center, 0, {column(d, "做完", "Done"), column(s, "停下", "Stopped"), column(n, "要你", "Need you")})
+                        .padding(ui::Edge::horizontal, 20)
+                        .accessibilityIdentifier("card-numbers"));
+    items.push_back(ui::Spacer().frame(ui::Frame().height(format.gapBelow())));
+    items.push_back(ui::Text(HandoverWords::signoff(record, true))
+                        .font(ui::Font::system(15, ui::Weight::medium))
+                        .foregroundColor(MvColor::ink2())
+                        .multilineTextAlignment(ui::TextAlignment::center)
+                        .fixedSize(false, true)
+                        .padding(ui::Edge::horizontal, 32)
+                        .accessibilityIdentifier("card-signoff"));
+    items.push_back(ui::Spacer(0));
+    items.push_back(ui::HStack(ui::VAlign::center, 6,
+                               {ui::view(MirravelMark{14, MirravelMark::Ink::mono, false, true}),
+                                ui::Text("Mirravel").font(ui::Font::system(12, ui::Weight::semibold))})
+                        .foregroundColor(MvColor::ink3())
+                        .padding(ui::Edge::bottom, 22));
+    ui::Size size = format.size();
+    return ui::VStack(ui::HAlign::center, 0, std::move(items))
+        .frame(size.width, size.height)
+        .background(ui::ColorView(MvColor::paper()).ignoresSafeArea())
+        .environment(ui::env::colorScheme, ui::ColorScheme::light)
+        .accessibilityIdentifier("share-card-art");
+}
+
+}  // namespace mv

@@ -1,0 +1,214 @@
+#include "main/Return/VondSitreps.hpp"
+
+#include <cmath>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Board/VondAsksSnapshot.hpp"
+#include "main/Sync/ISO.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Uuid.hpp"
+
+namespace mv {
+
+namespace pb = platform::base;
+
+VondSitreps& VondSitreps::shared() {
+    static auto* s = new VondSitreps();
+    return *s;
+}
+
+std::string VondSitreps::notSynced() {
+    return UILanguage::pick("这次返回的简报还没同步过来，请重试。", "This return’s sitrep has not synced yet. Try again.");
+}
+
+std::string VondSitreps::unreadable() {
+    return UILanguage::pick("未能读取数据，因为它的格式不正确。", "The data couldn’t be read because it isn’t in the correct format.");
+}
+
+VondSitreps::VondSitreps() : m_generation(pb::Uuid::make()), m_currentRead(pb::Uuid::make()) {
+    call = [](const std::string& m, const pb::Json& p, std::function<void(VondContent::Result)> d) {
+        VondContent::call(m, p, std::move(d));
+    };
+    std::optional<std::string> first = accountKey();
+    m_scope = std::nullopt;
+    m_accountObs = VondAsksModel::shared()
+                       .snapshot.publisher()
+                       .map([](const std::shared_ptr<const VondAsksSnapshot>& s) -> std::optional<std::string> {
+                           if (!s) return std::nullopt;
+                           return s->account_scope ? s->account_scope : s->account_revision;
+                       })
+                       .removeDuplicates()
+                       .sink([this](const std::optional<std::string>& key) { accountChanged(key, true); });
+    (void)first;
+}
+
+std::optional<std::string> VondSitreps::accountKey() {
+    auto s = VondAsksModel::shared().snapshot.peek();
+    if (!s) return std::nullopt;
+    return s->account_scope ? s->account_scope : s->account_revision;
+}
+
+void VondSitreps::accountChanged(const std::optional<std::string>& key, bool clearSelected) {
+    if (key == m_scope) return;
+    m_scope = key;
+    if (clearSelected) selected.set(std::nullopt);
+    current.set(std::nullopt);
+    currentIdentity.set(std::nullopt);
+    currentError.set(std::nullopt);
+    next.set(std::nullopt);
+    error.set(std::nullopt);
+    history.set({});
+    loading.set(false);
+    currentLoading.set(false);
+    m_cursors.clear();
+    m_generation = pb::Uuid::make();
+    m_currentRead = pb::Uuid::make();
+}
+
+void VondSitreps::resetAccount() { accountChanged(accountKey(), false); }
+
+void VondSitreps::loadCurrent(std::optional<std::string> identity, std::optional<std::string> expectedTo,
+                              std::function<void()> done) {
+    resetAccount();
+    if (identity && currentIdentity.get() && *currentIdentity.get() != *identity) {
+        if (done) done();
+        return;
+    }
+    std::string generation = m_generation;
+    m_currentRead = pb::Uuid::make();
+    std::string read = m_currentRead;
+    currentIdentity.set(identity ? *identity : pb::Uuid::make());
+    current.set(std::nullopt);
+    currentLoading.set(true);
+    currentError.set(std::nullopt);
+    auto live = [this, generation, read] { return m_generation == generation && m_currentRead == read; };
+    auto finish = [this, live, done](std::optional<std::string> failure) {
+        if (live()) {
+            if (failure) currentError.set(*failure);
+            currentLoading.set(false);
+        }
+        if (done) done();
+    };
+    call("returnBriefing", pb::Json::object(), [this, live, finish, expectedTo](VondContent::Result r) {
+        if (!r.ok()) return finish(r.failure ? r.failure->message : unreadable());
+        const pb::Json& data = *r.data;
+        auto id = data.is_object() ? pb::str(data, "sitrep_id") : std::nullopt;
+        if (!id) {
+            if (live()) current.set(std::nullopt);
+            return finish(std::nullopt);
+        }
+        call("sitrep", pb::Json{{"id", *id}}, [this, live, finish, expectedTo, id](VondContent::Result r) {
+            if (!r.ok()) return finish(r.failure ? r.failure->message : unreadable());
+            auto s = VondSitrep::decode(*r.data);
+            if (!s) return finish(unreadable());
+            bool accepted = s->id == *id;
+            if (auto want = expectedTo ? ISO::parse(*expectedTo) : std::nullopt) {
+                auto to = ISO::parse(s->window.to);
+                accepted = accepted && to && std::fabs(*to - *want) < 1.0;
+            }
+            if (!accepted) return finish(notSynced());
+            if (live()) current.set(std::move(*s));
+            finish(std::nullopt);
+        });
+    });
+}
+
+void VondSitreps::loadHistory(bool more, std::function<void()> done) {
+    resetAccount();
+    std::string generation = m_generation;
+    if (loading.get()) {
+        if (done) done();
+        return;
+    }
+    loading.set(true);
+    error.set(std::nullopt);
+    pb::Json params = pb::Json::object();
+    std::optional<std::string> cursor;
+    if (more && next.get()) {
+        cursor = *next.get();
+        params["before"] = *cursor;
+    } else {
+        m_cursors.clear();
+    }
+    params["limit"] = kPage;
+    call("sitreps", params, [this, generation, more, cursor, done](VondContent::Result r) {
+        if (m_generation != generation) {
+            if (done) done();
+            return;
+        }
+        std::optional<std::string> failure;
+        if (!r.ok()) {
+            failure = r.failure ? r.failure->message : unreadable();
+        } else {
+            const pb::Json& data = *r.data;
+            const pb::Json* items = data.is_object() ? pb::member(data, "items") : nullptr;
+            std::vector<VondSitrep> page;
+            bool bad = items && !items->is_array();
+            if (items && items->is_array()) {
+                page.reserve(items->size());
+                for (auto& it : *items) {
+                    auto s = VondSitrep::decode(it);
+                    if (!s) {
+                        bad = true;
+                        break;
+                    }
+                    page.push_back(std::move(*s));
+                }
+            }
+            if (bad) {
+                failure = unreadable();
+            } else {
+                std::vector<VondSitrep> base = more ? history.get() : std::vector<VondSitrep>{};
+                size_t baseCount = base.size();
+                for (auto& s : page) {
+                    bool seen = false;
+                    for (size_t i = 0; i < baseCount && !seen; ++i) seen = base[i].id == s.id;
+                    if (!seen) base.push_back(std::move(s));
+                }
+                bool grew = base.size() > baseCount || !more;
+                history.set(std::move(base));
+                auto nextCursor = data.is_object() ? pb::str(data, "next_before") : std::nullopt;
+                if (cursor) m_cursors.insert(*cursor);
+                // A cursor already walked, or a further page that brought nothing new, ends the paging: a
+                // service that names the same page for ever never keeps the page asking.
+                if (nextCursor && (m_cursors.count(*nextCursor) || !grew)) nextCursor.reset();
+                next.set(nextCursor);
+            }
+        }
+        if (failure) error.set(*failure);
+        loading.set(false);
+        if (done) done();
+    });
+}
+
+void VondSitreps::detail(const std::string& id, std::function<void()> done) {
+    resetAccount();
+    std::string generation = m_generation;
+    call("sitrep", pb::Json{{"id", id}}, [this, generation, done](VondContent::Result r) {
+        if (m_generation != generation) {
+            if (done) done();
+            return;
+        }
+        if (!r.ok()) {
+            error.set(r.failure ? r.failure->message : unreadable());
+        } else if (auto s = VondSitrep::decode(*r.data)) {
+            auto list = history.get();
+            bool replaced = false;
+            for (auto& h : list)
+                if (h.id == s->id) {
+                    h = *s;
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) list.insert(list.begin(), std::move(*s));
+            history.set(std::move(list));
+            error.set(std::nullopt);
+        } else {
+            error.set(unreadable());
+        }
+        if (done) done();
+    });
+}
+
+}  // namespace mv

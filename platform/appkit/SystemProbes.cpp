@@ -1,0 +1,257 @@
+#include "platform/appkit/SystemProbes.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Process.hpp"
+
+namespace platform::appkit {
+
+namespace b = platform::base;
+
+namespace {
+
+std::vector<std::string> wordsAtSpaces(std::string_view line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i <= line.size()) {
+        size_t sp = line.find(' ', i);
+        if (sp == std::string_view::npos) sp = line.size();
+        if (sp > i) out.emplace_back(line.substr(i, sp - i));
+        i = sp + 1;
+    }
+    return out;
+}
+
+std::optional<int64_t> decimal(const std::string& word) {
+    if (word.empty() || word.size() > 18) return std::nullopt;
+    size_t start = word[0] == '-' || word[0] == '+' ? 1 : 0;
+    if (start == word.size()) return std::nullopt;
+    for (size_t i = start; i < word.size(); ++i)
+        if (word[i] < '0' || word[i] > '9') return std::nullopt;
+    return std::strtoll(word.c_str(), nullptr, 10);
+}
+
+std::string trimmed(std::string_view s) {
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(a, e - a + 1));
+}
+
+// One answer of a slow source, refreshed on a worker thread at most every `every` seconds of real time; the
+// caller gets the last answer at once (none until the first arrives).
+class CachedAnswer {
+public:
+    explicit CachedAnswer(double every) : m_state(std::make_shared<State>()), m_every(every) {}
+
+    std::optional<bool> get(const std::function<std::optional<bool>()>& read) {
+        auto s = m_state;
+        std::lock_guard lock(s->mu);
+        auto now = std::chrono::steady_clock::now();
+        if (!s->running && (!s->looked || now - s->at >= std::chrono::duration<double>(m_every))) {
+            s->running = true;
+            s->looked = true;
+            s->at = now;
+            std::thread([s, read] {
+                auto answer = read();
+                std::lock_guard l(s->mu);
+                s->value = answer;
+                s->running = false;
+            }).detach();
+        }
+        return s->value;
+    }
+
+private:
+    struct State {
+        std::mutex mu;
+        std::optional<bool> value;
+        bool running = false;
+        bool looked = false;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::shared_ptr<State> m_state;
+    double m_every;
+};
+
+std::optional<std::string> busctl(const LinuxProbeSources& src, const std::vector<std::string>& args) {
+    platform::loop::ProcessOptions o;
+    o.executable = src.busctl;
+    o.args = {"--system", "--no-pager"};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.env["PATH"] = "/usr/bin:/bin";
+    o.env["LC_ALL"] = "C";
+    o.stderrMode = platform::loop::OutputMode::null;
+    o.timeLimit = 2;
+    o.outputCap = 64 * 1024;
+    auto r = platform::loop::Process::run(o);
+    if (!r.launched() || r.status != 0 || r.outOverCap) return std::nullopt;
+    return r.out;
+}
+
+class LinuxProbes final : public SystemProbes {
+public:
+    explicit LinuxProbes(LinuxProbeSources sources) : m_src(std::move(sources)) {}
+
+    std::optional<bool> sessionLocked() override {
+        if (m_src.useDesktop) {
+            try {
+                if (auto session = platform::desktop::Desktop::shared().sessionDictionary()) {
+                    if (!session->is_object() || session->empty()) return false;
+                    return b::boolean(*session, "CGSSessionScreenIsLocked").value_or(false);
+                }
+            } catch (const platform::desktop::DesktopUnavailable&) {
+                return std::nullopt;   // a lost desktop is no unlocked one
+            }
+        }
+        if (!busThere()) return std::nullopt;
+        auto src = m_src;
+        return m_locked.get([src] {
+            auto out = busctl(src, {"get-property", "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                                    "org.freedesktop.login1.Session", "LockedHint"});
+            return out ? parseBusctlBool(*out) : std::nullopt;
+        });
+    }
+    std::optional<int64_t> screensaverIdleSeconds() override { return std::nullopt; }
+    std::optional<int64_t> displaySleepMinutes() override { return std::nullopt; }
+    std::optional<bool> othersHoldDisplayAwake() override {
+        if (!busThere()) return std::nullopt;
+        auto src = m_src;
+        return m_inhibitors.get([src] {
+            auto out = busctl(src, {"call", "org.freedesktop.login1", "/org/freedesktop/login1",
+                                    "org.freedesktop.login1.Manager", "ListInhibitors"});
+            return out ? parseIdleInhibitors(*out) : std::nullopt;
+        });
+    }
+    std::optional<bool> lidClosed() override {
+        std::optional<bool> answer;
+        for (const auto& name : b::listDir(m_src.lidDir)) {
+            auto text = b::readRegular(m_src.lidDir + "/" + name + "/state", 4096);
+            if (!text) continue;
+            auto closed = parseLidState(*text);
+            if (!closed) continue;
+            if (*closed) return true;
+            answer = false;
+        }
+        return answer;
+    }
+
+private:
+    bool busThere() const { return ::access(m_src.busctl.c_str(), X_OK) == 0 && b::exists(m_src.systemBus); }
+
+    LinuxProbeSources m_src;
+    CachedAnswer m_locked{2};
+    CachedAnswer m_inhibitors{10};
+};
+
+std::mutex g_probesMutex;
+std::unique_ptr<SystemProbes> g_probes;
+
+}  // namespace
+
+SystemProbes& SystemProbes::shared() {
+    std::lock_guard lock(g_probesMutex);
+    if (!g_probes) g_probes = linuxProbes();
+    return *g_probes;
+}
+
+void SystemProbes::setShared(std::unique_ptr<SystemProbes> probes) {
+    std::lock_guard lock(g_probesMutex);
+    g_probes = std::move(probes);
+}
+
+std::unique_ptr<SystemProbes> linuxProbes(LinuxProbeSources sources) {
+    return std::make_unique<LinuxProbes>(std::move(sources));
+}
+
+std::optional<int64_t> StandInProbes::screensaverIdleSeconds() {
+    ++reads;
+    return screensaverIdle;
+}
+
+std::optional<int64_t> StandInProbes::displaySleepMinutes() {
+    ++reads;
+    if (!powerReport) return std::nullopt;
+    return parseDisplaySleep(*powerReport);
+}
+
+std::optional<int64_t> parseDisplaySleep(std::string_view report) {
+    size_t i = 0;
+    while (i < report.size()) {
+        size_t nl = report.find('\n', i);
+        if (nl == std::string_view::npos) nl = report.size();
+        auto words = wordsAtSpaces(report.substr(i, nl - i));
+        i = nl + 1;
+        if (words.size() >= 2 && words[0] == "displaysleep") return decimal(words[1]);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> parseLidState(std::string_view text) {
+    std::string t = trimmed(text);
+    if (t.rfind("state:", 0) != 0) return std::nullopt;
+    std::string value = trimmed(std::string_view(t).substr(6));
+    if (value == "closed") return true;
+    if (value == "open") return false;
+    return std::nullopt;
+}
+
+std::optional<bool> parseBusctlBool(std::string_view text) {
+    std::string t = trimmed(text);
+    if (t == "b true") return true;
+    if (t == "b false") return false;
+    return std::nullopt;
+}
+
+std::optional<bool> parseIdleInhibitors(std::string_view text) {
+    // Tokens: quoted strings (with \" escapes) and bare words.
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    std::string s(text);
+    while (i < s.size()) {
+        if (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string tok;
+        if (s[i] == '"') {
+            ++i;
+            while (i < s.size() && s[i] != '"') {
+                if (s[i] == '\\' && i + 1 < s.size()) ++i;
+                tok += s[i++];
+            }
+            if (i >= s.size()) return std::nullopt;   // an open quote: cut short
+            ++i;
+        } else {
+            while (i < s.size() && s[i] != ' ' && s[i] != '\n' && s[i] != '\t' && s[i] != '\r') tok += s[i++];
+        }
+        tokens.push_back(std::move(tok));
+        if (tokens.size() > 60000) return std::nullopt;
+    }
+    if (tokens.size() < 2 || tokens[0] != "a(ssssuu)") return std::nullopt;
+    auto count = decimal(tokens[1]);
+    if (!count || *count < 0 || tokens.size() != 2 + static_cast<size_t>(*count) * 6) return std::nullopt;
+    bool idle = false;
+    for (int64_t n = 0; n < *count; ++n) {
+        const std::string& what = tokens[2 + n * 6];
+        const std::string& mode = tokens[2 + n * 6 + 3];
+        if (!decimal(tokens[2 + n * 6 + 4]) || !decimal(tokens[2 + n * 6 + 5])) return std::nullopt;
+        std::stringstream parts(what);
+        std::string part;
+        while (std::getline(parts, part, ':'))
+            if (part == "idle" && mode == "block") idle = true;
+    }
+    return idle;
+}
+
+}  // namespace platform::appkit

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "main/Companion/ZuliUpdater.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/base/Base64.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Places.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/services/Download.hpp"
+#include "tests/main/Companion/ZuliFixtures.hpp"
+#include "tests/main/PeerWorld.hpp"
+#include "tests/support/TlsServer.hpp"
+
+namespace b = platform::base;
+namespace loop = platform::loop;
+namespace V = mv::ZuliVault;
+using nlohmann::json;
+
+namespace {
+
+class ZuliUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        top = b::Places::userTemp() + "/updater-test";
+        b::removeTree(top);
+        b::makeDirs(top + "/work", 0700);
+        u.dir = top + "/support/buddy/zuli";
+        u.root = top + "/caches/zuli-open/4242";
+        u.hosts = {"packages.mirravel.test"};
+        u.worker = exec->queue("zuli-test");
+        u.keys.read = [this](const std::string& v) -> std::optional<std::string> {
+            if (keysLocked || !stored.count(v)) return std::nullopt;
+            return stored[v];
+        };
+        u.keys.write = [this](const std::string& k, const std::string& v) {
+            if (keysLocked) return false;
+            stored[v] = k;
+            return true;
+        };
+        u.keys.prune = [this](const std::string& keep) {
+            for (auto it = stored.begin(); it != stored.end();) it = it->first == keep ? std::next(it) : stored.erase(it);
+        };
+        u.fetchDescriptor = [this](std::function<void(mv::ZuliUpdater::DescriptorOutcome)> done) {
+            ++descriptorCalls;
+            done(descriptor);
+        };
+        u.download = [this](const std::string& url, std::function<void(mv::ZuliUpdater::DownloadOutcome)> done) {
+            downloads.push_back(url);
+            if (downloadFailure) return done(V::Failure{*downloadFailure});
+            std::string copy = top + "/work/download-" + std::to_string(downloads.size());
+            b::copyFile(packFile, copy);
+            if (holdDownload) {
+                held = [done, copy] { done(copy); };
+                return;
+            }
+            done(copy);
+        };
+        u.opened = [this] { ++openedCalls; };
+        V::setOpened(std::nullopt);
+    }
+    void TearDown() override {
+        u.stop();
+        settle();
+        V::setOpened(std::nullopt);
+        b::removeTree(top);
+    }
+    // Runs the background work and what it hands back, until nothing is left.
+    void settle() {
+        for (int i = 0; i < 100; ++i) {
+            size_t ran = exec->runAll();
+            clock.advance(0);
+            if (ran == 0 && exec->pending() == 0) return;
+        }
+    }
+    void useFixture(const std::string& name, json spec) {
+        auto f = mv::testkit::makePose(top + "/work/" + name, spec);
+        ASSERT_TRUE(f.ok);
+        packFile = f.pack;
+        descriptor = f.descriptor;
+    }
+    V::State state() { return V::readState(u.dir).value_or(V::State{}); }
+    double start0() { return clock.now(); }
+
+    loop::ManualClock clock;
+    std::shared_ptr<loop::ManualExecutor> exec = loop::makeManualExecutor();
+    mv::ZuliUpdater u;
+    std::string top, packFile;
+    mv::ZuliUpdater::DescriptorOutcome descriptor = V::Failure{"no_buddy_package"};
+    std::optional<std::string> downloadFailure;
+    bool holdDownload = false;
+    std::function<void()> held;
+    std::vector<std::string> downloads;
+    std::map<std::string, std::string> stored;
+    bool keysLocked = false;
+    int descriptorCalls = 0, openedCalls = 0;
+};
+
+}  // namespace
+
+TEST_F(ZuliUpdaterTest, FirstLaunchInstallsAtSixtySecondsThenWaitsADay) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    double t0 = start0();
+    u.start();
+    settle();
+    EXPECT_EQ(descriptorCalls, 0) << "nothing installed and no result: neither the open nor the network nudge acts";
+    clock.advance(59);
+    settle();
+    EXPECT_EQ(descriptorCalls, 0);
+    clock.advance(1);
+    settle();
+    ASSERT_EQ(downloads.size(), 1u);
+    auto s = state();
+    EXPECT_EQ(s.version, "1.0.0");
+    EXPECT_EQ(s.installedAt, t0 + 60);
+    EXPECT_EQ(s.checkedAt, t0 + 60);
+    EXPECT_EQ(s.result, "ok");
+    EXPECT_EQ(u.pendingCheckAt, t0 + 60 + 86400);
+    EXPECT_EQ(stored.count("1.0.0"), 1u) << "the key is kept once the package is installed";
+    EXPECT_EQ(openedCalls, 1);
+    ASSERT_TRUE(V::opened());
+    EXPECT_TRUE(V::intact(*V::opened()));
+    EXPECT_EQ(V::diagnosticsLine(u.dir).substr(0, 42), "zuli package: 1.0.0 installed 2026-12-15T0");
+
+    // The next day the same version is installed and open: no download, only the check's time and result move.
+    clock.advance(86400);
+    settle();
+    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(state().installedAt, t0 + 60);
+    EXPECT_EQ(state().checkedAt, t0 + 60 + 86400);
+}
+
+TEST_F(ZuliUpdaterTest, UnsettledFailuresBackOffAndASettledResultResets) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    downloadFailure = "download_failed";
+    u.start();
+    settle();
+    clock.advance(60);
+    settle();
+    std::vector<double> delays;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(u.pendingCheckAt);
+        double wait = *u.pendingCheckAt - clock.now();
+        delays.push_back(wait);
+        clock.advance(wait);
+        settle();
+    }
+    EXPECT_EQ(delays, (std::vector<double>{120, 600, 3600, 21600, 21600}));
+    EXPECT_EQ(state().result, "download_failed");
+    downloadFailure.reset();
+    clock.advance(*u.pendingCheckAt - clock.now());
+    settle();
+    EXPECT_EQ(state().result, "ok");
+    EXPECT_EQ(u.failures, 0);
+    EXPECT_EQ(*u.pendingCheckAt - clock.now(), 86400);
+}
+
+TEST_F(ZuliUpdaterTest, ActivationNudgesOnlyAfterUnsettledResultsAndSixtySecondsApart) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    downloadFailure = "download_too_large";
+    u.start();
+    settle();
+    clock.advance(60);   // the first check fails
+    settle();
+    ASSERT_EQ(downloads.size(), 1u);
+    auto activate = [&] {
+        platform::observe::NotificationCenter::defaultCenter().post(
+            platform::appkit::notifications::applicationDidBecomeActive);
+        settle();
+    };
+    clock.advance(30);
+    activate();
+    EXPECT_EQ(downloads.size(), 1u) << "30 s after the attempt began";
+    clock.advance(31);
+    activate();
+    EXPECT_EQ(downloads.size(), 2u) << "61 s after";
+    clock.advance(10);
+    activate();
+    EXPECT_EQ(downloads.size(), 2u) << "10 s after that one";
+    holdDownload = true;
+    downloadFailure.reset();
+    clock.advance(60);
+    activate();
+    ASSERT_TRUE(u.checking);
+    u.nudge(clock.now() + 1000);
+    EXPECT_EQ(downloads.size(), 3u) << "a nudge while a check runs does nothing";
+    held();
+    settle();
+    EXPECT_EQ(state().result, "ok");
+    clock.advance(120);
+    activate();
+    EXPECT_EQ(downloads.size(), 3u) << "a settled result is not nudged";
+}
+
+TEST_F(ZuliUpdaterTest, AFailedOpenDropsTheVersionAndDownloadsAgainIn30Seconds) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    b::makeDirs(u.dir, 0700);
+    b::writeAtomic(u.dir + "/1.0.0.pack", "not a sealed package, but long enough to be read as one");
+    stored["1.0.0"] = *b::base64Decode(std::get<V::Descriptor>(descriptor).key);
+    V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
+    double t0 = start0();
+    u.start();
+    settle();
+    auto s = state();
+    EXPECT_EQ(s.version, std::nullopt);
+    EXPECT_EQ(s.result, "decrypt_failed");
+    EXPECT_EQ(s.installedAt, 1000.0);
+    EXPECT_EQ(u.pendingCheckAt, t0 + 30);
+    EXPECT_FALSE(V::opened());
+    clock.advance(30);
+    settle();
+    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(state().version, "1.0.0");
+    EXPECT_TRUE(V::opened());
+}
+
+TEST_F(ZuliUpdaterTest, ASlowOpenOfTheOldVersionLosesToANewerInstall) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    ASSERT_EQ(std::get<std::string>(V::install(packFile, std::get<V::Descriptor>(descriptor), u.dir, top + "/scratch")).empty(), false);
+    stored["1.0.0"] = *b::base64Decode(std::get<V::Descriptor>(descriptor).key);
+    V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
+    useFixture("v2", {{"version", "2.0.0"}});
+    u.start();
+    clock.advance(0);
+    ASSERT_EQ(exec->pending(), 1u) << "the open of 1.0.0 waits on the worker";
+    u.check(clock.now());
+    clock.advance(0);
+    ASSERT_EQ(exec->pending(), 2u) << "then the install of 2.0.0";
+    ASSERT_TRUE(exec->runLast());
+    clock.advance(0);
+    EXPECT_EQ(u.publishedVersion, "2.0.0");
+    auto newer = V::opened();
+    ASSERT_TRUE(newer);
+    settle();   // the slow open ends now
+    EXPECT_EQ(V::opened(), newer);
+    EXPECT_EQ(u.publishedVersion, "2.0.0");
+    EXPECT_EQ(b::listDir(u.root).size(), 1u) << "the late open's folder was removed";
+    EXPECT_EQ(state().version, "2.0.0");
+}
+
+TEST_F(ZuliUpdaterTest, ACheckRunningAcrossStopNeitherPublishesNorSchedules) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    holdDownload = true;
+    u.start();
+    settle();
+    clock.advance(60);
+    settle();
+    ASSERT_TRUE(held);
+    u.stop();
+    held();
+    settle();
+    EXPECT_FALSE(V::opened());
+    EXPECT_EQ(openedCalls, 0);
+    EXPECT_FALSE(u.pendingCheckAt);
+    EXPECT_FALSE(b::exists(u.root) && !b::listDir(u.root).empty()) << "no opened folder outlives stop";
+    EXPECT_FALSE(b::exists(u.dir + "/1.0.0.pack")) << "a download that ends after stop is not installed";
+    EXPECT_EQ(state(), V::State{}) << "nor recorded";
+    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_FALSE(b::exists(top + "/work/download-1")) << "the downloaded file is dropped";
+    clock.advance(86400 * 2);
+    settle();
+    EXPECT_EQ(downloads.size(), 1u) << "nothing runs after stop";
+    u.stop();   // a second stop, with nothing opened, is fine
+}
+
+TEST_F(ZuliUpdaterTest, SettledRefusalsOfTheDescriptorAndTheKeyStore) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    auto good = std::get<V::Descriptor>(descriptor);
+    struct Case {
+        const char* name;
+        std::function<void(V::Descriptor&)> alter;
+        std::string expected;
+    } cases[] = {
+        {"a key of 31 bytes", [](V::Descriptor& d) { d.key = b::base64Encode(std::string(31, 'k')); }, "bad_descriptor"},
+        {"a key of 33 bytes", [](V::Descriptor& d) { d.key = b::base64Encode(std::string(33, 'k')); }, "bad_descriptor"},
+        {"version -1", [](V::Descriptor& d) { d.version = "-1"; }, "bad_descriptor"},
+        {"a version of 33", [](V::Descriptor& d) { d.version = std::string(33, '1'); }, "bad_descriptor"},
+        {"an address on another host", [](V::Descriptor& d) { d.url = "https://evil.test/buddy/x.pack"; }, "bad_descriptor"},
+    };
+    u.memoryKeys = {{"0.9", "old"}};
+    for (const auto& c : cases) {
+        auto d = good;
+        c.alter(d);
+        descriptor = d;
+        u.check(clock.now());
+        settle();
+        EXPECT_EQ(state().result, c.expected) << c.name;
+        EXPECT_EQ(u.memoryKeys, (std::map<std::string, std::string>{{"0.9", "old"}})) << c.name;
+        EXPECT_TRUE(downloads.empty()) << c.name;
+    }
+    descriptor = V::Failure{"no_buddy_package"};
+    u.check(clock.now());
+    settle();
+    EXPECT_EQ(state().result, "no_buddy_package");
+
+    u.start();
+    descriptor = good;
+    keysLocked = true;
+    u.check(clock.now());
+    settle();
+    EXPECT_EQ(state().result, "keychain_failed");
+    EXPECT_EQ(u.failures, 0) << "settled";
+    EXPECT_TRUE(V::opened()) << "the package stays published for this process";
+    EXPECT_EQ(*u.pendingCheckAt - clock.now(), 86400);
+}
+
+// The real road: the stand-in service hands out the descriptor and key, the loopback server the package.
+TEST(ZuliUpdaterRoad, DescriptorFromTheServiceAndThePackageOverHttps) {
+    mv::testkit::PeerWorld world;
+    mv::testkit::TlsServer server({"packages.mirravel.test", "cdn.mirravel.test", "evil.mirravel.test"});
+    ASSERT_TRUE(server.ok());
+    platform::services::Download::testing::route(server.caFile(), server.hosts(), server.port());
+    std::string top = world.path("zuli-road");
+    auto fixture = mv::testkit::makePose(top + "/made", {{"version", "2.1.0"}, {"url", "https://packages.mirravel.test/buddy/zuli-2.1.0.pack"}});
+    ASSERT_TRUE(fixture.ok);
+    server.routes(json{{"/buddy/zuli-2.1.0.pack", {{"redirect", "https://cdn.mirravel.test/buddy/p.pack"}}},
+                       {"/buddy/p.pack", {{"file", fixture.pack}}}}
+                      .dump());
+    world.scenario("ferrant", {{"buddyPackage", {{"descriptorFile", top + "/made/descriptor.json"}}}});
+
+    mv::ZuliUpdater u;
+    u.dir = top + "/support/buddy/zuli";
+    u.root = top + "/open/1";
+    u.hosts = {"packages.mirravel.test", "cdn.mirravel.test"};
+    std::map<std::string, std::string> stored;
+    u.keys = {[&](const std::string& v) -> std::optional<std::string> {
+                  if (!stored.count(v)) return std::nullopt;
+                  return stored[v];
+              },
+              [&](const std::string& k, const std::string& v) { return (stored[v] = k), true; },
+              [](const std::string&) {}};
+    int opened = 0;
+    u.opened = [&] { ++opened; };
+    u.running = true;
+    u.check(platform::loop::Clock::current().now());
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return !u.checking; }, 90));
+    auto s = V::readState(u.dir).value_or(V::State{});
+    EXPECT_EQ(s.result, "ok");
+    EXPECT_EQ(s.version, "2.1.0");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored.count("2.1.0"), 1u) << "the key the service handed out";
+    EXPECT_TRUE(b::exists(u.dir + "/2.1.0.pack"));
+
+    // A redirect to a host outside the updater's own list is refused, as the first address would be.
+    b::removeTree(u.dir);
+    server.routes(json{{"/buddy/zuli-2.1.0.pack", {{"redirect", "https://evil.mirravel.test/buddy/p.pack"}}},
+                       {"/buddy/p.pack", {{"file", fixture.pack}}}}
+                      .dump());
+    u.lastAttempt.reset();
+    u.check(platform::loop::Clock::current().now());
+    ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return !u.checking; }, 90));
+    EXPECT_EQ(V::readState(u.dir).value_or(V::State{}).result, "download_failed");
+    size_t evil = 0;
+    for (const auto& line : server.requests()) evil += line.find("evil.mirravel.test") != std::string::npos;
+    EXPECT_EQ(evil, 0u);
+    u.stop();
+    platform::services::Download::testing::route("", {}, 0);
+}

@@ -1,0 +1,397 @@
+// The away guard with the real handrel lock-guard and watch-input against the stand-in desktop: the away
+// delay, the idle cover, the cover child's lines (relocked false a failure, a dead cover an error), the
+// per-cover input tag, the input watch's relaunch back-off, the hot key, the status file and clock jumps.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "platform/base/Date.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/observe/NotificationCenter.hpp"
+#include "tests/main/Modes/ModesTestKit.hpp"
+
+namespace mv {
+namespace {
+
+using namespace modestest;
+namespace ak = platform::appkit;
+
+struct AwayGuardTest : ::testing::Test {
+    ModesWorld world;
+    GuardHooks hooks;
+
+    std::unique_ptr<AwayGuard> make() {
+        auto g = std::make_unique<AwayGuard>(pb::Defaults::standard());
+        wire(*g, hooks);
+        return g;
+    }
+    // Started, with the input watch's first line in (it says the person was last seen 30 s ago).
+    std::unique_ptr<AwayGuard> started() {
+        auto g = make();
+        g->start();
+        EXPECT_TRUE(ModesWorld::until([&] { return g->watchStarts() >= 1; })) << "no first line of watch-input";
+        return g;
+    }
+    bool covered(AwayGuard& g) {
+        return ModesWorld::until([&] { return g.state.get() == AwayGuard::State::covered; });
+    }
+    // Ends the cover (its input closes: it locks and ends), then unlocks the desktop again.
+    void endCover(AwayGuard& g) {
+        g.shutdown();
+        EXPECT_TRUE(ModesWorld::until([&] { return !g.guardRunning(); }));
+        world.lockSession(false);
+    }
+    void advance(double seconds) {
+        for (double done = 0; done < seconds; done += 2) world.clock.advance(std::min(2.0, seconds - done));
+    }
+};
+
+TEST_F(AwayGuardTest, AwayDelayTable) {
+    auto g = make();
+    struct Case {
+        const char* name;
+        bool autoCover;
+        std::optional<std::string> mode;
+        bool task;
+        std::optional<pb::DefaultsValue> custom;
+        std::optional<double> idleLock;
+        std::optional<double> expected;
+    } cases[] = {
+        {"auto cover off", false, "wild", true, std::nullopt, 300, std::nullopt},
+        {"wild", true, "wild", true, pb::DefaultsValue::integer(900), 300, 60},
+        {"sleep", true, "sleep", false, std::nullopt, 300, 60},
+        {"an operation runs", true, "build", true, pb::DefaultsValue::integer(900), 300, 120},
+        {"custom 900", true, "build", false, pb::DefaultsValue::integer(900), 300, 900},
+        {"custom 60 is at least 120", true, "build", false, pb::DefaultsValue::integer(60), 300, 120},
+        {"custom negative: automatic", true, "build", false, pb::DefaultsValue::integer(-5), 300, 280},
+        {"custom text: automatic", true, "build", false, pb::DefaultsValue::string("600"), 300, 280},
+        {"custom 10^12", true, "build", false, pb::DefaultsValue::real(1e12), 300, 1e9},
+        {"custom 10^300 stays finite", true, "build", false, pb::DefaultsValue::real(1e300), 300, 1e9},
+        {"system lock 100 s: at least 120", true, "build", false, std::nullopt, 100, 120},
+        {"system never locks", true, std::nullopt, false, std::nullopt, std::nullopt, 600},
+        {"system lock 0 counts as none", true, "build", false, std::nullopt, 0, 600},
+    };
+    for (const auto& c : cases) {
+        world.autoCover(c.autoCover);
+        hooks.mode = c.mode;
+        hooks.task = c.task;
+        hooks.idleLock = c.idleLock;
+        auto& d = pb::Defaults::standard();
+        if (c.custom)
+            d.set("awayAfterSeconds", *c.custom);
+        else
+            d.remove("awayAfterSeconds");
+        world.clock.advance(61);   // past the idle-lock cache
+        EXPECT_EQ(g->awayAfter(), c.expected) << c.name;
+        // The status file says the same whole number, or nothing while auto cover is off.
+        auto st = g->status();
+        if (c.expected)
+            EXPECT_EQ(st["awayAfter"], static_cast<int64_t>(*c.expected)) << c.name;
+        else
+            EXPECT_FALSE(st.contains("awayAfter")) << c.name;
+    }
+    // The system's delay is read at most once a minute.
+    hooks.idleReads = 0;
+    for (int i = 0; i < 5; ++i) g->systemLockAfter();
+    EXPECT_EQ(hooks.idleReads, 0);
+    world.clock.advance(61);
+    g->systemLockAfter();
+    EXPECT_EQ(hooks.idleReads, 1);
+}
+
+TEST_F(AwayGuardTest, IdleCoverTable) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> mode;
+        bool task;
+        std::optional<double> idleLock;
+        bool held;
+        bool canGuard;
+        double quietFor;   // seconds of no input, counting the 30 the desktop says at start
+        bool covers;
+    } cases[] = {
+        {"build, lock known, display held: left alone", "build", false, 300, true, true, 300, false},
+        {"build, lock known, not held", "build", false, 300, false, true, 282, true},
+        {"build, not yet the delay", "build", false, 300, false, true, 276, false},
+        {"wild covers after 60 s though held", "wild", false, 300, true, true, 62, true},
+        {"an operation runs, held", "build", true, 300, true, true, 122, true},
+        {"system never locks, held: 600 s", "build", false, std::nullopt, true, true, 602, true},
+        {"system never locks, 590 s", "build", false, std::nullopt, true, true, 590, false},
+        {"no permission", "wild", false, 300, false, false, 122, false},
+    };
+    for (const auto& c : cases) {
+        hooks.mode = c.mode;
+        hooks.task = c.task;
+        hooks.idleLock = c.idleLock;
+        hooks.held = c.held;
+        auto g = started();
+        g->canGuard = [&c] { return c.canGuard; };
+        advance(c.quietFor - 30);
+        EXPECT_EQ(g->guardRunning(), c.covers) << c.name;
+        if (g->guardRunning()) {
+            EXPECT_TRUE(covered(*g)) << c.name;
+            endCover(*g);
+        } else {
+            g->shutdown();
+        }
+    }
+}
+
+TEST_F(AwayGuardTest, RemoteCoverRequests) {
+    auto g = started();
+    // Asked before the person's last input: not acted on.
+    hooks.userModeAt = world.clock.now() - 60;
+    advance(2);
+    EXPECT_FALSE(g->guardRunning());
+    // Asked after it: covered at once, and only once.
+    hooks.userModeAt = world.clock.now() - 1;
+    advance(2);
+    EXPECT_TRUE(g->guardRunning());
+    EXPECT_TRUE(covered(*g));
+    endCover(*g);
+    // Seen while auto cover is off: recorded, never acted on later.
+    auto h = started();
+    world.autoCover(false);
+    hooks.userModeAt = world.clock.now() - 1;
+    advance(2);
+    world.autoCover(true);
+    advance(2);
+    EXPECT_FALSE(h->guardRunning());
+    h->shutdown();
+}
+
+TEST_F(AwayGuardTest, CoverUpThenRelockedByThePerson) {
+    auto g = started();
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    EXPECT_EQ(world.vondJson()["state"], "covered");
+    // A second ask while covered raises nothing more.
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    world.deskAdvance(2);
+    world.key();
+    ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+    EXPECT_TRUE(world.deskLocked());
+    EXPECT_EQ(world.vondJson()["state"], "locked");
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+    // Still locked until the person unlocks; then present again at the next tick.
+    advance(2);
+    EXPECT_EQ(g->state.get(), AwayGuard::State::locked);
+    world.lockSession(false);
+    advance(2);
+    EXPECT_EQ(g->state.get(), AwayGuard::State::present);
+    EXPECT_EQ(g->lastError.get(), std::nullopt);
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, RelockedFalseIsAFailureAndTheCoverGoesUpAgain) {
+    auto g = started();
+    world.desk.set("lockStatus", 1);   // the lock call fails
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    int first = g->guardPid();
+    world.deskAdvance(2);
+    world.key();
+    ASSERT_TRUE(ModesWorld::until([&] { return g->lastError.get().has_value(); }));
+    EXPECT_EQ(*g->lastError.get(), "This Mac could not be locked; the cover goes up again.");
+    EXPECT_NE(g->state.get(), AwayGuard::State::locked);
+    auto st = world.vondJson();
+    EXPECT_NE(st["state"], "locked");
+    // The cover child ends; a new one covers the open Mac.
+    ASSERT_TRUE(ModesWorld::until([&] { return g->guardRunning() && g->guardPid() != first; }));
+    ASSERT_TRUE(covered(*g));
+    world.desk.set("lockStatus", 0);
+    world.deskAdvance(2);
+    world.key();
+    ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+    world.lockSession(false);
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, ACoverThatDiesWhileUpIsAnErrorAndIsRaisedAgain) {
+    pb::Log::Capture log;
+    auto g = started();
+    ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    int first = g->guardPid();
+    ASSERT_GT(first, 0);
+    ::kill(first, SIGKILL);
+    ASSERT_TRUE(ModesWorld::until([&] { return g->guardPid() != first; }));
+    EXPECT_EQ(g->lastError.get(), std::optional<std::string>("The cover ended unexpectedly (code signal 9)"));
+    EXPECT_TRUE(log.contains("the cover ended while up"));
+    ASSERT_TRUE(g->guardRunning());   // raised again: the person was not seen since it went up
+    ASSERT_TRUE(covered(*g));
+    EXPECT_EQ(g->lastError.get(), std::nullopt);   // the new cover's ok clears it
+    endCover(*g);
+}
+
+TEST_F(AwayGuardTest, ACoverThatFailsToStartKeepsItsOwnError) {
+    world.desk.set("permissions", Json{{"byProgram", Json{{"handrel", Json{{"accessibility", true}}}}}});
+    auto g = started();
+    // The cover cannot watch for the return: it says why and ends before its cover is up.
+    world.desk.set("permissions", Json{{"accessibility", false}});
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning() && g->state.get() == AwayGuard::State::unavailable; }));
+    ASSERT_TRUE(g->lastError.get());
+    EXPECT_EQ(g->lastError.get()->rfind("details: ", 0), 0u) << *g->lastError.get();
+    ASSERT_TRUE(g->retryAfter());
+    EXPECT_NEAR(*g->retryAfter(), world.clock.now() + 60, 1);
+    EXPECT_EQ(world.vondJson()["error"], *g->lastError.get());
+    world.desk.set("permissions", Json::object());
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, GraceReturnAsksForBuild) {
+    auto g = started();
+    EXPECT_EQ(g->coverNow(false, 5), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    world.deskAdvance(1.5);
+    world.key();
+    ASSERT_TRUE(ModesWorld::until([&] { return hooks.graces == 1; }));
+    EXPECT_EQ(g->state.get(), AwayGuard::State::present);
+    EXPECT_FALSE(g->guardRunning());
+    EXPECT_FALSE(world.deskLocked());
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, TheCoverLetsOnlyInputWithItsOwnTagPass) {
+    pb::Log::Capture log;
+    auto g = started();
+    std::string before = g->eventTag();
+    ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    std::string tag = g->eventTag();
+    EXPECT_NE(tag, before);   // a new tag for this cover
+    EXPECT_EQ(g->kernelEnvironment().at("MIRRAVEL_EVENT_TAG"), tag);
+    world.deskAdvance(2);
+    // The kernel's input, marked with the cover's tag: the cover stays.
+    world.person(Json{{"type", 10}, {"keyCode", 0}, {"fields", Json::array({Json::array({42, std::stoll(tag)})})}});
+    // Any other mark, the old fixed one included: the cover locks.
+    advance(2);
+    EXPECT_TRUE(g->guardRunning());
+    EXPECT_EQ(g->state.get(), AwayGuard::State::covered);
+    world.person(Json{{"type", 10}, {"keyCode", 0}, {"fields", Json::array({Json::array({42, std::stoll(tag) ^ 1})})}});
+    ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+    // The tag is nowhere in the logs.
+    for (const auto& l : log.lines()) EXPECT_EQ(l.find(tag), std::string::npos) << l;
+    EXPECT_EQ(pb::readFile(world.desk.logPath()).value_or("").find(tag), std::string::npos);
+    EXPECT_EQ(world.vondJson().dump().find(tag), std::string::npos);
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+    world.lockSession(false);
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, AFailedWatchLaunchIsRetriedWithBackOff) {
+    std::string driver = world.peers.path("pkgs/tovask/.build/handrel");
+    ::unlink(driver.c_str());
+    auto g = make();
+    g->start();
+    EXPECT_EQ(g->state.get(), AwayGuard::State::unavailable);
+    ASSERT_TRUE(g->lastError.get());
+    EXPECT_EQ(g->lastError.get()->rfind("details: ", 0), 0u);
+    std::vector<double> waits;
+    for (int i = 0; i < 8; ++i) {
+        waits.push_back(g->watcherBackoff());
+        world.clock.advance(g->watcherBackoff());
+    }
+    EXPECT_EQ(waits, (std::vector<double>{5, 10, 20, 40, 80, 160, 300, 300}));
+    // Once the helper is there, the next try watches again.
+    world.peers.symlink(testing_desktop::handrelPath(), "pkgs/tovask/.build/handrel");
+    world.clock.advance(300);
+    ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::present; }));
+    EXPECT_TRUE(g->watcherRunning());
+    EXPECT_EQ(g->watcherBackoff(), 0);
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, TheHotKeyCoversOnceHoweverOftenPressed) {
+    auto g = started();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(ak::HotKey::press(37, 0x1900), 0);
+        world.clock.advance(0.02);
+    }
+    ASSERT_TRUE(covered(*g));
+    advance(2);
+    size_t covers = 0;
+    for (const auto& e : world.desk.log("powerAssertion"))
+        if (e.dump().find("screen cover") != std::string::npos) ++covers;
+    EXPECT_EQ(covers, 1u);
+    EXPECT_FALSE(pb::exists(world.peers.runDir() + "/mode-request.json"));   // no mode change
+    EXPECT_EQ(WildOnThisMac::shared().coverError.get(), std::nullopt);
+    // Another signature is not ours.
+    EXPECT_EQ(WildOnThisMac::shared().hotKeyPressed({ak::HotKeyID::fourCC("XXXX"), 1}), ak::eventNotHandledErr);
+    endCover(*g);
+}
+
+TEST_F(AwayGuardTest, TheStatusFile) {
+    auto g = started();
+    advance(2);
+    std::string path = world.peers.runDir() + "/vond.json";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto s = world.vondJson();
+    EXPECT_EQ(s["state"], "present");
+    EXPECT_EQ(s["autoCover"], true);
+    EXPECT_EQ(s["questions"], true);
+    EXPECT_EQ(s["approvals"], true);
+    EXPECT_EQ(s["asleep"], false);
+    EXPECT_EQ(s["awayAfter"], 280);
+    EXPECT_EQ(s["at"], pb::isoUTC(std::floor(world.clock.now())));
+    EXPECT_FALSE(s.contains("error"));
+    EXPECT_FALSE(s.contains("lastSleep"));
+    // An error is written only while unavailable.
+    g->lastError.set("details: something");
+    advance(2);
+    EXPECT_FALSE(world.vondJson().contains("error"));
+    world.autoCover(false);
+    advance(2);
+    EXPECT_FALSE(world.vondJson().contains("awayAfter"));
+    // Asleep: from and lid, no to yet; the tick only rewrites the file.
+    platform::observe::NotificationCenter::workspace().post(ak::notifications::workspaceWillSleep);
+    advance(2);
+    s = world.vondJson();
+    EXPECT_EQ(s["asleep"], true);
+    ASSERT_TRUE(s.contains("lastSleep"));
+    EXPECT_TRUE(s["lastSleep"].contains("from"));
+    EXPECT_EQ(s["lastSleep"]["lid"], false);
+    EXPECT_FALSE(s["lastSleep"].contains("to"));
+    platform::observe::NotificationCenter::workspace().post(ak::notifications::workspaceDidWake);
+    advance(2);
+    s = world.vondJson();
+    EXPECT_EQ(s["asleep"], false);
+    EXPECT_TRUE(s["lastSleep"].contains("to"));
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, ClockJumpsOfADayTable) {
+    struct Case {
+        const char* name;
+        double jump;
+    } cases[] = {{"a day ahead", 86400}, {"a day back", -86400}};
+    for (const auto& c : cases) {
+        auto g = started();
+        ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+        ASSERT_TRUE(covered(*g)) << c.name;
+        world.clock.setNow(world.clock.now() + c.jump);
+        advance(4);
+        EXPECT_EQ(g->state.get(), AwayGuard::State::covered) << c.name;
+        EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now()))) << c.name;
+        endCover(*g);
+        // After the cover, the next idle cover comes after the away delay, not a day later.
+        auto h = started();
+        EXPECT_LE(h->lastSeenAt(), world.clock.now()) << c.name;
+        advance(282 - 30);
+        EXPECT_TRUE(h->guardRunning()) << c.name;
+        if (h->guardRunning()) {
+            EXPECT_TRUE(covered(*h));
+            endCover(*h);
+        } else {
+            h->shutdown();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,184 @@
+// The mode strip and the bedtime round, driven as a person would: which segment sends what, the spinner, the
+// error line's order, the bedtime popover's cards and its two Sleep requests; and the default wake-up time.
+#include <gtest/gtest.h>
+
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Modes/ModeRequest.hpp"
+#include "main/Modes/ModeStrip.hpp"
+#include "main/Modes/WildOnThisMac.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace ui = platform::ui;
+namespace pb = platform::base;
+using pb::Json;
+
+TEST(ModeStripWake, DefaultWakeTable) {
+    pb::Env::Override tz("TZ", "UTC");
+    const double day = 1797292800;   // 2026-12-15T00:00:00Z
+    struct Case {
+        double at;
+        double expected;
+    } cases[] = {
+        {day + 15.5 * 3600, day + 86400 + 7.5 * 3600},          // 15:30:00: exactly 16 h, the coming 07:30
+        {day + 15.5 * 3600 - 60, day + 15.5 * 3600 - 60 + 28800},   // 15:29: eight hours on, 23:29
+        {day + 7.5 * 3600, day + 15.5 * 3600},                   // 07:30:00: 15:30 the same day
+        {day + 23 * 3600, day + 86400 + 7.5 * 3600},             // 23:00: 07:30 the next morning
+    };
+    for (const auto& c : cases) EXPECT_EQ(ModeStrip::defaultWake(c.at), c.expected) << c.at;
+}
+
+struct ModeStripTest : ::testing::Test {
+    testkit::PeerWorld peers;
+    platform::loop::ManualClock clock{1797292800.0 + 20 * 3600};
+    UILanguage::Override lang{false};
+    pb::Defaults boardDefaults{"app.mirravel.test.modestrip"};
+    VondAsksModel board{boardDefaults};
+    WildOnThisMac wild;
+    std::shared_ptr<ModeRequest> own = std::make_shared<ModeRequest>();
+    std::vector<std::string> reviewed;
+
+    ModeStripTest() {
+        KernelPaths::resetForTesting();
+        pb::makeDirs(peers.runDir(), 0700);
+    }
+    ~ModeStripTest() override {
+        own->cancel();
+        wild.request.cancel();
+        KernelPaths::resetForTesting();
+    }
+    ModeStrip strip(const std::string& mode, std::vector<QuestionModel::Question> qs = {}) {
+        VondMode m{mode};
+        return ModeStrip{m, std::move(qs), [this](const std::string& id) { reviewed.push_back(id); }, &board, &wild, own};
+    }
+    std::optional<Json> requested() const {
+        auto text = pb::readFile(peers.runDir() + "/mode-request.json");
+        return text ? pb::parse(*text) : std::nullopt;
+    }
+    void answer(const std::string& status) {
+        auto r = requested();
+        ASSERT_TRUE(r);
+        pb::writeAtomic(peers.runDir() + "/mode-result.json",
+                        Json{{"id", (*r)["id"]}, {"status", status}, {"error", Json{{"code", "invalid_input"}}}}.dump());
+        clock.advance(0.2);
+    }
+    static QuestionModel::Question question(const std::string& id, std::optional<std::string> group) {
+        QuestionModel::Question q;
+        q.id = id;
+        q.agent = "codex";
+        q.session = "s1";
+        q.needed = "now";
+        q.question = "Ship it tonight?";
+        if (group) q.group = QuestionModel::Group{*group, 1, 2};
+        return q;
+    }
+};
+
+TEST_F(ModeStripTest, SegmentsSendWhatTheySay) {
+    ui::Host host(strip("wild"));
+    host.layout({400, 0});
+    // The selected segment sends nothing.
+    ASSERT_TRUE(host.tap(ui::byId("mode.wild")));
+    EXPECT_FALSE(own->sending.get());
+    EXPECT_FALSE(wild.request.sending.get());
+    // Build is the strip's own request.
+    ASSERT_TRUE(host.tap(ui::byId("mode.build")));
+    EXPECT_TRUE(own->sending.get());
+    EXPECT_EQ((*requested())["mode"], "build");
+    host.update();
+    EXPECT_TRUE(host.find(ui::byId("mode.spinner")));
+    EXPECT_FALSE(host.find(ui::byId("mode.strip")).isEnabled());
+    answer("ok");
+    host.update();
+    EXPECT_FALSE(host.find(ui::byId("mode.spinner")));
+    // Wild goes through the Wild switch, never the strip's own request.
+    host.setRoot(strip("build"));
+    host.layout({400, 0});
+    ASSERT_TRUE(host.tap(ui::byId("mode.wild")));
+    EXPECT_TRUE(wild.request.sending.get());
+    EXPECT_FALSE(own->sending.get());
+    EXPECT_EQ((*requested())["mode"], "wild");
+    wild.request.cancel();
+}
+
+TEST_F(ModeStripTest, InSleepWakeUpAsksForBuild) {
+    VondMode m{"sleep"};
+    m.wakeAt = "2026-12-16T07:30:00Z";
+    ui::Host host(ModeStrip{m, {}, {}, &board, &wild, own});
+    host.layout({400, 0});
+    EXPECT_FALSE(host.find(ui::byId("mode.build")));
+    EXPECT_EQ(host.find(ui::byId("mode.sleepLabel")).text(), m.line());
+    ASSERT_TRUE(host.tap(ui::byId("mode.wake")));
+    auto r = requested();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["mode"], "build");
+    EXPECT_FALSE(r->contains("wake_at"));
+    EXPECT_FALSE(r->contains("start_in_minutes"));
+}
+
+TEST_F(ModeStripTest, OneErrorLineInOrder) {
+    wild.coverError.set("Couldn't cover the screen. details: gone");
+    ui::Host host(strip("build"));
+    host.layout({400, 0});
+    EXPECT_EQ(host.find(ui::byId("mode.error")).text().find("Try again"), std::string::npos);
+    EXPECT_NE(host.find(ui::byId("mode.error")).text().find("Couldn't cover the screen."), std::string::npos);
+    wild.request.error.set("The service is unavailable. Check the latest mode before retrying.");
+    host.update();
+    EXPECT_NE(host.find(ui::byId("mode.error")).text().find("The service is unavailable."), std::string::npos);
+    own->error.set("The mode has changed. Check the latest state and try again.");
+    host.update();
+    EXPECT_NE(host.find(ui::byId("mode.error")).text().find("The mode has changed."), std::string::npos);
+    EXPECT_EQ(host.findAll(ui::byId("mode.error")).size(), 1u);
+}
+
+TEST_F(ModeStripTest, TheBedtimeRound) {
+    ui::Host host(strip("build", {question("a", "g"), question("b", "g"), question("c", std::nullopt)}));
+    host.layout({460, 700});
+    ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
+    ASSERT_EQ(host.presentations().size(), 1u);
+    EXPECT_TRUE(host.find(ui::byText("Bedtime round")));
+    // One card for the group, one for the ungrouped question.
+    auto cards = host.find(ui::byId("bedtime.cards"));
+    ASSERT_TRUE(cards);
+    // Return is "Start in 10 minutes": Sleep with the wake time and 10 minutes.
+    ASSERT_TRUE(host.pressKey(ui::KeyEquivalent::returnKey()));
+    auto r = requested();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["mode"], "sleep");
+    EXPECT_EQ((*r)["start_in_minutes"], 10);
+    EXPECT_TRUE((*r)["wake_at"].is_string());
+    // Refused: the popover stays, with the error under the buttons.
+    answer("error");
+    host.update();
+    ASSERT_EQ(host.presentations().size(), 1u);
+    EXPECT_TRUE(host.find(ui::byId("bedtime.error")));
+    // Sleep now sends 0 minutes; confirmed, the popover closes.
+    ASSERT_TRUE(host.tap(ui::byId("bedtime.now")));
+    EXPECT_EQ((*requested())["start_in_minutes"], 0);
+    answer("ok");
+    host.update();
+    EXPECT_TRUE(host.presentations().empty());
+}
+
+TEST_F(ModeStripTest, BedtimeWithNothingOnThisMac) {
+    ui::Host host(strip("build"));
+    host.layout({460, 500});
+    ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
+    // No count from the board: only the needs-you wording, no phone note.
+    auto empty = host.find(ui::byId("bedtime.empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.text().find("phone"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv

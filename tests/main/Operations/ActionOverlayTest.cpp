@@ -1,0 +1,383 @@
+// The action overlay over a real pointer file on the manual clock: which steps it takes up (each key once,
+// only the opened run's, never one numbered back, never one off every screen), how kernel points land in the
+// panel of their screen on layouts with negative origins, the window frame it keeps, and the files it refuses
+// without waiting or reading twice.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "main/Operations/ActionOverlay.hpp"
+#include "main/Operations/OpenedOperation.hpp"
+#include "main/Operations/PointerPanel.hpp"
+#include "main/Sync/KernelPaths.hpp"
+#include "platform/appkit/Animation.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/base/Defaults.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Clock.hpp"
+#include "tests/main/PeerWorld.hpp"
+
+namespace mv {
+namespace {
+
+namespace ak = platform::appkit;
+namespace pb = platform::base;
+namespace ui = platform::ui;
+namespace desk = platform::desktop;
+using pb::Json;
+using platform::loop::ManualClock;
+
+constexpr int64_t kPid = 4312;
+
+struct ActionOverlayWorld {
+    ak::testing::Stage stage;
+    testkit::PeerWorld world;
+    ManualClock clock;
+    std::unique_ptr<ActionOverlay> overlay;
+
+    explicit ActionOverlayWorld(bool enabled = true) {
+        pb::Defaults::standard().setBool("actionOverlay", enabled);
+        pb::makeDirs(KernelPaths::runDir(), 0700);
+        // Three screens: the primary, one to its left and one below it (negative origins in screen space).
+        ak::Screen::configure({ak::Screen::make({0, 0, 1440, 900}), ak::Screen::make({-1280, 100, 1280, 800}, 0, "Left"),
+                               ak::Screen::make({0, -1080, 1920, 1080}, 0, "Below")});
+        windows({{7, true}});
+        OpenedOperation::shared().run.set(std::string("run-1"));
+        OpenedOperation::shared().pid = kPid;
+        overlay = std::make_unique<ActionOverlay>();
+    }
+    ~ActionOverlayWorld() {
+        overlay.reset();
+        OpenedOperation::shared().close();
+        desk::Desktop::setShared(nullptr);
+    }
+    void windows(std::vector<std::pair<int, bool>> list) {
+        Json ws = Json::array();
+        for (auto [n, on] : list)
+            ws.push_back({{"number", n}, {"pid", 77}, {"ownerName", "Claude"}, {"onScreen", on},
+                          {"bounds", {{"x", 100}, {"y", 100}, {"width", 800}, {"height", 600}}}});
+        desk::Desktop::setShared(desk::localDesktop(Json{{"windows", ws}}));
+    }
+    void write(const std::string& bytes) const { pb::writeAtomic(ActionOverlay::path(), bytes); }
+    void step(Json j) const { write(pb::dump(j)); }
+    static Json at(int64_t seq, const char* kind, double x, double y, int64_t pid = kPid) {
+        return Json{{"pid", pid}, {"seq", seq}, {"kind", kind}, {"x", x}, {"y", y}};
+    }
+    void tick() { clock.advance(0.05); }
+    PointerPanel* panelOf(const std::string& name) const {
+        for (auto& s : ak::Screen::screens())
+            if (s.name == name)
+                for (auto& p : overlay->panels())
+                    if (p->frame() == s.frame) return p.get();
+        return nullptr;
+    }
+    static bool showing(PointerPanel* p) { return p && p->pointer->group()->model().opacity == 1; }
+};
+
+TEST(ActionOverlay, StepsParseOnlyWithIntegralPidAndSeqAndAStringKind) {
+    struct Case { const char* name; std::string file; bool step; } cases[] = {
+        {"whole", R"({"pid":12,"seq":3,"kind":"click","x":1,"y":2})", true},
+        {"seq written as 3.0", R"({"pid":12,"seq":3.0,"kind":"click"})", true},
+        {"truncated", R"({"pid":12,"seq":3,"kind":"cl)", false},
+        {"an array", R"([1,2])", false},
+        {"pid 12.5", R"({"pid":12.5,"seq":3,"kind":"click"})", false},
+        {"seq as text", R"({"pid":12,"seq":"3","kind":"click"})", false},
+        {"kind a number", R"({"pid":12,"seq":3,"kind":5})", false},
+        {"no kind", R"({"pid":12,"seq":3})", false},
+        {"x of 1e308", R"({"pid":12,"seq":3,"kind":"click","x":1e308,"y":2})", false},
+        {"to of -1e300", R"({"pid":12,"seq":3,"kind":"drag","x":1,"y":2,"to":[-1e300,0]})", false},
+        {"window of 1e308", R"({"pid":12,"seq":3,"kind":"window","window":{"id":1,"x":0,"y":0,"width":1e308,"height":1}})", false},
+        {"pid past 64 bits", R"({"pid":18446744073709551615,"seq":3,"kind":"click"})", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(ActionOverlay::parse(c.file).has_value(), c.step) << c.name;
+
+    auto s = ActionOverlay::parse(
+        R"({"pid":4312,"seq":7,"kind":"drag","x":"1","y":2,"to":[5],"keys":["cmd+c",3],"direction":4,
+            "window":{"id":4294967296,"x":0,"y":0,"width":10,"height":10}})");
+    ASSERT_TRUE(s) << "optional fields of the wrong type are left out, the step stays";
+    EXPECT_EQ(s->key, "4312:7");
+    EXPECT_FALSE(s->point);
+    EXPECT_FALSE(s->to);
+    EXPECT_FALSE(s->keys);
+    EXPECT_FALSE(s->direction);
+    EXPECT_FALSE(s->window) << "a window number past 32 bits";
+    EXPECT_EQ(s->label, std::optional<std::string>("Dragging"));
+    EXPECT_FALSE(ActionOverlay::parse(R"({"pid":1,"seq":1,"kind":"drag","to":[1,2,3]})")->to);
+    auto w = ActionOverlay::parse(R"({"pid":1,"seq":1,"kind":"window","window":{"id":9,"x":1,"y":2,"width":3,"height":4}})");
+    ASSERT_TRUE(w && w->window);
+    EXPECT_EQ(w->window->id, 9u);
+    EXPECT_EQ(w->window->frame, (ui::Rect{1, 2, 3, 4}));
+    EXPECT_FALSE(ActionOverlay::parse(R"({"pid":1,"seq":1,"kind":"x","window":{"id":9,"x":1,"y":2,"width":3}})")->window);
+
+    // Ten thousand chords in one step: a bounded note.
+    Json many = Json::array();
+    for (int i = 0; i < 10000; ++i) many.push_back("cmd+shift+option+ctrl+fn+k+l+m+n+o+p");
+    auto big = ActionOverlay::parse(pb::dump(Json{{"pid", 1}, {"seq", 1}, {"kind", "key"}, {"keys", many}}));
+    ASSERT_TRUE(big && big->keys);
+    EXPECT_EQ(big->keys->size(), ActionOverlay::kMaxChords);
+    for (auto& chord : *big->keys) EXPECT_LE(chord.size(), ActionOverlay::kMaxKeysPerChord);
+}
+
+TEST(ActionOverlay, KeyGlyphsAndCaptions) {
+    struct Case { std::string chord; std::vector<std::string> glyphs; } cases[] = {
+        {"cmd+shift+k", {"⌘", "⇧", "K"}},
+        {"Escape", {"esc"}},
+        {"f5", {"F5"}},
+        {"PageDown", {"PAGEDOWN"}},
+        {"cmd++", {"⌘"}},
+        {"ctrl+alt+delete", {"⌃", "⌥", "⌫"}},
+        {"return+tab+space+up+down+left+right", {"↩", "⇥", "space", "↑", "↓", "←", "→"}},
+        {"a\x01\u202e" "b", {"AB"}},   // control and direction-changing characters left out
+        {"", {}},
+        {std::string(200, 'x'), {std::string(ActionOverlay::kMaxKeyNameBytes, 'X')}},
+    };
+    for (auto& c : cases) EXPECT_EQ(ActionOverlay::keyGlyphs(c.chord), c.glyphs) << c.chord;
+    EXPECT_EQ(ActionOverlay::label("attach"), std::optional<std::string>("Attaching"));
+    EXPECT_EQ(ActionOverlay::label("right_click"), std::optional<std::string>("Right-click"));
+    EXPECT_EQ(ActionOverlay::label("double_click"), std::optional<std::string>("Double-click"));
+    EXPECT_FALSE(ActionOverlay::label("click"));
+}
+
+TEST(ActionOverlay, TakesUpEachNewStepOfTheOpenedRunOnceAndNotTheOneThereAtActivation) {
+    ActionOverlayWorld o;
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
+    o.overlay->setActive(true);
+    EXPECT_TRUE(o.overlay->polling());
+    o.tick();
+    EXPECT_TRUE(o.overlay->panels().empty()) << "a step from before the operation is not drawn";
+    o.step(ActionOverlayWorld::at(2, "click", 200, 200));
+    o.tick();
+    auto* main = o.panelOf("Built-in Display");
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(ActionOverlayWorld::showing(main));
+    EXPECT_TRUE(main->isVisible());
+    // The kernel's y runs down from the primary screen's top: 900 - 200.
+    EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{200, 700}));
+
+    // The same pid and seq rewritten with other content draws nothing new.
+    auto same = ActionOverlayWorld::at(2, "click", 900, 500);
+    o.step(same);
+    o.tick();
+    EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{200, 700}));
+}
+
+TEST(ActionOverlay, BadStepsChangeNothingAndGoodOnesAreFollowedAfterThem) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    o.step(ActionOverlayWorld::at(5, "click", 300, 300));
+    o.tick();
+    auto* main = o.panelOf("Built-in Display");
+    ASSERT_TRUE(main);
+    ui::Point shown = main->pointer->group()->model().position;
+    pb::Log::Capture log;
+    struct Case { const char* name; Json step; } cases[] = {
+        {"a seq that goes back", ActionOverlayWorld::at(4, "click", 600, 600)},
+        {"another run's pid", ActionOverlayWorld::at(9, "click", 600, 600, 999)},
+        {"a point off every screen", ActionOverlayWorld::at(10, "click", 5000, 5000)},
+        {"a drag that ends off every screen", Json{{"pid", kPid}, {"seq", 11}, {"kind", "drag"}, {"x", 10}, {"y", 10}, {"to", {99999, 0}}}},
+        {"wrong types", Json{{"pid", "4312"}, {"seq", 12}, {"kind", "click"}}},
+    };
+    for (auto& c : cases) {
+        o.step(c.step);
+        for (int i = 0; i < 3; ++i) o.tick();
+        EXPECT_EQ(main->pointer->group()->model().position, shown) << c.name;
+        EXPECT_EQ(o.overlay->panels().size(), 1u) << c.name;
+        EXPECT_EQ(o.overlay->last(), std::optional<ui::Point>(ui::Point{300, 300})) << c.name;
+    }
+    int lines = 0;
+    for (auto& l : log.lines()) lines += l.find("ActionOverlay") != std::string::npos;
+    EXPECT_EQ(lines, 1) << "one line a minute at most";
+    o.step(ActionOverlayWorld::at(13, "click", 400, 100));
+    o.tick();
+    EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{400, 800})) << "the next good step is drawn";
+}
+
+TEST(ActionOverlay, PointsLandInThePanelOfTheirScreenOnLayoutsWithNegativeOrigins) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    struct Case { const char* screen; double x, y; ui::Point local; } cases[] = {
+        // Left screen: frame x -1280..0, y 100..900 (screen space): kernel (-1000, 100) -> q (-1000, 800).
+        {"Left", -1000, 100, {280, 700}},
+        // Below: frame y -1080..0; kernel y 1500 -> q -600 -> local 480.
+        {"Below", 50, 1500, {50, 480}},
+        {"Built-in Display", 1439, 1, {1439, 899}},
+    };
+    int seq = 1;
+    for (auto& c : cases) {
+        o.step(ActionOverlayWorld::at(++seq, "move", c.x, c.y));
+        o.tick();
+        auto* p = o.panelOf(c.screen);
+        ASSERT_TRUE(p) << c.screen;
+        EXPECT_EQ(p->pointer->group()->model().position, c.local) << c.screen;
+        for (auto& other : o.overlay->panels())
+            if (other.get() != p) EXPECT_EQ(other->pointer->group()->model().opacity, 0) << "hidden beside " << c.screen;
+    }
+    EXPECT_EQ(o.overlay->panels().size(), 3u);
+    auto* left = o.panelOf("Left");
+    EXPECT_EQ(left->level, ak::windowLevel::screenSaver);
+    EXPECT_TRUE(left->ignoresMouseEvents());
+    EXPECT_EQ(left->sharingType, ak::SharingType::none);
+    EXPECT_EQ(left->collectionBehavior, 337u);
+    EXPECT_FALSE(left->canBecomeKeyWindow());
+
+    // A drag that ends on another screen is drawn in the panel of its start.
+    o.step(Json{{"pid", kPid}, {"seq", 20}, {"kind", "drag"}, {"x", 100}, {"y", 100}, {"to", {-100, 100}}});
+    o.tick();
+    auto* main = o.panelOf("Built-in Display");
+    EXPECT_TRUE(ActionOverlayWorld::showing(main));
+    EXPECT_EQ(o.overlay->last(), std::optional<ui::Point>(ui::Point{-100, 100})) << "it rests where the drag ended";
+
+    o.overlay->screensChanged();
+    EXPECT_TRUE(o.overlay->panels().empty());
+    o.step(ActionOverlayWorld::at(21, "move", 10, 10));
+    o.tick();
+    EXPECT_EQ(o.overlay->panels().size(), 1u) << "made again for the screens as they are";
+}
+
+TEST(ActionOverlay, FramesTheTargetWindowWhileItIsOnScreen) {
+    ActionOverlayWorld o;
+    o.overlay->sentence = [] { return std::optional<std::string>("Vond is typing in Claude for you"); };
+    o.overlay->purpose = [] { return std::optional(std::pair<std::string, std::string>("Claude", "Fix the login")); };
+    o.overlay->setActive(true);
+    o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "window"},
+                {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
+    o.tick();
+    EXPECT_TRUE(o.overlay->panels().empty()) << "a window step draws no pointer";
+    auto& shown = o.overlay->frame().shown();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->window, (ak::Rect{100, 900 - 650, 800, 600})) << "flipped: y = 900 - (50 + 600)";
+    EXPECT_EQ(shown->label, "Vond is typing in Claude for you · Fix the login");
+    EXPECT_EQ(shown->runId, "run-1");
+
+    // A step of another pid draws no pointer, and the frame stays.
+    o.step(ActionOverlayWorld::at(2, "click", 300, 300, 999));
+    o.tick();
+    EXPECT_TRUE(o.overlay->frame().shown());
+    EXPECT_TRUE(o.overlay->panels().empty());
+
+    // The window leaves the screen: within half a second no frame and no pointer; no steps drawn meanwhile.
+    o.step(ActionOverlayWorld::at(3, "click", 300, 300));
+    o.tick();
+    ASSERT_TRUE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
+    o.windows({{7, false}});
+    for (int i = 0; i < 11; ++i) o.tick();
+    EXPECT_FALSE(o.overlay->frame().shown());
+    EXPECT_FALSE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
+    EXPECT_FALSE(o.overlay->last());
+    o.step(ActionOverlayWorld::at(4, "click", 300, 300));
+    o.tick();
+    EXPECT_FALSE(ActionOverlayWorld::showing(o.panelOf("Built-in Display")));
+
+    // Closing the opened operation clears it all on the next tick.
+    o.windows({{7, true}});
+    o.step(Json{{"pid", kPid}, {"seq", 5}, {"kind", "click"}, {"x", 200}, {"y", 200},
+                {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
+    o.tick();
+    EXPECT_TRUE(o.overlay->frame().shown());
+    OpenedOperation::shared().close();
+    o.tick();
+    EXPECT_FALSE(o.overlay->frame().shown());
+    EXPECT_FALSE(o.overlay->window());
+}
+
+TEST(ActionOverlay, OpeningARunWhoseStepWasTakenUpFramesItsWindowWithoutAPointer) {
+    ActionOverlayWorld o;
+    o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "click"}, {"x", 200}, {"y", 200},
+                {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
+    o.overlay->setActive(true);
+    o.tick();
+    EXPECT_TRUE(o.overlay->frame().shown()) << "the window of the step already there is taken up";
+    EXPECT_TRUE(o.overlay->panels().empty());
+}
+
+TEST(ActionOverlay, TheTwentyTimesASecondPollReadsTheFileOnlyWhenItsStampMoved) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));   // settled: its stamp now tells versions apart
+    o.tick();
+    int reads = o.overlay->fileReads();
+    for (int i = 0; i < 100; ++i) o.tick();
+    EXPECT_EQ(o.overlay->fileReads(), reads) << "five seconds of an unchanged file: no reading";
+    o.step(ActionOverlayWorld::at(2, "click", 250, 200));
+    o.tick();
+    EXPECT_EQ(o.overlay->fileReads(), reads + 1);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
+}
+
+TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    std::string path = ActionOverlay::path();
+    std::string elsewhere = o.world.path("elsewhere");
+    pb::makeDirs(elsewhere, 0700);
+    struct Case { const char* name; std::function<void()> make; } cases[] = {
+        {"a FIFO", [&] { ::mkfifo(path.c_str(), 0600); }},
+        {"a link to a FIFO", [&] {
+             ::mkfifo((elsewhere + "/fifo").c_str(), 0600);
+             ::symlink((elsewhere + "/fifo").c_str(), path.c_str());
+         }},
+        {"10 MB", [&] {
+             std::string big = pb::dump(ActionOverlayWorld::at(50, "click", 1, 1));
+             big.insert(big.size() - 1, ",\"pad\":\"" + std::string(10 << 20, 'x') + "\"");
+             o.write(big);
+         }},
+        {"truncated", [&] { o.write(R"({"pid":4312,"seq":51,"kind":"cli)"); }},
+        {"a folder", [&] { pb::makeDirs(path, 0700); }},
+    };
+    for (auto& c : cases) {
+        pb::removeTree(path);
+        pb::remove(elsewhere + "/fifo");
+        c.make();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) o.tick();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_TRUE(o.overlay->panels().empty()) << c.name;
+    }
+    pb::removeTree(path);
+    o.step(ActionOverlayWorld::at(52, "click", 10, 10));
+    o.tick();
+    EXPECT_EQ(o.overlay->panels().size(), 1u) << "a good file afterwards is followed";
+}
+
+TEST(ActionOverlay, SwitchedOffByTheSettingAndClosedOnDeactivation) {
+    {
+        ActionOverlayWorld o(false);
+        o.overlay->setActive(true);
+        EXPECT_FALSE(o.overlay->polling()) << "the setting is off: no timer";
+        EXPECT_FALSE(OpenedOperation::shared().run.get()) << "and no opened operation";
+    }
+    {
+        ActionOverlayWorld o;
+        pb::Defaults::standard().setString("actionOverlay", "yes");
+        EXPECT_FALSE(ActionOverlay::enabled()) << "only a boolean switches it on";
+        pb::Defaults::standard().setBool("actionOverlay", true);
+        o.overlay->setActive(true);
+        o.step(ActionOverlayWorld::at(1, "click", 10, 10));
+        o.tick();
+        ASSERT_EQ(o.overlay->panels().size(), 1u);
+        auto* panel = o.overlay->panels().front().get();
+        o.overlay->setActive(false);
+        EXPECT_FALSE(o.overlay->polling());
+        EXPECT_FALSE(OpenedOperation::shared().run.get());
+        EXPECT_FALSE(OpenedOperation::shared().pid);
+        o.clock.advance(0.3);
+        o.overlay->setActive(true);
+        o.clock.advance(0.3);
+        EXPECT_TRUE(panel->isVisible()) << "reactivated within half a second: the panels stay";
+        o.overlay->setActive(false);
+        o.clock.advance(0.5);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(o.overlay->panels().size(), 1u) << "kept for reuse";
+    }
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,140 @@
+// The system probes: their parsers against good and garbage reports, the lid files, and the session bus
+// answers through a stand-in busctl; every missing source answers none.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/appkit/SystemProbes.hpp"
+#include "platform/base/Files.hpp"
+
+namespace ak = platform::appkit;
+namespace b = platform::base;
+
+namespace {
+
+struct SystemProbesTree {
+    std::string root;
+    SystemProbesTree() {
+        char tmpl[] = "/tmp/mv-probes-XXXXXX";
+        root = ::mkdtemp(tmpl);
+    }
+    ~SystemProbesTree() { b::removeTree(root); }
+    void write(const std::string& rel, const std::string& text, mode_t mode = 0644) const {
+        auto path = root + "/" + rel;
+        b::makeDirs(path.substr(0, path.rfind('/')), 0755);
+        b::writeAtomic(path, text, mode);
+    }
+};
+
+TEST(SystemProbes, DisplaySleepReportTable) {
+    struct Case {
+        const char* report;
+        std::optional<int64_t> minutes;
+    } cases[] = {
+        {"System-wide power settings:\nCurrently in use:\n displaysleep         10\n sleep 1\n", 10},
+        {" displaysleep 0\n", 0},
+        {"displaysleep\t10\n", std::nullopt},                          // a tab is no separator
+        {"displaysleep ten\ndisplaysleep 5\n", std::nullopt},            // the first such line decides
+        {"displaysleep\ndisplaysleep 5\n", 5},                           // one word does not count
+        {"", std::nullopt},
+        {"\x01\x02 garbage \xff\xfe\n\n\n", std::nullopt},
+        {"displaysleep 99999999999999999999999\n", std::nullopt},
+        {"displaysleep 3 (display sleep prevented by coreaudiod)\n", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ak::parseDisplaySleep(c.report), c.minutes) << c.report;
+    std::string huge(1 << 20, 'x');
+    EXPECT_EQ(ak::parseDisplaySleep(huge), std::nullopt);
+}
+
+TEST(SystemProbes, LidBusAndInhibitorTextsTable) {
+    EXPECT_EQ(ak::parseLidState("state:      closed\n"), true);
+    EXPECT_EQ(ak::parseLidState("state:      open\n"), false);
+    EXPECT_EQ(ak::parseLidState("state: ajar"), std::nullopt);
+    EXPECT_EQ(ak::parseLidState(""), std::nullopt);
+    EXPECT_EQ(ak::parseBusctlBool("b true\n"), true);
+    EXPECT_EQ(ak::parseBusctlBool("b false"), false);
+    EXPECT_EQ(ak::parseBusctlBool("s \"true\""), std::nullopt);
+    struct Case {
+        const char* text;
+        std::optional<bool> idle;
+    } cases[] = {
+        {"a(ssssuu) 0\n", false},
+        {"a(ssssuu) 1 \"sleep\" \"NetworkManager\" \"wait\" \"delay\" 0 812\n", false},
+        {"a(ssssuu) 2 \"sleep\" \"a\" \"b\" \"delay\" 0 1 \"idle:sleep\" \"Films\" \"Playing \\\"x\\\"\" \"block\" 1000 77\n", true},
+        {"a(ssssuu) 1 \"idle\" \"Films\" \"x\" \"delay\" 1000 77\n", false},  // only a block holds the display
+        {"a(ssssuu) 2 \"idle\" \"Films\" \"x\" \"block\" 1000 77\n", std::nullopt},  // fewer than it says
+        {"a(ssssuu) 1 \"idle\" \"Films\" \"x\" \"block\" 1000\n", std::nullopt},
+        {"a(ssssuu) 1 \"idle\" \"Films\" \"x\" \"block\" ten 77\n", std::nullopt},
+        {"a(ssssuu) 1 \"idle", std::nullopt},
+        {"Failed to connect to bus", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ak::parseIdleInhibitors(c.text), c.idle) << c.text;
+}
+
+TEST(SystemProbes, LidFilesAndMissingSourcesAnswerNone) {
+    SystemProbesTree tree;
+    ak::LinuxProbeSources src;
+    src.lidDir = tree.root + "/lid";
+    src.systemBus = tree.root + "/no-bus";
+    src.busctl = tree.root + "/no-busctl";
+    src.useDesktop = false;
+    auto probes = ak::linuxProbes(src);
+    EXPECT_EQ(probes->lidClosed(), std::nullopt);
+    EXPECT_EQ(probes->sessionLocked(), std::nullopt);
+    EXPECT_EQ(probes->othersHoldDisplayAwake(), std::nullopt);
+    EXPECT_EQ(probes->displaySleepMinutes(), std::nullopt);
+    EXPECT_EQ(probes->screensaverIdleSeconds(), std::nullopt);
+    tree.write("lid/LID0/state", "state:      open\n");
+    EXPECT_EQ(probes->lidClosed(), false);
+    tree.write("lid/LID1/state", "state:      closed\n");
+    EXPECT_EQ(probes->lidClosed(), true);
+    // A FIFO where the state file should be is refused at once, not waited on.
+    b::removeTree(tree.root + "/lid");
+    b::makeDirs(tree.root + "/lid/LID0", 0755);
+    ASSERT_EQ(::mkfifo((tree.root + "/lid/LID0/state").c_str(), 0644), 0);
+    EXPECT_EQ(probes->lidClosed(), std::nullopt);
+}
+
+TEST(SystemProbes, SessionBusAnswersArriveFromTheWorker) {
+    SystemProbesTree tree;
+    tree.write("bus", "");
+    // busctl as the system has it: the LockedHint of this session, then the inhibitors.
+    tree.write("busctl",
+               "#!/bin/sh\n"
+               "case \"$3\" in\n"
+               "  get-property) echo 'b true';;\n"
+               "  call) echo 'a(ssssuu) 1 \"idle\" \"Films\" \"x\" \"block\" 1000 77';;\n"
+               "esac\n",
+               0755);
+    ak::LinuxProbeSources src;
+    src.lidDir = tree.root + "/lid";
+    src.systemBus = tree.root + "/bus";
+    src.busctl = tree.root + "/busctl";
+    src.useDesktop = false;
+    auto probes = ak::linuxProbes(src);
+    std::optional<bool> locked, held;
+    for (int i = 0; i < 500 && (!locked || !held); ++i) {
+        locked = probes->sessionLocked();
+        held = probes->othersHoldDisplayAwake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(locked, true);
+    EXPECT_EQ(held, true);
+}
+
+TEST(SystemProbes, StandInsParseTheirReport) {
+    ak::StandInProbes p;
+    EXPECT_EQ(p.displaySleepMinutes(), std::nullopt);
+    p.powerReport = " displaysleep 15\n";
+    EXPECT_EQ(p.displaySleepMinutes(), 15);
+    p.powerReport = "garbage";
+    EXPECT_EQ(p.displaySleepMinutes(), std::nullopt);
+    EXPECT_EQ(p.reads, 3);
+}
+
+}  // namespace
