@@ -413,9 +413,7 @@ TEST_F(HostToolsModelTest, AWantedReviewEndsWhenThePlanNeedsNothing) {
     EXPECT_FALSE(m.reviewing.peek());
 }
 
-TEST_F(HostToolsModelTest, APlanFolderOthersCouldReachNeverHoldsThePlan) {
-    // The temporary folder named for us is made ours alone, or a fresh private one is made inside it: the plan
-    // is handed over from a folder only we can enter, never one others could read or a link could redirect.
+TEST_F(HostToolsModelTest, APlanFolderOthersCouldReachTakesNoPlan) {
     const std::string privateFolder = world.path("private-tmp");
     platform::base::makeDirs(privateFolder, 0700);
     struct Case { const char* name; std::function<std::string()> folder; } cases[] = {
@@ -433,13 +431,10 @@ TEST_F(HostToolsModelTest, APlanFolderOthersCouldReachNeverHoldsThePlan) {
         ASSERT_TRUE(m.inReview());
         m.apply();
         ASSERT_TRUE(settle(m));
-        ASSERT_FALSE(calls("plan-file").empty());
-        const std::string planDir = platform::base::dirName(calls("plan-file").back()["path"].get<std::string>());
-        const auto info = platform::base::lstat(planDir);
-        EXPECT_TRUE(info.isDir && !info.isSymlink) << planDir;
-        EXPECT_EQ(info.mode & 0777, 0700u) << planDir;
-        EXPECT_EQ(calls("plan-file").back()["mode"], 0600);
-        EXPECT_FALSE(platform::base::exists(calls("plan-file").back()["path"].get<std::string>())) << "removed after";
+        EXPECT_TRUE(std::holds_alternative<Model::Failed>(m.phase.peek()));
+        EXPECT_TRUE(lastArgsOf("apply").empty()) << "the script never ran";
+        EXPECT_TRUE(platform::base::listDir(folder).empty());
+        EXPECT_TRUE(platform::base::listDir(privateFolder).empty());
     }
 }
 
