@@ -1,18 +1,26 @@
 #pragma once
-// The Settings window's Privacy page in its least form: the automatic screen cover, Agent Use with its failure
-// reports, and what the service can see. Each switch writes the Mac settings file at once and shows what the
-// file then holds. The sync scope row, the cover-delay picker, the consent line and the diagnostics row wait
-// for their owners.
+// The Settings window's Privacy page: which sessions sync (with the scope sheet), the automatic screen cover,
+// Agent Use with its consent and failure reports, the diagnostics consent, and what the service can see. Each
+// switch writes the Mac settings file at once and shows what the file then holds.
 #include "platform/ui/View.hpp"
 
 namespace mv {
 
 class MacConfigModel;
+class ScopeModel;
 class SetupNavigator;
+class VondAgentUseConsentModel;
+class VondStatsConsentModel;
 
 struct PrivacyTab {
     SetupNavigator* nav = nullptr;
+    ScopeModel* scope = nullptr;
     MacConfigModel* config = nullptr;
+    VondAgentUseConsentModel* consent = nullptr;
+    VondStatsConsentModel* stats = nullptr;   // none: the shared one
+
+    // The detail line of "Which sessions sync".
+    static std::string scopeSummary(const ScopeModel& scope, bool zh);
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT

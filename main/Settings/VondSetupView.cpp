@@ -10,7 +10,10 @@
 #include "main/Settings/OverviewTab.hpp"
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/PrivacyTab.hpp"
+#include "main/Settings/ScopeModel.hpp"
 #include "main/Settings/SetupNavigator.hpp"
+#include "main/Settings/VondAgentUseConsentModel.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/SyncStatusModel.hpp"
@@ -19,18 +22,6 @@
 namespace mv {
 
 namespace ui = platform::ui;
-
-namespace {
-std::string pageTitle(SetupPage p, bool zh) {
-    switch (p) {
-        case SetupPage::overview: return zh ? "概览" : "Overview";
-        case SetupPage::agents: return "Agent";
-        case SetupPage::privacy: return zh ? "隐私" : "Privacy";
-        case SetupPage::zuli: return "Zuli";
-    }
-    return {};
-}
-}  // namespace
 
 void VondSetupView::paired() const {
     if (bool now = AgentSetupModel::credentialExists(); now != setup->joined.peek()) setup->joined = now;
@@ -47,8 +38,9 @@ ui::View VondSetupView::body(ui::Context& ctx) const {
     switch (page) {
         case SetupPage::overview: {
             auto self = *this;
-            content = ui::view(OverviewTab{nav, sync, hooks, perms, inbox, [self] { self.paired(); }, &MacConfigModel::shared(),
-                                           &VondAsksModel::shared()});
+            // A new page state each time the Overview is shown again: new phones and account models.
+            content = ui::view(OverviewTab{nav, sync, hooks, perms, scope, &nav->pairing, inbox, [self] { self.paired(); },
+                                           &MacConfigModel::shared(), &VondAsksModel::shared(), &VondUpdater::shared()});
             break;
         }
         case SetupPage::agents: {
@@ -63,7 +55,9 @@ ui::View VondSetupView::body(ui::Context& ctx) const {
                           });
             break;
         }
-        case SetupPage::privacy: content = ui::view(PrivacyTab{nav, &MacConfigModel::shared()}); break;
+        case SetupPage::privacy:
+            content = ui::view(PrivacyTab{nav, scope, &MacConfigModel::shared(), &VondAgentUseConsentModel::shared()});
+            break;
         case SetupPage::zuli: content = ui::view(ZuliTab{}); break;
     }
     SyncStatusModel* status = sync;
@@ -71,7 +65,7 @@ ui::View VondSetupView::body(ui::Context& ctx) const {
     const bool onScreen = ctx.env(ui::env::windowOnScreen);
     return content.frame(ui::Frame().width(kWidth).minHeight(kMinHeight).idealHeight(kIdealHeight).maxHeight(ui::infinity).alignment(ui::Alignment::top()))
         .accessibilityElement(ui::AccessibilityChildren::contain)
-        .accessibilityLabel(pageTitle(page, zh))
+        .accessibilityLabel(title(page, zh))
         .accessibilityIdentifier("setup-view")
         .environment(mvLanguage, shellLanguage(ctx))
         // The status refreshes every 2 s only while Settings shows (a closed window keeps its tree).

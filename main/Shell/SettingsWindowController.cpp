@@ -39,26 +39,9 @@ std::optional<SetupPage> SettingsWindowController::page(const std::string& id) {
     return std::nullopt;
 }
 
-std::string SettingsWindowController::identifier(SetupPage p) {
-    switch (p) {
-        case SetupPage::overview: return "overview";
-        case SetupPage::agents: return "agents";
-        case SetupPage::privacy: return "privacy";
-        case SetupPage::zuli: return "zuli";
-    }
-    return "overview";
-}
+std::string SettingsWindowController::identifier(SetupPage p) { return rawValue(p); }
 
-std::string SettingsWindowController::label(SetupPage p) {
-    bool zh = UILanguage::isChinese();
-    switch (p) {
-        case SetupPage::overview: return zh ? "概览" : "Overview";
-        case SetupPage::agents: return "Agent";
-        case SetupPage::privacy: return zh ? "隐私" : "Privacy";
-        case SetupPage::zuli: return "Zuli";
-    }
-    return {};
-}
+std::string SettingsWindowController::label(SetupPage p) { return title(p); }
 
 std::string SettingsWindowController::symbol(SetupPage p) {
     switch (p) {

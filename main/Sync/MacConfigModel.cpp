@@ -44,10 +44,15 @@ void MacConfigModel::apply(const MacConfigStore::Values& v) {
     if (defaults.boolean("autoCover") != v.autoCover) defaults.setBool("autoCover", v.autoCover);
 }
 
-void MacConfigModel::reload() { apply(MacConfigStore::current(pb::Defaults::standard())); }
+void MacConfigModel::apply(const MacConfigStore::Reading& r) {
+    unreadable.setIfChanged(r.unusable);
+    apply(r.values);
+}
+
+void MacConfigModel::reload() { apply(MacConfigStore::read(pb::Defaults::standard())); }
 
 void MacConfigModel::change(const std::function<void(MacConfigStore::Values&)>& edit) {
-    MacConfigStore::update(pb::Defaults::standard(), "vond", edit);
+    MacConfigStore::update(pb::Defaults::standard(), "vond", edit, MacConfigStore::Unreadable::replace);
     // Shows what the file holds after the attempt, also when it was refused or failed.
     reload();
 }

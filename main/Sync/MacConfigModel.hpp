@@ -14,6 +14,8 @@ namespace mv {
 
 class MacConfigModel final : public platform::observe::ObservableObject {
 public:
+    // Publishes each value that differs (the scope model follows mirrorDays through it).
+    void applyValues(const MacConfigStore::Values& values) { apply(values); }
     // The one instance, created on first use (main thread).
     static MacConfigModel& shared();
 
@@ -22,6 +24,9 @@ public:
     platform::observe::Published<int64_t> mirrorDays{this, 7};
     platform::observe::Published<bool> reports{this, true};
     platform::observe::Published<int64_t> revision{this, 0};
+    // A file stands there that could not be read: Agent Use shows off, and nothing rewrites it until the
+    // person changes a setting.
+    platform::observe::Published<bool> unreadable{this, false};
 
     void setAgentUse(bool on);
     void setAutoCover(bool on);
@@ -40,6 +45,7 @@ public:
 private:
     MacConfigModel();
     void apply(const MacConfigStore::Values& values);
+    void apply(const MacConfigStore::Reading& reading);
     void start();
     void change(const std::function<void(MacConfigStore::Values&)>& edit);
 

@@ -55,8 +55,10 @@ struct Disk {
 Disk readDisk() {
     Disk d;
     const std::string path = filePath();
-    d.exists = pb::lstat(path).exists;
-    if (!d.exists) return d;
+    const pb::FileInfo there = pb::lstat(path);
+    d.exists = there.exists;
+    // Only the file itself: a link standing in its place is not followed, so another file never passes for it.
+    if (!d.exists || !there.isRegular) return d;
     d.bytes = pb::readFile(path, kFileCap);
     if (d.bytes) {
         if (auto parsed = pb::parse(*d.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
@@ -119,7 +121,8 @@ int64_t legacyScopeDays() {
 enum class WriteResult { written, moved, failed };
 
 bool sameAsBase(const std::string& path, const Disk& base) {
-    return pb::lstat(path).exists == base.exists && pb::readFile(path, kFileCap) == base.bytes;
+    const pb::FileInfo there = pb::lstat(path);
+    return there.exists == base.exists && (there.isRegular ? pb::readFile(path, kFileCap) : std::nullopt) == base.bytes;
 }
 
 // Puts the file at `temp` in place of what `base` found. A plain rename could silently drop a file another
@@ -219,11 +222,19 @@ Values migrate(pb::Defaults& legacy) {
     return v;
 }
 
-Values currentLocked(pb::Defaults& legacy) {
+Reading currentLocked(pb::Defaults& legacy) {
     Disk d = readDisk();
-    if (auto v = valuesFrom(d.object)) return *v;
-    if (d.exists) return unusableFileValues();
-    return migrate(legacy);
+    if (auto v = valuesFrom(d.object)) return {*v, false};
+    if (d.exists) return {unusableFileValues(), true};
+    return {migrate(legacy), false};
+}
+
+// The other writer waits at most this long for us, and we for it; past it the swap-back guard still holds.
+constexpr double kFileLockWait = 0.04;
+
+std::optional<pb::FileLock> lockFile() {
+    pb::makeDirs(KernelPaths::runDir());
+    return pb::FileLock::acquire(lockPath(), kFileLockWait);
 }
 
 }  // namespace
@@ -241,16 +252,30 @@ std::mutex& lock() {
     return m;
 }
 
-Values current(pb::Defaults& legacy) {
+std::string lockPath() { return pb::joinPath(KernelPaths::runDir(), ".mac-config.lock"); }
+
+Values current(pb::Defaults& legacy) { return read(legacy).values; }
+
+Reading read(pb::Defaults& legacy) {
     std::lock_guard guard(lock());
+    // A migration writes the first file: under the file lock like any write.
+    if (!pb::lstat(filePath()).exists) {
+        auto held = lockFile();
+        return currentLocked(legacy);
+    }
     return currentLocked(legacy);
 }
 
-std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const std::function<void(Values&)>& change) {
+std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const std::function<void(Values&)>& change,
+                             Unreadable unreadable) {
     std::lock_guard guard(lock());
+    auto held = lockFile();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Disk d = readDisk();
         if (newerFormat(d)) return std::nullopt;
+        // A file that could not be read is the person's or another program's: left as it is, unless the
+        // person's own change of a setting replaces it.
+        if (d.exists && !valuesFrom(d.object) && unreadable == Unreadable::keep) return std::nullopt;
         std::optional<Values> migrated;
         if (!d.exists) {
             migrated = migrate(legacy);

@@ -32,11 +32,28 @@ Values unusableFileValues();
 // writes the first file. Takes the lock.
 Values current(platform::base::Defaults& legacy);
 
+// As current, and whether a file stands there that could not be used (unreadable, not an object, not a regular
+// file, another version): its values are then unusableFileValues().
+struct Reading {
+    Values values;
+    bool unusable = false;
+    bool operator==(const Reading&) const = default;
+};
+Reading read(platform::base::Defaults& legacy);
+
+// What update does with a file that exists but cannot be read: leave it (and write nothing), or replace it.
+// Only the person's own change of a setting replaces it; nothing else overwrites a file unread.
+enum class Unreadable { keep, replace };
+
 // Applies `change` to the current values and writes them (revision + 1, `by` as updated_by), keeping
 // members it does not know. None when nothing could be written, or the file has a newer format (never
 // rewritten). Unchanged values write nothing and come back as they are. Takes the lock.
+// Between the read and the rename it holds the lock file .mac-config.lock beside the file (flock), which the
+// sync service takes for its own writes, so neither loses the other's change.
 std::optional<Values> update(platform::base::Defaults& legacy, const std::string& by,
-                             const std::function<void(Values&)>& change);
+                             const std::function<void(Values&)>& change, Unreadable unreadable = Unreadable::keep);
+
+std::string lockPath();   // run/.mac-config.lock
 
 // Two upper-case letters from MIRRAVEL_MAC_REGION when it is set and not empty (any other length: none,
 // without falling back), else from the system locale's region when that is two characters.

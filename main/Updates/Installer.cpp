@@ -159,10 +159,8 @@ std::optional<b::Error> quitRunning(const std::string& url) {
 void relaunch(const std::string& bundlePath, std::function<void()> stayed) {
     ak::OpenConfiguration config;
     config.createsNewApplicationInstance = true;
-    if (auto self = b::ProcessInfo::of(static_cast<int32_t>(getpid())); self && self->argv.size() > 1)
-        config.arguments.assign(self->argv.begin() + 1, self->argv.end());
-    for (auto& [k, v] : b::Env::all())
-        if (k.rfind("MIRRAVEL_", 0) == 0) config.environment[k] = v;
+    config.arguments = relaunchArguments();
+    config.environment = relaunchEnvironment();
     ak::Workspace::shared().openApplication(bundlePath, config, [stayed](std::optional<std::string> error) {
         if (!error) {
             ak::Application::shared().terminate();
@@ -177,6 +175,20 @@ void relaunch(const std::string& bundlePath, std::function<void()> stayed) {
         alert.runModal();
         if (stayed) stayed();
     });
+}
+
+std::vector<std::string> relaunchArguments() {
+    std::vector<std::string> args;
+    if (auto self = b::ProcessInfo::of(static_cast<int32_t>(getpid())); self && self->argv.size() > 1)
+        args.assign(self->argv.begin() + 1, self->argv.end());
+    return args;
+}
+
+std::map<std::string, std::string> relaunchEnvironment() {
+    std::map<std::string, std::string> env;
+    for (auto& [k, v] : b::Env::all())
+        if (k.rfind("MIRRAVEL_", 0) == 0) env[k] = v;
+    return env;
 }
 
 const std::vector<QuarantineRecord>& quarantineRemovals() { return quarantineLog(); }

@@ -2,6 +2,8 @@
 // Moving a release build into Applications and opening it from there, and the version line of Settings.
 // Stateless: every call reads the bundle, the defaults and the file system afresh.
 #include <functional>
+#include <map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,9 @@ std::optional<platform::base::Error> quitRunning(const std::string& bundlePath);
 // Opens the bundle as a new instance with this process's arguments and MIRRAVEL_ variables, then terminates
 // this process. When it cannot be opened, the alert says so and this process stays: `stayed` runs instead.
 void relaunch(const std::string& bundlePath, std::function<void()> stayed = nullptr);
+// What a relaunched copy is handed: this process's arguments without the program, and its MIRRAVEL_ variables.
+std::vector<std::string> relaunchArguments();
+std::map<std::string, std::string> relaunchEnvironment();
 
 // Linux has no download quarantine: the removal step is kept in its place and recorded, nothing runs.
 struct QuarantineRecord {

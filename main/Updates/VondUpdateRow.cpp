@@ -1,5 +1,8 @@
 #include "main/Updates/VondUpdateRow.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
@@ -44,10 +47,17 @@ ui::View VondUpdateRow::body(ui::Context& ctx) const {
                                 .accessibilityIdentifier("update-caption"));
         return ui::VStack(ui::HAlign::leading, 4, std::move(items));
     }
-    auto indicator = machine.is(K::downloading) && machine.phase.fraction ? ui::ProgressView(*machine.phase.fraction, 1.0)
-                                                                          : ui::ProgressView();
+    // A small ring that fills while the length is known; the spinner otherwise.
+    ui::View indicator = ui::ProgressView().controlSize(ui::ControlSize::mini);
+    if (machine.is(K::downloading) && machine.phase.fraction) {
+        double f = std::clamp(*machine.phase.fraction, 0.0, 1.0);
+        indicator = ui::ZStack({ui::Circle().stroke(MvColor::hair(), 2),
+                                ui::Circle().trim(0, f).stroke(MvColor::run(), 2).rotationEffect(-90)})
+                        .frame(ui::Frame().width(11).height(11))
+                        .accessibilityValue(std::to_string(static_cast<int>(std::round(f * 100))) + "%");
+    }
     return ui::HStack(ui::VAlign::center, 8,
-                      {indicator.controlSize(ui::ControlSize::mini).accessibilityIdentifier("update-indicator"),
+                      {indicator.accessibilityIdentifier("update-indicator"),
                        ui::Text(*line).font(ui::Font::system(12)).foregroundColor(MvColor::ink2()).lineLimit(1)})
         .padding(ui::Edge::horizontal, 10)
         .frame(ui::Frame().minHeight(28))

@@ -1,6 +1,7 @@
 #include "main/Updates/VondUpdater.hpp"
 
 #include "main/Updates/Installer.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Bundle.hpp"
@@ -26,7 +27,11 @@ VondUpdater& VondUpdater::shared() {
 
 VondUpdater::VondUpdater() {
     makeEngine = [](up::Delegate& d, up::UserDriver& u) -> std::unique_ptr<up::Engine> {
-        return up::makeEngine(b::Bundle::main(), d, u);
+        auto c = up::EngineConfig::forBundle(b::Bundle::main());
+        c.terminate = [] { platform::appkit::Application::shared().terminate(); };
+        c.relaunchArguments = Installer::relaunchArguments();
+        c.relaunchEnvironment = Installer::relaunchEnvironment();
+        return up::makeEngine(std::move(c), d, u);
     };
     isRelease = [] { return Installer::isRelease(); };
     openURL = [](const std::string& url) { platform::appkit::Workspace::shared().open(url); };

@@ -6,6 +6,7 @@
 
 #include "platform/appkit/Application.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
@@ -15,6 +16,14 @@ namespace {
 auto& wsCenter() { return observe::NotificationCenter::workspace(); }
 void announce(const char* name, const RunningApplication& app) {
     wsCenter().post(name, &Workspace::shared(), {{"application", app}});
+}
+// System Settings is another application of the desktop: it comes up there on the pane the address names.
+bool openSystemSettings(const std::string& url) {
+    try {
+        return desktop::Desktop::shared().call("settings.open", base::Json{{"url", url}}).has_value();
+    } catch (const desktop::DesktopUnavailable&) {
+        return false;
+    }
 }
 }  // namespace
 
@@ -67,6 +76,8 @@ bool Workspace::open(const std::string& url) {
         auto it = m_schemes.find(scheme);
         if (it != m_schemes.end())
             accepted = it->second(url);
+        else if (scheme == "x-apple.systempreferences")
+            accepted = openSystemSettings(url);
         else
             accepted = scheme == "http" || scheme == "https" || scheme == "file";
     }

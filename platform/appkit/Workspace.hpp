@@ -52,7 +52,8 @@ public:
     RunningApplication currentApplication() const;
 
     // Opens a URL through the handler of its scheme (the text before the first ':'), answering its result.
-    // Without a handler: http, https and file URLs are accepted and recorded, anything else fails.
+    // Without a handler: http, https and file URLs are accepted and recorded; an "x-apple.systempreferences:" URL
+    // brings up the desktop's System Settings on that pane; anything else fails.
     bool open(const std::string& url);
     using SchemeHandler = std::function<bool(const std::string& url)>;
     void registerScheme(const std::string& scheme, SchemeHandler handler);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -681,6 +682,40 @@ std::string extension(const std::string& path) {
     auto dot = b.rfind('.');
     if (dot == std::string::npos || dot == 0) return "";
     return b.substr(dot + 1);
+}
+
+std::optional<FileLock> FileLock::acquire(const std::string& lockPath, double maxWaitSeconds) {
+    // Never follows a link standing in its place, never waits on a FIFO.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const long stepNs = 2'000'000;
+    for (double waited = 0;; waited += stepNs / 1e9) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock(fd);
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= maxWaitSeconds) break;
+        timespec ts{0, stepNs};
+        ::nanosleep(&ts, nullptr);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+FileLock& FileLock::operator=(FileLock&& o) noexcept {
+    if (this != &o) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = o.m_fd;
+        o.m_fd = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);   // closing the last descriptor lets the lock go
 }
 
 }  // namespace platform::base

@@ -57,6 +57,22 @@ bool isRegular(const std::string& path);
 bool isExecutable(const std::string& path);  // regular file this process may execute
 bool isWritable(const std::string& path);
 
+// An advisory lock (flock) on a lock file made beside what it guards, held while the object lives. Another
+// process taking the same lock file waits for it. acquire waits at most maxWaitSeconds, then gives none.
+class FileLock {
+public:
+    static std::optional<FileLock> acquire(const std::string& lockPath, double maxWaitSeconds);
+    FileLock(FileLock&& o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
+    FileLock& operator=(FileLock&& o) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
 // The most read of a file when its reader names no smaller cap.
 inline constexpr int64_t kReadCap = 16 << 20;
 

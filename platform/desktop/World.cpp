@@ -757,6 +757,7 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         return r;
     };
     if (auto r = handleScreens(o, args, c)) return *r;
+    if (auto r = handlePrivacy(o, args, c)) return *r;
     auto pidArg = [&]() -> int32_t {
         auto pid = b::strictInt(args, "pid");
         return pid && *pid > 0 && *pid <= INT32_MAX ? static_cast<int32_t>(*pid) : 0;

@@ -19,7 +19,10 @@
 //   front: pid | null, pointer: {x, y}, screens: [{id, frame, visibleFrame, scale}],
 //   clipboard: {changeCount, items: [{type: text}]}, session: {CGSSessionScreenIsLocked, kCGSSessionOnConsoleKey}
 //   (missing or null = no session dictionary), permissions: {accessibility, screenRecording,
-//   byProgram: {program: {...}}} (missing = granted), privateFunctions: [names] (missing = all bound),
+//   byProgram: {program: {accessibility, screenRecording, bundleId}}, reconfirm: {dueAt}} (missing = granted;
+//   from dueAt on the desktop's clock the next screenshot of a program holding Screen Recording brings up the
+//   system's "UserNotificationCenter" dialog until test.dialogAnswer {allow} answers it; allowing moves dueAt a
+//   month on, denying takes the grant away), privateFunctions: [names] (missing = all bound),
 //   idle: {"<event type>": seconds, default: seconds}, power: {assertionResult}, lockStatus, recordStatus,
 //   windowListReadable.
 // Screens and time:
@@ -36,7 +39,13 @@
 // signalCallerOn {kind, signal} signals the caller once as it makes an entry of that kind (a command killed
 // midway); answers {op: {error} | {result}} refuses an operation or answers it with a given result.
 // Tests change it with the test.* requests (test.set, test.app, test.element, test.input, test.advance,
-// test.unlock, test.stopStream, test.tapDisabled) and read test.log, test.streams, test.power and test.value.
+// test.unlock, test.stopStream, test.tapDisabled, test.dialogAnswer, test.settingsSwitch) and read test.log, test.streams, test.power and test.value.
+// Privacy: privacy.reset {service: Accessibility|ScreenCapture, bundleId} is the reset tool (clears the service
+// for the caller and every byProgram entry filed under that bundleId, logged "privacyReset"); settings.open {url}
+// brings up System Settings (an application "com.apple.systempreferences", pid systemSettings.pid or 7700, with
+// one layer-0 window at systemSettings.frame) on the privacy list the url names; settings.move {bounds},
+// settings.close; settings.drop {path, program} lists a dragged bundle; test.settingsSwitch {program, on} is the
+// person's switch in that list. The window shows the list with each switch as the store holds it.
 // Members this list does not know are kept for their readers; the listed ones are checked whole at load.
 #include <cstdint>
 #include <functional>
@@ -116,6 +125,11 @@ private:
     Json handleChecked(const Json& request, const Caller& caller);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
+    // The reset tool, the re-confirmation dialog and System Settings (WorldPrivacy.cpp); none when op is not one.
+    std::optional<Json> handlePrivacy(const std::string& op, const Json& args, const Caller& caller);
+    void setGrant(const std::string& program, const std::string& key, bool on);
+    void drawSettingsWindow();
+    void maybeAskReconfirm(const Caller& caller);
     std::string drawContent(const Json& content, int width, int height) const;
     std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
     bool loadApp(const Json& a, std::string* error);

@@ -182,8 +182,13 @@ const std::vector<std::pair<std::string, std::function<Problem(const Json&, cons
                              {"screenRecording", isBool},
                              {"byProgram", [](const Json& bp, const std::string& bpp) {
                                   return valuesOf(bp, bpp, [](const Json& one, const std::string& op) {
-                                      return members(one, op, {{"accessibility", isBool}, {"screenRecording", isBool}});
+                                      return members(one, op, {{"accessibility", isBool}, {"screenRecording", isBool},
+                                                               {"bundleId", isString}});
                                   });
+                              }},
+                             {"reconfirm", [](const Json& r, const std::string& rp) {
+                                  return members(r, rp, {{"dueAt", isNumber}, {"asking", isBool}, {"window", isInt},
+                                                         {"askedBy", isString}});
                               }}});
          }},
         {"privateFunctions", [](const Json& v, const std::string& p) { return eachOf(v, p, isString); }},

@@ -279,6 +279,7 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
             if (!pixels) return errResult(why);
             record(c, "screenshot", Json{{"width", width}, {"height", height}, {"window", b::strictInt(args, "window").value_or(0)},
                                          {"display", b::strictInt(args, "display").value_or(0)}});
+            maybeAskReconfirm(c);
             // A client that asks for it gets the pixels deflated: a window's pixels are mostly runs of one
             // colour, and the answer then stays a small line instead of megabytes of text.
             if (b::boolean(args, "packed").value_or(false)) {

@@ -4,10 +4,12 @@
 // itself: every step goes to a user driver and a delegate, on the main thread.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/Error.hpp"
 
@@ -111,7 +113,26 @@ public:
     virtual void resetUpdateCycle() = 0;
 };
 
-// The engine of a bundle (its feed address, public key and version come from its information keys).
-std::unique_ptr<Engine> makeEngine(const platform::base::Bundle& host, Delegate& delegate, UserDriver& driver);
+// What an engine works with. `forBundle` fills it from a bundle's information keys (MVFeedURL, MVUpdateHosts,
+// CFBundleIdentifier, CFBundleVersion) with the release key; the application adds how it terminates.
+struct EngineConfig {
+    std::string bundlePath;                  // the installed bundle, replaced in place
+    std::string bundleIdentifier;
+    std::string runningBuild;
+    std::string feedUrl;
+    std::vector<std::string> hosts;          // the feed's and the downloads' hosts
+    std::string publicKey;                   // base64 of the raw Ed25519 key
+    std::string systemVersion;
+    std::string cacheDir;                    // private: downloads and unpacking happen only here
+    double feedTimeout = 30;
+    std::function<void()> terminate;
+    int waitPid = 0;                         // the relaunched copy starts once this process has ended (0: at once)
+    std::vector<std::string> relaunchArguments;
+    std::map<std::string, std::string> relaunchEnvironment;
+    std::string defaultsDomain;              // where the engine keeps its own settings
+    static EngineConfig forBundle(const platform::base::Bundle& host);
+};
+
+std::unique_ptr<Engine> makeEngine(EngineConfig config, Delegate& delegate, UserDriver& driver);
 
 }  // namespace platform::services::update

@@ -10,7 +10,9 @@
 #include "main/Settings/PrivacyTab.hpp"
 #include "main/Settings/ScopeModel.hpp"
 #include "main/Settings/SetupNavigator.hpp"
+#include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Settings/VondSetupView.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/SyncStatusModel.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -35,7 +37,8 @@ struct SetupViewTest : ::testing::Test {
     SetupViewTest() { hooks.fixed = true; }
     mv::VondSetupView view() { return {&nav, &sync, &scope, &hooks, &setup, &perms, &inbox}; }
     mv::OverviewTab overview() {
-        return {&nav, &sync, &hooks, &perms, &inbox, [] {}, &mv::MacConfigModel::shared(), &mv::VondAsksModel::shared()};
+        return {&nav, &sync, &hooks, &perms, &scope, &nav.pairing, &inbox, [] {}, &mv::MacConfigModel::shared(), &mv::VondAsksModel::shared(),
+                &mv::VondUpdater::shared()};
     }
 };
 }  // namespace
@@ -130,7 +133,8 @@ TEST_F(SetupViewTest, TheStepsFollowTheRealStateAndOnlyTheCurrentButtonLeads) {
     EXPECT_EQ(style(1), "borderedProminent") << "the current step leads";
     EXPECT_TRUE(step(2).find(ui::byText("Connect…")));
     EXPECT_NE(style(2), "borderedProminent");
-    EXPECT_FALSE(step(3).find(ui::byKind("Button"))) << "the scope is saved";
+    EXPECT_FALSE(step(3).find(ui::byText("Start Syncing"))) << "the scope is saved";
+    EXPECT_TRUE(step(3).find(ui::byText("Change…"))) << "the sync step keeps its Change… when done";
     s.paired = 1;
     sync.snapshot.set(s);
     h.layout({640, 0});
@@ -149,7 +153,8 @@ TEST_F(SetupViewTest, PrivacySwitchesShowWhatTheSettingsFileHolds) {
     } reset;
     config.setAutoCover(true);
     config.setAgentUse(true);
-    ui::Host h(ui::view(mv::PrivacyTab{&nav, &config}));
+    mv::VondAgentUseConsentModel consent;
+    ui::Host h(ui::view(mv::PrivacyTab{&nav, &scope, &config, &consent}));
     h.layout({640, 0});
     EXPECT_EQ(h.find(ui::byId("auto-cover")).value(), "1");
     ASSERT_TRUE(h.tap(ui::byId("auto-cover")));

@@ -35,6 +35,7 @@ namespace {
 // A freshly set-up Mac (unless a test says otherwise), the manual clock and one delegate.
 struct LaunchWorld {
     t::Stage stage;
+    mv::PermissionsModel::ManualDriverChecks helperAnswersFromTheTest;
     platform::loop::ManualClock clock;
     mv::UILanguage::Override en{false};
     std::unique_ptr<mv::AppDelegate> d;

@@ -148,6 +148,7 @@ TEST(FirstDriverResult, SettingsComeForwardOnlyWhenAskedOrWhenSetupAndPermission
     };
     for (auto& c : cases) {
         t::Stage stage;
+        mv::PermissionsModel::ManualDriverChecks helperAnswersFromTheTest;
         platform::loop::ManualClock clock;
         platform::base::Env::Override env("MV_CONSOLE_SHOW_PERMISSIONS", c.env);
         auto support = mv::KernelPaths::supportDir();

@@ -83,7 +83,10 @@ TEST(MacConfigStore, UnusableAndNewerFiles) {
     {
         ConfigWorld w;
         w.write("not json");
-        auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; });
+        // Nothing but the person's own change replaces a file that could not be read.
+        EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; }), std::nullopt);
+        EXPECT_EQ(pb::readFile(w.file()), "not json");
+        auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; }, MacConfigStore::Unreadable::replace);
         ASSERT_TRUE(v);
         EXPECT_EQ(*v, (Values{false, true, 30, std::nullopt, 1}));
         Json j = w.json();
@@ -165,6 +168,8 @@ TEST(MacConfigStore, AnotherWritersChangeIsNotLost) {
         o.executable = PeerWorld::nodePath();
         o.args = {KernelPaths::ferrantScript(), "mac-config-write", R"({"reports":true,"relay_hint":"x"})"};
         o.env = pb::Env::all();
+        // A writer that does not take the lock file (ours holds it now): the swap back still keeps its change.
+        o.env["MIRRAVEL_MACCONFIG_UNLOCKED"] = "1";
         ASSERT_EQ(loop::Process::run(o).status, 0);
     });
     auto v = MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = false; });
@@ -183,6 +188,7 @@ void ferrantWrites(const std::string& set) {
     o.executable = PeerWorld::nodePath();
     o.args = {KernelPaths::ferrantScript(), "mac-config-write", set};
     o.env = pb::Env::all();
+    o.env["MIRRAVEL_MACCONFIG_UNLOCKED"] = "1";   // racing us inside our own lock: a writer that takes none
     ASSERT_EQ(loop::Process::run(o).status, 0);
 }
 

@@ -56,7 +56,7 @@ TEST_F(UpdateRowTest, EachPhaseShowsItsIndicatorButtonAndCaption) {
         {"failed", P::failed("no network"), T::background, false, {}, {}, {}, {}},
         {"manual", P::manual("1.6", std::nullopt), T::background, false, {}, {}, {}, {}},
         {"downloading, length unknown", P::downloading("1.5", std::nullopt), T::background, false, {}, {"Downloading 1.5…"}, "indeterminate", {}},
-        {"downloading with a length", P::downloading("1.5", 0.42), T::background, false, {}, {"Downloading 1.5 · 42%"}, "value", {}},
+        {"downloading with a length", P::downloading("1.5", 0.42), T::background, false, {}, {"Downloading 1.5 · 42%"}, "42%", {}},
         {"preparing", P::preparing("1.5"), T::background, false, {}, {"Preparing 1.5…"}, "indeterminate", {}},
         {"installing", P::installing("1.5"), T::click, false, {}, {"Restarting…"}, "indeterminate", {}},
         {"ready when idle", P::ready("1.5"), T::background, false, B::inUse, {"Restart to Update to 1.5"}, {},
@@ -75,7 +75,11 @@ TEST_F(UpdateRowTest, EachPhaseShowsItsIndicatorButtonAndCaption) {
         EXPECT_EQ(h.texts(), c.texts) << c.name;
         auto indicator = h.find(ui::byId("update-indicator"));
         EXPECT_EQ(bool(indicator), bool(c.indicator)) << c.name;
-        if (indicator && c.indicator) EXPECT_TRUE(indicator.prop(*c.indicator)) << c.name << "\n" << h.dump();
+        // The spinner while the length is unknown, a ring with its percentage once known.
+        if (indicator && c.indicator)
+            EXPECT_TRUE(*c.indicator == "indeterminate" ? (indicator.prop("indeterminate") || indicator.find(ui::byKind("ProgressView")).prop("indeterminate"))
+                                                        : indicator.value() == *c.indicator)
+                << c.name << "\n" << h.dump();
         auto restart = h.find(ui::byId("update-restart"));
         EXPECT_EQ(bool(restart), bool(c.help)) << c.name;
         if (restart && c.help) EXPECT_EQ(restart.prop("help"), c.help) << c.name;

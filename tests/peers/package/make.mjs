@@ -2,7 +2,7 @@
 //   make.mjs tar <members.json> <out.tar>
 //       members: [{"name", "type": "file"|"dir"|"symlink"|"hardlink"|"chardev"|"fifo"|"sparse", "data"
 //       (text), "size" (zero bytes), "link", "realSize" (sparse), "declaredSize" (a header that lies, the
-//       archive then ends)}] or {"many": N} (N empty files). Names are written as given, "../x" and "/etc/x"
+//       archive then ends), "mode" (a file's permission bits, default 0644)}] or {"many": N} (N empty files). Names are written as given, "../x" and "/etc/x"
 //       included; long names go in a pax header.
 //   make.mjs seal <key base64> <aad text> <in> <out>
 //       AES-256-GCM, combined form: nonce(12) ‖ ciphertext ‖ tag(16).
@@ -106,7 +106,7 @@ export function tarOf(members) {
       return Buffer.concat(parts);   // the archive ends where the body should start
     } else {
       const data = m.data !== undefined ? Buffer.from(m.data, 'utf8') : Buffer.alloc(m.size ?? 0, 0);
-      parts.push(header({ name, size: data.length }));
+      parts.push(header({ name, size: data.length, mode: m.mode ?? 0o644 }));
       parts.push(pad(data));
     }
   }

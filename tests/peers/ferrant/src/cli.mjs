@@ -11,6 +11,7 @@ import { inboxSend, inboxResult } from './inbox.mjs';
 import { runPair } from './pair.mjs';
 import { runModes } from './modes.mjs';
 import { writeFrontier, recall, focusReply, servePage, sessionMethods } from './sessions.mjs';
+import { settingsVerbs, settingsMethods, settingsVerb, settingsCall } from './settings.mjs';
 import { buddyMethods, buddyCall } from './buddy.mjs';
 import { sitrepMethods, sitrepCall } from './sitreps.mjs';
 
@@ -30,6 +31,8 @@ if (entry.verb === 'daemon' && (!rule || rule.daemon)) {
   await runModes(rule?.modes ?? scenario.modes ?? {}, args.slice(1));
 } else if (rule) {
   await reply(rule);
+} else if (settingsVerbs.has(entry.verb) && scenario.settings) {
+  await reply(settingsVerb(scenario, entry.verb, args.slice(1)));
 } else {
   switch (entry.verb) {
     case 'vond-call':
@@ -90,6 +93,10 @@ async function vondCall([method, params, ...extra]) {
   }
   if (scenario.board && boardCommands.has(method)) {
     await reply(await boardCall(scenario.board, method, parsed));
+    return;
+  }
+  if (scenario.settings && settingsMethods.has(method)) {
+    await reply(settingsCall(scenario, method, parsed));
     return;
   }
   if (buddyMethods.has(method)) return void await reply(buddyCall(scenario));

@@ -16,6 +16,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 import { endWithTheWorld } from '../../lib/peer.mjs';
 import { steppedStatus } from './live.mjs';
 
@@ -34,8 +35,18 @@ export function writeWhole(file, text, mode = 0o644) {
   fs.renameSync(tmp, file);
 }
 
-// Read-modify-write of the shared Mac settings, keeping members it does not set.
+// Read-modify-write of the shared Mac settings, keeping members it does not set, under the lock file beside it
+// (flock on run/.mac-config.lock, as the application takes it), so neither writer loses the other's change.
 export function writeMacConfig(set) {
+  fs.mkdirSync(runDir(), { recursive: true });
+  // A writer of an older kind, that does not take the lock (tests of the application's own guard).
+  if (process.env.MIRRAVEL_MACCONFIG_UNLOCKED === '1') return writeMacConfigUnlocked(set);
+  const out = execFileSync('/usr/bin/flock', ['-w', '10', path.join(runDir(), '.mac-config.lock'), process.execPath,
+    new URL('./locked-write.mjs', import.meta.url).pathname, JSON.stringify(set)], { encoding: 'utf8' });
+  return Number(out.trim());
+}
+
+export function writeMacConfigUnlocked(set) {
   const file = path.join(runDir(), 'mac-config.json');
   let current = {};
   try {

@@ -1,0 +1,34 @@
+#include "platform/appkit/Privacy.hpp"
+
+#include "platform/desktop/Desktop.hpp"
+
+namespace platform::appkit::Privacy {
+
+bool accessibilityTrusted() {
+    try {
+        return desktop::Desktop::shared().accessibilityTrusted();
+    } catch (const desktop::DesktopUnavailable&) {
+        return false;
+    }
+}
+
+bool screenCapturePreflight() {
+    try {
+        return desktop::Desktop::shared().screenCaptureAllowed();
+    } catch (const desktop::DesktopUnavailable&) {
+        return false;
+    }
+}
+
+std::optional<std::string> reset(const std::string& service, const std::string& bundleId) {
+    try {
+        std::string error;
+        if (desktop::Desktop::shared().call("privacy.reset", base::Json{{"service", service}, {"bundleId", bundleId}}, &error))
+            return std::nullopt;
+        return error.empty() ? std::string("the reset tool failed") : error;
+    } catch (const desktop::DesktopUnavailable& e) {
+        return std::string(e.what());
+    }
+}
+
+}  // namespace platform::appkit::Privacy

@@ -1,0 +1,95 @@
+// A producer of update feeds and signed update archives for the tests (Node's own crypto).
+//   make.mjs build <spec.json> <out dir>
+// Spec: {"base": "https://host", "archives": {name: archive}, "items": [item], "feedName": "feed.xml"}.
+//   archive: {"build", "short", "id" (default app.mirravel.mac), "name" (bundle, default "Mirravel Vond.app"),
+//             "program" (the script Contents/MacOS/mirravel-vond runs), "members" (more raw members, as
+//             package/make.mjs takes them), "only" (these raw members alone), "sign": "test" | "other" | "none",
+//             "truncate" (bytes served of the archive; the feed keeps the whole length)}
+//   item: {"archive", "build", "short", "channel", "minimumSystem", "notes", "info" (an information-only item
+//          with that link), "url" (overrides the enclosure address), "length" (overrides it), "signature"
+//          (overrides it, "" leaves it out), "raw" (the item's XML, written as given)}
+// Writes <out>/<archive>.tar for each archive and <out>/<feedName>; prints {archives: {name: {length, signature}}}.
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { tarOf } from '../package/make.mjs';
+
+// The private half of the application's test-only public key (kTestOnlyPublicKey). Never a release key.
+export const TEST_ONLY_PRIVATE_SEED = '0LA12kX+ixjGT11dqZoHbUTuiSp5jQoP6zDBfzuWOTA=';
+
+function keyOf(seed) {
+  const prefix = Buffer.from('302e020100300506032b657004220420', 'hex');
+  return crypto.createPrivateKey({ key: Buffer.concat([prefix, Buffer.from(seed, 'base64')]), format: 'der', type: 'pkcs8' });
+}
+
+function plist(a) {
+  return `<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>` +
+    `<key>CFBundleIdentifier</key><string>${a.id ?? 'app.mirravel.mac'}</string>` +
+    `<key>CFBundleShortVersionString</key><string>${a.short ?? '1.5'}</string>` +
+    `<key>CFBundleVersion</key><string>${a.build ?? '300'}</string>` +
+    `<key>MVDistribution</key><string>release</string></dict></plist>\n`;
+}
+
+function membersOf(a) {
+  if (a.only) return a.only;
+  const app = a.name ?? 'Mirravel Vond.app';
+  return [
+    { name: app, type: 'dir' },
+    { name: `${app}/Contents`, type: 'dir' },
+    { name: `${app}/Contents/MacOS`, type: 'dir' },
+    { name: `${app}/Contents/Info.plist`, data: plist(a) },
+    { name: `${app}/Contents/MacOS/mirravel-vond`, data: a.program ?? '#!/bin/sh\nexit 0\n', mode: 0o755 },
+    ...(a.members ?? []),
+  ];
+}
+
+const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
+
+export function build(spec, out) {
+  fs.mkdirSync(out, { recursive: true });
+  const made = {};
+  for (const [name, a] of Object.entries(spec.archives ?? {})) {
+    const bytes = tarOf(membersOf(a));
+    let signature = '';
+    if (a.sign !== 'none') {
+      const seed = a.sign === 'other' ? crypto.randomBytes(32).toString('base64') : TEST_ONLY_PRIVATE_SEED;
+      signature = crypto.sign(null, bytes, keyOf(seed)).toString('base64');
+    }
+    const served = a.truncate !== undefined ? bytes.subarray(0, a.truncate) : bytes;
+    fs.writeFileSync(path.join(out, `${name}.tar`), served);
+    made[name] = { length: bytes.length, signature };
+  }
+  const items = (spec.items ?? []).map((it) => {
+    if (it.raw !== undefined) return it.raw;
+    const a = made[it.archive] ?? { length: 0, signature: '' };
+    const lines = [`<title>Mirravel Vond ${esc(it.short ?? '1.5')}</title>`,
+      `<mv:version>${esc(it.build ?? '300')}</mv:version>`,
+      `<mv:shortVersionString>${esc(it.short ?? '1.5')}</mv:shortVersionString>`];
+    if (it.channel) lines.push(`<mv:channel>${esc(it.channel)}</mv:channel>`);
+    if (it.minimumSystem) lines.push(`<mv:minimumSystemVersion>${esc(it.minimumSystem)}</mv:minimumSystemVersion>`);
+    if (it.notes) lines.push(`<mv:releaseNotesLink>${esc(it.notes)}</mv:releaseNotesLink>`);
+    if (it.info !== undefined) {
+      lines.push('<mv:informationalUpdate/>', `<link>${esc(it.info)}</link>`);
+    } else {
+      const url = it.url ?? `${spec.base}/${it.archive}.tar`;
+      const sig = it.signature ?? a.signature;
+      lines.push(`<enclosure url="${esc(url)}" length="${esc(it.length ?? a.length)}" type="application/x-tar"` +
+        (sig === '' ? '' : ` mv:edSignature="${esc(sig)}"`) + '/>');
+    }
+    return `<item>${lines.join('')}</item>`;
+  });
+  const feed = '<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0" xmlns:mv="https://mirravel.app/xml/updates">' +
+    `<channel><title>Mirravel Vond</title>${items.join('\n')}</channel></rss>\n`;
+  fs.writeFileSync(path.join(out, spec.feedName ?? 'feed.xml'), feed);
+  return { archives: made };
+}
+
+const isMain = process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname);
+if (isMain) {
+  const [verb, specFile, out] = process.argv.slice(2);
+  if (verb !== 'build' || !specFile || !out) {
+    process.stderr.write('usage: make.mjs build <spec.json> <out dir>\n');
+    process.exit(2);
+  }
+  process.stdout.write(`${JSON.stringify(build(JSON.parse(fs.readFileSync(specFile, 'utf8')), out))}\n`);
+}
