@@ -20,6 +20,7 @@
 #include "main/Shell/FigureRoot.hpp"
 #include "main/Shell/FirstMouseHostingView.hpp"
 #include "main/Shell/LiveScreen.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/UILanguage.hpp"
