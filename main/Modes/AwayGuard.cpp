@@ -500,7 +500,9 @@ void AwayGuard::watcherLaunchFailed(const std::string& why) {
 void AwayGuard::watcherEnded(const std::shared_ptr<Child>& child) {
     if (child != m_watcher) return;
     m_watcher.reset();
-    lastError.set(UILanguage::pick("看不到键盘和鼠标有没有动，检查辅助功能权限",
+    // A cover that failed first keeps its own reason; the watcher's ending is the same cause seen later.
+    if (!lastError.get())
+        lastError.set(UILanguage::pick("看不到键盘和鼠标有没有动，检查辅助功能权限",
                                    "Can't tell whether the keyboard and mouse are used; check Accessibility permission"));
     set(State::unavailable);
     std::weak_ptr<bool> alive = m_alive;

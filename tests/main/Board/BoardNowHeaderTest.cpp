@@ -44,7 +44,8 @@ TEST_F(BoardNowHeaderTest, TheStripFollowsTheBoardsModeAndShowsBuildWithoutOne) 
     model.mode.set(VondMode{"sleep"});
     host.update();
     EXPECT_FALSE(host.find(ui::byId("mode.build"))) << "Sleep shows its label instead of the segments";
-    EXPECT_EQ(host.find(ui::byId("mode.sleep")).text(), "Sleep");
+    EXPECT_EQ(host.find(ui::byId("mode.sleepLabel")).text(), VondMode{"sleep"}.line());
+    EXPECT_TRUE(host.find(ui::byId("mode.wake")));
 
     model.mode.set(VondMode{"lunch"});
     host.update();

@@ -123,7 +123,8 @@ TEST(ProcessEntry, SnapshotSucceedsOnlyWhenThePictureWasWritten) {
     EXPECT_LE(itemRight, menuRight + 8);
     int mark = 0;
     for (int y = 2; y < bar - 2; ++y)
-        for (int x = itemLeft; x <= itemRight; ++x) mark += pic.dark(x, y);
+        // At rest the mark is drawn faded (nothing waits, nothing wrong): ink clearly darker than the pressed box.
+        for (int x = itemLeft; x <= itemRight; ++x) mark += pic.luma(x, y) < 160;
     EXPECT_GT(mark, 15) << "the status item has no mark";
     int elsewhere = 0;   // and nothing like a menu on the desktop well away from it
     for (int x = 0; x < menuLeft - 40; ++x) elsewhere += pic.menuGround(x, row);
