@@ -291,7 +291,9 @@ TEST_F(WildSwitchTest, SwitchCoversOnceQueuedAndFailuresClearTheOffer) {
     wild.cover = [&]() -> std::optional<std::string> {
         ++covers;
         // The request is on its way when the cover comes.
-        EXPECT_TRUE(pb::exists(world.peers.runDir() + "/mode-request.json") || world.steps("modes.request") > 0);
+        // The request is written before the cover comes; the service may already have taken the file away and
+        // not yet logged it, so the sender's own record says it went.
+        EXPECT_TRUE(wild.request.last.has_value() && wild.request.sending.get());
         return std::string("details: no helper");
     };
     std::optional<bool> ok;
