@@ -89,7 +89,7 @@ void ShapeNode::draw(const Element& e, Painter& p) const {
 }
 
 void TextNode::draw(const Element& e, Painter& p) const {
-    auto desc = textSpecFor(runs, e.env);
+    auto desc = textRecipeFor(runs, e.env);
     drawText(p.cr, desc, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
 }
 

@@ -1477,7 +1477,7 @@ bool Found::isTruncated() const {
     Element* b = chainBottom(m_e);
     auto* t = b->as<TextNode>();
     if (!t) return false;
-    return measureText(textSpecFor(t->runs, b->env), b->frame.width).truncated;
+    return measureText(textRecipeFor(t->runs, b->env), b->frame.width).truncated;
 }
 Rect Found::frame() const { return m_e ? m_e->frame : Rect{}; }
 std::optional<Rect> Found::scrollIndicator() const {

@@ -556,28 +556,28 @@ std::optional<Path> ShapeLayer::shadowShape(const LayerState& s) const {
 }
 
 double TextLayer::textWidth(const std::string& text, const Font& font) {
-    detail::TextSpec spec;
-    spec.runs = {Text::Run{text}};
-    spec.font = font;
-    spec.lineLimit = 1;
-    return detail::measureText(spec, std::nullopt).size.width;
+    detail::TextRecipe recipe;
+    recipe.runs = {Text::Run{text}};
+    recipe.font = font;
+    recipe.lineLimit = 1;
+    return detail::measureText(recipe, std::nullopt).size.width;
 }
 
 void TextLayer::drawContents(LayerGraphics& g, const LayerState& s) const {
     if (string.empty()) return;
     // Pango draws y downward from the top: turn the layer's space over inside its bounds.
     auto* cr = static_cast<cairo_t*>(g.context());
-    detail::TextSpec spec;
-    spec.runs = {Text::Run{string}};
-    spec.font = font;
-    spec.lineLimit = 1;
-    spec.alignment = alignment == Alignment::center ? TextAlignment::center
+    detail::TextRecipe recipe;
+    recipe.runs = {Text::Run{string}};
+    recipe.font = font;
+    recipe.lineLimit = 1;
+    recipe.alignment = alignment == Alignment::center ? TextAlignment::center
                      : alignment == Alignment::right ? TextAlignment::trailing
                                                      : TextAlignment::leading;
     cairo_translate(cr, 0, s.bounds.maxY() + s.bounds.y);
     cairo_scale(cr, 1, -1);
     double width = std::max(s.bounds.width, 1.0);
-    detail::drawText(cr, spec, {s.bounds.x, s.bounds.y, width, s.bounds.height}, foregroundColor, ColorScheme::light);
+    detail::drawText(cr, recipe, {s.bounds.x, s.bounds.y, width, s.bounds.height}, foregroundColor, ColorScheme::light);
 }
 
 void GradientLayer::drawContents(LayerGraphics& g, const LayerState& s) const {

@@ -115,7 +115,7 @@ PangoFontDescription* describe(const Font& f, DynamicTypeSize ts, bool latin) {
     return d;
 }
 
-void configureLayout(PangoLayout* layout, const TextSpec& desc, std::optional<double> width, bool withColors,
+void configureLayout(PangoLayout* layout, const TextRecipe& desc, std::optional<double> width, bool withColors,
                      ColorScheme scheme) {
     std::string all;
     for (const auto& run : desc.runs) all += run.text;
@@ -238,8 +238,8 @@ std::vector<Text::Run> shapedHead(const std::vector<Text::Run>& runs, std::optio
 
 }  // namespace
 
-TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env) {
-    TextSpec s;
+TextRecipe textRecipeFor(const std::vector<Text::Run>& runs, const Environment& env) {
+    TextRecipe s;
     s.lineLimit = env.get(env::lineLimit);
     s.runs = shapedHead(runs, s.lineLimit, s.cut);
     if (env.get(strikeKey))
@@ -265,7 +265,7 @@ void keyFont(std::string& k, const Font& f) {
 }
 
 // Everything a measurement depends on (colours draw, they never measure), as bytes.
-std::string measureKey(const TextSpec& desc, std::optional<double> width) {
+std::string measureKey(const TextRecipe& desc, std::optional<double> width) {
     std::string k;
     size_t len = 64;
     for (const auto& run : desc.runs) len += run.text.size() + 48;
@@ -318,7 +318,7 @@ private:
     std::unordered_map<std::string, TextMetrics> m_now, m_before;
 };
 
-TextMetrics shapeAndMeasure(const TextSpec& desc, std::optional<double> width) {
+TextMetrics shapeAndMeasure(const TextRecipe& desc, std::optional<double> width) {
     PangoLayout* layout = pango_layout_new(measuringContext());
     configureLayout(layout, desc, width, false, ColorScheme::light);
     PangoRectangle logical;
@@ -341,7 +341,7 @@ TextMetrics shapeAndMeasure(const TextSpec& desc, std::optional<double> width) {
 
 }  // namespace
 
-TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
+TextMetrics measureText(const TextRecipe& desc, std::optional<double> width) {
     static thread_local MeasureCache cache;
     std::string key = measureKey(desc, width);
     if (const TextMetrics* known = cache.find(key)) return *known;
@@ -351,7 +351,7 @@ TextMetrics measureText(const TextSpec& desc, std::optional<double> width) {
     return m;
 }
 
-int unknownGlyphs(const TextSpec& desc) {
+int unknownGlyphs(const TextRecipe& desc) {
     PangoLayout* layout = pango_layout_new(measuringContext());
     configureLayout(layout, desc, std::nullopt, false, ColorScheme::light);
     int n = pango_layout_get_unknown_glyphs_count(layout);
@@ -359,7 +359,7 @@ int unknownGlyphs(const TextSpec& desc) {
     return n;
 }
 
-void drawText(cairo_t* cr, const TextSpec& desc, const Rect& frame, const Rgba& color, ColorScheme scheme) {
+void drawText(cairo_t* cr, const TextRecipe& desc, const Rect& frame, const Rgba& color, ColorScheme scheme) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     configure(pango_layout_get_context(layout));
     pango_layout_context_changed(layout);
@@ -381,17 +381,17 @@ std::string TextNode::string() const {
 }
 
 Size TextNode::size(Element& e, const Proposal& p, Layouter&) const {
-    return measureText(textSpecFor(runs, e.env), p.width).size;
+    return measureText(textRecipeFor(runs, e.env), p.width).size;
 }
 
 void TextNode::place(Element& e, const Rect& r, Layouter&) const { e.frame = r; }
 
 std::optional<double> TextNode::baseline(const Element& e) const {
-    return e.frame.y + measureText(textSpecFor(runs, e.env), e.frame.width).baseline;
+    return e.frame.y + measureText(textRecipeFor(runs, e.env), e.frame.width).baseline;
 }
 
 std::optional<double> TextNode::lastBaseline(const Element& e) const {
-    return e.frame.y + measureText(textSpecFor(runs, e.env), e.frame.width).lastBaseline;
+    return e.frame.y + measureText(textRecipeFor(runs, e.env), e.frame.width).lastBaseline;
 }
 
 void TextNode::describe(PropList& out) const { out.push_back({"text", string()}); }

@@ -606,7 +606,7 @@ struct GeometryChangeNode final : ModifierNode {
 };
 
 // Text engine (pango): measuring and drawing share one configuration.
-struct TextSpec {
+struct TextRecipe {
     std::vector<Text::Run> runs;
     Font font;
     std::optional<int> lineLimit;
@@ -622,10 +622,10 @@ struct TextMetrics {
     int lines = 0;
     bool truncated = false;
 };
-TextSpec textSpecFor(const std::vector<Text::Run>& runs, const Environment& env);
-TextMetrics measureText(const TextSpec& desc, std::optional<double> width);
-void drawText(cairo_t* cr, const TextSpec& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
-int unknownGlyphs(const TextSpec& desc);   // glyphs the installed fonts lack (0 = every glyph drawn)
+TextRecipe textRecipeFor(const std::vector<Text::Run>& runs, const Environment& env);
+TextMetrics measureText(const TextRecipe& desc, std::optional<double> width);
+void drawText(cairo_t* cr, const TextRecipe& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
+int unknownGlyphs(const TextRecipe& desc);   // glyphs the installed fonts lack (0 = every glyph drawn)
 double pointSizeOf(const Font& f, DynamicTypeSize s);
 
 // Symbols

@@ -17,14 +17,14 @@ struct PoseFixture {
     ZuliVault::Descriptor descriptor;
 };
 
-inline PoseFixture makePose(const std::string& dir, const nlohmann::json& spec) {
+inline PoseFixture makePose(const std::string& dir, const nlohmann::json& recipe) {
     namespace b = platform::base;
     PoseFixture f;
     b::makeDirs(dir, 0700);
-    b::writeAtomic(dir + "/spec.json", spec.dump());
+    b::writeAtomic(dir + "/recipe.json", recipe.dump());
     platform::loop::ProcessOptions o;
     o.executable = "/usr/bin/node";
-    o.args = {std::string(MV_PEERS_DIR) + "/package/make.mjs", "pose", dir + "/spec.json", dir};
+    o.args = {std::string(MV_PEERS_DIR) + "/package/make.mjs", "pose", dir + "/recipe.json", dir};
     o.timeLimit = 120;
     o.outputCap = 1 << 16;
     auto r = platform::loop::Process::run(o);

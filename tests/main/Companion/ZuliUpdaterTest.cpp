@@ -77,8 +77,8 @@ protected:
             if (ran == 0 && exec->pending() == 0) return;
         }
     }
-    void useFixture(const std::string& name, json spec) {
-        auto f = mv::testkit::makePose(top + "/work/" + name, spec);
+    void useFixture(const std::string& name, json recipe) {
+        auto f = mv::testkit::makePose(top + "/work/" + name, recipe);
         ASSERT_TRUE(f.ok);
         packFile = f.pack;
         descriptor = f.descriptor;

@@ -118,7 +118,7 @@ TEST(ZuliVault, RefusesEveryBadPackageWithItsCodeAndLeavesNothingBehind) {
     auto shortKey = b::base64Encode(platform::services::Crypto::randomBytes(16));
     struct Case {
         const char* name;
-        json spec;
+        json recipe;
         std::string expected;
         std::function<void(V::Descriptor&)> alter = {};
     } cases[] = {
@@ -156,7 +156,7 @@ TEST(ZuliVault, RefusesEveryBadPackageWithItsCodeAndLeavesNothingBehind) {
     };
     int n = 0;
     for (auto& c : cases) {
-        auto fixture = mv::testkit::makePose(p.work + "/" + std::to_string(n++), c.spec);
+        auto fixture = mv::testkit::makePose(p.work + "/" + std::to_string(n++), c.recipe);
         ASSERT_TRUE(fixture.ok) << c.name;
         if (c.alter) c.alter(fixture.descriptor);
         auto out = V::install(fixture.pack, fixture.descriptor, p.dir, p.root);

@@ -69,18 +69,18 @@ protected:
         b::writeAtomic(installed + "/Contents/MacOS/mirravel-vond", "#!/bin/sh\nexit 0\n", 0755);
     }
     // Builds the feed and archives with the test tool and serves them.
-    Json publish(Json spec, Json extraRoutes = Json::object()) {
-        spec["base"] = std::string("https://") + kHost;
+    Json publish(Json recipe, Json extraRoutes = Json::object()) {
+        recipe["base"] = std::string("https://") + kHost;
         auto out = server->folder() + "/site";
-        b::writeAtomic(server->folder() + "/spec.json", spec.dump());
+        b::writeAtomic(server->folder() + "/recipe.json", recipe.dump());
         platform::loop::ProcessOptions o;
         o.executable = "/usr/bin/node";
-        o.args = {std::string(MV_PEERS_DIR) + "/feed/make.mjs", "build", server->folder() + "/spec.json", out};
+        o.args = {std::string(MV_PEERS_DIR) + "/feed/make.mjs", "build", server->folder() + "/recipe.json", out};
         o.timeLimit = 60;
         auto r = platform::loop::Process::run(o);
         EXPECT_EQ(r.status, 0) << r.err;
         Json routes = {{"/feed.xml", {{"file", out + "/feed.xml"}}}};
-        Json archives = spec.value("archives", Json::object());
+        Json archives = recipe.value("archives", Json::object());
         for (auto& [name, _] : archives.items()) routes["/" + name + ".tar"] = {{"file", out + "/" + name + ".tar"}};
         for (auto& [k, v] : extraRoutes.items()) routes[k] = v;
         server->routes(routes.dump());

@@ -1,5 +1,5 @@
 // A producer of update feeds and signed update archives for the tests (Node's own crypto).
-//   make.mjs build <spec.json> <out dir>
+//   make.mjs build <recipe.json> <out dir>
 // Spec: {"base": "https://host", "archives": {name: archive}, "items": [item], "feedName": "feed.xml"}.
 //   archive: {"build", "short", "id" (default app.mirravel.mac), "name" (bundle, default "Mirravel Vond.app"),
 //             "program" (the script Contents/MacOS/mirravel-vond runs), "members" (more raw members, as
@@ -45,10 +45,10 @@ function membersOf(a) {
 
 const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
 
-export function build(spec, out) {
+export function build(recipe, out) {
   fs.mkdirSync(out, { recursive: true });
   const made = {};
-  for (const [name, a] of Object.entries(spec.archives ?? {})) {
+  for (const [name, a] of Object.entries(recipe.archives ?? {})) {
     const bytes = tarOf(membersOf(a));
     let signature = '';
     if (a.sign !== 'none') {
@@ -59,7 +59,7 @@ export function build(spec, out) {
     fs.writeFileSync(path.join(out, `${name}.tar`), served);
     made[name] = { length: bytes.length, signature };
   }
-  const items = (spec.items ?? []).map((it) => {
+  const items = (recipe.items ?? []).map((it) => {
     if (it.raw !== undefined) return it.raw;
     const a = made[it.archive] ?? { length: 0, signature: '' };
     const lines = [`<title>Mirravel Vond ${esc(it.short ?? '1.5')}</title>`,
@@ -71,7 +71,7 @@ export function build(spec, out) {
     if (it.info !== undefined) {
       lines.push('<mv:informationalUpdate/>', `<link>${esc(it.info)}</link>`);
     } else {
-      const url = it.url ?? `${spec.base}/${it.archive}.tar`;
+      const url = it.url ?? `${recipe.base}/${it.archive}.tar`;
       const sig = it.signature ?? a.signature;
       lines.push(`<enclosure url="${esc(url)}" length="${esc(it.length ?? a.length)}" type="application/x-tar"` +
         (sig === '' ? '' : ` mv:edSignature="${esc(sig)}"`) + '/>');
@@ -80,7 +80,7 @@ export function build(spec, out) {
   });
   const feed = '<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0" xmlns:mv="https://mirravel.app/xml/updates">' +
     `<channel><title>Mirravel Vond</title>${items.join('\n')}</channel></rss>\n`;
-  fs.writeFileSync(path.join(out, spec.feedName ?? 'feed.xml'), feed);
+  fs.writeFileSync(path.join(out, recipe.feedName ?? 'feed.xml'), feed);
   return { archives: made };
 }
 
@@ -88,7 +88,7 @@ const isMain = process.argv[1] && path.resolve(process.argv[1]) === path.resolve
 if (isMain) {
   const [verb, specFile, out] = process.argv.slice(2);
   if (verb !== 'build' || !specFile || !out) {
-    process.stderr.write('usage: make.mjs build <spec.json> <out dir>\n');
+    process.stderr.write('usage: make.mjs build <recipe.json> <out dir>\n');
     process.exit(2);
   }
   process.stdout.write(`${JSON.stringify(build(JSON.parse(fs.readFileSync(specFile, 'utf8')), out))}\n`);

@@ -6,7 +6,7 @@
 //       included; long names go in a pax header.
 //   make.mjs seal <key base64> <aad text> <in> <out>
 //       AES-256-GCM, combined form: nonce(12) ‖ ciphertext ‖ tag(16).
-//   make.mjs pose <spec.json> <out dir>
+//   make.mjs pose <recipe.json> <out dir>
 //       A pose package: manifest.json (clips, hubs, cell, files with their SHA-256), the clip and image files,
 //       as a tar sealed under the package prefix and the version; writes <out>/<version>.pack and
 //       <out>/descriptor.json ({version, url, sha256, key}). Spec members: version, key (base64; default a
@@ -171,25 +171,25 @@ function defaultManifest() {
   };
 }
 
-export function pose(spec, outDir) {
-  const version = spec.version ?? '1.0.0';
-  const key = spec.key ? Buffer.from(spec.key, 'base64') : crypto.randomBytes(32);
-  const files = { ...defaultFiles(spec.padBytes) };
-  for (const [name, data] of Object.entries(spec.files ?? {})) {
+export function pose(recipe, outDir) {
+  const version = recipe.version ?? '1.0.0';
+  const key = recipe.key ? Buffer.from(recipe.key, 'base64') : crypto.randomBytes(32);
+  const files = { ...defaultFiles(recipe.padBytes) };
+  for (const [name, data] of Object.entries(recipe.files ?? {})) {
     if (data === null) delete files[name]; else files[name] = data;
   }
   const listed = {};
   for (const [name, data] of Object.entries(files)) listed[name] = sha(Buffer.from(data));
-  for (const name of spec.tamperDigest ?? []) listed[name] = sha(Buffer.from('other'));
-  for (const [name, digest] of Object.entries(spec.listExtra ?? {})) listed[name] = digest;
-  const manifest = merge(merge(defaultManifest(), { files: listed }), spec.manifest ?? {});
-  const manifestText = spec.manifestText ?? JSON.stringify(manifest, null, 1);
+  for (const name of recipe.tamperDigest ?? []) listed[name] = sha(Buffer.from('other'));
+  for (const [name, digest] of Object.entries(recipe.listExtra ?? {})) listed[name] = digest;
+  const manifest = merge(merge(defaultManifest(), { files: listed }), recipe.manifest ?? {});
+  const manifestText = recipe.manifestText ?? JSON.stringify(manifest, null, 1);
   const members = [{ name: 'manifest.json', data: manifestText }];
   for (const [name, data] of Object.entries(files)) {
-    if ((spec.omit ?? []).includes(name)) continue;
+    if ((recipe.omit ?? []).includes(name)) continue;
     members.push(typeof data === 'string' ? { name, data } : { name, size: 0, raw: data });
   }
-  members.push(...(spec.extraMembers ?? []));
+  members.push(...(recipe.extraMembers ?? []));
   let tar;
   if (members.some((m) => m.raw)) {
     // binary padding file: write its bytes directly
@@ -206,15 +206,15 @@ export function pose(spec, outDir) {
   } else {
     tar = tarOf(members);
   }
-  let sealed = seal(key, packagePrefix + (spec.aadVersion ?? version), tar);
-  if (spec.truncate !== undefined) sealed = sealed.subarray(0, spec.truncate);
-  if (spec.flipLast) sealed[sealed.length - 1] ^= 1;
+  let sealed = seal(key, packagePrefix + (recipe.aadVersion ?? version), tar);
+  if (recipe.truncate !== undefined) sealed = sealed.subarray(0, recipe.truncate);
+  if (recipe.flipLast) sealed[sealed.length - 1] ^= 1;
   fs.mkdirSync(outDir, { recursive: true });
   const packPath = path.join(outDir, `${version.replaceAll('/', '_')}.pack`);
   fs.writeFileSync(packPath, sealed);
   const descriptor = {
     version,
-    url: spec.url ?? `https://packages.mirravel.test/buddy/zuli-${version}.pack`,
+    url: recipe.url ?? `https://packages.mirravel.test/buddy/zuli-${version}.pack`,
     sha256: sha(sealed),
     key: key.toString('base64'),
   };

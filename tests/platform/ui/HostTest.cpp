@@ -463,7 +463,7 @@ TEST(Host, TimelineTakesItsDateFromTheClock) {
 }
 
 TEST(Drawing, ChineseTextHasNoMissingGlyphs) {
-    platform::ui::detail::TextSpec desc;
+    platform::ui::detail::TextRecipe desc;
     desc.runs = {{"另有 2 题不急，回来再答也行 · 2 more can wait"}};
     EXPECT_EQ(platform::ui::detail::unknownGlyphs(desc), 0);
 }
