@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/appkit/SavePanel.hpp"
 #include "platform/appkit/SharingServicePicker.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/loop/Clock.hpp"
 
 namespace ak = platform::appkit;
@@ -21,6 +25,42 @@ TEST(SavePanel, AnswersAsScriptedAndCancelsWithoutAnAnswer) {
     ASSERT_EQ(ak::SavePanel::shown().size(), 4u);
     EXPECT_EQ(ak::SavePanel::shown()[0].allowedContentTypes, std::vector<std::string>{"public.png"});
     EXPECT_EQ(ak::SavePanel::shown()[0].proposedName, "Mirravel-2026-03-03.png");
+    ak::SavePanel::reset();
+}
+
+TEST(SavePanel, AsksBeforeGivingBackANameSomethingHolds) {
+    ak::SavePanel::reset();
+    namespace pb = platform::base;
+    std::string dir = *pb::Env::nonEmpty("MV_TEST_TREE") + "/save-panel";
+    pb::makeDirs(dir, 0700);
+    pb::writeAtomic(dir + "/taken.png", "mine", 0600);
+    ASSERT_EQ(::symlink("/nowhere/at/all", (dir + "/link.png").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool replace;
+        bool given;
+        bool asked;
+    };
+    std::vector<Case> cases{
+        {"a free name", dir + "/free.png", false, true, false},
+        {"a file, not agreed", dir + "/taken.png", false, false, true},
+        {"a file, agreed", dir + "/taken.png", true, true, true},
+        {"a dangling link, not agreed", dir + "/link.png", false, false, true},
+        {"a dangling link, agreed", dir + "/link.png", true, true, true},
+    };
+    for (auto& c : cases) {
+        ak::SavePanel::scriptSaveAt(c.path, c.replace);
+        ak::SavePanel panel;
+        auto got = panel.runModal();
+        EXPECT_EQ(got, c.given ? std::optional(c.path) : std::nullopt) << c.name;
+        EXPECT_EQ(ak::SavePanel::shown().back().askedToReplace, c.asked) << c.name;
+    }
+    ak::SavePanel::scriptSaveInFolder(dir, true);
+    ak::SavePanel panel;
+    panel.nameFieldStringValue = "taken.png";
+    EXPECT_EQ(panel.runModal(), std::optional(dir + "/taken.png"));
+    EXPECT_EQ(*pb::readFile(dir + "/taken.png"), "mine") << "the panel itself writes nothing";
     ak::SavePanel::reset();
 }
 
