@@ -17,6 +17,11 @@ double span(const ShiftRecord& r) { return std::max(0.0, r.returnedAt - *r.leftA
 
 pb::Json millis(double seconds) { return seconds * 1000.0; }
 
+// Counts read back from the defaults may be anything an integer holds: the totals stop at the ends.
+void addSaturating(int64_t& total, int64_t v) {
+    if (__builtin_add_overflow(total, v, &total)) total = v < 0 ? INT64_MIN : INT64_MAX;
+}
+
 std::optional<ShiftRecord> decodeRecord(const pb::Json& v) {
     if (!v.is_object()) return std::nullopt;
     pb::JsonRecord r(v);
@@ -148,8 +153,8 @@ std::optional<ShiftLog::Week> ShiftLog::week(const std::vector<ShiftRecord>& rec
         if (r.returnedAt < w.start || r.returnedAt > w.end) continue;
         ++out.aways;
         if (r.counts) {
-            out.done += r.counts->done;
-            out.needsYou += r.counts->needsYou;
+            addSaturating(out.done, r.counts->done);
+            addSaturating(out.needsYou, r.counts->needsYou);
         }
     }
     if (out.aways == 0) return std::nullopt;

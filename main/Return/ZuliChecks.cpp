@@ -56,7 +56,8 @@ void bump(Name name, pb::Defaults& defaults) {
     pb::Json counters = stored(defaults);
     std::string k(key(name));
     int64_t n = counters.contains(k) ? *pb::strictInt(counters[k]) : 0;
-    counters[k] = n + 1;
+    // A count already at the top stays there rather than wrapping round.
+    counters[k] = n < INT64_MAX ? n + 1 : n;
     defaults.setDictionary(kDefaultsKey, counters);
 }
 

@@ -157,6 +157,11 @@ TEST(ShiftLog, WeekTotals) {
                              shiftAt("c", now - 60), withCounts(shiftAt("old", monday - 1), {100, 0, 100})},
                             now, cal);
     EXPECT_EQ(w, (ShiftLog::Week{3, 5, 5})) << "stopped is not summed; last week's records are out";
+    // Counts as large or as small as an integer holds (a damaged log, a service's sitreps) end the totals at
+    // the ends instead of wrapping round.
+    auto huge = withCounts(shiftAt("h1", now), {INT64_MAX, 0, INT64_MIN});
+    auto again = withCounts(shiftAt("h2", now - 1), {INT64_MAX, 0, INT64_MIN});
+    EXPECT_EQ(ShiftLog::week({huge, again}, now, cal), (ShiftLog::Week{2, INT64_MAX, INT64_MIN}));
 }
 
 TEST(ZuliChecks, CountsAndASnapshotOfTheSix) {
@@ -170,6 +175,7 @@ TEST(ZuliChecks, CountsAndASnapshotOfTheSix) {
         {"a text among the values", Json{{"card_made", 4}, {"handover_shown", "x"}}, {{"card_made", 1}}},
         {"a fraction among the values", Json{{"card_made", 4}, {"handover_shown", 1.5}}, {{"card_made", 1}}},
         {"an extra old counter", Json{{"card_made", 4}, {"old_counter", 7}}, {{"card_made", 5}, {"old_counter", 7}}},
+        {"a count at the top", Json{{"card_made", INT64_MAX}}, {{"card_made", INT64_MAX}}},
     };
     for (auto& c : cases) {
         FreshDefaults f;
