@@ -85,7 +85,7 @@ ui::View HandoverCard::body(ui::Context&) const {
         bool hasActions = !story->actions.empty();
         bool isOpen = open.get();
         auto flip = open;
-        std::vector<ui::View> label{ui::Text(story->lead()).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink())
+        std::vector<ui::View> label{ui::Text(VondSitrepTimeline::shown(story->lead())).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink())
                                         .multilineTextAlignment(ui::TextAlignment::leading).fixedSize(false, true),
                                     ui::Spacer()};
         if (hasActions) label.push_back(ui::view(DisclosureChevron{isOpen}));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_set>
 
 #include "main/Board/VondAskHost.hpp"
 #include "main/Board/VondBriefWords.hpp"
@@ -190,9 +192,11 @@ std::string VondSitrep::words(const Action& a) const {
 std::vector<std::string> VondSitrep::after(const Action& a) const {
     std::vector<std::string> out;
     if (!asks || a.after.empty()) return out;
+    // Looked up, not searched: a service's lists of ids and events may each run to many thousands.
+    const std::unordered_set<std::string_view> wanted(a.after.begin(), a.after.end());
     for (auto& entry : *asks) {
         for (auto& ev : entry.events) {
-            if (std::find(a.after.begin(), a.after.end(), ev.id) == a.after.end()) continue;
+            if (!wanted.count(ev.id)) continue;
             std::string text;
             if (entry.ask) {
                 text = VondBriefWords::say(ev, *entry.ask).sentence;

@@ -21,21 +21,29 @@ std::string VondSitrepTimeline::proposals(int64_t n) {
     return UILanguage::pick("还有 " + c + " 条提议在收件箱", c + " proposals in the inbox");
 }
 
+std::string VondSitrepTimeline::shown(const std::string& text) {
+    if (text.size() <= kShownBytes) return text;
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;   // not inside a character
+    return text.substr(0, cut) + "\u2026";
+}
+
 ui::View VondSitrepTimeline::body(ui::Context&) const {
     const bool zh = UILanguage::isChinese();
     std::vector<ui::View> children;
-    auto ordered = sitrep.orderedActions();
-    std::vector<ui::View> rows;
-    rows.reserve(ordered.size());
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const auto& a = ordered[i];
+    auto ordered = std::make_shared<const std::vector<VondSitrep::Action>>(sitrep.orderedActions());
+    auto story = std::make_shared<const VondSitrep>(sitrep);
+    auto openSession = this->openSession;
+    auto row = [zh, ordered, story, openSession](int i) -> ui::View {
+        const VondSitrep& sitrep = *story;
+        const auto& a = (*ordered)[size_t(i)];
         std::vector<ui::View> content;
-        content.push_back(ui::Text(sitrep.words(a)).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink())
+        content.push_back(ui::Text(shown(sitrep.words(a))).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink())
                               .fixedSize(false, true));
         auto lines = sitrep.after(a);
         std::vector<ui::View> after;
         for (auto& l : lines)
-            after.push_back(ui::Text(l).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink2()).fixedSize(false, true));
+            after.push_back(ui::Text(shown(l)).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink2()).fixedSize(false, true));
         if (!after.empty()) content.push_back(ui::ForEach(int(after.size()), [after](int k) { return after[size_t(k)]; }));
         if (a.state && *a.state == "you")
             content.push_back(ui::Label(zh ? "需要你" : "Needs you", "hand.raised.fill")
@@ -52,8 +60,7 @@ ui::View VondSitrepTimeline::body(ui::Context&) const {
                                   .modifier(mvFont(MvTextStyle::note))
                                   .accessibilityIdentifier("timeline-session"));
         }
-        rows.push_back(
-            ui::HStack(ui::VAlign::top, 12,
+        return ui::HStack(ui::VAlign::top, 12,
                        {ui::Text(VondUI::time(a.at)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink3())
                             .frame(ui::Frame().width(64).alignment(ui::Alignment::trailing())),
                         ui::VStack(ui::HAlign::center, 0, {ui::Circle().fill(MvColor::ink2()).frame(6, 6)})
@@ -68,9 +75,9 @@ ui::View VondSitrepTimeline::body(ui::Context&) const {
                                         ui::Rectangle().fill(MvColor::hair()).frame(ui::Frame().width(1).maxHeight(ui::infinity)),
                                         ui::Spacer(0)}),
                             ui::Alignment::topLeading())
-                .accessibilityIdentifier("timeline-row"));
-    }
-    if (!rows.empty()) children.push_back(ui::ForEach(int(rows.size()), [rows](int k) { return rows[size_t(k)]; }));
+            .accessibilityIdentifier("timeline-row");
+    };
+    if (!ordered->empty()) children.push_back(ui::LazyVStack(ui::HAlign::leading, 18, int(ordered->size()), row));
     if (sitrep.untouched >= 1)
         children.push_back(ui::Text(untouched(sitrep.untouched)).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2())
                                .accessibilityIdentifier("timeline-untouched"));

@@ -128,6 +128,34 @@ TEST(HandoverCard, TheStoryOpensOnItsTimelineWhoseLinksOpenSessions) {
     EXPECT_DOUBLE_EQ(again[3].find(ui::byKind("Circle")).frame().x, again[0].find(ui::byKind("Circle")).frame().x);
 }
 
+TEST(HandoverCard, AStoryOfThousandsOfActionsAndLongTextsIsLaidOutInPart) {
+    // A service's sitrep may hold 10,000 actions and texts of a megabyte: the open timeline makes the rows that
+    // can be seen, and each text shows its beginning.
+    CardWorld w;
+    w.open = true;
+    Json actions = Json::array();
+    actions.push_back(action("left", "2026-12-15T08:00:00Z", {{"text", std::string(1 << 20, 'x')}}));
+    for (int i = 0; i < 10000; ++i)
+        actions.push_back(action("message", "2026-12-15T09:00:00Z", {{"text", std::string(i == 0 ? 1 << 20 : 8, 'm')}}));
+    auto c = w.card(counted(HandoverCounts{3, 0, 1}));
+    c.story = storyWith(actions);
+    ui::Host host(ui::ScrollView(ui::view(c), ui::Axis::vertical, true));
+    host.layout({380, 700});
+    auto rows = host.findAll(ui::byId("timeline-row"));
+    EXPECT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 100u) << "only the rows in sight are made";
+    auto lead = host.find(ui::byId("handover-story")).find(ui::byKind("Text"));
+    ASSERT_TRUE(lead);
+    EXPECT_LE(lead.text().size(), VondSitrepTimeline::kShownBytes + 64);
+    EXPECT_EQ(lead.text().rfind("Before leaving, you said “xxx", 0), 0u);
+    for (auto& r : rows)
+        for (auto& t : r.findAll(ui::byKind("Text"))) EXPECT_LE(t.text().size(), VondSitrepTimeline::kShownBytes + 64);
+    // Scrolled to its end, the last rows are made and the first ones given up.
+    ASSERT_TRUE(host.scrollTo(ui::byId("timeline-untouched")));
+    EXPECT_LT(host.findAll(ui::byId("timeline-row")).size(), 100u);
+    EXPECT_TRUE(host.find(ui::byText("1 more had updates without your involvement")));
+}
+
 TEST(HandoverCard, HeadActionsAndTheLineToCopy) {
     CardWorld w;
     auto r = counted(HandoverCounts{3, 2, 1});
