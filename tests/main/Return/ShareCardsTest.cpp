@@ -1,6 +1,8 @@
 // The share cards: their PNG sizes, the file name, saving and sharing with the counters, and the one window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "main/Return/ShareCardArt.hpp"
 #include "main/Return/ShareCardSheet.hpp"
 #include "main/Return/ShareCardWindow.hpp"
@@ -99,6 +101,24 @@ TEST(ShareCardSheet, SavingAndSharingAsAPersonDoes) {
     EXPECT_EQ(pngSize(*pb::readFile(saved)).first, 1080u);
     EXPECT_FALSE(host.find(ui::byText("Couldn't make the card.")));
     EXPECT_EQ(count("card_saved"), 1);
+    // A name already held: the panel asks. Not agreed, the person's file stays and nothing counts; agreed over a
+    // link, the link itself gives way to the card and what it pointed at is left as it was.
+    pb::writeAtomic(saved, "the person's own picture", 0600);
+    ak::SavePanel::scriptSaveInFolder(world.root() + "/Pictures");
+    ASSERT_TRUE(host.tap(ui::byId("share-save")));
+    EXPECT_TRUE(ak::SavePanel::shown().back().askedToReplace);
+    EXPECT_EQ(*pb::readFile(saved), "the person's own picture");
+    EXPECT_EQ(count("card_saved"), 1);
+    std::string target = world.root() + "/elsewhere.png";
+    pb::writeAtomic(target, "not to be touched", 0600);
+    pb::remove(saved);
+    ASSERT_EQ(::symlink(target.c_str(), saved.c_str()), 0);
+    ak::SavePanel::scriptSaveInFolder(world.root() + "/Pictures", true);
+    ASSERT_TRUE(host.tap(ui::byId("share-save")));
+    EXPECT_FALSE(pb::lstat(saved).isSymlink);
+    EXPECT_EQ(pngSize(*pb::readFile(saved)).first, 1080u);
+    EXPECT_EQ(*pb::readFile(target), "not to be touched");
+    EXPECT_EQ(count("card_saved"), 2);
 
     // Share: the card goes to this user's private temporary folder, the picker opens under the button.
     std::string temp = pb::Places::userTemp();
