@@ -1,4 +1,6 @@
 // Sample shifts and sitreps for the previews of the handover card, the share cards and the companion's page.
+#include <map>
+
 #include "main/Return/HandoverCard.hpp"
 #include "main/Return/HandoverModel.hpp"
 #include "main/Return/ShareCardArt.hpp"
@@ -184,10 +186,19 @@ PagePreview pageModels(bool withRecords) {
     p.sitreps->history.set({*VondSitrep::decode(items[0])});
     return p;
 }
+
+// One set of models per language: the sample stories are worded when they are made.
+const PagePreview& pageModelsIn(bool withRecords) {
+    static std::map<std::pair<bool, bool>, PagePreview> made;
+    auto key = std::make_pair(withRecords, UILanguage::isChinese());
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, pageModels(withRecords)).first;
+    return it->second;
+}
 }  // namespace
 
 UI_PREVIEW("VondZuliPage/day groups", ui::Size{900, 1100}, [] {
-    static auto models = pageModels(true);
+    const auto& models = pageModelsIn(true);
     VondZuliPage page;
     page.handover = models.handover.get();
     page.sitreps = models.sitreps.get();
@@ -196,7 +207,7 @@ UI_PREVIEW("VondZuliPage/day groups", ui::Size{900, 1100}, [] {
 });
 
 UI_PREVIEW("VondZuliPage/before the first time away", ui::Size{900, 600}, [] {
-    static auto models = pageModels(false);
+    const auto& models = pageModelsIn(false);
     VondZuliPage page;
     page.handover = models.handover.get();
     page.sitreps = models.sitreps.get();

@@ -2,6 +2,8 @@
 // the 30-card limit, the empty, loading and error states, and a sitrep opened from the search.
 #include <gtest/gtest.h>
 
+#include "main/Board/VondAsksModel.hpp"
+#include "main/Board/VondAsksSnapshot.hpp"
 #include "main/Return/HandoverModel.hpp"
 #include "main/Return/VondSitreps.hpp"
 #include "main/Return/VondZuliPage.hpp"
@@ -227,4 +229,38 @@ TEST(VondZuliPage, ASitrepFromTheSearchIsOpenedAndScrolledTo) {
     w.service.fail("not found", "sitrep");
     w.refresh();
     EXPECT_EQ(w.cardIds(), std::vector<std::string>{"sitrep:sr-found"});
+}
+
+TEST(VondZuliPage, AnotherAccountLoadsTheHistoryAgainAndNothingElseOnTheBoardDoes) {
+    auto board = [](std::optional<std::string> scope, std::optional<std::string> revision, double at) {
+        auto s = std::make_shared<VondAsksSnapshot>();
+        s->status = "ok";
+        s->account_scope = std::move(scope);
+        s->account_revision = std::move(revision);
+        s->at = at;
+        return std::shared_ptr<const VondAsksSnapshot>(s);
+    };
+    PageWorld w;
+    VondAsksModel::shared().snapshot.set(board("acct-a", "r1", 0));
+    w.show();
+    w.refresh();
+    auto pages = [&] {
+        auto m = w.service.methods();
+        return std::count(m.begin(), m.end(), "sitreps");
+    };
+    ASSERT_EQ(pages(), 1);
+    w.service.reply({{"items", Json::array({sitrepJson("sr-a", w.clock.now())})}}, "sitreps");
+    w.refresh();
+    EXPECT_EQ(w.cardIds(), std::vector<std::string>{"sitrep:sr-a"});
+    VondAsksModel::shared().snapshot.set(board("acct-a", "r2", 3));
+    w.refresh();
+    EXPECT_EQ(pages(), 1) << "the same account scope: no new load";
+    VondAsksModel::shared().snapshot.set(board("acct-b", "r2", 3));
+    w.refresh();
+    EXPECT_EQ(pages(), 2) << "another scope: the first page again";
+    EXPECT_TRUE(w.cardIds().empty()) << "the other account's cards are gone";
+    VondAsksModel::shared().snapshot.set(board(std::nullopt, "r7", 3));
+    w.refresh();
+    EXPECT_EQ(pages(), 3) << "no scope: the revision is the key";
+    VondAsksModel::shared().snapshot.set(nullptr);
 }
