@@ -30,15 +30,21 @@ struct FreshDefaults {
 TEST(ShiftLog, AppendsInOrderTrimsAt500AndKeepsEveryFieldAcrossARestart) {
     FreshDefaults f;
     {
+        // A full log as a restart finds it (every save writes the whole defaults file, so it is stored once).
+        std::vector<ShiftRecord> filled;
+        for (int i = 499; i >= 0; --i) filled.push_back(shiftAt("s" + std::to_string(i), 1000.0 + i));
+        f.d.setData(ShiftLog::kKey, ShiftLog::encode(filled));
         ShiftLog log(&f.d);
-        for (int i = 0; i < 500; ++i) log.append(shiftAt("s" + std::to_string(i), 1000.0 + i));
         ASSERT_EQ(log.records.get().size(), 500u);
+        log.append(shiftAt("middle", 1200.5));
+        EXPECT_EQ(log.records.get()[299].id, "middle") << "sorted in by its return";
+        EXPECT_FALSE(log.record("s0")) << "the oldest went";
         log.append(shiftAt("older", 10));   // older than all: it is the one dropped
         EXPECT_FALSE(log.record("older"));
         log.append(shiftAt("new", 5000));
         EXPECT_EQ(log.records.get().size(), 500u);
         EXPECT_EQ(log.records.get().front().id, "new");
-        EXPECT_FALSE(log.record("s0")) << "the oldest went";
+        EXPECT_FALSE(log.record("s1")) << "the oldest went";
         log.append(shiftAt("tie", 5000));
         EXPECT_EQ(log.records.get()[0].id, "tie") << "a new record goes ahead of one with the same time";
         ShiftRecord full = shiftAt("full", 6000.0001234, 30);
