@@ -466,7 +466,10 @@ View View::interactiveDismissDisabled(bool disabled) const {
                      [disabled](const Environment& e) { return e.with(dismissDisabledKey, disabled); });
 }
 
-View Form(std::vector<View> children) { return named(VStack(HAlign::leading, 18, std::move(children)).padding(20), "Form"); }
+// A form scrolls, as a settings page longer than its window must.
+View Form(std::vector<View> children) {
+    return named(ScrollView(VStack(HAlign::leading, 18, std::move(children)).padding(20)), "Form");
+}
 View Section(View header, std::vector<View> children, View footer) {
     std::vector<View> rows;
     for (size_t i = 0; i < children.size(); ++i) {
