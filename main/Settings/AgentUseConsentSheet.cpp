@@ -2,6 +2,7 @@
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
+#include "main/Shell/ShellLanguage.hpp"
 #include "main/Updates/VondDraftMark.hpp"
 
 namespace mv {
@@ -13,9 +14,9 @@ namespace {
 std::string consentVisible(const std::string& s) { return MvVisibleText::escaped(s); }
 }  // namespace
 
-ui::View AgentUseConsentSheet::body(ui::Context&) const {
+ui::View AgentUseConsentSheet::body(ui::Context& ctx) const {
     VondAgentUseConsentModel* m = model;
-    const auto words = consent.words().value_or(VondAgentUseConsent::Words{});
+    const auto words = consent.words(shellChinese(ctx)).value_or(VondAgentUseConsent::Words{});
     std::vector<ui::View> paragraphs;
     for (const auto& p : words.body) paragraphs.push_back(ui::Text(consentVisible(p)).fixedSize(false, true).frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading())));
     std::vector<ui::View> parts{ui::Text(consentVisible(words.title)).font(ui::Font::title3().weight(ui::Weight::semibold)),
@@ -28,7 +29,7 @@ ui::View AgentUseConsentSheet::body(ui::Context&) const {
     parts.push_back(ui::HStack(ui::VAlign::center, 8,
                                {ui::Spacer(),
                                 ui::Button(consentVisible(words.decline), [m] { m->decline(); }).disabled(busy).accessibilityIdentifier("agent-use-consent-decline"),
-                                ui::Button(consentVisible(words.agree), [m] { m->agree(); })
+                                ui::Button(consentVisible(words.agree), [m, shown = consent] { m->agree(shown); })
                                     .keyboardShortcut(ui::ShortcutRole::defaultAction)
                                     .buttonStyle(ui::ButtonStyle::borderedProminent)
                                     .disabled(busy)

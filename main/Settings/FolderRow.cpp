@@ -3,6 +3,7 @@
 #include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Settings/SettingsWording.hpp"
 #include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "main/Sync/Wordings.hpp"
 
 namespace mv {
@@ -30,6 +31,8 @@ std::string FolderRow::count(int64_t n, bool zh) {
 
 ui::View FolderRow::body(ui::Context& ctx) const {
     const bool zh = shellChinese(ctx);
+    // The relative time follows the sheet's language.
+    UILanguage::Override language(zh);
     const std::string name = label(repo, zh), more = detail(repo, ctx.now()), sessions = count(repo.sessions, zh);
     auto flip = toggle;
     auto box = ui::Binding<bool>([on = included] { return on; }, [flip](bool) { if (flip) flip(); });

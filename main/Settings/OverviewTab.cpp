@@ -205,6 +205,8 @@ OverviewTab::AccountRow OverviewTab::accountRow(bool zh) const {
 
 ui::View OverviewTab::body(ui::Context& ctx) const {
     const bool zh = shellChinese(ctx);
+    // Other models' words (phone status, relative times, deadlines, step names) follow the page's language.
+    UILanguage::Override language(zh);
     auto pick = [zh](const std::string& c, const std::string& e) { return zh ? c : e; };
     const double now = ctx.now();
     SetupNavigator* n = nav;

@@ -3,6 +3,7 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "main/Modes/CoverDelayPicker.hpp"
 #include "main/Settings/AgentUseConsentLine.hpp"
 #include "main/Settings/AgentUseConsentSheet.hpp"
 #include "main/Settings/ScopeModel.hpp"
@@ -79,8 +80,10 @@ ui::View PrivacyTab::body(ui::Context& ctx) const {
 
     // 2. While you're away. Each switch shows what the settings file holds: a refused write puts it back.
     auto autoCover = ui::Binding<bool>([c] { return c->autoCover.get(); }, [c](bool on) { c->setAutoCover(on); });
-    auto away = ui::Section(pick("离开时", "While you're away"),
-                            {ui::Toggle(pick("自动遮屏", "Automatic screen cover"), autoCover).accessibilityIdentifier("auto-cover")},
+    std::vector<ui::View> awayRows{ui::Toggle(pick("自动遮屏", "Automatic screen cover"), autoCover).accessibilityIdentifier("auto-cover")};
+    // The delay belongs to the cover: hidden while it is off, its stored value kept.
+    if (config->autoCover.get()) awayRows.push_back(CoverDelayPicker{defaults});
+    auto away = ui::Section(pick("离开时", "While you're away"), std::move(awayRows),
                             pick("遮住屏幕但不锁屏，Agent 照常跑；碰一下键盘或鼠标就锁屏。菜单栏右键或 ⌃⌥⌘L 随时遮。",
                                  "Covers the screen without locking it, and agents keep running; touching the keyboard or mouse locks "
                                  "it. Cover it any time from the menu bar icon's right-click menu or with ⌃⌥⌘L."));
@@ -110,13 +113,15 @@ ui::View PrivacyTab::body(ui::Context& ctx) const {
                                   "While on, Vond can send to an agent, start sessions, change settings and answer question cards on "
                                   "this Mac for you, after asking you. When off, the mirror is read-only. Failure reports carry no "
                                   "content."))
-                     .task([cm](ui::TaskHandle) { cm->load(); })
+                     .task([cm, reads = readsOnShow](ui::TaskHandle) {
+                         if (reads) cm->load();
+                     })
                      .sheet<VondAgentUseConsent>(asking, [cm](const VondAgentUseConsent& record) {
                          return ui::view(AgentUseConsentSheet{cm, record}).interactiveDismissDisabled();
                      });
 
     // 4. Diagnostics.
-    auto diagnostics = ui::Section(pick("诊断", "Diagnostics"), {ui::view(StatsConsentRow{st})},
+    auto diagnostics = ui::Section(pick("诊断", "Diagnostics"), {ui::view(StatsConsentRow{st, readsOnShow})},
                                    pick("发送 Vond 的健康和更新结果，不含会话内容、路径和标题。",
                                         "Sends Vond's health and update results, never session content, paths or titles."));
 

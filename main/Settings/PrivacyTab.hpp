@@ -4,6 +4,8 @@
 // switch writes the Mac settings file at once and shows what the file then holds.
 #include "platform/ui/View.hpp"
 
+namespace platform::base { class Defaults; }
+
 namespace mv {
 
 class MacConfigModel;
@@ -18,6 +20,9 @@ struct PrivacyTab {
     MacConfigModel* config = nullptr;
     VondAgentUseConsentModel* consent = nullptr;
     VondStatsConsentModel* stats = nullptr;   // none: the shared one
+    platform::base::Defaults* defaults = nullptr;   // of the cover delay; none: the standard user defaults
+    // Off only where the states to draw are set by hand (previews): showing the page reads no consent.
+    bool readsOnShow = true;
 
     // The detail line of "Which sessions sync".
     static std::string scopeSummary(const ScopeModel& scope, bool zh);

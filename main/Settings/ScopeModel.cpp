@@ -28,17 +28,7 @@ std::string scopeWords(const char* zh, const char* en, const BridgeCLI::Result* 
     return s;
 }
 
-// An array holding only strings, as a set; none when it is not one.
-std::optional<std::set<std::string>> scopeStringSet(const pb::Json* v) {
-    if (!v || !v->is_array()) return std::nullopt;
-    std::set<std::string> out;
-    for (const auto& e : *v) {
-        if (!e.is_string()) return std::nullopt;
-        out.insert(e.get<std::string>());
-    }
-    return out;
-}
-
+// An array holding only strings, in order; none when it is not one.
 std::optional<std::vector<std::string>> scopeStringList(const pb::Json* v) {
     if (!v || !v->is_array()) return std::nullopt;
     std::vector<std::string> out;
@@ -47,6 +37,12 @@ std::optional<std::vector<std::string>> scopeStringList(const pb::Json* v) {
         out.push_back(e.get<std::string>());
     }
     return out;
+}
+
+std::optional<std::set<std::string>> scopeStringSet(const pb::Json* v) {
+    auto list = scopeStringList(v);
+    if (!list) return std::nullopt;
+    return std::set<std::string>(list->begin(), list->end());
 }
 
 bool scopeUsableObject(const std::optional<pb::Json>& j) { return j && j->is_object() && !j->empty(); }

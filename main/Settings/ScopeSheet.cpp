@@ -1,5 +1,7 @@
 #include "main/Settings/ScopeSheet.hpp"
 
+#include <memory>
+
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "main/Settings/FolderRow.hpp"
@@ -70,8 +72,12 @@ ui::View ScopeSheet::body(ui::Context& ctx) const {
             folders.push_back(ui::Text(pick("这段时间里没有会话", "No sessions in this window")).foregroundStyle(ui::ShapeStyle::secondary())
                                   .accessibilityIdentifier("scope-no-sessions"));
         } else {
-            folders.push_back(ui::ForEach(repos, [](const ScopeModel::Repo& r) { return r.key; }, [m, &excluded](const ScopeModel::Repo& r) {
-                return ui::view(FolderRow{r, !excluded.contains(r.key), [m, r] { m->toggle(r); }});
+            // The service's list may be long: only the rows near the visible part are made.
+            auto list = std::make_shared<const std::vector<ScopeModel::Repo>>(repos);
+            auto left = std::make_shared<const std::set<std::string>>(excluded);
+            folders.push_back(ui::LazyVStack(ui::HAlign::leading, 8, static_cast<int>(list->size()), [m, list, left](int i) {
+                const auto& r = (*list)[static_cast<size_t>(i)];
+                return ui::view(FolderRow{r, !left->contains(r.key), [m, r] { m->toggle(r); }}).id(r.key);
             }));
         }
         const std::string count = std::to_string(repos.size());
@@ -102,6 +108,9 @@ ui::View ScopeSheet::body(ui::Context& ctx) const {
                       if (done) done(false);
                   })
                       .keyboardShortcut(ui::ShortcutRole::cancelAction)
+                      // A save already sent cannot be taken back: the sheet waits for its answer (at most the
+                      // command's limit), so it finishes once, with what the service holds.
+                      .disabled(phase.is(SheetPhase::saving))
                       .accessibilityIdentifier("scope-cancel"));
     const bool first = firstTime.get();
     const bool enabled = !noApp && !m->measuring.get() && phase.is(SheetPhase::ready) && (m->dirty() || first);

@@ -18,8 +18,10 @@
 #include "main/Settings/SetupNavigator.hpp"
 #include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Settings/VondStatsConsentModel.hpp"
+#include "main/Sync/Failure.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/SyncStatusModel.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
@@ -50,6 +52,12 @@ SettingsSample& settingsSample(const std::string& key) {
     auto& s = (*samples)[key];
     if (!s) s = std::make_unique<SettingsSample>();
     return *s;
+}
+
+// The previews' own user defaults (the cover delay), apart from the standard ones.
+platform::base::Defaults& sampleDefaults() {
+    static auto* d = new platform::base::Defaults("app.mirravel.preview.settings");
+    return *d;
 }
 
 double sampleNow() { return platform::loop::Clock::current().now(); }
@@ -232,34 +240,36 @@ UI_PREVIEW("GrantHelper/beside the stand-in System Settings window", ui::Size{90
 });
 
 namespace {
-ui::View scopeSheetSample(const std::string& name, std::function<void(SettingsSample&)> edit) {
+ui::View scopeSheetSample(const std::string& name, std::function<void(SettingsSample&, bool zh)> edit) {
     return mvInLanguage([name, edit](MvLanguage l) {
         auto& s = settingsSample("scope/" + name + (l == MvLanguage::zh ? "/zh" : "/en"));
-        edit(s);
+        edit(s, l == MvLanguage::zh);
         return ui::view(ScopeSheet{&s.scope, [](bool) {}});
     });
 }
 }  // namespace
 
 UI_PREVIEW("ScopeSheet/first time", ui::Size{560, 600}, [] {
-    return scopeSheetSample("first", [](SettingsSample& s) {
+    return scopeSheetSample("first", [](SettingsSample& s, bool) {
         s.scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude", "codex", "cursor"}, {}}, samplePreview());
     });
 });
 UI_PREVIEW("ScopeSheet/later, one folder left out", ui::Size{560, 600}, [] {
-    return scopeSheetSample("later", [](SettingsSample& s) {
+    return scopeSheetSample("later", [](SettingsSample& s, bool) {
         s.scope.apply(ScopeModel::Saved{14, {"claude", "cursor"}, {"/tmp"}}, ScopeModel::Saved{14, {"claude", "cursor"}, {"/tmp"}}, samplePreview());
     });
 });
 UI_PREVIEW("ScopeSheet/no app chosen", ui::Size{560, 600}, [] {
-    return scopeSheetSample("no-app", [](SettingsSample& s) {
+    return scopeSheetSample("no-app", [](SettingsSample& s, bool) {
         s.scope.apply(std::nullopt, ScopeModel::Saved{30, {}, {}}, samplePreview());
     });
 });
 UI_PREVIEW("ScopeSheet/could not read", ui::Size{560, 600}, [] {
-    return scopeSheetSample("failed", [](SettingsSample& s) {
+    return scopeSheetSample("failed", [](SettingsSample& s, bool zh) {
         s.scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}}, platform::base::Json::object());
-        s.scope.phase.set(ScopeModel::Phase{ScopeModel::Phase::Kind::failed, "Could not read the sync scope. Something unexpected went wrong."});
+        // The model words its failure when it happens, in the language of that moment.
+        UILanguage::Override language(zh);
+        s.scope.phase.set(ScopeModel::Phase{ScopeModel::Phase::Kind::failed, (zh ? "读不到同步范围。" : "Could not read the sync scope. ") + Failure::explain(std::nullopt)});
     });
 });
 
@@ -303,7 +313,7 @@ ui::View privacySample(const std::string& name, std::function<void(SettingsSampl
         const bool zh = l == MvLanguage::zh;
         auto& s = settingsSample("privacy/" + name + (zh ? "/zh" : "/en"));
         edit(s, zh);
-        return ui::view(PrivacyTab{&s.nav, &s.scope, s.config.get(), &s.consent, &s.stats});
+        return ui::view(PrivacyTab{&s.nav, &s.scope, s.config.get(), &s.consent, &s.stats, &sampleDefaults(), false});
     });
 }
 }  // namespace
@@ -328,5 +338,6 @@ UI_PREVIEW("PrivacyTab/the statistics being read, this Mac not joined", ui::Size
     return privacySample("reading", [](SettingsSample& s, bool) {
         s.scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}}, samplePreview());
         s.stats.state = VondStatsConsentState{VondStatsConsentState::Kind::notJoined, false};
+        s.config->autoCover.set(false);   // the cover's delay hides with it
     });
 });

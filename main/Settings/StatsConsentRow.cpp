@@ -37,7 +37,9 @@ ui::View StatsConsentRow::body(ui::Context& ctx) const {
             row.push_back(ui::Button(zh ? "重试" : "Retry", [m] { m->retry(); }).disabled(m->busy.get()).accessibilityIdentifier("stats-consent-retry"));
         rows.push_back(ui::HStack(ui::VAlign::center, 12, row).accessibilityIdentifier("stats-consent-note"));
     }
-    return ui::VStack(ui::HAlign::leading, 8, rows).task([m](ui::TaskHandle) { m->load(); });
+    auto row = ui::VStack(ui::HAlign::leading, 8, rows);
+    if (!readsOnShow) return row;
+    return row.task([m](ui::TaskHandle) { m->load(); });
 }
 
 }  // namespace mv

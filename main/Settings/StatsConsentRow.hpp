@@ -8,6 +8,8 @@ namespace mv {
 
 struct StatsConsentRow {
     VondStatsConsentModel* model = nullptr;
+    // Off only where the state to draw is set by hand (previews): showing the row then reads nothing.
+    bool readsOnShow = true;
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT

@@ -79,8 +79,10 @@ std::optional<VondAgentUseConsent> VondAgentUseConsent::decode(const pb::Json& j
     return c;
 }
 
-std::optional<VondAgentUseConsent::Words> VondAgentUseConsent::words() const {
-    for (const char* key : {UILanguage::isChinese() ? "zh" : "en", "en", "zh"})
+std::optional<VondAgentUseConsent::Words> VondAgentUseConsent::words() const { return words(UILanguage::isChinese()); }
+
+std::optional<VondAgentUseConsent::Words> VondAgentUseConsent::words(bool zh) const {
+    for (const char* key : {zh ? "zh" : "en", "en", "zh"})
         if (auto it = text.find(key); it != text.end()) return it->second;
     return std::nullopt;
 }
@@ -128,39 +130,58 @@ void VondAgentUseConsentModel::review() {
     asking.set(consent.peek());
 }
 
-void VondAgentUseConsentModel::agree() {
-    if (!asking.peek() || busy.peek()) return;
+void VondAgentUseConsentModel::send(pb::Json params, std::function<void(VondAgentUseConsentModel&, std::optional<VondAgentUseConsent>, const VondContent::Result&)> done) {
     busy.set(true);
     auto self = m_self;
-    VondContent::callCancellable("setAgentUseConsent", pb::Json{{"action", "grant"}, {"version", asking.peek()->version}}, kCallLimit,
-                                 [self](VondContent::Result r) {
-                                     if (!*self) return;
-                                     auto& m = **self;
-                                     std::optional<VondAgentUseConsent> record;
-                                     if (r.data) record = VondAgentUseConsent::decode(*r.data);
-                                     if (record) {
-                                         m.consent.set(record);
-                                         m.failed.set(false);
-                                         m.note.set(std::nullopt);
-                                         m.asking.set(std::nullopt);
-                                         auto then = std::exchange(m.m_then, nullptr);
-                                         m.busy.set(false);
-                                         if (then) then();
-                                         return;
-                                     }
-                                     if (r.failure && r.failure->code == std::optional<std::string>("consent_outdated")) {
-                                         // The wording moved on: the sheet asks about the current one.
-                                         m.load([self](std::optional<VondAgentUseConsent> fresh) {
-                                             if (!*self) return;
-                                             if (fresh) (*self)->asking.set(fresh);
-                                             (*self)->busy.set(false);
-                                         });
-                                         return;
-                                     }
-                                     m.failed.set(true);
-                                     m.note.set(consentPick("没记上，再试一次", "Not saved. Try again"));
-                                     m.busy.set(false);
-                                 });
+    VondContent::callCancellable("setAgentUseConsent", std::move(params), kCallLimit, [self, done](VondContent::Result r) {
+        if (!*self) return;
+        auto& m = **self;
+        std::optional<VondAgentUseConsent> record;
+        if (r.data) record = VondAgentUseConsent::decode(*r.data);
+        if (record) {
+            m.consent.set(record);
+            m.failed.set(false);
+        }
+        done(m, std::move(record), r);
+    });
+}
+
+void VondAgentUseConsentModel::notSaved() {
+    failed.set(true);
+    note.set(consentPick("没记上，再试一次", "Not saved. Try again"));
+    busy.set(false);
+}
+
+void VondAgentUseConsentModel::agree() {
+    if (!asking.peek() || busy.peek()) return;
+    send(pb::Json{{"action", "grant"}, {"version", asking.peek()->version}}, [](VondAgentUseConsentModel& m, std::optional<VondAgentUseConsent> record,
+                                                                                const VondContent::Result& r) {
+        if (record) {
+            m.note.set(std::nullopt);
+            m.asking.set(std::nullopt);
+            auto then = std::exchange(m.m_then, nullptr);
+            m.busy.set(false);
+            if (then) then();
+            return;
+        }
+        if (r.failure && r.failure->code == std::optional<std::string>("consent_outdated")) {
+            // The wording moved on: the sheet asks about the current one.
+            auto self = m.m_self;
+            m.load([self](std::optional<VondAgentUseConsent> fresh) {
+                if (!*self) return;
+                if (fresh) (*self)->asking.set(fresh);
+                (*self)->busy.set(false);
+            });
+            return;
+        }
+        m.notSaved();
+    });
+}
+
+void VondAgentUseConsentModel::agree(const VondAgentUseConsent& shown) {
+    // The press belongs to the words it was made on: a record that changed under the sheet grants nothing.
+    if (asking.peek() != std::optional<VondAgentUseConsent>(shown)) return;
+    agree();
 }
 
 void VondAgentUseConsentModel::decline() {
@@ -175,21 +196,9 @@ void VondAgentUseConsentModel::decline() {
 
 void VondAgentUseConsentModel::withdraw() {
     if (busy.peek()) return;
-    busy.set(true);
-    auto self = m_self;
-    VondContent::callCancellable("setAgentUseConsent", pb::Json{{"action", "withdraw"}}, kCallLimit, [self](VondContent::Result r) {
-        if (!*self) return;
-        auto& m = **self;
-        std::optional<VondAgentUseConsent> record;
-        if (r.data) record = VondAgentUseConsent::decode(*r.data);
-        if (record) {
-            m.consent.set(record);
-            m.failed.set(false);
-            m.note.set(consentPick("已撤回。脚本走不通时不再请模型", "Withdrawn. When a script can't finish, Vond won't ask a model"));
-        } else {
-            m.failed.set(true);
-            m.note.set(consentPick("没记上，再试一次", "Not saved. Try again"));
-        }
+    send(pb::Json{{"action", "withdraw"}}, [](VondAgentUseConsentModel& m, std::optional<VondAgentUseConsent> record, const VondContent::Result&) {
+        if (!record) return m.notSaved();
+        m.note.set(consentPick("已撤回。脚本走不通时不再请模型", "Withdrawn. When a script can't finish, Vond won't ask a model"));
         m.busy.set(false);
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/Sync/VondContent.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
@@ -37,6 +38,7 @@ struct VondAgentUseConsent {
     static std::optional<VondAgentUseConsent> decode(const platform::base::Json& j);
     // The wording of the interface language, else English, else Chinese; none without either.
     std::optional<Words> words() const;
+    std::optional<Words> words(bool zh) const;   // the same, for a view's own language
 };
 
 class VondAgentUseConsentModel final : public platform::observe::ObservableObject {
@@ -57,6 +59,8 @@ public:
     void beforeSwitchOn(std::function<void()> then);
     void review();
     void agree();
+    // The sheet's press: grants only when the record asked about is still the one the sheet showed.
+    void agree(const VondAgentUseConsent& shown);
     void decline();
     void withdraw();
 
@@ -64,6 +68,11 @@ public:
     static constexpr double kCallLimit = 60;
 
 private:
+    // One change sent to the service; `done` gets the record it returned (already kept), or none.
+    void send(platform::base::Json params,
+              std::function<void(VondAgentUseConsentModel&, std::optional<VondAgentUseConsent>, const VondContent::Result&)> done);
+    void notSaved();
+
     std::function<void()> m_then;
     std::shared_ptr<VondAgentUseConsentModel*> m_self;
 };

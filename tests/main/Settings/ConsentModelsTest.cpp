@@ -1,13 +1,17 @@
 // The agent-use and usage-statistics consents against the sync service's stand-in, and the navigator's walk.
 #include <gtest/gtest.h>
 
+#include "MirravelUI/State/MvEnvironment.hpp"
+#include "main/Settings/AgentUseConsentSheet.hpp"
 #include "main/Settings/SetupNavigator.hpp"
+#include "main/Settings/StatsConsentRow.hpp"
 #include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Settings/VondStatsConsentModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/ui/Host.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -159,6 +163,34 @@ TEST_F(ConsentModelsTest, OutdatedWordingIsReadAgainAndAgreedInItsNewVersion) {
     EXPECT_EQ(ran, 1);
 }
 
+TEST_F(ConsentModelsTest, ThePressBelongsToTheWordsTheSheetShowed) {
+    VondAgentUseConsentModel m;
+    m.beforeSwitchOn([] {});
+    ASSERT_TRUE(waitFor([&] { return m.asking.peek().has_value(); }));
+    const auto shown = *m.asking.peek();
+    ui::Host zh(ui::view(AgentUseConsentSheet{&m, shown}).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
+    zh.layout({480, 420});
+    EXPECT_TRUE(zh.find(ui::byText("截图"))) << "the service's wording in the sheet's language";
+    EXPECT_TRUE(zh.find(ui::byText("同意")));
+
+    // The record asked about moves on before the sheet is drawn again: a press on the old words grants nothing.
+    auto newer = shown;
+    newer.version = "v2";
+    newer.text["en"].body = {"Something else."};
+    m.asking.set(newer);
+    ui::Host h(ui::view(AgentUseConsentSheet{&m, shown}));
+    h.layout({480, 420});
+    ASSERT_TRUE(h.tap(ui::byId("agent-use-consent-agree")));
+    EXPECT_FALSE(m.busy.peek());
+    EXPECT_EQ(callsOf("setAgentUseConsent"), 0u);
+    ui::Host fresh(ui::view(AgentUseConsentSheet{&m, newer}));
+    fresh.layout({480, 420});
+    ASSERT_TRUE(fresh.tap(ui::byId("agent-use-consent-agree")));
+    EXPECT_TRUE(m.busy.peek()) << "the words now shown can be agreed to";
+    ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
+    EXPECT_EQ(callsOf("setAgentUseConsent"), 1u);
+}
+
 TEST_F(ConsentModelsTest, AWithdrawalThatFailsKeepsWhatWasAgreed) {
     settings["consent"] = consentRecord(true);
     settings["consentFail"] = {"withdraw"};
@@ -208,6 +240,21 @@ TEST_F(ConsentModelsTest, TheStatisticsSwitchAsTheServiceAnswers) {
     ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
     EXPECT_EQ(callsOf("setSignalsConsent"), 1u);
     EXPECT_EQ(m.state.peek(), VondStatsConsentState::of(true));
+}
+
+TEST_F(ConsentModelsTest, ARowThatReadsNothingOnShowDrawsTheStateItWasGiven) {
+    VondStatsConsentModel m;
+    m.state.set(VondStatsConsentState::of(false));
+    m.unsaved = true;
+    ui::Host h(ui::view(StatsConsentRow{&m, false}));
+    h.layout({600, 0});
+    EXPECT_TRUE(h.find(ui::byId("stats-consent")).isEnabled()) << "no read under way to disable it";
+    EXPECT_TRUE(h.find(ui::byId("stats-consent-retry")).isEnabled());
+    ui::Host reading(ui::view(StatsConsentRow{&m}));
+    reading.layout({600, 0});
+    EXPECT_TRUE(m.busy.peek()) << "a row that reads does read";
+    ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
+    EXPECT_EQ(callsOf("signalsConsent"), 1u);
 }
 
 TEST_F(ConsentModelsTest, AReadNeverOverwritesWhatANewerWriteReturned) {

@@ -2,8 +2,10 @@
 // helper beside the stand-in desktop's System Settings, the scope sheet and the Privacy tab.
 #include <gtest/gtest.h>
 
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Hosts/HooksModel.hpp"
+#include "main/Modes/CoverDelayPicker.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/AccountState.hpp"
 #include "main/Settings/GrantHelper.hpp"
@@ -115,12 +117,16 @@ TEST_F(SettingsViewsTest, APermissionsRequestOpensTheRowsAndClearsOnceAfterATent
     EXPECT_TRUE(nav.permissionsPending);
     EXPECT_EQ(nav.permissionsRequest.peek(), 1);
     nav.requestPermissions();   // a second request while the first is pending
-    h.layout({640, 900});
+    h.layout({640, 400});
     EXPECT_TRUE(h.find(ui::byId("grant-rows"))) << "the rows open at once";
+    const double before = h.find(ui::byId("permissions")).frame().y;
+    EXPECT_GT(before, 400) << "below what a short window shows";
     clock.advance(0.1);
     serve();
     EXPECT_FALSE(nav.permissionsPending);
-    EXPECT_TRUE(h.find(ui::byId("permissions")));
+    h.layout({640, 400});
+    EXPECT_LT(h.find(ui::byId("permissions")).frame().y, 40) << "scrolled to the top of the page";
+    EXPECT_LT(h.find(ui::byId("grant-rows")).frame().y, 400) << "its rows in view";
 }
 
 TEST_F(SettingsViewsTest, TheGrantRowsAsATable) {
@@ -432,6 +438,31 @@ TEST_F(SettingsViewsTest, TheScopeSheetFirstTimeAndLater) {
     EXPECT_FALSE(flag);
 }
 
+TEST_F(SettingsViewsTest, CancelWaitsForASaveAlreadySentAndTheSheetFinishesOnce) {
+    world.scenario("ferrant", Json{{"settings", {{"sessions", Json::array()}}},
+                                   {"rules", Json::array({{{"when", {{"verb", "set-scope"}}}, {"sleepMs", 600000}}})}});
+    int done = 0;
+    ui::Host h(ui::view(ScopeSheet{&scope, [&](bool) { ++done; }}));
+    h.layout({560, 600});
+    ASSERT_TRUE(h.tap(ui::byId("scope-primary")));
+    h.layout({560, 600});
+    ASSERT_TRUE(scope.phase.peek().is(ScopeModel::Phase::Kind::saving));
+    EXPECT_FALSE(h.find(ui::byId("scope-cancel")).isEnabled()) << "the save is out: Cancel would not undo it";
+    h.tap(ui::byId("scope-cancel"));
+    EXPECT_EQ(done, 0);
+    ASSERT_TRUE(pl::RunLoop::main().runUntil([&] {
+        for (auto& c : world.calls("ferrant"))
+            if (c.value("verb", "") == "set-scope") return true;
+        return false;
+    }, 60));
+    clock.advance(ScopeModel::kCommandLimit + 1);
+    ASSERT_TRUE(pl::RunLoop::main().runUntil([&] { return scope.phase.peek().is(ScopeModel::Phase::Kind::failed); }, 60));
+    h.layout({560, 600});
+    EXPECT_TRUE(h.find(ui::byId("scope-cancel")).isEnabled()) << "never disabled for good";
+    ASSERT_TRUE(h.tap(ui::byId("scope-cancel")));
+    EXPECT_EQ(done, 1);
+}
+
 TEST_F(SettingsViewsTest, FolderNamesWithLineBreaksAndDirectionMarksAreShownNotObeyed) {
     scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}},
                 Json{{"repos", Json::array({{{"repo", "/x"}, {"label", "evil\n\u202egnp.exe"}, {"sessions", 1}}})}});
@@ -471,6 +502,79 @@ TEST_F(SettingsViewsTest, PrivacySwitchesTheGateAndAnUnreadableSettingsFile) {
     ASSERT_TRUE(h.tap(ui::byId("auto-cover")));   // the person's own change writes it anew
     EXPECT_FALSE(config->unreadable.peek());
     EXPECT_FALSE(config->agentUse.peek()) << "written closed";
+}
+
+TEST_F(SettingsViewsTest, AChinesePageWordsWhatOtherModelsSayInChineseToo) {
+    const double now = pl::Clock::current().now();
+    SyncSnapshot s;
+    s.daemonRunning = true;
+    s.joined = true;
+    s.paired = 1;
+    s.scopeSaved = true;
+    s.mirroring = true;
+    s.mirroredSessions = 3;
+    s.lastSessionActivity = now - 10;
+    s.relay = "connected";
+    PhoneLink phone;
+    phone.id = "p1";
+    phone.name = "Lin";
+    phone.pairedAt = now - 2 * 3600;
+    phone.join = PhoneLink::Join{"j1", "joined", std::nullopt, now - 2 * 3600, now - 2 * 3600};
+    s.phones = {phone};
+    sync.snapshot.set(s);
+    ui::Host h(ui::view(overview()).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
+    h.layout({640, 0});
+    const std::string row = h.find(ui::byId("phone-p1")).text();
+    EXPECT_NE(row.find("已连上"), std::string::npos) << row;
+    EXPECT_NE(row.find("配对于 "), std::string::npos) << row;
+    EXPECT_EQ(row.find("Paired"), std::string::npos) << row;
+    EXPECT_EQ(row.find("ago"), std::string::npos) << "the relative time in Chinese too: " << row;
+    EXPECT_NE(h.find(ui::byId("overview-session-sync")).text().find("最近活动 刚刚"), std::string::npos);
+    EXPECT_EQ(h.find(ui::byId("overview-step-1")).find(ui::byText("加手机")).label().rfind("第 1 步：", 0), 0u);
+    EXPECT_FALSE(UILanguage::isChinese()) << "the process keeps its own language";
+
+    scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}},
+                Json{{"repos", Json::array({{{"repo", "/w/a"}, {"sessions", 1}, {"apps", {"claude"}}, {"lastActiveMs", (now - 7200) * 1000}}})}});
+    ui::Host sheet(ui::view(ScopeSheet{&scope, [](bool) {}}).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
+    sheet.layout({560, 600});
+    const std::string folder = sheet.find(ui::byId("scope-sheet")).text();
+    EXPECT_EQ(folder.find("ago"), std::string::npos) << folder;
+}
+
+TEST_F(SettingsViewsTest, TheScopeSheetMakesOnlyTheFoldersInViewOfALongList) {
+    Json repos = Json::array();
+    for (int i = 0; i < 10000; ++i) repos.push_back(Json{{"repo", "/r/" + std::to_string(i)}, {"sessions", 1}});
+    scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}}, Json{{"repos", repos}});
+    ui::Host h(ui::view(ScopeSheet{&scope, [](bool) {}}));
+    h.layout({560, 600});
+    const size_t made = h.findAll(ui::byKind("FolderRow")).size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 100u) << "rows are made as they come into view";
+    EXPECT_TRUE(h.scrollTo(ui::byId("scope-none"))) << "the list scrolls";
+    ASSERT_TRUE(h.tap(ui::byId("folder-/r/0")));
+    EXPECT_TRUE(scope.excluded().contains("/r/0"));
+    EXPECT_EQ(h.find(ui::byId("scope-summary")).text().rfind("9999 sessions will sync", 0), 0u);
+}
+
+TEST_F(SettingsViewsTest, TheCoverDelayFollowsTheAutomaticCover) {
+    pb::Defaults defaults("app.mirravel.test.coverdelay");
+    defaults.setDouble(CoverDelayPicker::kKey, 0);
+    auto consent = std::make_unique<VondAgentUseConsentModel>();
+    auto stats = std::make_unique<VondStatsConsentModel>();
+    config->setAutoCover(true);
+    ui::Host h(ui::view(PrivacyTab{&nav, &scope, config.get(), consent.get(), stats.get(), &defaults}));
+    h.layout({640, 0});
+    auto picker = h.find(ui::byId("coverDelay"));
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker.find(ui::byText("Follows macOS, or after 10 min")));
+    EXPECT_GT(picker.frame().y, h.find(ui::byId("auto-cover")).frame().y) << "under the switch";
+    ASSERT_TRUE(h.tap(ui::byText("15 min")));
+    EXPECT_EQ(defaults.number(CoverDelayPicker::kKey).value_or(-1), 900);
+    ASSERT_TRUE(h.tap(ui::byId("auto-cover")));
+    h.layout({640, 0});
+    EXPECT_FALSE(config->autoCover.peek());
+    EXPECT_FALSE(h.find(ui::byId("coverDelay"))) << "hidden while the cover is off";
+    EXPECT_EQ(defaults.number(CoverDelayPicker::kKey).value_or(-1), 900) << "its value kept";
 }
 
 TEST_F(SettingsViewsTest, TheGuidedWalkOpensTheScopeSheetAndMovesOnAfterTheFirstSave) {
