@@ -1,8 +1,11 @@
 #pragma once
 // The members of a JSON object: kept in the order they were written (files of ours and helper lines keep it),
 // found through a hash index once an object is more than a handful of members, so reading or building an object
-// of n keys costs O(n), not O(n^2) as a plain ordered list does (100,000 keys took seconds).
+// of n keys costs O(n), not O(n^2) as a plain ordered list does (100,000 keys took seconds). Members live in a
+// deque: a growing object never moves them (a member's key is const, so a vector copied every member, values
+// and all, each time it grew).
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -19,10 +22,10 @@ namespace platform::base {
 
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-struct JsonMap : std::vector<std::pair<const Key, T>, Allocator> {
+struct JsonMap : std::deque<std::pair<const Key, T>, Allocator> {
     using key_type = Key;
     using mapped_type = T;
-    using Container = std::vector<std::pair<const Key, T>, Allocator>;
+    using Container = std::deque<std::pair<const Key, T>, Allocator>;
     using iterator = typename Container::iterator;
     using const_iterator = typename Container::const_iterator;
     using size_type = typename Container::size_type;
@@ -74,7 +77,7 @@ struct JsonMap : std::vector<std::pair<const Key, T>, Allocator> {
             it->~value_type();
             new (&*it) value_type{std::move(*std::next(it, gone))};
         }
-        Container::resize(this->size() - static_cast<size_type>(gone));
+        for (auto n = gone; n > 0; --n) Container::pop_back();
         reindex();
         return Container::begin() + offset;
     }
@@ -114,8 +117,11 @@ private:
     // Up to this many members a scan is as quick as hashing and costs no memory.
     static constexpr size_t kScanned = 8;
 
-    // Slot i holds (member index + 1), 0 when empty; open addressing, linear probing, at most half full.
-    std::vector<uint32_t> m_slots;
+    // Slot i holds (member index + 1) in its low half and the top of the key's hash in its high half, 0 when
+    // empty; open addressing, linear probing, at most half full. The hash half spares reading the members'
+    // keys (scattered in memory) for slots of other keys.
+    std::vector<uint64_t> m_slots;
+    static uint64_t tag(size_t h) { return static_cast<uint64_t>(h) & 0xffffffff00000000ULL; }
 
     template <class K>
     std::pair<iterator, bool> place(K&& key, T&& t) {
@@ -141,18 +147,22 @@ private:
             return npos;
         }
         const size_t mask = m_slots.size() - 1;
-        for (size_t s = hash(key) & mask;; s = (s + 1) & mask) {
-            uint32_t v = m_slots[s];
+        const size_t h = hash(key);
+        const uint64_t t = tag(h);
+        for (size_t s = h & mask;; s = (s + 1) & mask) {
+            const uint64_t v = m_slots[s];
             if (v == 0) return npos;
-            if (std::string_view(item(v - 1).first) == key) return v - 1;
+            const size_t at = static_cast<size_t>(v & 0xffffffffULL) - 1;
+            if ((v & 0xffffffff00000000ULL) == t && std::string_view(item(at).first) == key) return at;
         }
     }
 
     void slot(size_t index) {
         const size_t mask = m_slots.size() - 1;
-        size_t s = hash(std::string_view(item(index).first)) & mask;
+        const size_t h = hash(std::string_view(item(index).first));
+        size_t s = h & mask;
         while (m_slots[s] != 0) s = (s + 1) & mask;
-        m_slots[s] = static_cast<uint32_t>(index + 1);
+        m_slots[s] = tag(h) | static_cast<uint64_t>(index + 1);
     }
 
     void reindex() {
