@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -12,7 +13,9 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/loop/Process.hpp"
+#include "platform/loop/Task.hpp"
 
 namespace platform::appkit {
 
@@ -99,9 +102,105 @@ std::optional<std::string> busctl(const LinuxProbeSources& src, const std::vecto
     return r.out;
 }
 
+// logind's PrepareForSleep through `gdbus monitor` (which subscribes like any client; a bus monitor needs
+// privileges). The child runs an hour at most and is started again at once; one that ends early is started
+// again after 5 s, doubling to 5 min. Its output is read as it comes, a line at most 4 KB.
+class SleepWatch {
+public:
+    SleepWatch(LinuxProbeSources src, std::function<void(bool)> fn) : m_src(std::move(src)), m_fn(std::move(fn)) {}
+    ~SleepWatch() { stop(); }
+
+    void start() {
+        if (m_child) return;
+        if (::access(m_src.gdbus.c_str(), X_OK) != 0 || !b::exists(m_src.systemBus)) return;
+        platform::loop::ProcessOptions o;
+        o.executable = m_src.gdbus;
+        o.args = {"monitor", "--system", "--dest", "org.freedesktop.login1", "--object-path", "/org/freedesktop/login1"};
+        o.env["PATH"] = "/usr/bin:/bin";
+        o.env["LC_ALL"] = "C";
+        o.stderrMode = platform::loop::OutputMode::null;
+        o.timeLimit = SleepWatchLimits::kRun;
+        auto child = std::make_shared<platform::loop::Process>();
+        std::weak_ptr<bool> alive = m_alive;
+        std::weak_ptr<platform::loop::Process> weak = child;
+        child->onStdout([this, alive, weak](std::string_view chunk) {
+            if (alive.lock() && weak.lock() == m_child) heard(chunk);
+        });
+        child->onExit([this, alive, weak](platform::loop::Termination) {
+            if (alive.lock() && weak.lock() == m_child) ended();
+        });
+        m_partial.clear();
+        m_skipping = false;
+        m_startedAt = platform::loop::Clock::current().now();
+        if (!child->start(o)) {
+            m_child = child;
+            ended();
+            return;
+        }
+        m_child = child;
+    }
+
+    void stop() {
+        m_restart.cancel();
+        if (auto c = std::move(m_child)) c->kill();
+    }
+
+    bool running() const { return m_child != nullptr; }
+
+private:
+    void heard(std::string_view chunk) {
+        for (char ch : chunk) {
+            if (ch == '\n') {
+                if (!m_skipping)
+                    if (auto sleeping = parseSleepSignal(m_partial)) m_fn(*sleeping);
+                m_partial.clear();
+                m_skipping = false;
+            } else if (!m_skipping) {
+                if (m_partial.size() >= SleepWatchLimits::kLongestLine) {
+                    m_partial.clear();
+                    m_skipping = true;   // the rest of an overlong line is dropped
+                } else {
+                    m_partial += ch;
+                }
+            }
+        }
+    }
+
+    void ended() {
+        m_child.reset();
+        double ran = platform::loop::Clock::current().now() - m_startedAt;
+        if (ran >= SleepWatchLimits::kEarly) {
+            m_wait = 0;
+        } else {
+            m_wait = m_wait <= 0 ? SleepWatchLimits::kFirstWait : std::min(m_wait * 2, SleepWatchLimits::kLongestWait);
+        }
+        std::weak_ptr<bool> alive = m_alive;
+        m_restart = platform::loop::Task::after(m_wait, [this, alive] {
+            if (alive.lock()) start();
+        });
+    }
+
+    LinuxProbeSources m_src;
+    std::function<void(bool)> m_fn;
+    std::shared_ptr<platform::loop::Process> m_child;
+    platform::loop::Task m_restart;
+    std::string m_partial;
+    bool m_skipping = false;
+    double m_startedAt = 0;
+    double m_wait = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 class LinuxProbes final : public SystemProbes {
 public:
     explicit LinuxProbes(LinuxProbeSources sources) : m_src(std::move(sources)) {}
+
+    void watchSleep(std::function<void(bool)> fn) override {
+        m_sleep = std::make_unique<SleepWatch>(m_src, std::move(fn));
+        m_sleep->start();
+    }
+    void stopWatchingSleep() override { m_sleep.reset(); }
+    bool sleepWatchRunning() const override { return m_sleep && m_sleep->running(); }
 
     std::optional<bool> sessionLocked() override {
         if (m_src.useDesktop) {
@@ -150,6 +249,7 @@ private:
     bool busThere() const { return ::access(m_src.busctl.c_str(), X_OK) == 0 && b::exists(m_src.systemBus); }
 
     LinuxProbeSources m_src;
+    std::unique_ptr<SleepWatch> m_sleep;
     CachedAnswer m_locked{2};
     CachedAnswer m_inhibitors{10};
 };
@@ -203,6 +303,16 @@ std::optional<bool> parseLidState(std::string_view text) {
     std::string value = trimmed(std::string_view(t).substr(6));
     if (value == "closed") return true;
     if (value == "open") return false;
+    return std::nullopt;
+}
+
+std::optional<bool> parseSleepSignal(std::string_view line) {
+    constexpr std::string_view member = "org.freedesktop.login1.Manager.PrepareForSleep (";
+    size_t at = line.find(member);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(at + member.size());
+    if (rest.rfind("true,)", 0) == 0) return true;
+    if (rest.rfind("false,)", 0) == 0) return false;
     return std::nullopt;
 }
 

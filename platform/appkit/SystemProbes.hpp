@@ -7,7 +7,10 @@
 // logind's LockedHint of this session and its idle inhibitors over the system bus (through busctl, on a
 // worker thread, so the main thread only reads the last answer), and /proc/acpi/button/lid/*/state. The
 // display-sleep and idle-lock delays have no common Linux source and answer none unless a stand-in is set.
+// Sleep and wake come from logind's PrepareForSleep signal, heard through a `gdbus monitor` child that lives
+// an hour at most and is started again.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,11 @@ public:
     virtual std::optional<int64_t> displaySleepMinutes() = 0;
     virtual std::optional<bool> othersHoldDisplayAwake() = 0;
     virtual std::optional<bool> lidClosed() = 0;
+    // Sleep and wake as the system announces them, on the main thread: fn(true) before the computer sleeps,
+    // fn(false) once it woke. Nothing is announced where the system has no such source.
+    virtual void watchSleep(std::function<void(bool goingToSleep)> fn) { (void)fn; }
+    virtual void stopWatchingSleep() {}
+    virtual bool sleepWatchRunning() const { return false; }   // its child is running now
 
     // The process-wide probes: the Linux sources unless a test set others.
     static SystemProbes& shared();
@@ -35,9 +43,20 @@ struct LinuxProbeSources {
     std::string lidDir = "/proc/acpi/button/lid";
     std::string systemBus = "/run/dbus/system_bus_socket";
     std::string busctl = "/usr/bin/busctl";
+    std::string gdbus = "/usr/bin/gdbus";
     bool useDesktop = true;   // read the stand-in desktop's session when one is named
 };
 std::unique_ptr<SystemProbes> linuxProbes(LinuxProbeSources sources = {});
+
+// How the sleep watch's child is bounded: its longest run, the first wait after one that ended early (doubled
+// each time up to the last), and the longest line it may send.
+struct SleepWatchLimits {
+    static constexpr double kRun = 3600;
+    static constexpr double kEarly = 60;        // a run shorter than this ended early
+    static constexpr double kFirstWait = 5;
+    static constexpr double kLongestWait = 300;
+    static constexpr size_t kLongestLine = 4096;
+};
 
 // Answers a test sets. A display-sleep text is read as the power tool's report would be.
 class StandInProbes final : public SystemProbes {
@@ -64,6 +83,8 @@ std::optional<int64_t> parseDisplaySleep(std::string_view report);
 std::optional<bool> parseLidState(std::string_view text);
 // busctl get-property of a boolean: "b true" / "b false".
 std::optional<bool> parseBusctlBool(std::string_view text);
+// A line of `gdbus monitor` on logind: PrepareForSleep (true,) before sleep, (false,) after; else none.
+std::optional<bool> parseSleepSignal(std::string_view line);
 // busctl call ListInhibitors: a(ssssuu) N "what" "who" "why" "mode" uid pid ...; whether one blocks idle.
 std::optional<bool> parseIdleInhibitors(std::string_view text);
 

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "platform/appkit/SystemProbes.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/loop/Clock.hpp"
+#include "platform/loop/RunLoop.hpp"
 
 namespace ak = platform::appkit;
 namespace b = platform::base;
@@ -125,6 +128,82 @@ TEST(SystemProbes, SessionBusAnswersArriveFromTheWorker) {
     }
     EXPECT_EQ(locked, true);
     EXPECT_EQ(held, true);
+}
+
+TEST(SystemProbes, SleepSignalLinesTable) {
+    struct Case {
+        const char* line;
+        std::optional<bool> sleeping;
+    } cases[] = {
+        {"/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForSleep (true,)", true},
+        {"/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForSleep (false,)", false},
+        {"/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForShutdown (true,)", std::nullopt},
+        {"/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForSleep (maybe,)", std::nullopt},
+        {"The name org.freedesktop.login1 is owned by :1.4", std::nullopt},
+        {"org.freedesktop.login1.Manager.PrepareForSleep (", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ak::parseSleepSignal(c.line), c.sleeping) << c.line;
+}
+
+TEST(SystemProbes, SleepAndWakeComeFromABoundedChildStartedAgain) {
+    platform::loop::ManualClock clock;
+    auto& loop = platform::loop::RunLoop::main();
+    SystemProbesTree tree;
+    tree.write("bus", "");
+    // gdbus as logind would speak through it: it notes each start, says what `say` holds, then stays (or,
+    // with `quit` there, ends at once).
+    std::string long_line(5000, 'x');
+    tree.write("say", "The name org.freedesktop.login1 is owned by :1.4\n" + long_line +
+                          "org.freedesktop.login1.Manager.PrepareForSleep (true,)\n"
+                          "\x01 garbage \xff\n"
+                          "/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForSleep (true,)\n"
+                          "/org/freedesktop/login1: org.freedesktop.login1.Manager.PrepareForSleep (false,)\n");
+    tree.write("gdbus",
+               "#!/bin/sh\n"
+               "echo \"$*\" >> '" + tree.root + "/starts'\n"
+               "[ -e '" + tree.root + "/quit' ] && exit 0\n"
+               "cat '" + tree.root + "/say'\n"
+               "exec sleep 600\n",
+               0755);
+    auto starts = [&] {
+        auto text = b::readFile(tree.root + "/starts").value_or("");
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    ak::LinuxProbeSources src;
+    src.systemBus = tree.root + "/bus";
+    src.gdbus = tree.root + "/gdbus";
+    src.useDesktop = false;
+    auto probes = ak::linuxProbes(src);
+    std::vector<bool> heard;
+    probes->watchSleep([&](bool sleeping) { heard.push_back(sleeping); });
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() >= 2; }, 30));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));   // the overlong line and the garbage said nothing
+    EXPECT_EQ(b::readFile(tree.root + "/starts").value_or(""),
+              "monitor --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1\n");
+    // An hour at most: then it is ended and started again at once.
+    clock.advance(ak::SleepWatchLimits::kRun);
+    ASSERT_TRUE(loop.runUntil([&] { return starts() == 2; }, 30));
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() >= 4; }, 30));
+    // One that ends early waits 5 s, then 10 s, before the next start.
+    tree.write("quit", "");
+    clock.advance(ak::SleepWatchLimits::kRun);
+    ASSERT_TRUE(loop.runUntil([&] { return starts() == 3; }, 30));
+    for (double wait : {5.0, 10.0}) {
+        int before = starts();
+        // Its end is heard first; then the wait runs on the clock.
+        ASSERT_TRUE(loop.runUntil([&] { return !probes->sleepWatchRunning(); }, 30)) << wait;
+        clock.advance(wait - 0.5);
+        EXPECT_FALSE(probes->sleepWatchRunning()) << wait;
+        clock.advance(0.5);
+        EXPECT_TRUE(probes->sleepWatchRunning()) << wait;
+        ASSERT_TRUE(loop.runUntil([&] { return starts() == before + 1; }, 30)) << wait;
+    }
+    // Stopped: nothing runs or starts again.
+    ASSERT_TRUE(loop.runUntil([&] { return !probes->sleepWatchRunning(); }, 30));
+    probes->stopWatchingSleep();
+    clock.advance(600);
+    EXPECT_FALSE(probes->sleepWatchRunning());
 }
 
 TEST(SystemProbes, StandInsParseTheirReport) {
