@@ -36,6 +36,7 @@ struct AwayGuard::Child {
     std::shared_ptr<JSONLines> reader;
     bool ended = false;
     bool finalLine = false;            // said how it ends: grace, or relocked
+    bool saidError = false;            // gave an error text of its own
     std::optional<bool> relocked;      // the value of its relocked report
 };
 
@@ -160,12 +161,18 @@ void AwayGuard::start() {
     m_wakeObserver = center.addObserver(platform::appkit::notifications::workspaceDidWake, [this, alive](const auto&) {
         if (auto a = alive.lock(); a && *a) didWake();
     });
+    // The system's own announcements of sleep and wake reach every observer as the workspace's.
+    platform::appkit::SystemProbes::shared().watchSleep([](bool goingToSleep) {
+        platform::observe::NotificationCenter::workspace().post(goingToSleep ? platform::appkit::notifications::workspaceWillSleep
+                                                                             : platform::appkit::notifications::workspaceDidWake);
+    });
     m_timer = lp::Timer::repeating(kTick, lp::TimerModes::common, [this] { tick(); });
     tick();
 }
 
 void AwayGuard::shutdown() {
     ++shutdowns;
+    platform::appkit::SystemProbes::shared().stopWatchingSleep();
     if (m_guard) m_guard->process.closeStdin();
     if (m_watcher) {
         m_watcher->process.closeStdin();
@@ -195,6 +202,11 @@ void AwayGuard::set(State s) {
 }
 
 bool AwayGuard::autoCover() { return MacConfigStore::current(m_defaults).autoCover; }
+
+void AwayGuard::fail(Fault source, std::optional<std::string> text) {
+    m_fault = text ? source : Fault::none;
+    lastError.set(std::move(text));
+}
 
 std::string AwayGuard::details(const std::string& text) const {
     return (UILanguage::isChinese() ? "详情：" : "details: ") + text;
@@ -309,27 +321,33 @@ void AwayGuard::raiseGuard(bool manual, double grace) {
     o.stderrMode = lp::OutputMode::null;
     m_sentOperating = operating;
 
-    auto child = std::make_shared<Child>();
-    std::weak_ptr<bool> alive = m_alive;
-    std::weak_ptr<Child> weakChild = child;
-    child->reader = JSONLines::attach(child->process, [this, alive, weakChild](const Json& line) {
-        auto a = alive.lock();
-        auto c = weakChild.lock();
-        if (a && *a && c) guardSaid(line, c);
-    });
-    child->process.onExit([this, alive, weakChild](lp::Termination how) {
-        auto a = alive.lock();
-        auto c = weakChild.lock();
-        if (a && *a && c) guardEnded(c, how);
-    });
+    auto child = makeChild(&AwayGuard::guardSaid, &AwayGuard::guardEnded);
     if (!child->process.start(o)) {
-        lastError.set(details(child->process.launchError()));
+        fail(Fault::cover, details(child->process.launchError()));
         set(State::unavailable);
         m_retryAt = now() + kCoverRetry;
         return;
     }
     m_guard = child;
     m_lastManual = manual;
+}
+
+std::shared_ptr<AwayGuard::Child> AwayGuard::makeChild(LineFn onLine, EndFn onEnd) {
+    auto child = std::make_shared<Child>();
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<Child> weak = child;
+    // Heard only while this guard and the child's record live: a forgotten child says nothing more.
+    child->reader = JSONLines::attach(child->process, [this, alive, weak, onLine](const Json& line) {
+        auto a = alive.lock();
+        auto c = weak.lock();
+        if (a && *a && c) (this->*onLine)(line, c);
+    });
+    child->process.onExit([this, alive, weak, onEnd](lp::Termination how) {
+        auto a = alive.lock();
+        auto c = weak.lock();
+        if (a && *a && c) (this->*onEnd)(c, how);
+    });
+    return child;
 }
 
 void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) {
@@ -354,8 +372,8 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
             set(State::locked);
         } else {
             // The cover let go without locking: this Mac is open. Said as such, never published as locked.
-            lastError.set(UILanguage::pick("没能锁上这台 Mac，屏幕会重新遮住。",
-                                           "This Mac could not be locked; the cover goes up again."));
+            fail(Fault::cover, UILanguage::pick("没能锁上这台 Mac，屏幕会重新遮住。",
+                                                "This Mac could not be locked; the cover goes up again."));
             pb::Log::line("AwayGuard", "the cover ended without locking the Mac");
             set(State::unavailable);
         }
@@ -365,7 +383,7 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
     if (pb::boolean(line, "ok") == true) {
         m_guardUp = true;
         m_coverUpAt = now();
-        lastError.set(std::nullopt);
+        fail(Fault::none, std::nullopt);
         m_retryAt.reset();
         set(State::covered);
         tellGuardOperating();
@@ -373,10 +391,9 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
         writeStatus();
         return;
     }
-    if (auto e = pb::str(line, "error"))
-        lastError.set(details(*e));
-    else
-        lastError.set(std::nullopt);
+    auto e = pb::str(line, "error");
+    if (e) from->saidError = true;
+    fail(e ? Fault::cover : Fault::none, e ? std::optional(details(*e)) : std::nullopt);
 }
 
 void AwayGuard::guardEnded(const std::shared_ptr<Child>& child, lp::Termination how) {
@@ -388,15 +405,16 @@ void AwayGuard::guardEnded(const std::shared_ptr<Child>& child, lp::Termination 
     m_guardUp = false;
     std::string code = how.signaled ? "signal " + std::to_string(how.code) : std::to_string(how.code);
     if (!wasUp) {
-        if (!lastError.get())
-            lastError.set(UILanguage::isChinese() ? "遮住屏幕没能启动（代码 " + code + "）"
-                                                  : "The cover didn't start (code " + code + ")");
+        // The child's own reason, when it gave one, says more than its exit code.
+        if (!child->saidError)
+            fail(Fault::cover, UILanguage::isChinese() ? "遮住屏幕没能启动（代码 " + code + "）"
+                                                       : "The cover didn't start (code " + code + ")");
         set(State::unavailable);
         m_retryAt = now() + kCoverRetry;
     } else if (diedCovering) {
         // A cover that dies while up leaves the Mac open: an error, never silence.
-        lastError.set(UILanguage::isChinese() ? "遮罩意外结束了（代码 " + code + "）"
-                                              : "The cover ended unexpectedly (code " + code + ")");
+        fail(Fault::cover, UILanguage::isChinese() ? "遮罩意外结束了（代码 " + code + "）"
+                                                   : "The cover ended unexpectedly (code " + code + ")");
         pb::Log::line("AwayGuard", "the cover ended while up (" + code + ")");
         set(State::unavailable);
     }
@@ -406,9 +424,11 @@ void AwayGuard::guardEnded(const std::shared_ptr<Child>& child, lp::Termination 
     bool again = relockFailed || (diedCovering && m_lastSeen <= m_coverUpAt + 1e-6);
     if (again && !m_guard && !isLocked() && m_recovers < kMaxRecovers && !m_asleep) {
         ++m_recovers;
-        auto keep = lastError.get();
         raiseGuard(m_lastManual, 0);
-        if (!lastError.get()) lastError.set(keep);
+    } else if (relockFailed && !m_guard && m_recovers >= kMaxRecovers) {
+        // Given up, so the person is not shut out by a loop: the error no longer promises another cover.
+        fail(Fault::cover, UILanguage::pick("没能锁上这台 Mac，离开时请自己锁屏。",
+                                            "This Mac could not be locked. Lock it yourself when you leave."));
     }
 }
 
@@ -444,13 +464,14 @@ std::optional<std::string> AwayGuard::coverNow(bool manual, double grace) {
             }
             m_recovers = 0;
             raiseGuard(manual, grace);
-            if (state.get() == State::unavailable && lastError.get()) onCoverFailed(*lastError.get());
+            if (!m_guard && state.get() == State::unavailable && lastError.get()) onCoverFailed(*lastError.get());
         });
         return std::nullopt;
     }
     m_recovers = 0;
     raiseGuard(manual, grace);
-    if (state.get() == State::unavailable) return lastError.get();
+    // A cover on its way is no failure, whatever an earlier one left behind.
+    if (!m_guard && state.get() == State::unavailable) return lastError.get();
     return std::nullopt;
 }
 
@@ -466,19 +487,7 @@ void AwayGuard::startWatcher() {
     o.env["MIRRAVEL_EVENT_TAG"] = m_eventTag;
     o.stdinMode = lp::StdinMode::pipe;
     o.stderrMode = lp::OutputMode::null;
-    auto child = std::make_shared<Child>();
-    std::weak_ptr<bool> alive = m_alive;
-    std::weak_ptr<Child> weakChild = child;
-    child->reader = JSONLines::attach(child->process, [this, alive, weakChild](const Json& line) {
-        auto a = alive.lock();
-        auto c = weakChild.lock();
-        if (a && *a && c && c == m_watcher) watched(line);
-    });
-    child->process.onExit([this, alive, weakChild](lp::Termination) {
-        auto a = alive.lock();
-        auto c = weakChild.lock();
-        if (a && *a && c) watcherEnded(c);
-    });
+    auto child = makeChild(&AwayGuard::watched, &AwayGuard::watcherEnded);
     if (!child->process.start(o)) {
         watcherLaunchFailed(child->process.launchError());
         return;
@@ -487,7 +496,7 @@ void AwayGuard::startWatcher() {
 }
 
 void AwayGuard::watcherLaunchFailed(const std::string& why) {
-    lastError.set(details(why));
+    if (m_fault != Fault::cover) fail(Fault::watch, details(why));
     set(State::unavailable);
     // Tried again later, each wait twice the last, so one failure does not end watching for the whole run.
     m_watcherBackoff = m_watcherBackoff <= 0 ? kWatcherFirstBackoff : std::min(m_watcherBackoff * 2, kWatcherMaxBackoff);
@@ -497,12 +506,12 @@ void AwayGuard::watcherLaunchFailed(const std::string& why) {
     });
 }
 
-void AwayGuard::watcherEnded(const std::shared_ptr<Child>& child) {
+void AwayGuard::watcherEnded(const std::shared_ptr<Child>& child, lp::Termination) {
     if (child != m_watcher) return;
     m_watcher.reset();
-    // A cover that failed first keeps its own reason; the watcher's ending is the same cause seen later.
-    if (!lastError.get())
-        lastError.set(UILanguage::pick("看不到键盘和鼠标有没有动，检查辅助功能权限",
+    // A cover that failed keeps its own reason: the watch says only what is its own.
+    if (m_fault != Fault::cover)
+        fail(Fault::watch, UILanguage::pick("看不到键盘和鼠标有没有动，检查辅助功能权限",
                                    "Can't tell whether the keyboard and mouse are used; check Accessibility permission"));
     set(State::unavailable);
     std::weak_ptr<bool> alive = m_alive;
@@ -511,12 +520,12 @@ void AwayGuard::watcherEnded(const std::shared_ptr<Child>& child) {
     });
 }
 
-void AwayGuard::watched(const Json& line) {
+void AwayGuard::watched(const Json& line, const std::shared_ptr<Child>& from) {
+    if (from != m_watcher) return;
     if (pb::boolean(line, "ok") == false) {
-        if (auto e = pb::str(line, "error"))
-            lastError.set(details(*e));
-        else
-            lastError.set(std::nullopt);
+        if (m_fault == Fault::cover) return;
+        auto e = pb::str(line, "error");
+        fail(e ? Fault::watch : Fault::none, e ? std::optional(details(*e)) : std::nullopt);
         return;
     }
     auto idleMs = pb::number(line, "idleMs");
@@ -526,8 +535,10 @@ void AwayGuard::watched(const Json& line) {
         m_returnPresence.lastInput = seen;
         m_watcherBackoff = 0;
         ++m_watchStarts;
-        if (state.get() == State::unavailable) {
-            lastError.set(std::nullopt);
+        // Watching again ends what the watch caused, never a failure of the cover: a watch started with a new
+        // cover may say so only after that cover failed.
+        if (state.get() == State::unavailable && m_fault != Fault::cover) {
+            fail(Fault::none, std::nullopt);
             set(State::present);
         }
     }

@@ -130,9 +130,16 @@ private:
     void tellGuardOperating();
     void startWatcher();
     void watcherLaunchFailed(const std::string& why);
-    void watched(const platform::base::Json& line);
-    void watcherEnded(const std::shared_ptr<Child>& child);
+    void watched(const platform::base::Json& line, const std::shared_ptr<Child>& from);
+    void watcherEnded(const std::shared_ptr<Child>& child, platform::loop::Termination how);
+    using LineFn = void (AwayGuard::*)(const platform::base::Json&, const std::shared_ptr<Child>&);
+    using EndFn = void (AwayGuard::*)(const std::shared_ptr<Child>&, platform::loop::Termination);
+    std::shared_ptr<Child> makeChild(LineFn onLine, EndFn onEnd);
     std::optional<std::string> cannotCover();
+    // Whose failure lastError holds: the cover's stays until a cover is up again; the input watch's ends when
+    // the watch watches again.
+    enum class Fault { none, cover, watch };
+    void fail(Fault source, std::optional<std::string> text);
     std::string details(const std::string& text) const;
     void writeStatus();
     void observeReturn(double at, bool locked);
@@ -167,6 +174,7 @@ private:
     int m_recovers = 0;                    // covers raised again in a row after a failed lock or a dead cover
     double m_coverUpAt = 0;
     std::string m_eventTag;
+    Fault m_fault = Fault::none;
     platform::observe::Cancellable m_sleepObserver, m_wakeObserver;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

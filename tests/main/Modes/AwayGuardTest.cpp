@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "platform/base/Date.hpp"
@@ -186,18 +187,47 @@ TEST_F(AwayGuardTest, CoverUpThenRelockedByThePerson) {
 
 TEST_F(AwayGuardTest, RelockedFalseIsAFailureAndTheCoverGoesUpAgain) {
     auto g = started();
+    // From here the helper runs through a gate that holds a child's start or its end while a file is there, so
+    // the watch started with the cover can say its first line after the failed lock and before the cover ends.
+    auto gate = [&](const std::string& name, bool closed) {
+        std::string path = world.peers.path("gate/" + name);
+        if (closed)
+            world.peers.writeFile("gate/" + name, "");
+        else
+            ::unlink(path.c_str());
+    };
+    world.peers.makeDir("gate");
+    std::string driver = world.peers.path("pkgs/tovask/.build/handrel");
+    ::unlink(driver.c_str());
+    world.peers.writeFile("pkgs/tovask/.build/handrel",
+                          "#!/bin/sh\n"
+                          "g='" + world.peers.path("gate") + "'\n"
+                          "while [ -e \"$g/start-$1\" ]; do sleep 0.01; done\n"
+                          "'" + testing_desktop::handrelPath() + "' \"$@\"\n"
+                          "code=$?\n"
+                          "while [ -e \"$g/end-$1\" ]; do sleep 0.01; done\n"
+                          "exit $code\n",
+                          true);
     world.desk.set("lockStatus", 1);   // the lock call fails
+    gate("start-watch-input", true);
+    gate("end-lock-guard", true);
     EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
     ASSERT_TRUE(covered(*g));
     int first = g->guardPid();
     world.deskAdvance(2);
     world.key();
+    const std::string failed = "This Mac could not be locked; the cover goes up again.";
     ASSERT_TRUE(ModesWorld::until([&] { return g->lastError.get().has_value(); }));
-    EXPECT_EQ(*g->lastError.get(), "This Mac could not be locked; the cover goes up again.");
+    EXPECT_EQ(*g->lastError.get(), failed);
     EXPECT_NE(g->state.get(), AwayGuard::State::locked);
-    auto st = world.vondJson();
-    EXPECT_NE(st["state"], "locked");
+    EXPECT_NE(world.vondJson()["state"], "locked");
+    // The new watch watches: that ends no failure of the cover.
+    gate("start-watch-input", false);
+    ASSERT_TRUE(ModesWorld::until([&] { return g->watchStarts() >= 2; }));
+    EXPECT_EQ(g->lastError.get(), std::optional(failed));
+    EXPECT_NE(world.vondJson()["state"], "locked");
     // The cover child ends; a new one covers the open Mac.
+    gate("end-lock-guard", false);
     ASSERT_TRUE(ModesWorld::until([&] { return g->guardRunning() && g->guardPid() != first; }));
     ASSERT_TRUE(covered(*g));
     world.desk.set("lockStatus", 0);
@@ -206,6 +236,26 @@ TEST_F(AwayGuardTest, RelockedFalseIsAFailureAndTheCoverGoesUpAgain) {
     ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
     ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
     world.lockSession(false);
+    g->shutdown();
+}
+
+TEST_F(AwayGuardTest, ALockThatKeepsFailingIsCoveredAgainThreeTimesThenSaidPlainly) {
+    auto g = started();
+    world.desk.set("lockStatus", 1);
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    std::set<int> covers;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(covered(*g)) << i;
+        covers.insert(g->guardPid());
+        world.deskAdvance(2);
+        world.key();
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning() || covers.count(g->guardPid()) == 0; })) << i;
+    }
+    EXPECT_EQ(covers.size(), 4u);
+    EXPECT_FALSE(g->guardRunning());
+    EXPECT_EQ(g->lastError.get(), std::optional<std::string>("This Mac could not be locked. Lock it yourself when you leave."));
+    EXPECT_NE(world.vondJson()["state"], "locked");
+    world.desk.set("lockStatus", 0);
     g->shutdown();
 }
 
@@ -238,8 +288,16 @@ TEST_F(AwayGuardTest, ACoverThatFailsToStartKeepsItsOwnError) {
     ASSERT_TRUE(g->retryAfter());
     EXPECT_NEAR(*g->retryAfter(), world.clock.now() + 60, 1);
     EXPECT_EQ(world.vondJson()["error"], *g->lastError.get());
+    // Asked by hand within the minute, a cover that starts is no failure, whatever the last one left.
     world.desk.set("permissions", Json::object());
-    g->shutdown();
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));   // the watch failed with it
+    int watches = g->watchStarts();
+    world.clock.advance(30);
+    ASSERT_TRUE(ModesWorld::until([&] { return g->watchStarts() > watches; }));
+    EXPECT_EQ(g->state.get(), AwayGuard::State::unavailable);   // watching again ends no failure of the cover
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    endCover(*g);
 }
 
 TEST_F(AwayGuardTest, GraceReturnAsksForBuild) {
