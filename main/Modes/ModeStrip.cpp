@@ -31,6 +31,13 @@ namespace mv {
 
 namespace ui = platform::ui;
 
+double ModeStrip::timeNow(double fixed) { return fixed > 0 ? fixed : platform::loop::Clock::current().now(); }
+
+double ModeStrip::wakeInRange(double wakeAt, double at) {
+    if (!std::isfinite(wakeAt)) return at + 60;
+    return std::clamp(wakeAt, at + 60, at + 57600);
+}
+
 double ModeStrip::defaultWake(double now) {
     double at = platform::base::Calendar::current().nextTime(now, 7, 30);
     if (!std::isfinite(at) || at - now > 57600) return now + 28800;
@@ -72,8 +79,8 @@ ui::View ModeStrip::body(ui::Context& ctx) const {
     auto request = this->request ? this->request
                                  : ctx.stateObject<std::shared_ptr<ModeRequest>>("request", [] { return std::make_shared<ModeRequest>(); }).get();
     auto bedtime = ctx.state<bool>("bedtime", false);
-    double now = ctx.now();
-    auto wakeAt = ctx.stateObject<double>("wakeAt", [now] { return defaultWake(now); });
+    const double at = now > 0 ? now : ctx.now();
+    auto wakeAt = ctx.stateObject<double>("wakeAt", [at] { return defaultWake(at); });
     ModeRequest* wildRequest = &away.request;
     const bool sending = request->sending.get() || wildRequest->sending.get();
 
@@ -83,7 +90,7 @@ ui::View ModeStrip::body(ui::Context& ctx) const {
 
     std::vector<ui::View> row;
     if (mode.mode == "sleep") {
-        row.push_back(ui::Label(mode.line(), "bed.double.fill")
+        row.push_back(ui::Label(mode.line(zh), "bed.double.fill")
                           .font(ui::Font::system(11.5, ui::Weight::semibold))
                           .foregroundColor(MvColor::ink())
                           .lineLimit(1)
@@ -98,10 +105,10 @@ ui::View ModeStrip::body(ui::Context& ctx) const {
                           .buttonStyle(ui::ButtonStyle::plain)
                           .accessibilityIdentifier("mode.wake"));
     } else {
-        auto sleepAction = [this, wakeAt, bedtime] {
+        auto sleepAction = [next = mode.next, fixed = now, wakeAt, bedtime] {
             std::optional<double> pre;
-            if (mode.next && mode.next->wake_at) pre = ISO::parse(*mode.next->wake_at);
-            wakeAt.set(pre ? *pre : defaultWake(platform::loop::Clock::current().now()));
+            if (next && next->wake_at) pre = ISO::parse(*next->wake_at);
+            wakeAt.set(pre ? *pre : defaultWake(timeNow(fixed)));
             bedtime.set(true);
         };
         auto moon = ui::Button(ui::Image::system("moon")
@@ -152,8 +159,8 @@ ui::View ModeStrip::body(ui::Context& ctx) const {
 
 
 void ModeStrip::setSleep(const std::shared_ptr<ModeRequest>& request, int minutes, const ui::State<bool>& bedtime,
-                         const ui::State<double>& wakeAt) {
-    request->send("sleep", wakeAt.get(), minutes, platform::base::Json::object(), {}, [bedtime](bool ok) {
+                         const ui::State<double>& wakeAt, double at) {
+    request->send("sleep", wakeInRange(wakeAt.get(), at), minutes, platform::base::Json::object(), {}, [bedtime](bool ok) {
         if (ok) bedtime.set(false);
     });
 }
@@ -194,7 +201,7 @@ std::vector<ui::View> ModeStrip::bedtimeRound(bool zh, const std::shared_ptr<Mod
             card.question = q;
             card.taskTitle = q.knownAskTitle().value_or("");
             card.asker = Who::agent("agent");
-            card.store = &QuestionModel::shared();
+            card.store = store ? store : &QuestionModel::shared();
             card.answers = &VondAnswers::shared();
             card.openQuestion = [bedtime, open](const std::string& id) {
                 bedtime.set(false);
@@ -202,18 +209,20 @@ std::vector<ui::View> ModeStrip::bedtimeRound(bool zh, const std::shared_ptr<Mod
             };
             cards.push_back(ui::view(card).modifier(mvCard()).id(q.id));
         }
+        // As high as the cards, up to 380 pt; past that they scroll.
         out.push_back(ui::ScrollView(ui::VStack(ui::HAlign::leading, 10, cards).padding(2))
                           .frame(ui::Frame().maxHeight(380))
+                          .fixedSize(false, true)
                           .accessibilityIdentifier("bedtime.cards"));
     }
     // The wake-up time, hour and minute in a field, moved a quarter of an hour at a time and kept between a
     // minute and sixteen hours from now.
-    double now = platform::loop::Clock::current().now();
-    double chosen = std::clamp(wakeAt.get(), now + 60, now + 57600);
-    auto step = [wakeAt](double by) {
-        return [wakeAt, by] {
-            double t = platform::loop::Clock::current().now();
-            wakeAt.set(std::clamp(wakeAt.get() + by, t + 60, t + 57600));
+    const double at = timeNow(now);
+    const double chosen = wakeInRange(wakeAt.get(), at);
+    auto step = [wakeAt, fixed = now](double by) {
+        return [wakeAt, by, fixed] {
+            double t = timeNow(fixed);
+            wakeAt.set(wakeInRange(wakeInRange(wakeAt.get(), t) + by, t));
         };
     };
     auto stepper = [](const char* symbol, std::function<void()> action, const std::string& id) {
@@ -225,7 +234,7 @@ std::vector<ui::View> ModeStrip::bedtimeRound(bool zh, const std::shared_ptr<Mod
                              {ui::Text(zh ? "起床时间" : "Wake-up time").font(ui::Font::system(12)), ui::Spacer(),
                               ui::HStack(ui::VAlign::center, 2,
                                          {stepper("chevron.down", step(-900), "bedtime.earlier"),
-                                          ui::Text(VondMode::clock(chosen))
+                                          ui::Text(VondMode::clock(chosen, zh))
                                               .font(ui::Font::system(12))
                                               .lineLimit(1)
                                               .fixedSize()
@@ -241,12 +250,13 @@ std::vector<ui::View> ModeStrip::bedtimeRound(bool zh, const std::shared_ptr<Mod
                       .foregroundStyle(ui::ShapeStyle::secondary())
                       .fixedSize(false, true));
     out.push_back(ui::HStack(ui::VAlign::center,
-                             {ui::Button(zh ? "现在就睡" : "Sleep now", [request, bedtime, wakeAt] { setSleep(request, 0, bedtime, wakeAt); })
+                             {ui::Button(zh ? "现在就睡" : "Sleep now",
+                                         [request, bedtime, wakeAt, fixed = now] { setSleep(request, 0, bedtime, wakeAt, timeNow(fixed)); })
                                   .controlSize(ui::ControlSize::small)
                                   .accessibilityIdentifier("bedtime.now"),
                               ui::Spacer(),
                               ui::Button(zh ? "10 分钟后开始" : "Start in 10 minutes",
-                                         [request, bedtime, wakeAt] { setSleep(request, 10, bedtime, wakeAt); })
+                                         [request, bedtime, wakeAt, fixed = now] { setSleep(request, 10, bedtime, wakeAt, timeNow(fixed)); })
                                   .buttonStyle(InkButtonStyle(true))
                                   .keyboardShortcut(ui::ShortcutRole::defaultAction)
                                   .accessibilityIdentifier("bedtime.later")})
@@ -283,6 +293,12 @@ struct ModeStripPreview {
         if (face == 1) own->sending.set(true);
         std::vector<QuestionModel::Question> qs;
         if (face == 3) qs = {modeStripSampleQuestion(zh, "q1", "g1"), modeStripSampleQuestion(zh, "q2", "g1"), modeStripSampleQuestion(zh, "q3", "")};
+        // The questions are open in a store of the preview's own, as the shared one holds them in the application.
+        static QuestionModel store;
+        store.open.set(qs);
+        // Drawn as at ten in the evening, so the round offers the coming 07:30.
+        const auto cal = platform::base::Calendar::current();
+        const double evening = cal.startOfDay(platform::loop::Clock::current().now()) + 22 * 3600;
         if (face == 2) {
             std::vector<ui::View> rows;
             auto a = std::make_shared<ModeRequest>();
@@ -296,7 +312,22 @@ struct ModeStripPreview {
             rows.push_back(ui::view(ModeStrip{m, {}, {}, &board, &coverFailed, std::make_shared<ModeRequest>()}));
             return ui::VStack(ui::HAlign::leading, 10, rows).padding(12).background(MvColor::paper());
         }
-        return ui::view(ModeStrip{m, qs, {}, &board, &wild, own}).padding(12).background(MvColor::paper());
+        // With nothing here: the board says three wait on the phone.
+        static platform::base::Defaults waitingDefaults("app.mirravel.preview.modestrip.waiting");
+        static VondAsksModel waitingBoard(waitingDefaults);
+        if (face == 4 && !waitingBoard.snapshot.get()) {
+            VondAsksSnapshot snap;
+            snap.needs_you = VondAsksSnapshot::NeedsYou{};
+            snap.needs_you->total = 3;
+            waitingBoard.snapshot.set(std::make_shared<const VondAsksSnapshot>(snap));
+        }
+        ModeStrip strip{m, qs, {}, face == 4 ? &waitingBoard : &board, &wild, own};
+        strip.store = &store;
+        strip.now = evening;
+        auto drawn = ui::view(strip).padding(12);
+        // With the round open the strip sits at the top, its popover below it.
+        if (face >= 3) drawn = drawn.frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity).alignment(ui::Alignment::top()));
+        return drawn.background(MvColor::paper());
     }
 };
 
@@ -309,9 +340,9 @@ UI_PREVIEW("ModeStrip/wild", ui::Size{360, 0}, [] { return ui::view(ModeStripPre
 UI_PREVIEW("ModeStrip/sleep with Wake up", ui::Size{360, 0}, [] { return ui::view(ModeStripPreview{"sleep"}); });
 UI_PREVIEW("ModeStrip/waiting", ui::Size{360, 0}, [] { return ui::view(ModeStripPreview{"build", 1}); });
 UI_PREVIEW("ModeStrip/every error line", ui::Size{420, 0}, [] { return ui::view(ModeStripPreview{"build", 2}); });
-UI_PREVIEW("ModeStrip/bedtime round with requests", ui::Size{460, 640}, [] { return ui::view(ModeStripPreview{"build", 3}); },
+UI_PREVIEW("ModeStrip/bedtime round with requests", ui::Size{460, 760}, [] { return ui::view(ModeStripPreview{"build", 3}); },
            openBedtime);
-UI_PREVIEW("ModeStrip/bedtime round, nothing here", ui::Size{460, 420}, [] { return ui::view(ModeStripPreview{"build", 4}); },
+UI_PREVIEW("ModeStrip/bedtime round, nothing here", ui::Size{460, 480}, [] { return ui::view(ModeStripPreview{"build", 4}); },
            openBedtime);
 
 }  // namespace mv

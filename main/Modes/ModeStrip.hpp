@@ -26,6 +26,8 @@ struct ModeStrip {
     VondAsksModel* asks = nullptr;      // the shared board when none is given
     WildOnThisMac* wild = nullptr;      // the shared one when none is given
     std::shared_ptr<ModeRequest> request;   // the strip's own when none is given (made once per placed strip)
+    QuestionModel* store = nullptr;         // the store holding `questions`; the shared one when none is given
+    double now = 0;                         // the moment its times count from; 0: the run loop's clock
 
     // The coming 07:30 when it is at most 16 h away, else eight hours from now.
     static double defaultWake(double now);
@@ -38,8 +40,11 @@ struct ModeStrip {
                                                  const platform::ui::State<bool>& bedtime,
                                                  const platform::ui::State<double>& wakeAt, VondAsksModel& board) const;
     static platform::ui::View bedtimeEmpty(bool zh, VondAsksModel& board);
+    // Sends the wake-up time as the round shows it: kept between a minute and sixteen hours from `at`.
     static void setSleep(const std::shared_ptr<ModeRequest>& request, int minutes, const platform::ui::State<bool>& bedtime,
-                         const platform::ui::State<double>& wakeAt);
+                         const platform::ui::State<double>& wakeAt, double at);
+    static double wakeInRange(double wakeAt, double at);
+    static double timeNow(double fixed);   // `fixed` when set, else the run loop's clock
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };
 

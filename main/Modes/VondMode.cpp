@@ -57,8 +57,15 @@ std::string VondMode::clock(double unixSeconds) {
     return pb::Locale::formatSkeleton(unixSeconds, "jmm", UILanguage::locale(), pb::TimeZone::current());
 }
 
-std::string VondMode::line() const {
-    const bool zh = UILanguage::isChinese();
+std::string VondMode::clock(double unixSeconds, bool zh) {
+    if (zh == UILanguage::isChinese()) return clock(unixSeconds);
+    return pb::Locale::formatSkeleton(unixSeconds, "jmm", UILanguage::localeFor(zh, pb::Locale::regionCode()),
+                                      pb::TimeZone::current());
+}
+
+std::string VondMode::line() const { return line(UILanguage::isChinese()); }
+
+std::string VondMode::line(bool zh) const {
     std::string word = mode == "wild" ? "Wild" : mode == "sleep" ? "Sleep" : "Build";
     std::string part = word;
     if (by == "agent" && byHost) {
@@ -69,7 +76,7 @@ std::string VondMode::line() const {
     }
     const auto& end = mode == "sleep" ? wakeAt : until;
     if (end) {
-        if (auto t = ISO::parse(*end)) part += " \u00B7 " + std::string(zh ? "到 " : "until ") + clock(*t);
+        if (auto t = ISO::parse(*end)) part += " \u00B7 " + std::string(zh ? "到 " : "until ") + clock(*t, zh);
     }
     return part;
 }

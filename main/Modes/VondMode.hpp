@@ -41,8 +41,10 @@ struct VondMode {
     // The strip's one line: the mode word (or the agent host that switched, and the word), then " · " and
     // "until" with the end time (the wake-up time of a Sleep) when it reads as a time.
     std::string line() const;
+    std::string line(bool zh) const;   // in the language of the view that shows it
     // Hour and minute of a time in the application's locale and the current time zone.
     static std::string clock(double unixSeconds);
+    static std::string clock(double unixSeconds, bool zh);
 
     // Writes run/mode-request.json for the sync service (id, mode, "at" in ms, the caller's fields, then
     // wake_at and start_in_minutes when given) and returns whether it was written; never waits.

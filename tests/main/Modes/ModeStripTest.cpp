@@ -2,12 +2,14 @@
 // error line's order, the bedtime popover's cards and its two Sleep requests; and the default wake-up time.
 #include <gtest/gtest.h>
 
+#include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Modes/ModeRequest.hpp"
 #include "main/Modes/ModeStrip.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
@@ -142,14 +144,20 @@ TEST_F(ModeStripTest, OneErrorLineInOrder) {
 }
 
 TEST_F(ModeStripTest, TheBedtimeRound) {
-    ui::Host host(strip("build", {question("a", "g"), question("b", "g"), question("c", std::nullopt)}));
+    std::vector<QuestionModel::Question> qs{question("a", "g"), question("b", "g"), question("c", std::nullopt)};
+    QuestionModel store;
+    store.open.set(qs);
+    auto s = strip("build", qs);
+    s.store = &store;
+    ui::Host host(ui::view(s));
     host.layout({460, 700});
     ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
     ASSERT_EQ(host.presentations().size(), 1u);
     EXPECT_TRUE(host.find(ui::byText("Bedtime round")));
-    // One card for the group, one for the ungrouped question.
+    // One card for the group, one for the ungrouped question, each the live question.
     auto cards = host.find(ui::byId("bedtime.cards"));
     ASSERT_TRUE(cards);
+    EXPECT_EQ(host.findAll(ui::byText("Ship it tonight?")).size(), 2u);
     // Return is "Start in 10 minutes": Sleep with the wake time and 10 minutes.
     ASSERT_TRUE(host.pressKey(ui::KeyEquivalent::returnKey()));
     auto r = requested();
@@ -168,6 +176,66 @@ TEST_F(ModeStripTest, TheBedtimeRound) {
     answer("ok");
     host.update();
     EXPECT_TRUE(host.presentations().empty());
+}
+
+TEST_F(ModeStripTest, TheRoundSendsTheWakeUpTimeItShows) {
+    pb::Env::Override tz("TZ", "UTC");
+    const double now = clock.now();   // 20:00
+    const double morning = 1797292800.0 + 86400 + 7.5 * 3600;
+    struct Case {
+        const char* name;
+        std::optional<std::string> nextWake;
+        double shown;
+    } cases[] = {
+        {"no next step: the coming 07:30", std::nullopt, morning},
+        {"a next step's wake-up time", pb::isoUTC(morning + 3600), morning + 3600},
+        {"three days on: sixteen hours at most", pb::isoUTC(now + 3 * 86400), now + 57600},
+        {"gone by: a minute from now", pb::isoUTC(now - 3600), now + 60},
+        {"not a time: the coming 07:30", std::string("soon"), morning},
+    };
+    for (const auto& c : cases) {
+        VondMode m{"build"};
+        if (c.nextWake) m.next = VondMode::Next{"sleep", pb::isoUTC(now + 600), c.nextWake};
+        ui::Host host(ui::view(ModeStrip{m, {}, {}, &board, &wild, own}));
+        host.layout({460, 700});
+        ASSERT_TRUE(host.tap(ui::byId("mode.sleep"))) << c.name;
+        EXPECT_EQ(host.find(ui::byId("bedtime.wake")).text(), VondMode::clock(c.shown)) << c.name;
+        ASSERT_TRUE(host.pressKey(ui::KeyEquivalent::returnKey())) << c.name;
+        auto r = requested();
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ((*r)["wake_at"], pb::isoUTC(c.shown)) << c.name;
+        own->cancel();
+    }
+    // The steps move what is shown, a quarter of an hour at a time, never past sixteen hours.
+    VondMode far{"build"};
+    far.next = VondMode::Next{"sleep", pb::isoUTC(now + 600), pb::isoUTC(now + 3 * 86400)};
+    ui::Host host(ui::view(ModeStrip{far, {}, {}, &board, &wild, own}));
+    host.layout({460, 700});
+    ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
+    ASSERT_TRUE(host.tap(ui::byId("bedtime.later.time")));
+    EXPECT_EQ(host.find(ui::byId("bedtime.wake")).text(), VondMode::clock(now + 57600));
+    ASSERT_TRUE(host.tap(ui::byId("bedtime.earlier")));
+    EXPECT_EQ(host.find(ui::byId("bedtime.wake")).text(), VondMode::clock(now + 57600 - 900));
+}
+
+TEST_F(ModeStripTest, TheRoundSpeaksTheLanguageOfItsView) {
+    pb::Env::Override tz("TZ", "UTC");
+    // The process speaks English; the view is Chinese.
+    VondMode sleeping{"sleep"};
+    sleeping.wakeAt = "2026-12-16T07:30:00Z";
+    ui::Host label(ui::view(ModeStrip{sleeping, {}, {}, &board, &wild, own}).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
+    label.layout({400, 0});
+    EXPECT_EQ(label.find(ui::byId("mode.sleepLabel")).text(), sleeping.line(true));
+    EXPECT_NE(sleeping.line(true), sleeping.line(false));
+    EXPECT_EQ(label.find(ui::byId("mode.wake")).text(), "起床");
+    ui::Host host(ui::view(strip("build")).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
+    host.layout({460, 700});
+    ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
+    EXPECT_TRUE(host.find(ui::byText("睡前一问")));
+    const double morning = 1797292800.0 + 86400 + 7.5 * 3600;
+    std::string shown = host.find(ui::byId("bedtime.wake")).text();
+    EXPECT_EQ(shown, VondMode::clock(morning, true));
+    EXPECT_NE(shown, VondMode::clock(morning, false));
 }
 
 TEST_F(ModeStripTest, BedtimeWithNothingOnThisMac) {
