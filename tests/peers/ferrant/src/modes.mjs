@@ -6,7 +6,8 @@
 //   status     more status members
 //   answers    one verdict per request, in turn (then "ok" for every later one):
 //                {verdict: "ok"}                 the mode is switched: a new record (since, wake_at, until,
-//                                                next, auto_return, by, by_host from the verdict or the request)
+//                                                next, auto_return, by, by_host from the verdict or the request);
+//                                                a mode, wake_at or start_in_minutes it cannot use: invalid_input
 //                {verdict: "refused", code}      {"status":"error","error":{"code":code}}
 //                {verdict: "late", delayMs}      "ok", but only after delayMs
 //                {verdict: "foreign"}            a result for another request id (and nothing for ours)
@@ -59,6 +60,14 @@ function switched(request, verdict, revision) {
   return { mode };
 }
 
+function usableRequest(request) {
+  if (!['build', 'wild', 'sleep'].includes(request.mode)) return false;
+  if (request.wake_at !== undefined && (typeof request.wake_at !== 'string' || Number.isNaN(Date.parse(request.wake_at)))) return false;
+  const start = request.start_in_minutes;
+  if (start !== undefined && !(Number.isInteger(start) && start >= 0 && start <= 24 * 60)) return false;
+  return true;
+}
+
 export async function runModes(options = {}, args = []) {
   if (args[0] === 'return-message') {
     fs.mkdirSync(runDir(), { recursive: true });
@@ -100,6 +109,11 @@ export async function runModes(options = {}, args = []) {
         give((verdict.text ?? '').split('${id}').join(request.id));
         break;
       default: {
+        // A mode, wake-up time or delay the service cannot use is refused, never written into the status.
+        if (!usableRequest(request)) {
+          give({ id: request.id, status: 'error', error: { code: 'invalid_input' } });
+          break;
+        }
         const apply = () => {
           revision += 1;
           const change = switched(request, verdict, revision);
