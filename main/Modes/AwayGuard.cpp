@@ -44,6 +44,7 @@ namespace {
 
 constexpr double kTick = 2.0;
 constexpr double kCoverRetry = 60;
+constexpr double kCoverStartLimit = 30;
 constexpr double kWatcherRestart = 30;
 constexpr double kWatcherFirstBackoff = 5;
 constexpr double kWatcherMaxBackoff = 300;
@@ -330,6 +331,15 @@ void AwayGuard::raiseGuard(bool manual, double grace) {
     }
     m_guard = child;
     m_lastManual = manual;
+    // A cover that never says it is up hides nothing and would keep every other cover off: it is ended, and
+    // its end is the failure to start.
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<Child> weak = child;
+    m_coverStartLimit = lp::Task::after(kCoverStartLimit, [this, alive, weak] {
+        auto a = alive.lock();
+        auto c = weak.lock();
+        if (a && *a && c && c == m_guard && !m_guardUp) c->process.kill();
+    });
 }
 
 std::shared_ptr<AwayGuard::Child> AwayGuard::makeChild(LineFn onLine, EndFn onEnd) {

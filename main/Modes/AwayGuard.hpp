@@ -167,6 +167,7 @@ private:
     std::optional<bool> m_sentOperating;
     bool m_coverPending = false;
     platform::loop::Task m_pendingCover;
+    platform::loop::Task m_coverStartLimit;
     platform::loop::Task m_watcherRestart;
     double m_watcherBackoff = 0;
     int m_watchStarts = 0;           // the next wait after a failed launch; 0 before the first

@@ -46,6 +46,28 @@ struct AwayGuardTest : ::testing::Test {
     void advance(double seconds) {
         for (double done = 0; done < seconds; done += 2) world.clock.advance(std::min(2.0, seconds - done));
     }
+    // From now the helper runs through a gate that holds a command's start ("start-lock-guard") or its end
+    // ("end-watch-input") while gate(name, true) is in force.
+    void gatedDriver() {
+        world.peers.makeDir("gate");
+        std::string driver = world.peers.path("pkgs/tovask/.build/handrel");
+        ::unlink(driver.c_str());
+        world.peers.writeFile("pkgs/tovask/.build/handrel",
+                              "#!/bin/sh\n"
+                              "g='" + world.peers.path("gate") + "'\n"
+                              "while [ -e \"$g/start-$1\" ]; do sleep 0.01; done\n"
+                              "'" + testing_desktop::handrelPath() + "' \"$@\"\n"
+                              "code=$?\n"
+                              "while [ -e \"$g/end-$1\" ]; do sleep 0.01; done\n"
+                              "exit $code\n",
+                              true);
+    }
+    void gate(const std::string& name, bool closed) {
+        if (closed)
+            world.peers.writeFile("gate/" + name, "");
+        else
+            ::unlink(world.peers.path("gate/" + name).c_str());
+    }
 };
 
 TEST_F(AwayGuardTest, AwayDelayTable) {
@@ -187,27 +209,8 @@ TEST_F(AwayGuardTest, CoverUpThenRelockedByThePerson) {
 
 TEST_F(AwayGuardTest, RelockedFalseIsAFailureAndTheCoverGoesUpAgain) {
     auto g = started();
-    // From here the helper runs through a gate that holds a child's start or its end while a file is there, so
-    // the watch started with the cover can say its first line after the failed lock and before the cover ends.
-    auto gate = [&](const std::string& name, bool closed) {
-        std::string path = world.peers.path("gate/" + name);
-        if (closed)
-            world.peers.writeFile("gate/" + name, "");
-        else
-            ::unlink(path.c_str());
-    };
-    world.peers.makeDir("gate");
-    std::string driver = world.peers.path("pkgs/tovask/.build/handrel");
-    ::unlink(driver.c_str());
-    world.peers.writeFile("pkgs/tovask/.build/handrel",
-                          "#!/bin/sh\n"
-                          "g='" + world.peers.path("gate") + "'\n"
-                          "while [ -e \"$g/start-$1\" ]; do sleep 0.01; done\n"
-                          "'" + testing_desktop::handrelPath() + "' \"$@\"\n"
-                          "code=$?\n"
-                          "while [ -e \"$g/end-$1\" ]; do sleep 0.01; done\n"
-                          "exit $code\n",
-                          true);
+    // The watch started with the cover says its first line after the failed lock and before the cover ends.
+    gatedDriver();
     world.desk.set("lockStatus", 1);   // the lock call fails
     gate("start-watch-input", true);
     gate("end-lock-guard", true);
@@ -295,6 +298,27 @@ TEST_F(AwayGuardTest, ACoverThatFailsToStartKeepsItsOwnError) {
     world.clock.advance(30);
     ASSERT_TRUE(ModesWorld::until([&] { return g->watchStarts() > watches; }));
     EXPECT_EQ(g->state.get(), AwayGuard::State::unavailable);   // watching again ends no failure of the cover
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    endCover(*g);
+}
+
+TEST_F(AwayGuardTest, ACoverThatNeverComesUpIsEndedAndIsAFailureToStart) {
+    auto g = started();
+    gatedDriver();
+    gate("start-lock-guard", true);   // it hangs before its cover is up
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(g->guardRunning());
+    world.clock.advance(28);
+    EXPECT_TRUE(g->guardRunning());
+    EXPECT_EQ(g->coverNow(true, 0), std::nullopt);   // still starting: nothing more is raised
+    world.clock.advance(2);
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+    EXPECT_EQ(g->state.get(), AwayGuard::State::unavailable);
+    EXPECT_EQ(g->lastError.get(), std::optional<std::string>("The cover didn't start (code signal 9)"));
+    ASSERT_TRUE(g->retryAfter());
+    // Asked again, a cover that starts covers.
+    gate("start-lock-guard", false);
     EXPECT_EQ(g->coverNow(true, 0), std::nullopt);
     ASSERT_TRUE(covered(*g));
     endCover(*g);
