@@ -292,7 +292,14 @@ struct ModeStripPreview {
         auto own = std::make_shared<ModeRequest>();
         if (face == 1) own->sending.set(true);
         std::vector<QuestionModel::Question> qs;
-        if (face == 3) qs = {modeStripSampleQuestion(zh, "q1", "g1"), modeStripSampleQuestion(zh, "q2", "g1"), modeStripSampleQuestion(zh, "q3", "")};
+        if (face == 3) {
+            // A group of two from Codex, one card; and one from Claude Code in another session.
+            auto other = modeStripSampleQuestion(zh, "q3", "");
+            other.agent = "claude-code";
+            other.session = "s2";
+            other.question = zh ? "旧接口再留一晚吗？" : "Keep the old endpoint for one more night?";
+            qs = {modeStripSampleQuestion(zh, "q1", "g1"), modeStripSampleQuestion(zh, "q2", "g1"), other};
+        }
         // The questions are open in a store of the preview's own, as the shared one holds them in the application.
         static QuestionModel store;
         store.open.set(qs);
@@ -340,9 +347,9 @@ UI_PREVIEW("ModeStrip/wild", ui::Size{360, 0}, [] { return ui::view(ModeStripPre
 UI_PREVIEW("ModeStrip/sleep with Wake up", ui::Size{360, 0}, [] { return ui::view(ModeStripPreview{"sleep"}); });
 UI_PREVIEW("ModeStrip/waiting", ui::Size{360, 0}, [] { return ui::view(ModeStripPreview{"build", 1}); });
 UI_PREVIEW("ModeStrip/every error line", ui::Size{420, 0}, [] { return ui::view(ModeStripPreview{"build", 2}); });
-UI_PREVIEW("ModeStrip/bedtime round with requests", ui::Size{460, 760}, [] { return ui::view(ModeStripPreview{"build", 3}); },
+UI_PREVIEW("ModeStrip/bedtime round with requests", ui::Size{560, 760}, [] { return ui::view(ModeStripPreview{"build", 3}); },
            openBedtime);
-UI_PREVIEW("ModeStrip/bedtime round, nothing here", ui::Size{460, 480}, [] { return ui::view(ModeStripPreview{"build", 4}); },
+UI_PREVIEW("ModeStrip/bedtime round, nothing here", ui::Size{560, 360}, [] { return ui::view(ModeStripPreview{"build", 4}); },
            openBedtime);
 
 }  // namespace mv

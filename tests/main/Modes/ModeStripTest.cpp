@@ -144,22 +144,24 @@ TEST_F(ModeStripTest, OneErrorLineInOrder) {
 }
 
 TEST_F(ModeStripTest, TheBedtimeRound) {
-    std::vector<QuestionModel::Question> qs{question("a", "g"), question("b", "g"), question("c", std::nullopt)};
+    auto other = question("c", std::nullopt);
+    other.session = "s2";
+    std::vector<QuestionModel::Question> qs{question("a", "g"), question("b", "g"), other};
     QuestionModel store;
     store.open.set(qs);
     auto s = strip("build", qs);
     s.store = &store;
     ui::Host host(ui::view(s));
-    host.layout({460, 700});
+    host.layout({460, 1600});
     ASSERT_TRUE(host.tap(ui::byId("mode.sleep")));
     ASSERT_EQ(host.presentations().size(), 1u);
     EXPECT_TRUE(host.find(ui::byText("Bedtime round")));
     // One card for the group, one for the ungrouped question, each the live question.
     auto cards = host.find(ui::byId("bedtime.cards"));
     ASSERT_TRUE(cards);
-    EXPECT_EQ(host.findAll(ui::byText("Ship it tonight?")).size(), 2u);
-    // Return is "Start in 10 minutes": Sleep with the wake time and 10 minutes.
-    ASSERT_TRUE(host.pressKey(ui::KeyEquivalent::returnKey()));
+    EXPECT_EQ(host.findAll(ui::byId("request-live")).size(), 2u);
+    // "Start in 10 minutes": Sleep with the wake time and 10 minutes.
+    ASSERT_TRUE(host.tap(ui::byId("bedtime.later")));
     auto r = requested();
     ASSERT_TRUE(r);
     EXPECT_EQ((*r)["mode"], "sleep");
