@@ -15,6 +15,7 @@ namespace {
 
 int g_transactionDepth = 0;
 bool g_disableActions = false;
+double g_transactionDuration = 0.25;
 
 double lerp(double a, double b, double f) { return a + (b - a) * f; }
 
@@ -320,7 +321,8 @@ void Layer::setAnimated(const char* keyPath, const LayerValue& oldValue, const L
             return;   // the explicit animation already says how it moves
     // From where it was seen: an implicit animation under way is taken up where it stands.
     auto from = read(*shown, keyPath);
-    auto a = LayerAnimation::basic(keyPath, from ? *from : oldValue, newValue, 0.25, TimingCurve::defaultTiming());
+    auto a = LayerAnimation::basic(keyPath, from ? *from : oldValue, newValue, g_transactionDuration,
+                                   TimingCurve::defaultTiming());
     a.beginTime = now;
     std::erase_if(m_animations, [&](const Entry& e) { return e.key == keyPath; });
     m_animations.push_back({keyPath, std::move(a), true});
@@ -604,7 +606,21 @@ void Transaction::run(bool disableActions, const std::function<void()>& changes)
     --g_transactionDepth;
 }
 
+void Transaction::run(double duration, bool disableActions, const std::function<void()>& changes,
+                      std::function<void()> completion) {
+    double before = g_transactionDuration;
+    g_transactionDuration = std::max(0.0, duration);
+    run(disableActions, changes);
+    g_transactionDuration = before;
+    if (!completion) return;
+    if (duration > 0)
+        loop::Queue::main().asyncAfter(duration, std::move(completion));
+    else
+        loop::Queue::main().async(std::move(completion));
+}
+
 bool Transaction::disablesActions() { return g_disableActions; }
+double Transaction::animationDuration() { return g_transactionDuration; }
 
 Point pointAlong(const Path& path, double fraction) {
     auto pts = flatten(path);

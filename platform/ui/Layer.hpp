@@ -253,11 +253,16 @@ protected:
     void drawContents(LayerGraphics& g, const LayerState& s) const override;
 };
 
-// Changes made inside run as one transaction; with actions disabled they make no implicit animations.
+// Changes made inside run as one transaction; with actions disabled they make no implicit animations. The
+// implicit animations of a transaction last its duration (0.25 s unless given); its completion runs on the main
+// queue once that duration has passed on the platform clock (on the next turn for 0).
 class Transaction {
 public:
     static void run(bool disableActions, const std::function<void()>& changes);
+    static void run(double duration, bool disableActions, const std::function<void()>& changes,
+                    std::function<void()> completion = {});
     static bool disablesActions();
+    static double animationDuration();
 };
 
 // A point along a path at a fraction (0...1) of its length.

@@ -212,3 +212,27 @@ TEST(Layer, DrawsAtThePresentationValues) {
     EXPECT_TRUE(redAt(t0 + 1, 35));
     EXPECT_GT(ui::TextLayer::textWidth("WWWW", ui::Font::system(11)), ui::TextLayer::textWidth("i", ui::Font::system(11)));
 }
+
+TEST(Layer, ATransactionsDurationTimesItsImplicitChangesAndItsCompletion) {
+    ManualClock clock;
+    std::shared_ptr<ui::Layer> root;
+    auto l = inTree(root);
+    double t0 = ui::Layer::mediaTime();
+    int done = 0;
+    ui::Transaction::run(0.6, false, [&] { l->setOpacity(0); }, [&] { ++done; });
+    EXPECT_GT(l->presentation(t0 + 0.5).opacity, 0) << "still fading after the default quarter second";
+    EXPECT_DOUBLE_EQ(l->presentation(t0 + 0.6).opacity, 0);
+    clock.advance(0.59);
+    EXPECT_EQ(done, 0);
+    clock.advance(0.01);
+    EXPECT_EQ(done, 1);
+
+    auto m = inTree(root);
+    ui::Transaction::run(0, true, [&] { m->setOpacity(0); }, [&] { ++done; });
+    EXPECT_TRUE(m->animationKeys().empty()) << "a zero fade changes at once";
+    clock.advance(0);
+    EXPECT_EQ(done, 2) << "and completes on the next turn";
+    auto n = inTree(root);
+    n->setOpacity(0);
+    EXPECT_DOUBLE_EQ(n->presentation(t0 + 0.25).opacity, 0) << "outside it the default duration is back";
+}
