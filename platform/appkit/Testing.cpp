@@ -349,4 +349,12 @@ void answerNextAlert(int buttonIndex) { Alert::scriptAnswer(buttonIndex); }
 int32_t pressHotKey(uint32_t keyCode, uint32_t modifiers) { return HotKey::press(keyCode, modifiers); }
 std::vector<std::string> soundsPlayed() { return Sound::played(); }
 
+void setOccluded(Window& window, bool occluded) {
+    bool visible = window.isVisible() && !occluded;
+    if (window.m_occlusionVisible == visible) return;
+    window.m_occlusionVisible = visible;
+    if (window.contentView()) window.contentView()->windowStateChanged();
+    observe::NotificationCenter::defaultCenter().post(notifications::windowDidChangeOcclusionState, &window);
+}
+
 }  // namespace platform::appkit::testing

@@ -98,6 +98,10 @@ void setStatusBarThickness(double thickness);
 // Input idle time per event type (the session's), as seconds since the last such event.
 void setSecondsSinceLastEvent(EventType type, double seconds);
 
+// Another window covers this one wholly (or no longer does): its occlusion state loses (or regains) "visible"
+// and the occlusion notification is posted. A hidden window stays occluded.
+void setOccluded(Window& window, bool occluded);
+
 // Alerts and hot keys.
 void answerNextAlert(int buttonIndex);
 int32_t pressHotKey(uint32_t keyCode, uint32_t carbonModifiers);

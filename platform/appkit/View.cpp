@@ -119,8 +119,11 @@ void HostingView::windowStateChanged() {
         m_screens = observe::NotificationCenter::defaultCenter().addObserver(notifications::screenParametersChanged,
                                                                              [this](const auto&) { windowStateChanged(); });
     const bool onScreen = w->isVisible() && !w->isMiniaturized() && w->screen().has_value();
-    if (m_host->environmentValue().get(ui::env::windowOnScreen) == onScreen) return;
+    const bool seen = onScreen && w->occlusionVisible();
+    const auto& env = m_host->environmentValue();
+    if (env.get(ui::env::windowOnScreen) == onScreen && env.get(ui::env::windowVisible) == seen) return;
     m_host->environment(ui::env::windowOnScreen, onScreen);
+    m_host->environment(ui::env::windowVisible, seen);
     m_host->update();   // now, before any timer of the hidden tree can fire
 }
 

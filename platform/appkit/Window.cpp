@@ -305,11 +305,9 @@ void Window::orderFront() {
     m_visible = true;
     m_miniaturized = false;
     detail::reorderFront(this);
+    if (!was) m_occlusionVisible = true;   // before the views hear of it, so they see it as seen
     if (!was && m_content) m_content->windowStateChanged();
-    if (!was) {
-        m_occlusionVisible = true;
-        nc().post(notifications::windowDidChangeOcclusionState, this);
-    }
+    if (!was) nc().post(notifications::windowDidChangeOcclusionState, this);
     Application::shared().updateKeyState();
 }
 

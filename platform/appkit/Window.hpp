@@ -61,6 +61,10 @@ inline constexpr const char* windowDidResize = "NSWindowDidResizeNotification";
 inline constexpr const char* windowDidChangeOcclusionState = "NSWindowDidChangeOcclusionStateNotification";
 }  // namespace notifications
 
+namespace testing {
+void setOccluded(Window& window, bool occluded);
+}
+
 class Window : public Responder {
 public:
     // contentRect: the content area in screen coordinates.
@@ -203,6 +207,7 @@ public:
 private:
     friend class Application;
     friend struct WindowServerAccess;
+    friend void testing::setOccluded(Window&, bool);
     void layoutContent(Size oldSize);
     Rect m_frame;
     unsigned m_style;

@@ -117,6 +117,9 @@ inline const EnvKey<double> toolbarLeadingInset{"toolbarLeadingInset", 0.0};
 // Whether the window that hosts the tree shows on some screen: false once it is ordered out, miniaturised or
 // moved off every screen (a hidden panel keeps its tree, so nothing disappears).
 inline const EnvKey<bool> windowOnScreen{"windowOnScreen", true, ReadByBodiesOnly{}};
+// Whether the hosting window can be seen: on screen and not wholly covered by others (its occlusion state holds
+// "visible"). A tree drawn outside any window (a preview) counts as seen.
+inline const EnvKey<bool> windowVisible{"windowVisible", true, ReadByBodiesOnly{}};
 }  // namespace env
 
 }  // namespace platform::ui
