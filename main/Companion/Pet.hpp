@@ -1,6 +1,11 @@
 #pragma once
-// Zuli's figure: her face in the mode in force; a click toggles the float, her menu hides her or puts her back
-// where she started, and the pointer over her tells the console.
+// Zuli on the desktop, the whole content of the figure window: her still or moving figure (on duty while the
+// takeover moment shows), the result of an operation that just finished, and the needs-you badge. A click
+// toggles the float; her menu sets her size, puts her back in her corner or hides her.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "main/Shell/PanelActions.hpp"
 #include "platform/ui/View.hpp"
 
@@ -15,10 +20,19 @@ struct Pet {
     Buddy* buddy = nullptr;
     ZuliMoments* moments = nullptr;
     PanelActions actions;
-    double side = 76;   // the square she stands in
+    double side = 76;   // the square she is given: her figure is 12 points less
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
+};
+
+// The figure's menu: the size (a titled choice of the three sizes, the stored one ticked), back to the corner
+// (only once she was moved) and hide.
+struct PetMenu {
+    PanelActions actions;
+    double scale = 1.0;   // petScale as stored
+    bool chinese = false;
+    std::vector<std::pair<std::string, std::function<void()>>> items() const;
 };
 
 }  // namespace mv

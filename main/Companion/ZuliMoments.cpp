@@ -1,6 +1,7 @@
 #include "main/Companion/ZuliMoments.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/appkit/Event.hpp"
 #include "platform/base/Uuid.hpp"
@@ -18,7 +19,8 @@ ZuliMoments& ZuliMoments::shared() {
 bool ZuliMoments::takeover(double now) {
     if (m_lastTakeover && now - *m_lastTakeover < 5) return false;
     m_lastTakeover = now;
-    show(Moment::takeover, 6);
+    takeoverOp = "takeover:" + std::to_string(static_cast<long long>(std::floor(now * 1000)));
+    show(Moment::takeover, 1.8);
     return true;
 }
 
@@ -34,7 +36,7 @@ void ZuliMoments::show(Moment m, double seconds) {
 
 void ZuliMoments::newToken() { token.set(platform::base::Uuid::make()); }
 
-bool ZuliMoments::chimes(platform::base::Defaults& defaults) { return defaults.boolean("zuliChimes").value_or(true); }
+bool ZuliMoments::chimes(platform::base::Defaults& defaults) { return defaults.boolean("zuliChime").value_or(true); }
 
 bool ZuliMoments::personHere(double within) {
     double idle = std::min({ak::Event::secondsSinceLastEventType(ak::EventType::leftMouseDown),

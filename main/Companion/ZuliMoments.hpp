@@ -18,11 +18,12 @@ public:
     platform::observe::Published<std::string> token{this};
     std::optional<std::string> takeoverOp;
 
-    // Shows the takeover moment, unless one was shown less than 5 s ago.
+    // Shows the takeover moment for 1.8 s, unless one was shown less than 5 s ago; its op is "takeover:" and the
+    // milliseconds since 1970.
     bool takeover(double now);
     void show(Moment m, double seconds);
     void newToken();
-    // Whether the companion's sounds are on.
+    // Whether the companion's sounds are on: zuliChime when it holds a Boolean, else on.
     static bool chimes(platform::base::Defaults& defaults);
     // Mouse, keyboard or scroll input within the seconds.
     static bool personHere(double within);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "main/Companion/Buddy.hpp"
+#include "main/Companion/ZuliStage.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/VondContent.hpp"
 #include "platform/appkit/Application.hpp"
@@ -108,6 +109,10 @@ void ZuliUpdater::start() {
     uint64_t gen = ++m_generation;
     ZuliVault::sweep(ZuliVault::openBase());
     ZuliVault::removeOpened(root);
+    // A clip gone from disk: open the installed package again.
+    ZuliStage::onMissing() = [this, gen] {
+        if (gen == m_generation) heal();
+    };
     loop::Task::soon([this, gen] {
         if (gen == m_generation) openInstalled();
     }).detach();
@@ -132,6 +137,7 @@ void ZuliUpdater::stop() {
     m_timer.invalidate();
     pendingCheckAt.reset();
     m_observers.clear();
+    ZuliStage::onMissing() = nullptr;
     ZuliVault::setOpened(std::nullopt);
     publishedVersion.reset();
     checking = false;

@@ -68,13 +68,6 @@ double delegateIdle(std::initializer_list<ak::EventType> types) {
     for (auto t : types) idle = std::min(idle, ak::Event::secondsSinceLastEventType(t));
     return idle;
 }
-void delegateAppendEvent(const std::string& op, std::optional<std::string> line, std::optional<ZuliMotion> motion,
-                         bool moved) {
-    Zuli::append(ZuliEvent{delegateNow(), op, std::move(line), motion, moved});
-}
-void delegateSay(const std::string& text, std::optional<std::string> key, double seconds) {
-    if (auto* c = Zuli::console()) c->say(text, std::move(key), seconds);
-}
 std::string delegateMillisOp(const char* what) {
     return std::string("zuli:") + what + ":" + std::to_string(static_cast<long long>(std::floor(delegateNow() * 1000)));
 }
@@ -542,7 +535,6 @@ void AppDelegate::boardChanged(const std::vector<QuestionModel::Question>& open)
     bool running = false;
     for (auto& a : asks.asks())
         for (auto& who : a.who) running = running || who.running;
-    Buddy::shared().asksWaiting = asks.waitingCount().value_or(0);
     Buddy::shared().setAsks(running, asks.waitingCount().value_or(0));
 }
 
@@ -550,8 +542,7 @@ void AppDelegate::situationChanged(AwayGuard::State state, size_t openQuestions,
                                    const std::optional<RunState>& current) {
     auto& buddy = Buddy::shared();
     buddy.setAway(state);
-    buddy.openQuestions = static_cast<int>(openQuestions);
-    buddy.recompute();
+    buddy.setOpenQuestions(static_cast<int64_t>(openQuestions));
     // An operation that waits for the screen to be unlocked does not count as operating.
     bool waitsForUnlock = current && current->operationPhase == "locked" && !current->status;
     buddy.setOperating(phase == ConsoleModel::Phase::running && !waitsForUnlock);
@@ -664,8 +655,7 @@ bool AppDelegate::questionsQuiet() const {
 }
 
 void AppDelegate::servicesLine(const std::string& line) {
-    delegateSay(line, std::nullopt, 6);
-    delegateAppendEvent(delegateMillisOp("line"), line, std::nullopt, false);
+    Zuli::say(line, std::nullopt, delegateMillisOp("line"), std::nullopt, 6, delegateNow());
 }
 
 void AppDelegate::operationsBlocked() {
@@ -704,20 +694,15 @@ void AppDelegate::progressTick() {
     if (mode && mode->mode != "build") return;
     WeakDelegate w = m_self;
     for (auto& line : lines) {
-        delegateSay(line.text, line.key, 6);
         using K = ModeLedger::Line::Kind;
         ZuliMotion motion = line.kind == K::done ? ZuliMotion::done : line.kind == K::stopped ? ZuliMotion::stuck : ZuliMotion::call;
-        bool moved = false;
-        if (line.kind == K::needsYou) {
-            lp::Queue::main().asyncAfter(1.3, [w, op = line.op, key = line.key] {
-                auto* d = delegateOf(w);
-                if (!d || d->questions.panels.count(key)) return;
-                Buddy::shared().perform(ZuliMotion::call, op, delegateNow());
-            });
-        } else {
-            moved = Buddy::shared().perform(motion, line.op, delegateNow());
-        }
-        delegateAppendEvent(line.op, line.text, motion, moved);
+        // A call waits 1.3 s, and is skipped when the question's own panel shows for that session by then.
+        bool call = line.kind == K::needsYou;
+        Zuli::say(line.text, motion, line.op, line.key, 6, delegateNow(), call ? 1.3 : 0,
+                  [w, key = line.key] {
+                      auto* d = delegateOf(w);
+                      return !d || d->questions.panels.count(key) > 0;
+                  });
     }
 }
 
@@ -765,9 +750,7 @@ void AppDelegate::trackUserInput() {
 void AppDelegate::announceUpdate(const std::string& version) {
     std::string text = UILanguage::pick("已更新到 ", "Updated to ") + version;
     std::string op = "updated:" + version;
-    delegateSay(text, std::nullopt, 8);
-    bool moved = Buddy::shared().perform(ZuliMotion::answered, op, delegateNow());
-    delegateAppendEvent(op, text, ZuliMotion::answered, moved);
+    Zuli::say(text, ZuliMotion::answered, op, std::nullopt, 8, delegateNow());
 }
 
 // ---- return, handover ----
@@ -785,10 +768,8 @@ bool AppDelegate::takeover(std::optional<double> wake) {
     if (!moments.takeover(delegateNow())) return false;
     int running = VondStatusMark::running(frontier.model.sessions(), VondStatusMark::stateOf(frontier.model));
     std::string line = HandoverWords::takeover(running, wake);
-    delegateSay(line, std::nullopt, 1.8);
     std::string op = moments.takeoverOp ? *moments.takeoverOp : delegateMillisOp("takeover");
-    bool moved = Buddy::shared().perform(ZuliMotion::takeover, op, delegateNow());
-    delegateAppendEvent(op, line, ZuliMotion::takeover, moved);
+    Zuli::say(line, ZuliMotion::takeover, op, std::nullopt, 1.8, delegateNow());
     updateZuliPanel();
     return true;
 }
@@ -827,10 +808,7 @@ void AppDelegate::wireHandover() {
 void AppDelegate::handoverShown(const ShiftRecord& shift) {
     ZuliMoments::shared().show(ZuliMoments::Moment::handover, 10);
     std::string head = HandoverWords::head(shift);
-    delegateSay(head, std::nullopt, 10);
-    std::string op = "handover:" + shift.id;
-    bool moved = Buddy::shared().perform(ZuliMotion::handover, op, delegateNow());
-    delegateAppendEvent(op, head, ZuliMotion::handover, moved);
+    Zuli::say(head, ZuliMotion::handover, "handover:" + shift.id, std::nullopt, 10, delegateNow());
     if (ZuliMoments::chimes(b::Defaults::standard()))
         if (auto s = ak::Sound::named("Glass")) s->play();
     updateZuliPanel();
@@ -864,9 +842,7 @@ void AppDelegate::foldsChanged(const std::vector<QuestionModel::Fold>& folds) {
     }
     for (auto& id : answeredWatch.observe(ids)) {
         if (!panel || !panel->isVisible()) continue;
-        std::string op = "answered:" + id;
-        bool moved = Buddy::shared().perform(ZuliMotion::answered, op, delegateNow());
-        delegateAppendEvent(op, std::nullopt, ZuliMotion::answered, moved);
+        Zuli::say(std::nullopt, ZuliMotion::answered, "answered:" + id, std::nullopt, 0, delegateNow());
     }
 }
 
