@@ -10,6 +10,7 @@
 #include "main/Companion/ZuliCover.hpp"
 #include "main/Companion/ZuliFaceForExport.hpp"
 #include "main/Companion/ZuliMoments.hpp"
+#include "main/Companion/ZuliTab.hpp"
 #include "main/Operations/ConsoleModel.hpp"
 #include "main/Operations/RunReader.hpp"
 #include "main/Shell/PersistedState.hpp"
@@ -78,8 +79,8 @@ TEST_F(ZuliMomentsTest, ThePersonIsHereByTheNewestOfFiveInputsAndChimesByTheirSe
     EXPECT_TRUE(mv::ZuliMoments::chimes(d));
     d.setString("zuliChime", "no");
     EXPECT_TRUE(mv::ZuliMoments::chimes(d)) << "not a Boolean: on";
-    d.setBool("zuliChime", false);
-    EXPECT_FALSE(mv::ZuliMoments::chimes(d));
+    d.setBool(mv::ZuliTab::chimeKey, false);
+    EXPECT_FALSE(mv::ZuliMoments::chimes(d)) << "the Settings tab's Sound switch is the one it reads";
 }
 
 TEST_F(ZuliMomentsTest, SayShowsTheLineLogsTheEventAndADelayedMotionMarksItOnlyWhenItPlays) {

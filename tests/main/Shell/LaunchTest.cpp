@@ -41,7 +41,7 @@ struct LaunchWorld {
     std::unique_ptr<mv::AppDelegate> d;
 
     explicit LaunchWorld(bool setUp = true) {
-        for (auto key : {"loginItemRegistered", "zuliResident", "petCenter", "petScale", "agentsWalked", "zuliChimes"})
+        for (auto key : {"loginItemRegistered", "zuliResident", "petCenter", "petScale", "agentsWalked", "zuliChime"})
             b::Defaults::standard().remove(key);
         platform::services::testing::reset();
         mv::Buddy::shared().resetForTesting();
