@@ -20,8 +20,6 @@ namespace mv {
 
 namespace b = platform::base;
 namespace loop = platform::loop;
-using ZuliVault::Failure;
-using ZuliVault::Outcome;
 
 namespace ZuliRetry {
 bool settled(const std::string& code) {
@@ -40,18 +38,18 @@ namespace {
 
 double updaterNow() { return loop::Clock::current().now(); }
 
-std::string codeOf(const Failure& f) { return f.code.empty() ? "unavailable" : f.code; }
+std::string codeOf(const ZuliVault::Failure& f) { return f.code.empty() ? "unavailable" : f.code; }
 
 // Decrypts and unpacks the stored package of a version under root (a background step).
-Outcome<std::string> openStored(const std::string& version, const std::string& key, const std::string& dir,
+ZuliVault::Outcome<std::string> openStored(const std::string& version, const std::string& key, const std::string& dir,
                                 const std::string& root) {
-    if (!ZuliVault::validVersion(version)) return Failure{"no_pack"};
+    if (!ZuliVault::validVersion(version)) return ZuliVault::Failure{"no_pack"};
     std::string pack = b::joinPath(dir, version + ".pack");
-    if (!b::lstat(pack).isRegular) return Failure{"no_pack"};
-    if (!b::makeDirs(root, 0700, true)) return Failure{""};
+    if (!b::lstat(pack).isRegular) return ZuliVault::Failure{"no_pack"};
+    if (!b::makeDirs(root, 0700, true)) return ZuliVault::Failure{""};
     std::string plaintext = b::joinPath(root, ".pack-" + b::Uuid::makeLower() + ".tar");
     auto opened = ZuliVault::open(pack, key, version, plaintext);
-    if (auto* f = std::get_if<Failure>(&opened)) return *f;
+    if (auto* f = std::get_if<ZuliVault::Failure>(&opened)) return *f;
     return ZuliVault::unpack(plaintext, root);
 }
 
@@ -73,9 +71,9 @@ ZuliUpdater::ZuliUpdater() : worker(loop::Queue::global(loop::Qos::utility)) {
         VondContent::call("buddyPackage", b::Json::object(), [done = std::move(done)](VondContent::Result r) {
             if (r.data) {
                 if (auto d = ZuliVault::Descriptor::decode(*r.data)) return done(*d);
-                return done(Failure{"unavailable"});
+                return done(ZuliVault::Failure{"unavailable"});
             }
-            done(Failure{r.failure && r.failure->code ? *r.failure->code : "unavailable"});
+            done(ZuliVault::Failure{r.failure && r.failure->code ? *r.failure->code : "unavailable"});
         });
     };
     keys = ZuliKeyStore::keychain();
@@ -95,7 +93,7 @@ ZuliUpdater::ZuliUpdater() : worker(loop::Queue::global(loop::Qos::utility)) {
         dl::fetch(std::move(req), [done = std::move(done)](dl::Result r) {
             if (r.ok()) return done(r.path);
             b::Log::line("zuli", std::string("download failed: ") + dl::name(r.failure) + " " + r.detail);
-            done(Failure{r.failure == dl::Failure::tooLarge ? "download_too_large" : "download_failed"});
+            done(ZuliVault::Failure{r.failure == dl::Failure::tooLarge ? "download_too_large" : "download_failed"});
         });
     };
     opened = [] { Buddy::shared().loadPackage(); };
@@ -197,9 +195,9 @@ void ZuliUpdater::openInstalled(std::function<void()> done) {
         return finished();
     }
     uint64_t gen = m_generation;
-    inBackground<Outcome<std::string>>(
+    inBackground<ZuliVault::Outcome<std::string>>(
         worker, [version, key = *key, d = dir, r = root] { return openStored(version, key, d, r); },
-        [this, gen, version, finished](Outcome<std::string> out) {
+        [this, gen, version, finished](ZuliVault::Outcome<std::string> out) {
             if (gen != m_generation) {
                 if (auto* folder = std::get_if<std::string>(&out)) ZuliVault::removeOpened(*folder);
                 return finished();
@@ -210,7 +208,7 @@ void ZuliUpdater::openInstalled(std::function<void()> done) {
                 auto s2 = state();
                 if (s2.version == version) {
                     s2.version.reset();
-                    s2.result = codeOf(std::get<Failure>(out));
+                    s2.result = codeOf(std::get<ZuliVault::Failure>(out));
                     ZuliVault::writeState(s2, dir);
                     schedule(30);
                 }
@@ -248,7 +246,7 @@ void ZuliUpdater::check(double now) {
 }
 
 void ZuliUpdater::afterDescriptor(double now, DescriptorOutcome outcome) {
-    if (auto* f = std::get_if<Failure>(&outcome)) return finish(now, codeOf(*f), std::nullopt);
+    if (auto* f = std::get_if<ZuliVault::Failure>(&outcome)) return finish(now, codeOf(*f), std::nullopt);
     const auto descriptor = std::get<ZuliVault::Descriptor>(outcome);
     auto key = b::base64Decode(descriptor.key);
     auto url = ZuliVault::packURL(descriptor.url, hosts);
@@ -266,9 +264,9 @@ void ZuliUpdater::afterDescriptor(double now, DescriptorOutcome outcome) {
             if (gen != m_generation) return finish(now, "", std::nullopt);
             if (!installed) return downloadAndInstall(now, descriptor, key, url);
             if (ZuliVault::opened()) return keyStep(now, descriptor.version, key, std::nullopt);
-            inBackground<Outcome<std::string>>(
+            inBackground<ZuliVault::Outcome<std::string>>(
                 worker, [version = descriptor.version, key, d = dir, r = root] { return openStored(version, key, d, r); },
-                [this, gen, now, descriptor, key, url](Outcome<std::string> out) {
+                [this, gen, now, descriptor, key, url](ZuliVault::Outcome<std::string> out) {
                     if (gen != m_generation) {
                         if (auto* folder = std::get_if<std::string>(&out)) ZuliVault::removeOpened(*folder);
                         return finish(now, "", std::nullopt);
@@ -290,15 +288,15 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
             if (auto* file = std::get_if<std::string>(&got)) b::remove(*file);
             return finish(now, "", std::nullopt);
         }
-        if (auto* f = std::get_if<Failure>(&got)) return finish(now, f->code.empty() ? "download_failed" : f->code, std::nullopt);
+        if (auto* f = std::get_if<ZuliVault::Failure>(&got)) return finish(now, f->code.empty() ? "download_failed" : f->code, std::nullopt);
         std::string file = std::get<std::string>(got);
-        inBackground<Outcome<std::string>>(
+        inBackground<ZuliVault::Outcome<std::string>>(
             worker, [file, descriptor, d = dir, r = root] {
                 auto out = ZuliVault::install(file, descriptor, d, r);
                 b::remove(file);
                 return out;
             },
-            [this, gen, now, descriptor, key](Outcome<std::string> out) {
+            [this, gen, now, descriptor, key](ZuliVault::Outcome<std::string> out) {
                 if (gen != m_generation) {
                     // Stopped meanwhile: the stored package is recorded, so the next launch need not fetch it
                     // again, but nothing is published and no check is scheduled.
@@ -308,7 +306,7 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
                     }
                     return finish(now, "", std::nullopt);
                 }
-                if (auto* f = std::get_if<Failure>(&out)) return finish(now, codeOf(*f), std::nullopt);
+                if (auto* f = std::get_if<ZuliVault::Failure>(&out)) return finish(now, codeOf(*f), std::nullopt);
                 publish(std::get<std::string>(out), descriptor.version, true);
                 keyStep(now, descriptor.version, key, descriptor.version);
             });
