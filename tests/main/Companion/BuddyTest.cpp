@@ -14,7 +14,7 @@
 #include "platform/loop/Clock.hpp"
 
 namespace b = platform::base;
-using State = mv::AwayGuard::State;
+using BuddyAway = mv::AwayGuard::State;
 using mv::ZuliHub;
 using mv::ZuliMotion;
 using mv::ZuliStill;
@@ -75,7 +75,7 @@ mv::VondMode buddyMode(const char* m) { return mv::VondMode{m}; }
 
 TEST_F(BuddyTest, TheRulesAsATable) {
     struct Row {
-        State away;
+        BuddyAway away;
         std::optional<const char*> mode;
         bool personHere, running, operating;
         std::optional<int64_t> boardWaiting;
@@ -88,23 +88,23 @@ TEST_F(BuddyTest, TheRulesAsATable) {
     };
     const std::vector<Row> rows{
         // covered or locked: doze, no badge whatever waits, away
-        {State::covered, "build", true, true, true, 3, 0, ZuliHub::doze, ZuliStill::doze, false, "build", true},
-        {State::locked, "wild", true, false, true, 3, 0, ZuliHub::doze, ZuliStill::doze, false, "wild", true},
+        {BuddyAway::covered, "build", true, true, true, 3, 0, ZuliHub::doze, ZuliStill::doze, false, "build", true},
+        {BuddyAway::locked, "wild", true, false, true, 3, 0, ZuliHub::doze, ZuliStill::doze, false, "wild", true},
         // sleep while the person is here: the work rule, not doze; gone: doze
-        {State::present, "sleep", true, true, false, 2, 0, ZuliHub::work, ZuliStill::onDuty, false, "sleep", false},
-        {State::present, "sleep", true, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "sleep", false},
-        {State::present, "sleep", false, false, true, 0, 0, ZuliHub::doze, ZuliStill::doze, false, "sleep", false},
+        {BuddyAway::present, "sleep", true, true, false, 2, 0, ZuliHub::work, ZuliStill::onDuty, false, "sleep", false},
+        {BuddyAway::present, "sleep", true, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "sleep", false},
+        {BuddyAway::present, "sleep", false, false, true, 0, 0, ZuliHub::doze, ZuliStill::doze, false, "sleep", false},
         // wild at rest; the same in build
-        {State::present, "wild", true, false, false, 1, 0, ZuliHub::rest, ZuliStill::restWild, true, "wild", false},
-        {State::present, "build", true, false, false, 1, 0, ZuliHub::rest, ZuliStill::rest, true, "build", false},
+        {BuddyAway::present, "wild", true, false, false, 1, 0, ZuliHub::rest, ZuliStill::restWild, true, "wild", false},
+        {BuddyAway::present, "build", true, false, false, 1, 0, ZuliHub::rest, ZuliStill::rest, true, "build", false},
         // another mode text plays the build files; no mode at all too
-        {State::present, "party", true, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "build", false},
-        {State::present, std::nullopt, false, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "build", true},
+        {BuddyAway::present, "party", true, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "build", false},
+        {BuddyAway::present, std::nullopt, false, false, false, 0, 0, ZuliHub::rest, ZuliStill::rest, false, "build", true},
         // unavailable is as present
-        {State::unavailable, "build", true, false, true, 1, 0, ZuliHub::work, ZuliStill::onDuty, true, "build", false},
+        {BuddyAway::unavailable, "build", true, false, true, 1, 0, ZuliHub::work, ZuliStill::onDuty, true, "build", false},
         // the board's count once given, even 0 with questions open; before it the open questions
-        {State::present, "build", true, false, false, 0, 4, ZuliHub::rest, ZuliStill::rest, false, "build", false},
-        {State::present, "build", true, false, false, std::nullopt, 4, ZuliHub::rest, ZuliStill::rest, true, "build", false},
+        {BuddyAway::present, "build", true, false, false, 0, 4, ZuliHub::rest, ZuliStill::rest, false, "build", false},
+        {BuddyAway::present, "build", true, false, false, std::nullopt, 4, ZuliHub::rest, ZuliStill::rest, true, "build", false},
     };
     onStage();
     for (size_t i = 0; i < rows.size(); ++i) {

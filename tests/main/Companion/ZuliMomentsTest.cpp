@@ -24,7 +24,7 @@
 
 namespace ak = platform::appkit;
 namespace b = platform::base;
-using Moment = mv::ZuliMoments::Moment;
+using ZuliMoment = mv::ZuliMoments::Moment;
 
 namespace {
 struct ZuliMomentsTest : ::testing::Test {
@@ -49,19 +49,19 @@ TEST_F(ZuliMomentsTest, TakeoversFiveSecondsApartAndAHandoverThatReplacesOne) {
     EXPECT_EQ(moments.takeoverOp, std::optional<std::string>("takeover:" + std::to_string(int64_t(t * 1000))));
     EXPECT_FALSE(moments.takeover(t + 4.9)) << "4.9 s later nothing shows";
     EXPECT_TRUE(moments.takeover(t + 5));
-    EXPECT_EQ(moments.moment.get(), Moment::takeover);
+    EXPECT_EQ(moments.moment.get(), ZuliMoment::takeover);
     clock.advance(1.8);
-    EXPECT_EQ(moments.moment.get(), Moment::none) << "a takeover shows 1.8 s";
+    EXPECT_EQ(moments.moment.get(), ZuliMoment::none) << "a takeover shows 1.8 s";
 
     moments.takeover(t + 20);
     clock.advance(1);
-    moments.show(Moment::handover, 10);
+    moments.show(ZuliMoment::handover, 10);
     clock.advance(1);
-    EXPECT_EQ(moments.moment.get(), Moment::handover) << "the takeover's hide does nothing to it";
+    EXPECT_EQ(moments.moment.get(), ZuliMoment::handover) << "the takeover's hide does nothing to it";
     clock.advance(8.9);
-    EXPECT_EQ(moments.moment.get(), Moment::handover);
+    EXPECT_EQ(moments.moment.get(), ZuliMoment::handover);
     clock.advance(0.1);
-    EXPECT_EQ(moments.moment.get(), Moment::none);
+    EXPECT_EQ(moments.moment.get(), ZuliMoment::none);
 }
 
 TEST_F(ZuliMomentsTest, ThePersonIsHereByTheNewestOfFiveInputsAndChimesByTheirSetting) {

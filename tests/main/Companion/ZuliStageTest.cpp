@@ -22,7 +22,7 @@ using mv::ZuliMotion;
 
 namespace {
 
-using Clips = std::vector<std::string>;
+using StageClips = std::vector<std::string>;
 
 // rest, work and doze loops; transitions rest>work, work>rest and work>doze; a takeover from rest to work, a
 // celebrate (done) from work to work, a stuck that ends in rest; the rest loop also dyed for the wild mode.
@@ -94,26 +94,26 @@ TEST(ZuliScript, PathsAndMotionsAsATable) {
     struct Way {
         std::string from;
         ZuliHub to;
-        std::optional<Clips> clips;
+        std::optional<StageClips> clips;
     };
-    for (const auto& w : std::vector<Way>{{"rest", ZuliHub::rest, Clips{}},
-                                          {"rest", ZuliHub::work, Clips{"rest-work"}},
-                                          {"rest", ZuliHub::doze, Clips{"rest-work", "work-doze"}},
+    for (const auto& w : std::vector<Way>{{"rest", ZuliHub::rest, StageClips{}},
+                                          {"rest", ZuliHub::work, StageClips{"rest-work"}},
+                                          {"rest", ZuliHub::doze, StageClips{"rest-work", "work-doze"}},
                                           {"doze", ZuliHub::rest, std::nullopt},
                                           {"sleep", ZuliHub::work, std::nullopt}})
         EXPECT_EQ(mv::ZuliScript::path(p, w.from, w.to), w.clips) << w.from << " to " << mv::rawName(w.to);
     p.between["rest>doze"] = "rest-work";   // a direct entry wins over the two-step way
-    EXPECT_EQ(mv::ZuliScript::path(p, "rest", ZuliHub::doze), Clips{"rest-work"});
+    EXPECT_EQ(mv::ZuliScript::path(p, "rest", ZuliHub::doze), StageClips{"rest-work"});
 
     struct Act {
         ZuliMotion motion;
         ZuliHub hub;
-        std::optional<Clips> clips;
+        std::optional<StageClips> clips;
     };
-    for (const auto& a : std::vector<Act>{{ZuliMotion::done, ZuliHub::work, Clips{"celebrate"}},
-                                          {ZuliMotion::done, ZuliHub::rest, Clips{"celebrate", "work-rest"}},
-                                          {ZuliMotion::takeover, ZuliHub::doze, Clips{"takeover", "work-doze"}},
-                                          {ZuliMotion::stuck, ZuliHub::doze, Clips{"stuck"}},   // no way back: the clip alone
+    for (const auto& a : std::vector<Act>{{ZuliMotion::done, ZuliHub::work, StageClips{"celebrate"}},
+                                          {ZuliMotion::done, ZuliHub::rest, StageClips{"celebrate", "work-rest"}},
+                                          {ZuliMotion::takeover, ZuliHub::doze, StageClips{"takeover", "work-doze"}},
+                                          {ZuliMotion::stuck, ZuliHub::doze, StageClips{"stuck"}},   // no way back: the clip alone
                                           {ZuliMotion::call, ZuliHub::rest, std::nullopt}})
         EXPECT_EQ(mv::ZuliScript::motion(p, a.motion, a.hub), a.clips) << mv::rawName(a.motion);
     p.motions[ZuliMotion::call] = "gone";
