@@ -18,7 +18,7 @@ namespace pb = platform::base;
 using pb::Json;
 
 const double T0 = 1797292800.0;
-std::string at(double t) { return pb::isoUTCMillis(t); }
+std::string runStateAt(double t) { return pb::isoUTCMillis(t); }
 
 RunState folded(const std::vector<Json>& steps) {
     RunState r("run-1", "/runs/run-1/trace.jsonl");
@@ -41,17 +41,17 @@ TEST(RunState, TheStatusFileIsProjectedKeyByKey) {
     };
     auto status = [](Json j) { return Json{{"status", std::move(j)}}; };
     const std::vector<Case> cases{
-        {"end with phase_at", {status({{"end", "done"}, {"phase_at", at(T0 + 5)}})},
+        {"end with phase_at", {status({{"end", "done"}, {"phase_at", runStateAt(T0 + 5)}})},
          [](const RunState& r) {
              EXPECT_EQ(r.status, RunStatus::done);
              EXPECT_EQ(r.finishedAt, T0 + 5);
          }},
         {"end without phase_at takes the last event, and keeps it",
-         {Json{{"t", at(T0 + 1)}}, status({{"end", "done"}}), Json{{"t", at(T0 + 9)}}, status({{"end", "done"}})},
+         {Json{{"t", runStateAt(T0 + 1)}}, status({{"end", "done"}}), Json{{"t", runStateAt(T0 + 9)}}, status({{"end", "done"}})},
          [](const RunState& r) { EXPECT_EQ(r.finishedAt, T0 + 1); }},
         {"an unknown end is an error", {status({{"end", "exploded"}})},
          [](const RunState& r) { EXPECT_EQ(r.status, RunStatus::error); }},
-        {"no end again makes it unfinished", {status({{"end", "done"}, {"phase_at", at(T0)}}), status(Json::object())},
+        {"no end again makes it unfinished", {status({{"end", "done"}, {"phase_at", runStateAt(T0)}}), status(Json::object())},
          [](const RunState& r) {
              EXPECT_FALSE(r.status);
              EXPECT_FALSE(r.finishedAt);
@@ -173,7 +173,7 @@ TEST(RunState, TraceLinesFoldIntoCaptionsAndFacts) {
          {Json{{"event", "delivery"}, {"inflight", true}, {"how", "wait-idle"}}},
          [](const RunState& r) { EXPECT_EQ(r.caption, "The agent is busy; sending when this turn ends"); }},
         {"an unlisted event moves only the times",
-         {Json{{"t", at(T0)}, {"event", "mystery"}}, Json{{"t", at(T0 + 3)}, {"event", "mystery"}}, Json{{"t", "soon"}}},
+         {Json{{"t", runStateAt(T0)}, {"event", "mystery"}}, Json{{"t", runStateAt(T0 + 3)}, {"event", "mystery"}}, Json{{"t", "soon"}}},
          [](const RunState& r) {
              EXPECT_EQ(r.startedAt, T0);
              EXPECT_EQ(r.lastEventAt, T0 + 3);
@@ -329,7 +329,7 @@ TEST(RunState, ARunBecomesItsBackgroundRow) {
     RunState r("run-9", "/t");
     r.project(Json{{"kind", "send"},
                    {"target_session", {{"kind", "claude-code"}, {"sessionId", "s1"}, {"title", "Login fix"}}},
-                   {"phase", "acting"}, {"phase_at", at(T0)}, {"heartbeat_at", at(T0)}, {"ask_id", "ask-1"}});
+                   {"phase", "acting"}, {"phase_at", runStateAt(T0)}, {"heartbeat_at", runStateAt(T0)}, {"ask_id", "ask-1"}});
     auto row = r.operation(T0 + 10);
     EXPECT_EQ(row.sessionKey, "claude:s1");
     EXPECT_EQ(row.host, "Claude Code");
