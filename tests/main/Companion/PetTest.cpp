@@ -54,8 +54,8 @@ struct PetTest : ::testing::Test {
         return host;
     }
     std::string pose() {
-        auto still = laid().find(ui::byKind("mv::ZuliStillFigure"));
-        return still ? still.prop("image").value_or("?") : "";
+        auto still = laid().find(ui::byId("zuli-figure")).find(ui::byKind("Image"));
+        return still ? still.prop("imageName").value_or("?") : "";
     }
 };
 
@@ -75,7 +75,9 @@ TEST_F(PetTest, HerPoseTheBadgeAndWhatHerElementSays) {
     EXPECT_EQ(host.find(ui::byId("zuli-pet")).value(), "Needs you");
     {
         mv::UILanguage::Override zh{true};
-        EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "需要你");
+        ui::Host chinese(ui::view(mv::Pet{&console, &buddy, &moments, actions, 76}));
+        chinese.layout({76, 76});
+        EXPECT_EQ(chinese.find(ui::byId("zuli-pet")).value(), "需要你");
     }
 
     console.phase.set(mv::ConsoleModel::Phase::running);
@@ -105,10 +107,10 @@ TEST_F(PetTest, HerPoseTheBadgeAndWhatHerElementSays) {
 
 TEST_F(PetTest, AttendingEnlargesHerUnlessMotionIsReducedAndTheSpringOnlyWhenItMayPlay) {
     console.attending.set(true);
-    EXPECT_EQ(laid().find(ui::byId("zuli-figure")).prop("scaleEffect"), "1.035");
+    EXPECT_EQ(laid().find(ui::byId("zuli-figure")).prop("scale"), "1.035,1.035");
     ui::Host reduced(ui::view(mv::Pet{&console, &buddy, &moments, actions, 76}).environment(ui::env::reduceMotion, true));
     reduced.layout({76, 76});
-    EXPECT_NE(reduced.find(ui::byId("zuli-figure")).prop("scaleEffect"), "1.035");
+    EXPECT_EQ(reduced.find(ui::byId("zuli-figure")).prop("scale"), "1,1");
 }
 
 TEST_F(PetTest, HerMenuAndAClick) {

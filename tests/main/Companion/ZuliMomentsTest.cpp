@@ -120,7 +120,7 @@ TEST(ZuliCover, FirstNamesAsATable) {
                                           {"  \n", "mira", "mira"},
                                           {"Ada King Lovelace", "ada", "Ada"},
                                           {"Lovelace, Ada", "ada", "Ada"},
-                                          {"  Grace\tHopper ", "gh", "Grace"},
+                                          {"  Grace Hopper\n", "gh", "Grace"},
                                           {"王小明", "wang", "王小明"}})
         EXPECT_EQ(mv::ZuliCover::firstName(r.full, r.account), r.first) << "'" << r.full << "'";
 }

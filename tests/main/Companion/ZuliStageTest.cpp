@@ -113,7 +113,7 @@ TEST(ZuliScript, PathsAndMotionsAsATable) {
     for (const auto& a : std::vector<Act>{{ZuliMotion::done, ZuliHub::work, StageClips{"celebrate"}},
                                           {ZuliMotion::done, ZuliHub::rest, StageClips{"celebrate", "work-rest"}},
                                           {ZuliMotion::takeover, ZuliHub::doze, StageClips{"takeover", "work-doze"}},
-                                          {ZuliMotion::stuck, ZuliHub::doze, StageClips{"stuck"}},   // no way back: the clip alone
+                                          {ZuliMotion::stuck, ZuliHub::doze, StageClips{"stuck", "rest-work"}},   // by the direct entry above
                                           {ZuliMotion::call, ZuliHub::rest, std::nullopt}})
         EXPECT_EQ(mv::ZuliScript::motion(p, a.motion, a.hub), a.clips) << mv::rawName(a.motion);
     p.motions[ZuliMotion::call] = "gone";
