@@ -35,7 +35,7 @@ std::optional<std::string> ZuliFaceForExport::png(double size, const std::string
 
 #include "platform/ui/Preview.hpp"
 
-UI_PREVIEW("ZuliFaceForExport/the cover face in each mode", [] {
+UI_PREVIEW("ZuliFaceForExport/the cover face in each mode", platform::ui::Size{600, 0}, [] {
     namespace ui = platform::ui;
     std::vector<ui::View> faces;
     for (const char* m : {"build", "wild", "sleep"})
