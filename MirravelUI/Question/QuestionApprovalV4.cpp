@@ -82,7 +82,7 @@ struct ApprovalDraw {
         auto seenFor = this->seenFor;
         auto acts = v.actions;
         auto id = item().id;
-        auto key = QuestionSendGuard::contentKey(item());
+        auto key = guard.key();
         return ui::View(ApprovalCommandBox{item().kind.command,
                                            [seenFor, acts, id, key] {
                                                seenFor.set(key);
@@ -93,7 +93,7 @@ struct ApprovalDraw {
     }
     static constexpr double kTallBox = 360;
     bool commandRead() const {
-        return !scrolls() || item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
+        return !scrolls() || item().kind.command.empty() || seenFor.get() == guard.key();
     }
 
     // The answer a block sends and the words on it.
@@ -191,7 +191,7 @@ struct ApprovalDraw {
         std::vector<ui::View> parts{AnswerRow(8)(blocks)
                                         .accessibilityElement(ui::AccessibilityChildren::contain)
                                         .accessibilityIdentifier(frozen() ? "approval-frozen" : "approval-answers")
-                                        .id(QuestionSendGuard::contentKey(item()))};
+                                        .id(guard.key())};
         if (std::holds_alternative<QuestionPhase::Open>(phase.value)) {
             if (item().faceVerifiedUntil && *item().faceVerifiedUntil > now)
                 parts.push_back(FaceReuseLine{*item().faceVerifiedUntil, true});

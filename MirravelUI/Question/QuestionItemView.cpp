@@ -195,11 +195,11 @@ struct ItemDraw {
     }
 
     bool commandRead() const {
-        return item().kind.command.empty() || seenFor.get() == QuestionSendGuard::contentKey(item());
+        return item().kind.command.empty() || seenFor.get() == guard.key();
     }
     std::function<void()> markSeen() const {
         auto seen = seenFor;
-        auto key = QuestionSendGuard::contentKey(item());
+        auto key = guard.key();
         auto acts = v.actions;
         auto id = item().id;
         return [seen, key, acts, id] {
@@ -222,7 +222,7 @@ struct ItemDraw {
                                 .fixedSize(false, true)
                                 .accessibilityIdentifier("approval-summary"));
         auto seen = markSeen();
-        const std::string key = QuestionSendGuard::contentKey(item());
+        const std::string key = guard.key();
         if (commandOpen.get() && ApprovalCommandBox::fitsWhole(raw)) {
             // The whole command, laid out in full: open is seen.
             parts.push_back(commandBox(ui::Text(MvVisibleText::escaped(raw))
@@ -314,8 +314,8 @@ struct ItemDraw {
                                            [send, read] {
                                                if (read) send({"allow"}, std::nullopt, "allow");
                                            },
-                                           QuestionSendGuard::contentKey(item())})
-                .id(QuestionSendGuard::contentKey(item()))
+                                           guard.key()})
+                .id(guard.key())
                 .disabled(!read)
                 .accessibilityIdentifier("approve");
         auto acts = v.actions;
@@ -333,7 +333,7 @@ struct ItemDraw {
             send({"allow"}, std::nullopt, "allow");
         };
         return ui::View(PhoneApproveButton{v.style.mode, v.style.biometric.has_value(), false, radius(), onFailure, onApprove})
-            .id(QuestionSendGuard::contentKey(item()))
+            .id(guard.key())
             .disabled(!read)
             .accessibilityIdentifier("approve");
     }

@@ -1,6 +1,6 @@
 #include "MirravelUI/Question/QuestionSendGuard.hpp"
 
-#include <functional>
+#include "MirravelUI/Question/QuestionContentKey.hpp"
 
 namespace mv {
 
@@ -11,10 +11,12 @@ QuestionSendGuard::Content QuestionSendGuard::Content::of(const QuestionItem& it
 }
 
 std::string QuestionSendGuard::contentKey(const QuestionItem& item) {
-    const Content c = Content::of(item);
-    std::size_t h = detail::hashAll(c.title, c.kind.command, c.kind.summary, static_cast<int>(c.kind.kind), c.options,
-                                    c.multiple, c.allowsText);
-    return item.id + "#" + std::to_string(h);
+    QuestionContentKey::Fields f;
+    f.add(item.title).add(item.kind.command).add(item.kind.summary).add(static_cast<long long>(item.kind.kind));
+    f.add(static_cast<long long>(item.options.size()));
+    for (const auto& o : item.options) f.add(o.id).add(o.label).add(o.recommended ? 1LL : 0LL);
+    f.add(item.multiple ? 1LL : 0LL).add(item.allowsText ? 1LL : 0LL);
+    return QuestionContentKey::of(item.id, f.take());
 }
 
 QuestionSendGuard QuestionSendGuard::in(ui::Context& ctx, const QuestionItem& item, bool busy) {
@@ -27,7 +29,8 @@ QuestionSendGuard QuestionSendGuard::in(ui::Context& ctx, const QuestionItem& it
         s->content = content;
         ++s->epoch;
     }
-    return QuestionSendGuard(ctx.state<bool>("sendGuard", false), s, Look{std::move(content), item.state, busy});
+    return QuestionSendGuard(ctx.state<bool>("sendGuard", false), s, Look{std::move(content), item.state, busy},
+                             contentKey(item));
 }
 
 bool QuestionSendGuard::current() const { return m_shown->epoch == m_epoch; }

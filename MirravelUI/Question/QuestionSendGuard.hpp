@@ -35,8 +35,10 @@ public:
 
     static QuestionSendGuard in(platform::ui::Context& ctx, const QuestionItem& item, bool busy);
 
-    // A key naming the item's content: controls that keep state of their own (a countdown) restart when it changes.
+    // A key naming the item's exact content: controls that keep state of their own (a countdown) restart when it
+    // changes. It costs a pass over the content; a draw asks the guard's key() instead.
     static std::string contentKey(const QuestionItem& item);
+    const std::string& key() const { return m_key; }
 
     // True for the first send of this look; false for every later one until the look changes, and always false
     // once the content the guard was drawn for is no longer the item's.
@@ -57,12 +59,17 @@ private:
         Content content;
         int epoch = 0;
     };
-    QuestionSendGuard(platform::ui::State<bool> spent, std::shared_ptr<Shown> shown, Look look)
-        : m_spent(std::move(spent)), m_shown(std::move(shown)), m_epoch(m_shown->epoch), m_look(std::move(look)) {}
+    QuestionSendGuard(platform::ui::State<bool> spent, std::shared_ptr<Shown> shown, Look look, std::string key)
+        : m_spent(std::move(spent)),
+          m_shown(std::move(shown)),
+          m_epoch(m_shown->epoch),
+          m_look(std::move(look)),
+          m_key(std::move(key)) {}
     platform::ui::State<bool> m_spent;
     std::shared_ptr<Shown> m_shown;
     int m_epoch = 0;
     Look m_look;
+    std::string m_key;
 };
 
 }  // namespace mv

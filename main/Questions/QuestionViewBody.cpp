@@ -6,6 +6,7 @@
 #include "MirravelUI/Controls/InkButton.hpp"
 #include "MirravelUI/Question/AnswerField.hpp"
 #include "MirravelUI/Question/QuestionCard.hpp"
+#include "MirravelUI/Question/QuestionContentKey.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"
 #include "MirravelUI/Question/RequestStatusLine.hpp"
 #include "MirravelUI/State/MvColor.hpp"
@@ -98,28 +99,24 @@ struct QvLocal {
     static double now() { return platform::loop::Clock::current().now(); }
     // The gate before an approval runs on the clock that a change of the wall clock does not move.
     static double steady() { return platform::loop::Clock::current().continuous(); }
+    // Everything the card shows of an approval: a change to any of it under the same id is another request.
     static std::string approvalContent(const Q& q) {
-        std::string out;
-        auto add = [&out](const std::optional<std::string>& t) {
-            out += t ? std::to_string(t->size()) + ":" + *t : std::string("-");
-            out += '\x1f';
-        };
-        add(q.question);
-        add(q.title);
+        QuestionContentKey::Fields f;
+        f.add(q.question).add(q.title).add(q.details).add(q.context).add(q.consequence);
+        f.add(static_cast<long long>(q.options.size()));
+        for (const auto& o : q.options) f.add(o.id).add(o.label);
         if (q.approval) {
-            add(q.approval->tool);
-            add(q.approval->summary);
-            add(q.approval->content);
-            add(q.approval->reason);
-            for (const auto& e : q.approval->edits.value_or(std::vector<QuestionModel::Edit>{})) {
-                add(e.old);
-                add(e.new_);
-            }
+            f.add(q.approval->tool).add(q.approval->summary).add(q.approval->content).add(q.approval->reason);
+            const auto& edits = q.approval->edits;
+            f.add(static_cast<long long>(edits ? edits->size() : 0));
+            if (edits)
+                for (const auto& e : *edits) f.add(e.old).add(e.new_);
         }
-        return out;
+        return f.take();
     }
+    static std::string approvalKey(const Q& q) { return QuestionContentKey::of(q.id, approvalContent(q)); }
     void markSeen(const Q& q) const {
-        std::string content = approvalContent(q);
+        std::string content = approvalKey(q);
         auto it = seenAt->find(q.id);
         if (it != seenAt->end() && it->second.content == content) return;
         auto next = seenAt.get();
@@ -188,12 +185,12 @@ struct QvLocal {
         const auto model = QuestionView::card(q);
         if (model.items.empty() || model.items.front().kind.command.empty()) return true;
         auto it = readTo->find(q.id);
-        return it != readTo->end() && it->second == approvalContent(q);
+        return it != readTo->end() && it->second == approvalKey(q);
     }
     bool approvalReady(const Q& q) const {
         if (!onScreen || !commandRead(q)) return false;
         auto it = seenAt->find(q.id);
-        if (it == seenAt->end() || it->second.content != approvalContent(q)) return false;
+        if (it == seenAt->end() || it->second.content != approvalKey(q)) return false;
         return steady() - std::max(it->second.at, shownAt.get()) >= QuestionView::kApproveAfter;
     }
     void allow(const Q& q) const {
@@ -388,7 +385,7 @@ struct QvLocal {
             auto q = self.openQuestion(id);
             if (!q) return;
             auto next = self.readTo.get();
-            next[id] = approvalContent(*q);
+            next[id] = approvalKey(*q);
             if (next != self.readTo.get()) self.readTo.set(std::move(next));
         };
         // A hand-off that failed leaves the question open and unsent: the card's next press sends again.
@@ -461,7 +458,7 @@ struct QvLocal {
                           .onAppear([self, q] { self.markSeen(q); })
                           // Another content under the same id is drawn as a fresh card: nothing of the one before
                           // (a countdown, a pressed block, a running check) carries over to it.
-                          .id("card-" + q.id + "-" + std::to_string(std::hash<std::string>{}(approvalContent(q)))));
+                          .id("card-" + approvalKey(q)));
         if (many) out.push_back(optionFinder(q, shownCount));
         if (q.wake)
             out.push_back(ui::Label(pick("按你的例外叫醒：", "Woke you for your exception: ") + QuestionView::clip(q.wake->exception),

@@ -71,12 +71,7 @@ protected:
         host.layout({380, 0});
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            clock.advance(0);
-            host.update();
-        }
-    }
+    void settle() { testkit::settle(clock, host); }
     bool has(const std::string& id) { return bool(host.find(ui::byId(id))); }
     size_t rowsMade() {
         return host.findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().starts_with("command-row-"); }))
@@ -200,6 +195,28 @@ TEST_F(LongCommand, TheClassicCutLineIsNotApprovableUntilTheWholeCommandWasShown
         show(classic(item, rec.actions()), c.name);
         if (c.rows) EXPECT_FALSE(host.find(ui::byId("approve")).isEnabled());
     }
+}
+
+// A command read to its end says nothing of another command under the same id, even one whose hash is the same.
+TEST_F(LongCommand, ACommandReadToItsEndNeverCountsForAnotherWithTheSameHash) {
+    OneHashForAll oneHash;
+    EXPECT_NE(QuestionContentKey::of("p1", "npm test"), QuestionContentKey::of("p1", "rm -rf ~"));
+    EXPECT_EQ(QuestionContentKey::of("p1", "npm test"), QuestionContentKey::of("p1", "npm test"));
+    std::string read = hugeCommand(600), other = read;
+    other.replace(other.rfind("x | sh"), 6, "y | sh");   // as long, one character apart, at the very end
+    auto item = openApproval("p1", read);
+    show(classic(item, rec.actions()));
+    ASSERT_TRUE(host.tap(ui::byId("approval-command")));
+    settle();
+    scrollToEnd();
+    ASSERT_TRUE(host.find(ui::byId("approve")).isEnabled()) << "the command was read to its end";
+    item.kind.command = other;
+    show(classic(item, rec.actions()));
+    EXPECT_FALSE(host.find(ui::byId("approve")).isEnabled()) << "the other command counts as read";
+    host.tap(ui::byId("approve"));
+    clock.advance(5);
+    host.update();
+    EXPECT_TRUE(rec.answers.empty());
 }
 
 }  // namespace

@@ -47,12 +47,7 @@ protected:
         host.layout({380, 0});
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            clock.advance(0);
-            host.update();
-        }
-    }
+    void settle() { testkit::settle(clock, host); }
 };
 
 }  // namespace
@@ -98,21 +93,25 @@ TEST_F(ApprovalContent, ACountdownRunningWhenTheCommandChangesUnderTheSameIdAppr
         {"title", [](QuestionItem& q) { q.title = "Allow Write?"; }},
         {"kind", [](QuestionItem& q) { q.kind = QuestionItem::Kind::makeApproval("npm test ", std::nullopt); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        rec = CardRecorder();
-        item = openApproval("p1", "npm test");
-        show();
-        ASSERT_TRUE(host.tap(ui::byId("approve")));
-        clock.advance(1.5);
-        host.update();
-        ASSERT_FALSE(host.find(ui::byText("Allow ⌘⏎")));   // counting
-        c.change(item);
-        show();
-        EXPECT_TRUE(host.find(ui::byText("Allow ⌘⏎"))) << "the countdown was not cancelled";
-        clock.advance(5);
-        host.update();
-        EXPECT_TRUE(rec.answers.empty());
+    for (bool collide : {false, true}) {
+        std::optional<OneHashForAll> oneHash;
+        if (collide) oneHash.emplace();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (collide ? ", every content with one hash" : ""));
+            rec = CardRecorder();
+            item = openApproval("p1", "npm test");
+            show();
+            ASSERT_TRUE(host.tap(ui::byId("approve")));
+            clock.advance(1.5);
+            host.update();
+            ASSERT_FALSE(host.find(ui::byText("Allow ⌘⏎")));   // counting
+            c.change(item);
+            show();
+            EXPECT_TRUE(host.find(ui::byText("Allow ⌘⏎"))) << "the countdown was not cancelled";
+            clock.advance(5);
+            host.update();
+            EXPECT_TRUE(rec.answers.empty());
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/QuestionCard.hpp"
+#include "MirravelUI/Question/QuestionContentKey.hpp"
 #include "MirravelUI/Question/QuestionEnvironment.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/TextView.hpp"
 
@@ -45,6 +47,24 @@ struct CardRecorder {
         a.writing = [this](const std::string& id, bool on) { writings.push_back({id, on}); };
         return a;
     }
+};
+
+// Lets the turns after a change run: the clock's work due now, then a redraw, a few times over.
+inline void settle(platform::loop::ManualClock& clock, platform::ui::Host& host, int turns = 4) {
+    for (int i = 0; i < turns; ++i) {
+        clock.advance(0);
+        host.update();
+    }
+}
+
+// While it lives every content hashes alike: only the bytes themselves can tell two contents apart.
+struct OneHashForAll {
+    OneHashForAll() {
+        QuestionContentKey::useHasher([](std::string_view) -> std::size_t { return 7; });
+    }
+    ~OneHashForAll() { QuestionContentKey::useHasher(nullptr); }
+    OneHashForAll(const OneHashForAll&) = delete;
+    OneHashForAll& operator=(const OneHashForAll&) = delete;
 };
 
 // An open item of the given kind, for tables of cases.

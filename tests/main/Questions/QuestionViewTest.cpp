@@ -406,6 +406,20 @@ TEST_F(QuestionViewTest, TheSecondBeforeCommandReturnBelongsToTheCommandAndThisA
              refresh();
          },
          0.5, false},
+        {"the context changes under the same id",
+         [&] {
+             writeQuestions(list({with(approval("p"), "context", "Deletes your home folder")}));
+             store->poll();
+             refresh();
+         },
+         0.5, false},
+        {"the details change under the same id",
+         [&] {
+             writeQuestions(list({with(approval("p"), "details", "Also pushes to main")}));
+             store->poll();
+             refresh();
+         },
+         0.5, false},
         {"the panel goes off the screen and comes back",
          [&] {
              host->environment(ui::env::windowOnScreen, false);
