@@ -109,8 +109,11 @@ std::optional<DaemonStatus> DaemonKeeper::readStatus(double at) const {
     if (!info.exists) return std::nullopt;
     // A time in the future counts as fresh.
     if (at - info.mtime() > DaemonStatus::kLiveSeconds) return std::nullopt;
-    if (m_statusFile.changed(path))
-        m_status = m_statusFile.last().ok() ? DaemonStatus::fromBytes(m_statusFile.take()) : std::nullopt;
+    auto object = m_statusReading.look(path);
+    if (m_statusReading.version() != m_statusVersion) {
+        m_statusVersion = m_statusReading.version();
+        m_status = object ? DaemonStatus::decode(*object) : std::nullopt;
+    }
     return m_status;
 }
 

@@ -11,6 +11,7 @@
 
 #include "main/Sync/DaemonRetire.hpp"
 #include "main/Sync/DaemonStatus.hpp"
+#include "main/Sync/StatusFileReading.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
@@ -88,8 +89,9 @@ private:
     std::string m_build;
     platform::loop::Queue m_retireQueue = platform::loop::Queue::global(platform::loop::Qos::defaultQos);
     std::shared_ptr<DaemonKeeper*> m_self;   // callbacks hold it weakly
-    // The status file, decoded again only when it is another file.
-    mutable platform::base::WatchedFile m_statusFile{kStatusFileCap};
+    // The status file, decoded again only when it is another reading (a large one is parsed on a worker).
+    mutable StatusFileReading m_statusReading{kStatusFileCap};
+    mutable uint64_t m_statusVersion = 0;
     mutable std::optional<DaemonStatus> m_status;
 };
 

@@ -2,6 +2,7 @@
 
 #include "main/Shell/GlanceExport.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "main/Sync/StatusFileReading.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
@@ -34,16 +35,10 @@ SyncSnapshot SyncStatusModel::read() {
     const std::string support = KernelPaths::supportDir();
     const std::string statusPath = pb::joinPath(KernelPaths::runDir(), "status.json");
 
-    // Parsed again only when the file is another one: a large or broken status costs its parse once, not every poll.
-    static pb::WatchedFile file(kStatusFileCap);
-    static std::shared_ptr<const pb::Json> parsed;
-    if (file.changed(statusPath)) {
-        parsed.reset();
-        if (file.last().ok())
-            if (auto j = pb::parse(file.take()); j && j->is_object())
-                parsed = std::make_shared<const pb::Json>(std::move(*j));
-    }
-    const std::shared_ptr<const pb::Json> object = parsed;
+    // Parsed again only when the file is another one: a large or broken status costs its parse once, not every
+    // poll, and a large one is parsed on a worker.
+    static StatusFileReading reading(kStatusFileCap);
+    const std::shared_ptr<const pb::Json> object = reading.look(statusPath);
     if (object) {
         // Taken from any readable status, stale or not.
         if (const pb::Json* mirror = pb::object(*object, "mirror")) {

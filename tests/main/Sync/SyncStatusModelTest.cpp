@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Shell/GlanceExport.hpp"
+#include "main/Sync/StatusFileReading.hpp"
 #include "main/Sync/SyncStatusModel.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
@@ -89,6 +90,41 @@ TEST(SyncStatusModel, MembersAndTheirDefaults) {
     s = SyncStatusModel::read();
     EXPECT_TRUE(s.hooksSeen.empty()) << "one value that is no number empties the map";
     EXPECT_EQ(s.account, std::nullopt);
+}
+
+// A status of megabytes is parsed on a worker: the reading before stands until its result is applied on the main
+// thread, and a result overtaken by a newer file is dropped.
+TEST(SyncStatusModel, ALargeStatusIsParsedOffTheMainThread) {
+    StatusWorld w;
+    auto large = [](const std::string& name) {
+        Json j = {{"name", name}, {"padding", Json::array()}};
+        for (int i = 0; i < 40000; ++i) j["padding"].push_back("p" + std::to_string(i));
+        return j;
+    };
+    ASSERT_GT(pb::dump(large("x")).size(), StatusFileReading::kParsedInPlace);
+    auto nameNow = [] { return SyncStatusModel::read().macName.value_or(""); };
+    auto nameOnceParsed = [&](const std::string& want) {
+        return platform::loop::RunLoop::main().runUntil([&] { return nameNow() == want; }, 60);
+    };
+    w.status({{"name", "small"}});
+    EXPECT_EQ(nameNow(), "small") << "a small file is parsed at once";
+
+    w.status(large("large"));
+    EXPECT_EQ(nameNow(), "small") << "the main thread waited for the large parse";
+    EXPECT_TRUE(nameOnceParsed("large"));
+
+    // Another large file, then a small one before the first is parsed: the small one stands.
+    w.status(large("overtaken"));
+    EXPECT_EQ(nameNow(), "large");
+    w.status({{"name", "newest"}});
+    EXPECT_EQ(nameNow(), "newest");
+    platform::loop::RunLoop::main().runUntil([] { return false; }, 0.5);   // the overtaken parse lands, if late
+    EXPECT_EQ(nameNow(), "newest");
+
+    // A large file that is no object reads as none once parsed.
+    Json notObject = Json::array({large("in an array")});
+    w.status(notObject);
+    EXPECT_TRUE(nameOnceParsed(""));
 }
 
 TEST(SyncStatusModel, PublishesChangesAndHandsEveryReadingOn) {
