@@ -112,7 +112,8 @@ std::string outsideBoard(int tasks, int stamp) {
                         {"needs_you", Json::array()},
                         {"who", Json::array()},
                         {"quiet", false},
-                        {"followed_by", Json::array()}});
+                        {"followed_by", Json::array()},
+                        {"ideas", {{"open", 0}, {"findings", 0}}}});
     Json s = {{"version", 1},
               {"at", 1797292800000.0 + stamp},
               {"status", "ok"},
@@ -139,7 +140,12 @@ OutsideMeasure markSeen() {
                 // Every run sees the tasks changed since the last: the marks change and are written.
                 pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
                 st->model->poll();
-                if (st->model->asks().size() != 50000) std::abort();
+                // A board the model refuses (a member missing, say) would time nothing: say so, and stop.
+                if (st->model->asks().size() != 50000) {
+                    std::fprintf(stderr, "outside: the board shows %zu tasks of 50,000 (load error: %s)\n",
+                                 st->model->asks().size(), st->model->loadError.get() ? "yes" : "no");
+                    std::exit(1);
+                }
                 auto t0 = Clock::now();
                 st->model->remember(st->model->asks());
                 auto t1 = Clock::now();
