@@ -1,9 +1,10 @@
 // bench/outside, questions: 1,000 questions without a session placed on the screen, as the question panels'
 // pass does when the sync service's questions file holds them.
 //   cmake --build --preset dev --target outside-questions && taskset -c 0,1 build/bench/outside-questions [--questions N] [--rounds N]
-// Each round starts from no panels: the store reads the file, then one placing pass is timed on the main
-// thread (the lanes, their windows, their content laid out and placed beside the agent's window). Prints the
-// median and the slowest round, the panels made and the peak resident memory; the target is under 100 ms.
+// Each round starts from no panels: the store reads the file, then one placing pass is timed on the main thread
+// (the lanes, their windows, their content laid out and placed beside the agent's window). Prints the median and
+// the slowest round, the panels made and the peak resident memory; the target is under 100 ms. The first round
+// also loads the fonts and grows the heap, whatever the number of questions, and is shown apart.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,15 +74,18 @@ int main(int argc, char** argv) {
     platform::base::writeAtomic(mv::QuestionModel::questionsPath(), platform::base::dump(benchOutsideQuestions(count)));
 
     std::vector<double> passes;
+    double first = 0;   // the first round also loads the fonts and grows the heap: said apart
     size_t panels = 0;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r <= rounds; ++r) {
         mv::AgentWindow::elsewhere().clear();
         mv::QuestionModel store;
         store.poll();
         mv::QuestionPanel set(store);
         auto t0 = std::chrono::steady_clock::now();
         set.update();
-        passes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (r == 0) first = ms;
+        else passes.push_back(ms);
         panels = set.panels.size();
     }
     rusage use{};
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
     std::printf("outside: %d questions without a session placed, %d rounds: %zu panel(s)\n", count, rounds, panels);
     std::printf("place      median %7.2f ms   slowest %7.2f ms   (target < 100 ms)\n", benchOutsideAt(passes, 0.5),
                 benchOutsideAt(passes, 1.0));
+    std::printf("first round (fonts loaded, heap grown) %.2f ms\n", first);
     std::printf("peak resident memory %.1f MB\n", use.ru_maxrss / 1024.0);
     desk::Desktop::setShared(nullptr);
     std::filesystem::remove_all(support);

@@ -870,6 +870,8 @@ ui::View QuestionView::body(ui::Context& ctx) const {
     const std::optional<bool> sleepWatch = mode ? std::optional<bool>(mode->mode == "sleep") : std::nullopt;
     const bool inPanel_ = inPanel;
     auto self = local;
+    // Focus follows the first question only: the actions keep that one, not a copy of every question shown.
+    const std::vector<Q> head = shown.empty() ? std::vector<Q>{} : std::vector<Q>{shown.front()};
 
     return v.environment(mvLanguage, MvLanguage(local.zh ? MvLanguage::zh : MvLanguage::en))
         .focusable(true, false)
@@ -919,13 +921,13 @@ ui::View QuestionView::body(ui::Context& ctx) const {
                                  auto together = QuestionView::together(shown);
                                  self.press(d->n - 1, self.keyed(shown, together), together);
                              }))
-        .onChange(firstKey, std::function<void(const std::string&)>([self, shown, set_](const std::string&) {
+        .onChange(firstKey, std::function<void(const std::string&)>([self, head, set_](const std::string&) {
                       self.handlingNow.set(false);
                       self.activeID.set(std::nullopt);
                       self.writing.set(false);
                       self.ownWords.set(std::nullopt);
                       self.focusRequests.set({});
-                      platform::loop::Queue::main().async([self, shown, set_] { self.focusFirst(shown, set_, true); });
+                      platform::loop::Queue::main().async([self, head, set_] { self.focusFirst(head, set_, true); });
                   }))
         .onChange(local.writing.get(), std::function<void(const bool&)>([self](const bool& on) {
                       if (!on && qvEscapeInProgress()) self.ownWords.set(std::nullopt);
@@ -935,10 +937,10 @@ ui::View QuestionView::body(ui::Context& ctx) const {
                   }))
         .onChange(sleepWatch, std::function<void(const std::optional<bool>&)>(
                                   [self](const std::optional<bool>&) { self.handlingNow.set(false); }))
-        .onAppear([self, shown, set_] {
+        .onAppear([self, head, set_] {
             self.shownAt.set(QvLocal::steady());
             const auto m = self.mode();
-            if (!(m && m->mode == "sleep")) self.focusFirst(shown, set_, false);
+            if (!(m && m->mode == "sleep")) self.focusFirst(head, set_, false);
         })
         .accessibilityIdentifier("question-view");
 }
