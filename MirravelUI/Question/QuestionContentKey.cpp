@@ -9,16 +9,16 @@ namespace mv {
 
 namespace {
 
-std::size_t standardHash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+std::size_t contentKeyStandardHash(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
-struct ContentHash {
+struct ContentKeyHash {
     using is_transparent = void;
-    QuestionContentKey::Hasher hasher = standardHash;
+    QuestionContentKey::Hasher hasher = contentKeyStandardHash;
     std::size_t operator()(std::string_view s) const { return hasher(s); }
 };
 
-struct Table {
-    using Hash = ContentHash;
+struct ContentKeyTable {
+    using Hash = ContentKeyHash;
     struct Entry {
         uint64_t serial = 0;
         uint64_t used = 0;
@@ -35,22 +35,22 @@ struct Table {
     }
 };
 
-Table& table() {
-    static Table t;
+ContentKeyTable& contentKeyTable() {
+    static ContentKeyTable t;
     return t;
 }
 
 }  // namespace
 
 std::string QuestionContentKey::of(std::string_view id, std::string_view content) {
-    Table& t = table();
+    ContentKeyTable& t = contentKeyTable();
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> g(t.lock);
         auto it = t.known.find(content);
         if (it == t.known.end()) {
             if (t.known.size() >= kRemembered) t.forgetOldest();
-            it = t.known.emplace(std::string(content), Table::Entry{++t.next, 0}).first;
+            it = t.known.emplace(std::string(content), ContentKeyTable::Entry{++t.next, 0}).first;
         }
         it->second.used = ++t.clock;
         serial = it->second.serial;
@@ -62,11 +62,11 @@ std::string QuestionContentKey::of(std::string_view id, std::string_view content
 }
 
 void QuestionContentKey::useHasher(Hasher hasher) {
-    Table& t = table();
+    ContentKeyTable& t = contentKeyTable();
     std::lock_guard<std::mutex> g(t.lock);
     // The old entries were placed by the old hash; serials are never given twice, so forgetting them is safe.
-    Table::Hash h;
-    h.hasher = hasher ? hasher : standardHash;
+    ContentKeyTable::Hash h;
+    h.hasher = hasher ? hasher : contentKeyStandardHash;
     t.known = decltype(t.known)(0, h);
 }
 

@@ -18,7 +18,7 @@ struct StatusFileReading::Shared {
 
 namespace {
 
-std::shared_ptr<const pb::Json> objectOf(std::string_view bytes) {
+std::shared_ptr<const pb::Json> statusObjectOf(std::string_view bytes) {
     auto j = pb::parse(bytes);
     if (!j || !j->is_object()) return nullptr;
     return std::make_shared<const pb::Json>(std::move(*j));
@@ -40,14 +40,14 @@ std::shared_ptr<const pb::Json> StatusFileReading::look(const std::string& path)
         const uint64_t ask = ++s.asked;
         m_asked = ok ? std::optional<std::string>(m_file.take()) : std::nullopt;
         if (!ok || m_asked->size() <= kParsedInPlace) {
-            s.parsed = ok ? objectOf(*m_asked) : nullptr;
+            s.parsed = ok ? statusObjectOf(*m_asked) : nullptr;
             s.applied = ask;
             ++s.version;
         } else {
             std::string bytes = *m_asked;
             std::weak_ptr<Shared> weak = m_shared;
             loop::Queue::global(loop::Qos::utility).async([weak, ask, bytes = std::move(bytes)] {
-                auto parsed = objectOf(bytes);
+                auto parsed = statusObjectOf(bytes);
                 loop::Queue::main().async([weak, ask, parsed = std::move(parsed)] {
                     auto shared = weak.lock();
                     if (!shared || ask != shared->asked) return;   // a newer file came meanwhile
