@@ -26,11 +26,19 @@ void JSONLines::read(std::string_view chunk) {
         std::string rest = m_lines.finish();
         noteDropped();
         if (!rest.empty()) cut(rest);
+        noteFull();
         m_ended = true;
         return;
     }
     m_lines.feed(chunk);
     noteDropped();
+}
+
+void JSONLines::noteFull() {
+    if (m_full == 0) return;
+    platform::base::Log::line("JSONLines", "dropped " + std::to_string(m_full) +
+                                               " output lines while the main thread had not taken the earlier ones");
+    m_full = 0;
 }
 
 void JSONLines::noteDropped() {
@@ -42,9 +50,21 @@ void JSONLines::noteDropped() {
 
 void JSONLines::cut(std::string_view line) {
     if (!platform::base::Text::isValidUtf8(line)) return;
-    platform::loop::Queue::main().async([deliver = m_deliver, text = std::string(line)] {
-        auto value = platform::base::parse(text);
-        if (value && value->is_object()) deliver(*value);
+    size_t size = line.size();
+    // One line always fits while nothing waits, so the longest allowed line still gets through.
+    size_t waiting = m_waiting->load();
+    if (waiting > 0 && waiting + size > kMaxWaiting) {
+        ++m_full;
+        return;
+    }
+    // Parsed here, so a long line never holds the main thread.
+    auto value = platform::base::parse(line);
+    if (!value || !value->is_object()) return;
+    noteFull();
+    *m_waiting += size;
+    platform::loop::Queue::main().async([deliver = m_deliver, waiting = m_waiting, size, object = std::move(*value)] {
+        *waiting -= size;
+        deliver(object);
     });
 }
 

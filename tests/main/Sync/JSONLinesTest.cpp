@@ -54,6 +54,29 @@ TEST(JSONLines, CutsAndFilters) {
     }
 }
 
+TEST(JSONLines, LinesTheMainThreadHasNotTakenAreBounded) {
+    platform::base::Log::Capture log;
+    Reader r;
+    auto line = [](int n) { return "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(1000000, 'p') + "\"}\n"; };
+    // Nothing is taken meanwhile: eight lines of a megabyte wait, the next ones find no room.
+    for (int n = 0; n < 12; ++n) r.feed(line(n));
+    EXPECT_LE(r.lines->waitingBytes(), JSONLines::kMaxWaiting);
+    EXPECT_TRUE(log.lines().empty());
+    auto got = r.delivered();
+    ASSERT_EQ(got.size(), 8u);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(got[size_t(n)]["n"], n);
+    EXPECT_EQ(r.lines->waitingBytes(), 0u);
+    // Once taken there is room again; the drops are said once.
+    r.feed("{\"n\":99}\n");
+    EXPECT_EQ(r.delivered().back(), obj(99));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("dropped 4 output lines"), std::string::npos) << log.lines()[0];
+    // A line as long as allowed still gets through when nothing waits.
+    Reader big;
+    big.feed("{\"pad\":\"" + std::string(JSONLines::kMaxWaiting + 100, 'q') + "\"}\n");
+    EXPECT_EQ(big.delivered().size(), 1u);
+}
+
 TEST(JSONLines, LastLineIsDeliveredAtTheEnd) {
     Reader r;
     r.feed("{\"n\":1}\n{\"n\":").feed("2}");
