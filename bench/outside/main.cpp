@@ -1,5 +1,5 @@
 // bench/outside: what outside data costs the main thread, measured on the real paths.
-//   build/bench/outside [--runs N]           the measures below, each run N times (default 15)
+//   build/bench/outside [--runs N] [--only TEXT]  the measures below (those whose name holds TEXT), each run N times (default 15)
 //   build/bench/outside --stall PID SECONDS  the longest stretch the main thread of PID stayed busy (running or
 //                                            waiting for a processor) over SECONDS, sampled every millisecond
 // bench/outside/run starts the application as scripts/run does with large outside files in place and runs both.
@@ -21,6 +21,16 @@
 
 #include "MirravelUI/Question/ApprovalCommandBox.hpp"
 #include "main/Board/VondAsksModel.hpp"
+#include "main/Hosts/HooksModel.hpp"
+#include "main/Operations/InboxRunner.hpp"
+#include "main/Pairing/PhoneLink.hpp"
+#include "main/Settings/OverviewTab.hpp"
+#include "main/Settings/PermissionsModel.hpp"
+#include "main/Settings/ScopeModel.hpp"
+#include "main/Settings/SetupNavigator.hpp"
+#include "main/Sync/MacConfigModel.hpp"
+#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Updates/VondUpdater.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -154,6 +164,54 @@ OutsideMeasure markSeen() {
             }};
 }
 
+OutsideMeasure overviewPhones() {
+    struct State {
+        std::unique_ptr<mv::MacConfigModel> config;
+        std::unique_ptr<mv::SetupNavigator> nav;
+        std::unique_ptr<mv::SyncStatusModel> sync;
+        std::unique_ptr<mv::HooksModel> hooks;
+        std::unique_ptr<mv::PermissionsModel> perms;
+        std::unique_ptr<mv::ScopeModel> scope;
+        std::unique_ptr<mv::InboxRunner> inbox;
+    };
+    auto st = std::make_shared<State>();
+    return {"lay out the Overview with 10,000 phones", 50,
+            [st] {
+                st->config = mv::MacConfigModel::makeForTesting();
+                st->nav = std::make_unique<mv::SetupNavigator>();
+                st->sync = std::make_unique<mv::SyncStatusModel>();
+                st->hooks = std::make_unique<mv::HooksModel>();
+                st->hooks->fixed = true;
+                st->perms = std::make_unique<mv::PermissionsModel>(pb::Defaults::standard());
+                st->scope = std::make_unique<mv::ScopeModel>(*st->config);
+                st->inbox = std::make_unique<mv::InboxRunner>();
+                st->scope->apply(std::nullopt, mv::ScopeModel::Saved{7, {"claude"}, {}}, Json::object());
+            },
+            [st](int run) {
+                // A fresh status each run, as a new status.json brings.
+                mv::SyncSnapshot s;
+                s.daemonRunning = true;
+                s.joined = true;
+                s.paired = 10000;
+                for (int i = 0; i < 10000; ++i) {
+                    mv::PhoneLink p;
+                    p.id = "p" + std::to_string(i);
+                    p.name = "Phone " + std::to_string(i + run);
+                    p.pairedAt = 1.7e9 + i;
+                    s.phones.push_back(p);
+                }
+                auto t0 = Clock::now();
+                st->sync->snapshot.set(s);
+                ui::Host h(ui::view(mv::OverviewTab{st->nav.get(), st->sync.get(), st->hooks.get(), st->perms.get(), st->scope.get(),
+                                                    &st->nav->pairing, st->inbox.get(), [] {}, st->config.get(),
+                                                    &mv::VondAsksModel::shared(), &mv::VondUpdater::shared()}));
+                h.layout({640, 700});
+                auto t1 = Clock::now();
+                if (!h.find(ui::byId("overview-tab"))) std::abort();
+                return outsideMs(t0, t1);
+            }};
+}
+
 // ---- The main thread of another process, sampled
 
 // Run and run-queue time of a thread so far, nanoseconds.
@@ -204,10 +262,12 @@ int outsideStall(pid_t pid, double seconds) {
 
 int main(int argc, char** argv) {
     int runs = 15;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--stall" && i + 2 < argc) return outsideStall(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
         if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+        if (a == "--only" && i + 1 < argc) only = argv[++i];
     }
     const std::string root =
         (std::filesystem::temp_directory_path() / ("mv-bench-outside-" + std::to_string(::getpid()))).string();
@@ -216,8 +276,9 @@ int main(int argc, char** argv) {
     ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
     ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
 
-    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), layOutCommand(), markSeen()};
+    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), layOutCommand(), markSeen(), overviewPhones()};
     for (auto& m : measures) {
+        if (m.name.find(only) == std::string::npos) continue;
         m.prepare();
         std::vector<double> ms;
         for (int r = 0; r < runs + 1; ++r) {

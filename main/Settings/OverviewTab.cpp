@@ -1,10 +1,12 @@
 #include "main/Settings/OverviewTab.hpp"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Hosts/HooksModel.hpp"
@@ -55,6 +57,36 @@ ui::View smallSpinner() { return ui::ProgressView().controlSize(ui::ControlSize:
 ui::View riskLine(const std::string& text) {
     return ui::Text(text).font(ui::Font::callout()).foregroundColor(MvColor::risk()).textSelection(true).fixedSize(false, true);
 }
+
+// A name another device chose, on one line with its hidden characters shown, cut after a name's length.
+std::string shownName(const std::string& name) {
+    constexpr size_t kLongest = 64;   // characters
+    std::string out;
+    size_t at = 0, shown = 0;
+    while (at < name.size() && shown < kLongest) {
+        at += MvVisibleText::shownAt(name, at, &out, true).length;
+        ++shown;
+    }
+    if (at < name.size()) out += "…";
+    return out;
+}
+
+// Names from outside, joined; past a few the rest is counted, so a long list stays one short line.
+struct NameList {
+    static constexpr size_t kShown = 3;
+    bool zh;
+    std::string text;
+    size_t count = 0;
+    void add(const std::string& name) {
+        if (count++ < kShown) text += (text.empty() ? "" : zh ? "、" : ", ") + shownName(name);
+    }
+    bool empty() const { return count == 0; }
+    std::string line() const {
+        if (count <= kShown) return text;
+        const std::string more = std::to_string(count - kShown);
+        return text + (zh ? "，还有 " + more + " 个" : ", and " + more + " more");
+    }
+};
 
 }  // namespace
 
@@ -118,9 +150,10 @@ std::function<void()> OverviewTab::bannerAction() const {
 
 std::string OverviewTab::phoneDoneLine(bool zh) const {
     const auto& s = sync->snapshot.get();
-    std::string head;
+    NameList names{zh, {}};
     for (const auto& p : s.phones)
-        if (p.name) head += (head.empty() ? "" : zh ? "、" : ", ") + *p.name;
+        if (p.name) names.add(*p.name);
+    std::string head = names.line();
     if (head.empty()) {
         const std::string n = std::to_string(s.paired);
         head = zh ? "已配对 " + n + " 台手机" : s.paired == 1 ? std::string("1 phone paired") : n + " phones paired";
@@ -157,27 +190,26 @@ OverviewTab::MirrorValue OverviewTab::mirrorValue(bool zh, double now) const {
 std::optional<std::string> OverviewTab::members(bool zh) const {
     const auto& s = sync->snapshot.get();
     if (!s.account || !s.account->devices) return std::nullopt;
-    std::string phones, macs;
+    NameList phones{zh, {}}, macs{zh, {}};
     bool any = false;
     for (const auto& d : *s.account->devices) {
         if (d.current) continue;
         any = true;
         const std::string name = d.name.empty() ? (zh ? "未命名" : "unnamed") : d.name;
-        std::string& list = d.kind == "phone" ? phones : macs;
         if (d.kind != "phone" && d.kind != "vond") continue;
-        list += (list.empty() ? "" : zh ? "、" : ", ") + name;
+        (d.kind == "phone" ? phones : macs).add(name);
     }
     if (!any) return std::nullopt;
     std::string out;
-    if (!phones.empty()) out += (zh ? "账号里的手机：" : "Phones in this account: ") + phones;
-    if (!macs.empty()) out += (out.empty() ? "" : "\n") + std::string(zh ? "账号里的其他 Mac：" : "Other Macs in this account: ") + macs;
+    if (!phones.empty()) out += (zh ? "账号里的手机：" : "Phones in this account: ") + phones.line();
+    if (!macs.empty()) out += (out.empty() ? "" : "\n") + std::string(zh ? "账号里的其他 Mac：" : "Other Macs in this account: ") + macs.line();
     return out;
 }
 
 OverviewTab::AccountRow OverviewTab::accountRow(bool zh) const {
     const auto& s = sync->snapshot.get();
     std::optional<std::string> nameLine;
-    if (s.macName) nameLine = zh ? "在手机上显示为“" + *s.macName + "”" : "Shown on your phone as “" + *s.macName + "”";
+    if (s.macName) nameLine = zh ? "在手机上显示为“" + shownName(*s.macName) + "”" : "Shown on your phone as “" + shownName(*s.macName) + "”";
     const auto state = accountStateOf(s);
     if (!s.joined) return {zh ? "还没加入" : "Not joined yet", nameLine, StatusTone::todo};
     if (state == "gone") return {zh ? "这台 Mac 已不在账号里" : "This Mac is no longer in your account", std::nullopt, StatusTone::attention};
@@ -324,7 +356,7 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
                            .accessibilityIdentifier("permissions"));
         if (open) rows.push_back(GrantRows{perms, inbox});
         rows.push_back(LoginItemToggle{});
-        const std::string header = s.macName ? pick("这台 Mac · ", "This Mac · ") + *s.macName : pick("这台 Mac", "This Mac");
+        const std::string header = s.macName ? pick("这台 Mac · ", "This Mac · ") + shownName(*s.macName) : pick("这台 Mac", "This Mac");
         // While the rows are open they follow grants made in System Settings, the helper's included.
         sections.push_back(ui::Section(ui::Text(header), {ui::VStack(ui::HAlign::leading, 10, rows)})
                                .accessibilityIdentifier("overview-this-mac")
@@ -344,16 +376,20 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
             return a.pairedAt.value_or(-1e300) > b.pairedAt.value_or(-1e300);
         });
         const size_t count = sorted.size();
-        const auto& lastSeen = phonesModel->lastSeen.get();
+        auto list = std::make_shared<const std::vector<PhoneLink>>(std::move(sorted));
+        auto lastSeen = std::make_shared<const std::map<std::string, double>>(phonesModel->lastSeen.get());
         const auto removing = phonesModel->removing.get();
         std::vector<ui::View> rows;
         PhonesModel* pm2 = phonesModel.get();
-        for (size_t i = 0; i < count; ++i) {
-            const auto& phone = sorted[i];
+        const bool joined = s.joined;
+        // Rows are made as they come into view: the list is another program's and may be long.
+        rows.push_back(ui::LazyVStack(ui::HAlign::leading, 10, static_cast<int>(count), [=](int at) {
+            const size_t i = static_cast<size_t>(at);
+            const auto& phone = (*list)[i];
             std::optional<double> seen;
-            if (auto it = lastSeen.find(phone.id); it != lastSeen.end()) seen = it->second;
-            auto words = PhoneLink::words(phone, seen, i == 0 && count >= 2, s.joined, false, now);
-            const std::string title = phone.name ? *phone.name : count < 2 ? pick("手机", "Phone") : pick("手机 ", "Phone ") + std::to_string(i + 1);
+            if (auto it = lastSeen->find(phone.id); it != lastSeen->end()) seen = it->second;
+            auto words = PhoneLink::words(phone, seen, i == 0 && count >= 2, joined, false, now);
+            const std::string title = phone.name ? shownName(*phone.name) : count < 2 ? pick("手机", "Phone") : pick("手机 ", "Phone ") + std::to_string(i + 1);
             const bool confirming = confirmingPhone.get() == std::optional<std::string>(phone.id);
             std::optional<std::string> detail = confirming ? std::optional<std::string>(pick("它将不再收到这台 Mac 的会话和审批，也不能再给这台 Mac 发消息。要再用，在手机上重新扫码。",
                                                                                             "It stops receiving this Mac's sessions and approvals and can no longer send to this Mac. "
@@ -374,8 +410,8 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
                 value.push_back(ui::Button(pick("移除", "Remove"), [confirmingPhone, id] { confirmingPhone.set(id); })
                                     .accessibilityIdentifier("phone-remove-" + id));
             }
-            rows.push_back(overviewRow(SettingsLabel{title, detail}, ui::HStack(ui::VAlign::center, 8, value)).id(id).accessibilityIdentifier("phone-" + id));
-        }
+            return overviewRow(SettingsLabel{title, detail}, ui::HStack(ui::VAlign::center, 8, value)).id(id).accessibilityIdentifier("phone-" + id);
+        }));
         if (const auto& e = phonesModel->error.get()) rows.push_back(riskLine(pick("没能移除：", "Couldn't remove: ") + *e).accessibilityIdentifier("phones-error"));
         rows.push_back(overviewRow(SettingsLabel{pick("再添加一台", "Add Another"),
                                                  pick("第二台手机、第二台 Mac 都用同一个码加入。", "A second phone or a second Mac joins with the same kind of code.")},

@@ -30,7 +30,7 @@ std::string PrivacyTab::scopeSummary(const ScopeModel& scope, bool zh) {
     const auto phase = scope.phase.get();
     using K = ScopeModel::Phase::Kind;
     if (phase.is(K::loading)) return zh ? "正在读取这台 Mac 上的会话…" : "Reading the sessions on this Mac…";
-    if (phase.is(K::failed)) return phase.message;
+    if (phase.is(K::failed)) return phase.message(zh);
     const auto& saved = scope.saved.get();
     if (!saved) return zh ? "还没开始同步：开始之前不会发出任何会话" : "Not syncing yet: nothing goes out until you start";
     std::vector<std::string> parts;

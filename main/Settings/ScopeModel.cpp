@@ -8,7 +8,6 @@
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/MacConfigStore.hpp"
-#include "main/Sync/UILanguage.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Queue.hpp"
@@ -22,11 +21,6 @@ namespace {
 
 bool scopeFileExists() { return pb::exists(pb::joinPath(KernelPaths::supportDir(), "scope.json")); }
 
-std::string scopeWords(const char* zh, const char* en, const BridgeCLI::Result* r) {
-    std::string s = UILanguage::isChinese() ? zh : en;
-    if (r) s += Failure::explain(r->error);
-    return s;
-}
 
 // An array holding only strings, in order; none when it is not one.
 std::optional<std::vector<std::string>> scopeStringList(const pb::Json* v) {
@@ -136,7 +130,22 @@ std::vector<std::string> ScopeModel::draftArguments() const {
     return args;
 }
 
-void ScopeModel::failed(std::string message) { phase.set(Phase{Phase::Kind::failed, std::move(message)}); }
+std::string ScopeModel::Phase::message(bool zh) const {
+    if (kind != Kind::failed) return {};
+    std::string s;
+    switch (reason) {
+        case Reason::read: s = zh ? "读不到同步范围。" : "Could not read the sync scope. "; break;
+        case Reason::measure: s = zh ? "没能计算。" : "Could not measure. "; break;
+        case Reason::save:
+        case Reason::none: s = zh ? "没能保存。" : "Could not save. "; break;
+    }
+    if (explained) s += Failure::explainIn(zh, error);
+    return s;
+}
+
+void ScopeModel::failed(Phase::Reason reason, bool explained, std::optional<std::string> error) {
+    phase.set(Phase{Phase::Kind::failed, reason, std::move(error), explained});
+}
 
 void ScopeModel::load() {
     m_loadedOnce.set(true);
@@ -151,7 +160,7 @@ void ScopeModel::load() {
         if (m.generation != g) return;
         const pb::Json* scope = scopeUsableObject(first.json) ? pb::member(*first.json, "scope") : nullptr;
         if (!scope || !scope->is_object())
-            return m.failed(scopeWords("读不到同步范围。", "Could not read the sync scope. ", &first));
+            return m.failed(Phase::Reason::read, true, first.error);
         const int64_t d = MacConfigStore::current(pb::Defaults::standard()).mirrorDays;
         auto historyDays = pb::strictInt(*scope, "historyDays");
         if (const pb::Json* h = pb::member(*scope, "historyDays"); h && h->is_boolean()) historyDays.reset();
@@ -254,7 +263,7 @@ void ScopeModel::remeasure() {
             --m.m_inFlight;
             if (m.generation != g) return;
             m.measuring.set(false);
-            if (!r.json || !r.json->is_object()) return m.failed(scopeWords("没能计算。", "Could not measure. ", &r));
+            if (!r.json || !r.json->is_object()) return m.failed(Phase::Reason::measure, true, r.error);
             m.takePreview(*r.json);
             // A measurement that voided a load in flight finishes it: nothing else is coming.
             if (m.phase.peek().is(Phase::Kind::loading)) m.phase.set(Phase{Phase::Kind::ready, {}});
@@ -278,13 +287,13 @@ void ScopeModel::save(std::function<void()> then) {
         ScopeModel& m = **self;
         --m.m_inFlight;
         if (m.generation != g) return;
-        if (r.code != 0 || !r.json || !r.json->is_object()) return m.failed(scopeWords("没能保存。", "Could not save. ", &r));
+        if (r.code != 0 || !r.json || !r.json->is_object()) return m.failed(Phase::Reason::save, true, r.error);
         auto& legacy = pb::Defaults::standard();
         auto written = MacConfigStore::update(legacy, "vond", [savedDays](MacConfigStore::Values& v) { v.mirrorDays = savedDays; });
         if (!written) {
             // The service holds the new scope: so does the model, and the failure says the settings lag.
             m.saved.set(wanted);
-            return m.failed(UILanguage::isChinese() ? "没能保存。" : "Could not save. ");
+            return m.failed(Phase::Reason::save, false);
         }
         m.m_config.applyValues(MacConfigStore::current(legacy));
         m.saved.set(wanted);

@@ -22,10 +22,16 @@ class ScopeModel final : public platform::observe::ObservableObject {
 public:
     struct Phase {
         enum class Kind { loading, ready, saving, failed };
+        // failed: what could not be done, with the command's error line when it gave one; worded when shown,
+        // in the language of the view that shows it.
+        enum class Reason { none, read, measure, save };
         Kind kind = Kind::loading;
-        std::string message;   // failed: worded for the person
+        Reason reason = Reason::none;
+        std::optional<std::string> error;
+        bool explained = false;   // the error (or its absence) is explained after the reason
         bool operator==(const Phase&) const = default;
         bool is(Kind k) const { return kind == k; }
+        std::string message(bool zh) const;
     };
     struct Saved {
         int64_t days = 7;
@@ -96,7 +102,7 @@ private:
     void remeasure();
     void takePreview(const platform::base::Json& preview);
     void followMirrorDays(int64_t n);
-    void failed(std::string message);
+    void failed(Phase::Reason reason, bool explained, std::optional<std::string> error = std::nullopt);
 
     MacConfigModel& m_config;
     platform::observe::Published<int64_t> m_days{this, 7};

@@ -41,7 +41,7 @@ ui::View ScopeSheet::body(ui::Context& ctx) const {
     } else if (phase.is(SheetPhase::failed)) {
         content = ui::VStack(ui::HAlign::center, 10,
                              {ui::View(StateGlyph{StateKind::risk, 28}).accessibilityHidden(),
-                              ui::Text(phase.message).multilineTextAlignment(ui::TextAlignment::center).fixedSize(false, true).textSelection(true),
+                              ui::Text(phase.message(zh)).multilineTextAlignment(ui::TextAlignment::center).fixedSize(false, true).textSelection(true),
                               ui::Button(pick("重试", "Try again"), [m] { m->load(); }).accessibilityIdentifier("scope-retry")})
                       .padding(20)
                       .frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity))

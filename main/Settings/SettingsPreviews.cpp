@@ -18,10 +18,8 @@
 #include "main/Settings/SetupNavigator.hpp"
 #include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Settings/VondStatsConsentModel.hpp"
-#include "main/Sync/Failure.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/SyncStatusModel.hpp"
-#include "main/Sync/UILanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
@@ -193,6 +191,29 @@ UI_PREVIEW("OverviewTab/all set, phones, account and version", ui::Size{640, 0},
     });
 });
 
+UI_PREVIEW("OverviewTab/names with hidden characters and many phones", ui::Size{640, 900}, [] {
+    return overviewSample("hidden-names", [](SettingsSample& s, bool) {
+        auto snap = sampleSnapshot(true);
+        snap.macName = "Lin\u202Eorp kooBcaM";
+        snap.phones[0].name = "Lin's\niPhone";
+        for (int i = 0; i < 2000; ++i) {
+            PhoneLink p;
+            p.id = "many" + std::to_string(i);
+            p.name = "Phone " + std::to_string(i);
+            p.pairedAt = sampleNow() - 30 * 86400 - i;
+            snap.phones.push_back(p);
+            snap.account->devices->push_back({"phone", "Phone " + std::to_string(i), false});
+        }
+        snap.paired = static_cast<int64_t>(snap.phones.size());
+        s.sync.snapshot.set(snap);
+        HooksModel::Hook h;
+        h.agent = "claude";
+        h.installed = true;
+        h.current = true;
+        s.hooks.hooks = std::map<std::string, HooksModel::Hook>{{"claude", h}};
+    });
+});
+
 UI_PREVIEW("OverviewTab/permission rows: missing, stale and the confirmation", ui::Size{640, 0}, [] {
     return overviewSample("rows-missing", [](SettingsSample& s, bool) {
         sampleGrants(s.perms, false, false, PermissionsModel::DriverStatus{false, false});
@@ -267,9 +288,8 @@ UI_PREVIEW("ScopeSheet/no app chosen", ui::Size{560, 600}, [] {
 UI_PREVIEW("ScopeSheet/could not read", ui::Size{560, 600}, [] {
     return scopeSheetSample("failed", [](SettingsSample& s, bool zh) {
         s.scope.apply(std::nullopt, ScopeModel::Saved{7, {"claude"}, {}}, platform::base::Json::object());
-        // The model words its failure when it happens, in the language of that moment.
-        UILanguage::Override language(zh);
-        s.scope.phase.set(ScopeModel::Phase{ScopeModel::Phase::Kind::failed, (zh ? "读不到同步范围。" : "Could not read the sync scope. ") + Failure::explain(std::nullopt)});
+        (void)zh;   // the sheet words the failure in its own language
+        s.scope.phase.set(ScopeModel::Phase{ScopeModel::Phase::Kind::failed, ScopeModel::Phase::Reason::read, std::nullopt, true});
     });
 });
 

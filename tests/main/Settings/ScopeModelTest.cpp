@@ -258,7 +258,7 @@ TEST_F(ScopeModelTest, SaveFailuresAsATable) {
         ASSERT_TRUE(ready(m));
         EXPECT_FALSE(ran);
         EXPECT_EQ(m.phase.peek().kind, PK::failed);
-        EXPECT_EQ(m.phase.peek().message.rfind(c.message, 0), 0u) << m.phase.peek().message;
+        EXPECT_EQ(m.phase.peek().message(false).rfind(c.message, 0), 0u) << m.phase.peek().message(false);
         EXPECT_EQ(pb::exists(pb::joinPath(KernelPaths::supportDir(), "scope.json")), c.scopeFile);
         m.save([&] { ran = true; });
         EXPECT_FALSE(ran) << "no save while failed";
@@ -273,7 +273,9 @@ TEST_F(ScopeModelTest, AnUnreadableSettingsFileIsNotOverwrittenBySavingTheScope)
     ASSERT_TRUE(ready(m));
     m.save();
     ASSERT_TRUE(ready(m));
-    EXPECT_EQ(m.phase.peek(), (ScopeModel::Phase{PK::failed, "Could not save. "}));
+    EXPECT_EQ(m.phase.peek(), (ScopeModel::Phase{PK::failed, ScopeModel::Phase::Reason::save, std::nullopt, false}));
+    EXPECT_EQ(m.phase.peek().message(false), "Could not save. ");
+    EXPECT_EQ(m.phase.peek().message(true), "没能保存。");
     EXPECT_EQ(pb::readFile(MacConfigStore::filePath()), std::optional<std::string>("{\"version\":1,\"agent_use\":tr"));
     EXPECT_TRUE(m.saved.peek()) << "the service holds the new scope, and so does the model";
 }

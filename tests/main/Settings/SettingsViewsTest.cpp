@@ -556,6 +556,112 @@ TEST_F(SettingsViewsTest, TheScopeSheetMakesOnlyTheFoldersInViewOfALongList) {
     EXPECT_EQ(h.find(ui::byId("scope-summary")).text().rfind("9999 sessions will sync", 0), 0u);
 }
 
+TEST_F(SettingsViewsTest, TenThousandPhonesMakeOnlyTheRowsInViewAndShortLines) {
+    SyncSnapshot s;
+    s.daemonRunning = true;
+    s.joined = true;
+    s.paired = 10000;
+    AccountState acc;
+    acc.state = "joined";
+    acc.devices.emplace();
+    for (int i = 0; i < 10000; ++i) {
+        PhoneLink p;
+        p.id = "p" + std::to_string(i);
+        p.name = "Phone" + std::to_string(i);
+        p.pairedAt = 1.7e9 + i;
+        s.phones.push_back(p);
+        acc.devices->push_back({"phone", "Phone" + std::to_string(i), false});
+    }
+    s.account = acc;
+    sync.snapshot.set(s);
+    ui::Host h(ui::view(overview()));
+    h.layout({640, 700});
+    const auto isPhoneRow = [](const ui::Found& f) {
+        const auto id = f.identifier();
+        return id.rfind("phone-p", 0) == 0;
+    };
+    const size_t made = h.findAll(ui::byPredicate(isPhoneRow)).size();
+    EXPECT_LT(made, 100u) << "rows are made as they come into view";
+    ASSERT_TRUE(h.scrollTo(ui::byId("overview-phones")));
+    h.layout({640, 700});
+    EXPECT_TRUE(h.find(ui::byId("phone-p9999"))) << "the newest first, once in view";
+    EXPECT_LT(h.findAll(ui::byPredicate(isPhoneRow)).size(), 100u);
+    ASSERT_TRUE(h.tap(ui::byId("phone-remove-p9999")));
+    h.layout({640, 700});
+    EXPECT_TRUE(h.find(ui::byId("phone-confirm-remove-p9999"))) << "a lazy row still confirms";
+
+    struct Case {
+        bool zh;
+        std::string done, members;
+    };
+    for (const auto& c : {Case{false, "Phone0, Phone1, Phone2, and 9997 more · Connected", "Phones in this account: Phone0, Phone1, Phone2, and 9997 more"},
+                          Case{true, "Phone0、Phone1、Phone2，还有 9997 个 · 已连上", "账号里的手机：Phone0、Phone1、Phone2，还有 9997 个"}}) {
+        EXPECT_EQ(overview().phoneDoneLine(c.zh), c.done);
+        EXPECT_EQ(overview().members(c.zh), std::optional<std::string>(c.members));
+    }
+}
+
+TEST_F(SettingsViewsTest, PhoneAndMacNamesShowTheirHiddenCharacters) {
+    struct Case {
+        const char* name;
+        std::string raw, shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "Lin's iPhone", "Lin's iPhone"},
+        {"right-to-left override", "Lin\u202Eenohp", "Lin⟨U+202E⟩enohp"},
+        {"line feed", "Lin\nOK", "Lin⟨U+000A⟩OK"},
+        {"zero width and isolate", "Li\u200Bn\u2067", "Li⟨U+200B⟩n⟨U+2067⟩"},
+        {"control and bad byte", std::string("A\x07") + "\xFF", "A⟨U+0007⟩⟨0xFF⟩"},
+        {"Chinese", "林的手机", "林的手机"},
+        {"too long", std::string(100, 'x'), std::string(64, 'x') + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncSnapshot s;
+        s.daemonRunning = true;
+        s.joined = true;
+        s.paired = 1;
+        s.macName = c.raw;
+        PhoneLink p;
+        p.id = "p1";
+        p.name = c.raw;
+        s.phones = {p};
+        AccountState acc;
+        acc.state = "joined";
+        acc.devices = std::vector<AccountState::Device>{{"vond", c.raw, false}};
+        s.account = acc;
+        sync.snapshot.set(s);
+        ui::Host h(ui::view(overview()));
+        h.layout({640, 0});
+        EXPECT_TRUE(h.find(ui::byId("phone-p1")).find(ui::byText(c.shown))) << h.find(ui::byId("phone-p1")).text();
+        EXPECT_TRUE(h.find(ui::byId("overview-this-mac")).find(ui::byText("This Mac · " + c.shown)));
+        EXPECT_EQ(overview().accountRow(false).detail.value_or("").find("Shown on your phone as “" + c.shown + "”"), 0u);
+        EXPECT_EQ(overview().members(false), std::optional<std::string>("Other Macs in this account: " + c.shown));
+        EXPECT_EQ(overview().phoneDoneLine(false), c.shown + " · Connected");
+    }
+}
+
+TEST_F(SettingsViewsTest, AScopeFailureIsWordedInTheLanguageOfThePageThatShowsIt) {
+    world.scenario("ferrant", Json{{"settings", {{"sessions", Json::array()}, {"setScope", "refuse"}}}});
+    scope.save();
+    ASSERT_TRUE(pl::RunLoop::main().runUntil([&] { return scope.phase.peek().is(ScopeModel::Phase::Kind::failed); }, 60));
+    struct Case {
+        MvLanguage::Value language;
+        const char* starts;
+        const char* foreign;
+    };
+    for (const auto& c : {Case{MvLanguage::zh, "没能保存。", "Could not"}, Case{MvLanguage::en, "Could not save. ", "没能"}}) {
+        ui::Host sheet(ui::view(ScopeSheet{&scope, [](bool) {}}).environment(mvLanguage, MvLanguage(c.language)));
+        sheet.layout({560, 600});
+        const std::string text = sheet.find(ui::byId("scope-failed")).text();
+        EXPECT_NE(text.find(c.starts), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.foreign), std::string::npos) << text;
+        EXPECT_NE(text.find("scope_refused"), std::string::npos) << "the service's error line stays: " << text;
+        const bool zh = c.language == MvLanguage::zh;
+        EXPECT_EQ(PrivacyTab::scopeSummary(scope, zh), scope.phase.peek().message(zh));
+    }
+}
+
 TEST_F(SettingsViewsTest, TheCoverDelayFollowsTheAutomaticCover) {
     pb::Defaults defaults("app.mirravel.test.coverdelay");
     defaults.setDouble(CoverDelayPicker::kKey, 0);
