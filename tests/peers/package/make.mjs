@@ -9,7 +9,7 @@
 //   make.mjs pose <recipe.json> <out dir>
 //       A pose package: manifest.json (clips, hubs, cell, files with their SHA-256), the clip and image files,
 //       as a tar sealed under the package prefix and the version; writes <out>/<version>.pack and
-//       <out>/descriptor.json ({version, url, sha256, key}). Spec members: version, key (base64; default a
+//       <out>/descriptor.json ({version, url, sha256, key}). Recipe members: version, key (base64; default a
 //       fresh one), url, manifest (merged over the default), extraMembers, omit (files listed but left out),
 //       tamperDigest (a listed digest made wrong), flipLast (the tag's last byte
 //       altered), aadVersion (seal under another version), truncate (bytes
