@@ -10,6 +10,7 @@
 #include "platform/base/Json.hpp"
 #include "platform/loop/RunLoop.hpp"
 
+#include <condition_variable>
 #include <mutex>
 #include "tests/main/Captures/CaptureWorld.hpp"
 
@@ -371,10 +372,17 @@ TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
     CaptureWorld w;
     auto c = w.make();
     std::mutex m;
+    std::condition_variable cv;
+    bool firstStarted = false, goOn = false;
     std::vector<std::pair<bool, std::string>> writes;
     VondCaptureModel::setBeforeDraftWriteForTesting([&](const std::string& bytes) {
-        std::lock_guard lock(m);
+        std::unique_lock lock(m);
         writes.push_back({platform::loop::RunLoop::main().isMainThread(), bytes});
+        if (writes.size() == 1) {   // the first write holds until the same draft is asked for again meanwhile
+            firstStarted = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return goOn; });
+        }
     });
     std::string typed;
     for (char ch : std::string("buy oat milk")) {
@@ -382,7 +390,16 @@ TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
         auto d = c->draft.get();
         d.text = typed;
         c->draft.set(d);
+        if (typed.size() == 1) {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return firstStarted; });
+        }
         c->persist();   // as callers that persist after setting do: the same draft is not written twice
+        if (typed.size() == 1) {
+            std::lock_guard lock(m);
+            goOn = true;
+            cv.notify_all();
+        }
     }
     VondCaptureModel::flushDraftWrites();
     VondCaptureModel::setBeforeDraftWriteForTesting({});
