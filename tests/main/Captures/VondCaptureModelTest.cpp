@@ -373,33 +373,35 @@ TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
     auto c = w.make();
     std::mutex m;
     std::condition_variable cv;
-    bool firstStarted = false, goOn = false;
+    bool lastStarted = false, goOn = false;
     std::vector<std::pair<bool, std::string>> writes;
+    const std::string full = "buy oat milk";
     VondCaptureModel::setBeforeDraftWriteForTesting([&](const std::string& bytes) {
         std::unique_lock lock(m);
         writes.push_back({platform::loop::RunLoop::main().isMainThread(), bytes});
-        if (writes.size() == 1) {   // the first write holds until the same draft is asked for again meanwhile
-            firstStarted = true;
+        // The last edit's write holds until the same draft is asked for again while it runs.
+        if (bytes.find("\"text\":\"" + full + "\"") != std::string::npos && !lastStarted) {
+            lastStarted = true;
             cv.notify_all();
             cv.wait(lock, [&] { return goOn; });
         }
     });
     std::string typed;
-    for (char ch : std::string("buy oat milk")) {
+    for (char ch : full) {
         typed += ch;
         auto d = c->draft.get();
         d.text = typed;
         c->draft.set(d);
-        if (typed.size() == 1) {
+        if (typed == full) {
             std::unique_lock lock(m);
-            cv.wait(lock, [&] { return firstStarted; });
+            cv.wait(lock, [&] { return lastStarted; });
         }
         c->persist();   // as callers that persist after setting do: the same draft is not written twice
-        if (typed.size() == 1) {
-            std::lock_guard lock(m);
-            goOn = true;
-            cv.notify_all();
-        }
+    }
+    {
+        std::lock_guard lock(m);
+        goOn = true;
+        cv.notify_all();
     }
     VondCaptureModel::flushDraftWrites();
     VondCaptureModel::setBeforeDraftWriteForTesting({});
