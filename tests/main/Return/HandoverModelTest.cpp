@@ -309,7 +309,7 @@ TEST(HandoverModel, LargeRepliesAreReadOnAWorkerAndALiveWindowNeverCoversTheStor
     HandoverWorld w;
     auto worker = platform::loop::makeManualExecutor();
     w.model.worker = worker->queue();
-    auto drainMain = [] {
+    auto runHandoverPosts = [] {
         bool reached = false;
         platform::loop::Queue::main().async([&] { reached = true; });
         ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return reached; }, 30));
@@ -332,12 +332,12 @@ TEST(HandoverModel, LargeRepliesAreReadOnAWorkerAndALiveWindowNeverCoversTheStor
     EXPECT_FALSE(w.model.frozen().count(w.current()));
     ASSERT_EQ(worker->pending(), 2u);
     ASSERT_TRUE(worker->runLast());
-    drainMain();
+    runHandoverPosts();
     EXPECT_TRUE(w.model.frozen().count(w.current()));
     EXPECT_EQ(w.model.bodies.get().at(w.current()).id, "sr-9");
     EXPECT_FALSE(w.loading());
     // The live window, read last, does not replace the stored sitrep.
     ASSERT_TRUE(worker->runNext());
-    drainMain();
+    runHandoverPosts();
     EXPECT_EQ(w.model.bodies.get().at(w.current()).id, "sr-9");
 }
