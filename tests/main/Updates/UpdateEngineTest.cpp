@@ -200,6 +200,9 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         return a;
     };
     Json item = {{"archive", "a"}, {"build", "300"}, {"short", "1.5"}};
+    std::string outside;   // enough steps up to reach the root from any folder
+    for (int i = 0; i < 64; ++i) outside += "../";
+    outside += "bin/sh";
     struct Case {
         const char* name;
         Json archive;
@@ -217,7 +220,7 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         {"this very build written longer", v300({{"build", "212.0"}}), Json{{"archive", "a"}, {"build", "212.0"}}, {}, ""},
         {"a feed build that only reads like the archive's", v300(), Json{{"archive", "a"}, {"build", "0300"}}, {},
          "The update holds another version than the feed names."},
-        {"a program outside the bundle", v300({{"exe", "../../../../../../../bin/sh"}}), item, {}, "The update has no program to start."},
+        {"a program outside the bundle", v300({{"exe", outside}}), item, {}, "The update has no program to start."},
         {"a truncated archive", v300({{"truncate", 2048}}), item, {}, "The downloaded update is 2048 bytes, not the 4608 the feed names."},
         {"an archive longer than its length", v300(), Json{{"archive", "a"}, {"build", "300"}, {"length", 1024}}, {},
          "The update couldn't be downloaded: it was larger than it may be."},
