@@ -2,8 +2,9 @@
 // Median wall time of handrel commands against desktopd, split into process start and the command's own work.
 //   cmake --preset dev && cmake --build build --target handrel desktopd
 //   node bench/handrel.js [build-dir] [--runs N]
-// Process start is measured with `handrel lock-unlock`, which answers its fixed line without reaching the
-// desktop; a command's own work is its median less that one.
+// Process start is measured with `handrel focus-release 901 90` for the application that is already in front:
+// it reads which one is in front (one short request) and answers ok, exit 0, through the same path as the
+// commands measured; a command's own work is its median less that one.
 'use strict';
 const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
@@ -61,7 +62,7 @@ async function main() {
     d.on('exit', () => reject(new Error('desktopd ended before it was ready')));
   });
   const env = { ...process.env, MIRRAVEL_DESKTOP: socket };
-  const commands = { start: ['lock-unlock'], session: ['session'], windows: ['windows', 'Bench'], 'ax-dump': ['ax-dump', 'Bench'] };
+  const commands = { start: ['focus-release', '901', '90'], session: ['session'], windows: ['windows', 'Bench'], 'ax-dump': ['ax-dump', 'Bench'] };
   const times = Object.fromEntries(Object.keys(commands).map((k) => [k, []]));
   let dumped = 0;
   for (let r = 0; r < runs; r++) {
@@ -69,7 +70,7 @@ async function main() {
       const t0 = process.hrtime.bigint();
       const out = spawnSync(handrel, argv, { env, encoding: 'utf8' });
       const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-      if (name !== 'start' && out.status !== 0) throw new Error(`${name}: ${out.stdout}${out.stderr}`);
+      if (out.status !== 0) throw new Error(`${name}: ${out.stdout}${out.stderr}`);
       if (name === 'ax-dump') dumped = JSON.parse(out.stdout).elements.length;
       times[name].push(ms);
     }

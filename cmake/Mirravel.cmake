@@ -95,6 +95,15 @@ endfunction()
 # release names the page it ships with (-DMV_PHONE_APP_STORE_URL=...); empty leaves the code and the link out.
 set(MV_PHONE_APP_STORE_URL "https://apps.apple.com/app/mirravel" CACHE STRING "The phone app's App Store page")
 
+# The Ed25519 public key (base64 of its 32 raw bytes) that update archives must be signed with. A release sets it
+# to its own key (-DMV_UPDATE_PUBLIC_KEY=...); the default is a key whose private half no one holds, so a build
+# that keeps it verifies no archive at all.
+set(MV_UPDATE_PUBLIC_KEY "mzDGmcYgRdCVZwxV4V0zNGOv/rwvZnsWUBqgTk/adDc=" CACHE STRING "The update archives' Ed25519 public key, base64")
+string(LENGTH "${MV_UPDATE_PUBLIC_KEY}" mv_key_length)
+if(NOT mv_key_length EQUAL 44 OR NOT MV_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+[AEIMQUYcgkosw048]=$")
+  message(FATAL_ERROR "MV_UPDATE_PUBLIC_KEY must be the base64 of a raw 32-byte Ed25519 public key")
+endif()
+
 # The application bundle: build/Mirravel Vond.app/Contents/{MacOS,Helpers,PlugIns,Resources,Info.plist}.
 function(mv_bundle)
   get_property(programs GLOBAL PROPERTY MV_PROGRAMS)

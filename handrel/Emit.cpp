@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,30 +27,53 @@ std::atomic<bool> g_signalled{false};
 
 struct Cleanups {
     std::mutex mutex;
+    std::condition_variable done;
     uint64_t next = 0;
+    int running = 0;   // taken from the list and still running, on any thread
     std::vector<std::pair<uint64_t, std::function<void()>>> owed;
 };
+thread_local int t_running = 0;   // of those, the ones this thread runs
+
 Cleanups& cleanups() {
     static Cleanups* c = new Cleanups;  // never destroyed: an exit on another thread may still use it
     return *c;
+}
+// Runs one cleanup taken from the list, counted as running until it returns or throws.
+void runTaken(std::function<void()>& fn) {
+    struct Count {
+        Count() { ++t_running; }
+        ~Count() {
+            --t_running;
+            std::lock_guard lock(cleanups().mutex);
+            --cleanups().running;
+            cleanups().done.notify_all();
+        }
+    } count;
+    fn();
 }
 std::mutex& exitMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
 
-// Runs every owed cleanup, the latest first; a desktop gone by now cannot fail the exit.
+// Runs every owed cleanup, the latest first; a desktop gone by now cannot fail the exit. One that another thread
+// took as its scope ended is waited for (a few seconds at most): the process must not end in the middle of it.
 void runAllCleanups() {
     for (;;) {
         std::function<void()> fn;
         {
-            std::lock_guard lock(cleanups().mutex);
-            if (cleanups().owed.empty()) return;
+            std::unique_lock lock(cleanups().mutex);
+            if (cleanups().owed.empty()) {
+                cleanups().done.wait_for(lock, std::chrono::seconds(5),
+                                         [] { return cleanups().running <= t_running || !cleanups().owed.empty(); });
+                if (cleanups().owed.empty()) return;
+            }
             fn = std::move(cleanups().owed.back().second);
             cleanups().owed.pop_back();
+            ++cleanups().running;
         }
         try {
-            fn();
+            runTaken(fn);
         } catch (...) {
         }
     }
@@ -72,11 +97,12 @@ void runExitCleanup(uint64_t id) {
             if (it->first == id) {
                 fn = std::move(it->second);
                 owed.erase(it);
+                ++cleanups().running;
                 break;
             }
         }
     }
-    if (fn) fn();
+    if (fn) runTaken(fn);
 }
 
 void dropExitCleanup(uint64_t id) {

@@ -7,8 +7,10 @@
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Shell/LiveScreen.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Updates/Installer.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Memory.hpp"
 #include "platform/loop/Process.hpp"
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+
+    // Opening an application bundle (the move into Applications, a relaunch) starts its program for real; the
+    // workspace alone only records it.
+    platform::appkit::Workspace::shared().openApplicationHandler = mv::Installer::openNewInstance;
 
     g_app = &platform::appkit::Application::shared();
     g_delegate = new mv::AppDelegate();   // never released: it lives until the process ends

@@ -1,6 +1,7 @@
 #include "MirravelUI/TaskRow/RelationGraph.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MirravelUI/Controls/FlowLayout.hpp"
 #include "MirravelUI/Faces/LiveAvatar.hpp"
@@ -52,7 +53,101 @@ RelationGraph::Curve RelationGraph::curve(ui::Rect a, ui::Rect b, ui::Axis axis)
     return c;
 }
 
+namespace {
+bool overlaps(ui::Rect a, ui::Rect b) {
+    return a.maxX() > b.minX() + 0.5 && a.minX() < b.maxX() - 0.5 && a.maxY() > b.minY() + 0.5 && a.minY() < b.maxY() - 0.5;
+}
+bool sameRect(ui::Rect a, ui::Rect b) {
+    return std::abs(a.x - b.x) < 0.5 && std::abs(a.y - b.y) < 0.5 && std::abs(a.width - b.width) < 0.5 &&
+           std::abs(a.height - b.height) < 0.5;
+}
+}  // namespace
+
+RelationGraph::Curve RelationGraph::stackedLine(ui::Rect a, ui::Rect b, const std::vector<ui::Rect>& cards, double lane) {
+    Curve c = curve(a, b, ui::Axis::vertical);
+    std::vector<ui::Rect> others;
+    for (const auto& r : cards)
+        if (!sameRect(r, a) && !sameRect(r, b)) others.push_back(r);
+    auto blocked = [&](ui::Point p) {
+        for (const auto& o : others)
+            if (p.x > o.minX() + 1 && p.x < o.maxX() - 1 && p.y > o.minY() + 1 && p.y < o.maxY() - 1) return true;
+        return false;
+    };
+    bool behind = false;
+    for (int i = 1; i < 100 && !behind; ++i) behind = blocked(c.at(i * 0.01));
+    if (!behind) return c;
+
+    // Down into the free band under the start card, along it to a channel clear of every card between the
+    // two bands, down that channel, then along the band over the end card to its middle.
+    const double y1 = a.maxY() + lane / 2, y2 = b.minY() - lane / 2;
+    auto clearColumn = [&](double x) {
+        for (const auto& o : others)
+            if (x > o.minX() - 3 && x < o.maxX() + 3 && o.maxY() > std::min(y1, y2) && o.minY() < std::max(y1, y2)) return false;
+        return true;
+    };
+    auto clearBand = [&](double y, double x0, double x1) {
+        ui::Rect band{std::min(x0, x1), y - 1, std::abs(x1 - x0), 2};
+        for (const auto& o : others)
+            if (overlaps(band, o)) return false;
+        return true;
+    };
+    std::vector<double> candidates;
+    for (const auto& r : cards) {
+        candidates.push_back(r.minX() - rowSpacing / 2);
+        candidates.push_back(r.maxX() + rowSpacing / 2);
+    }
+    std::sort(candidates.begin(), candidates.end(), [&](double l, double r) {
+        return std::abs(l - b.midX()) + std::abs(l - a.midX()) < std::abs(r - b.midX()) + std::abs(r - a.midX());
+    });
+    std::optional<double> channel;
+    for (double x : candidates)
+        if (clearColumn(x) && clearBand(y1, a.midX(), x) && clearBand(y2, x, b.midX())) {
+            channel = x;
+            break;
+        }
+    if (!channel) return c;
+    const double x = *channel;
+    ui::Point start{a.midX(), a.maxY()}, end{b.midX(), b.minY()};
+    std::vector<ui::Point> corners{start, {a.midX(), y1}, {x, y1}, {x, y2}, {b.midX(), y2}, end};
+    // Corners that coincide (a channel right under the start or over the end) are one.
+    std::vector<ui::Point> route;
+    for (const auto& p : corners)
+        if (route.empty() || std::abs(route.back().x - p.x) > 0.01 || std::abs(route.back().y - p.y) > 0.01) route.push_back(p);
+    Curve r;
+    r.start = start;
+    r.end = end;
+    r.control1 = start;
+    r.control2 = end;
+    r.route = route;
+    r.path.move(route.front());
+    for (size_t i = 1; i + 1 < route.size(); ++i) {
+        ui::Point p = route[i - 1], q = route[i], n = route[i + 1];
+        double in = std::hypot(q.x - p.x, q.y - p.y), out = std::hypot(n.x - q.x, n.y - q.y);
+        double rad = std::min({8.0, in / 2, out / 2});
+        ui::Point enter{q.x - (q.x - p.x) / in * rad, q.y - (q.y - p.y) / in * rad};
+        ui::Point leave{q.x + (n.x - q.x) / out * rad, q.y + (n.y - q.y) / out * rad};
+        r.path.line(enter).quadCurve(leave, q);
+    }
+    r.path.line(route.back());
+    r.mid = r.at(0.5);
+    return r;
+}
+
 ui::Point RelationGraph::Curve::at(double t) const {
+    if (route.size() >= 2) {
+        double total = 0;
+        for (size_t i = 1; i < route.size(); ++i) total += std::hypot(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
+        double want = std::clamp(t, 0.0, 1.0) * total;
+        for (size_t i = 1; i < route.size(); ++i) {
+            double len = std::hypot(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
+            if (want <= len || i + 1 == route.size()) {
+                double f = len > 0 ? std::min(1.0, want / len) : 0;
+                return {route[i - 1].x + (route[i].x - route[i - 1].x) * f, route[i - 1].y + (route[i].y - route[i - 1].y) * f};
+            }
+            want -= len;
+        }
+        return route.back();
+    }
     double u = 1 - t;
     double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
     return {a * start.x + b * control1.x + cc * control2.x + d * end.x, a * start.y + b * control1.y + cc * control2.y + d * end.y};
@@ -186,10 +281,12 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                                   ui::DynamicTypeSize typeSize) const {
     auto list = edges(items);
     ui::Environment measure = ui::Environment().with(ui::env::dynamicTypeSize, typeSize);
-    return ui::GeometryReader([anchors, axis, lang, list, measure](const ui::GeometryProxy& g) {
-               std::vector<ui::Rect> avoid;   // every card, then each label as it is placed
+    const double lane = stackedLane(typeSize);
+    return ui::GeometryReader([anchors, axis, lang, list, measure, lane](const ui::GeometryProxy& g) {
+               std::vector<ui::Rect> avoid;   // every card, the end dots, then each label as it is placed
                for (const auto& [k, a] : anchors)
                    if (auto r = g[a]) avoid.push_back(*r);
+               const std::vector<ui::Rect> cards = avoid;
                struct Placed {
                    size_t index;
                    Curve curve;
@@ -205,7 +302,8 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                    if (a == anchors.end() || b == anchors.end()) continue;
                    auto ra = g[a->second], rb = g[b->second];
                    if (!ra || !rb) continue;
-                   Curve c = curve(*ra, *rb, axis);
+                   // Stacked, a line never runs behind the cards of a row that wrapped: it goes around them.
+                   Curve c = axis == ui::Axis::vertical ? stackedLine(*ra, *rb, cards, lane) : curve(*ra, *rb, axis);
                    std::string n = std::to_string(i);
                    ui::Path local = c.path;
                    ui::StrokeStyle st;
@@ -234,8 +332,10 @@ ui::View RelationGraph::edgeLayer(const GraphCardAnchors& anchors, ui::Axis axis
                    if (axis == ui::Axis::horizontal) side = std::clamp((rb->minX() - ra->maxX() - text.width) / 2 - 1, 2.0, 6.0);
                    placed.push_back({i, c, word, side, {text.width + 2 * side, text.height + 4}});
                }
-               // Labels whose lines run mostly behind cards (to a row that wrapped) have the least room: they
-               // choose first, the free ones fit around them.
+               // No label lies on a line's arrival dot.
+               for (const auto& p : placed) avoid.push_back({p.curve.end.x - 4, p.curve.end.y - 4, 8, 8});
+               // Labels whose midpoints fall on cards have the least room: they choose first, the free ones fit
+               // around them.
                std::vector<size_t> order(placed.size());
                for (size_t k = 0; k < order.size(); ++k) order[k] = k;
                std::vector<char> tight(placed.size());

@@ -40,6 +40,8 @@ struct RelationGraph {
         platform::ui::Path path;
         platform::ui::Point mid, end;
         platform::ui::Point start, control1, control2;
+        // A line led around cards: the corners it turns at, start and end included (empty for the curve).
+        std::vector<platform::ui::Point> route;
         platform::ui::Point at(double t) const;   // the point a fraction t along the curve's parameter
     };
 
@@ -63,6 +65,11 @@ struct RelationGraph {
     static std::string key(const RelationItem& item) { return "item:" + item.id(); }
     static std::vector<Edge> edges(const std::vector<RelationItem>& items);
     static Curve curve(platform::ui::Rect from, platform::ui::Rect to, platform::ui::Axis axis);
+    // The stacked form's line from one card to another: the vertical curve, unless it would run behind another
+    // of `cards`; then a line that leaves and arrives as the curve does but turns through the free space beside
+    // and between the cards (half a lane from the cards it passes), its corners rounded.
+    static Curve stackedLine(platform::ui::Rect from, platform::ui::Rect to, const std::vector<platform::ui::Rect>& cards,
+                             double lane);
     // Where a line's label of this size is centred: the curve's midpoint, unless the label would lie on one
     // of `avoid` (the cards, and labels already placed); then the nearest clear point along the curve, the
     // label sliding across the line as far as the line still runs under it; none when nothing is clear.

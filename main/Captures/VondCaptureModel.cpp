@@ -90,8 +90,9 @@ public:
     // Queues the bytes for the file; the same bytes as the last ones queued or written are not written again.
     void post(std::string path, std::string bytes) {
         std::lock_guard lock(m_mutex);
-        if (m_pending ? (m_pending->first == path && m_pending->second == bytes) : (m_lastPath == path && m_last == bytes))
-            return;
+        // Compared with the newest bytes on their way: queued, being written (its result not known yet), or written.
+        const auto& newest = m_pending ? *m_pending : m_writing ? m_inFlight : m_last;
+        if (newest.first == path && newest.second == bytes) return;
         m_pending = {std::move(path), std::move(bytes)};
         if (m_scheduled) return;
         m_scheduled = true;
@@ -103,6 +104,7 @@ public:
         m_pending.reset();
         m_idle.wait(lock, [this] { return !m_writing; });
         m_writing = true;
+        m_inFlight = {path, bytes};
         lock.unlock();
         bool ok = write(path, bytes, error);
         lock.lock();
@@ -124,7 +126,8 @@ private:
         while (m_pending) {
             m_idle.wait(lock, [this] { return !m_writing; });
             if (!m_pending) break;
-            auto [path, bytes] = std::move(*m_pending);
+            auto [path, bytes] = *m_pending;
+            m_inFlight = std::move(*m_pending);
             m_pending.reset();
             m_writing = true;
             lock.unlock();
@@ -141,8 +144,7 @@ private:
         pb::makeDirs(pb::dirName(path), kDirMode);
         bool ok = pb::writeAtomic(path, bytes, kFileMode, error);
         std::lock_guard lock(m_mutex);
-        m_lastPath = ok ? path : std::string();
-        m_last = ok ? bytes : std::string();
+        m_last = ok ? std::pair{path, bytes} : std::pair<std::string, std::string>{};
         return ok;
     }
     platform::loop::Queue m_queue;
@@ -150,7 +152,7 @@ private:
     std::condition_variable m_idle;
     std::optional<std::pair<std::string, std::string>> m_pending;
     bool m_scheduled = false, m_writing = false;
-    std::string m_lastPath, m_last;
+    std::pair<std::string, std::string> m_inFlight, m_last;
 };
 
 bool writeDraftFile(const VondCaptureModel::Draft& d, pb::Error* error) {

@@ -10,6 +10,7 @@
 #include "main/Sync/ISO.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"
+#include "platform/base/Uuid.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
@@ -148,7 +149,7 @@ void HandoverModel::attempt(std::shared_ptr<Attempt> a, size_t index) {
         m.loading.modify([&](auto& set) { set.erase(a->id); });
         if (auto it = m.m_attempts.find(a->id); it != m.m_attempts.end() && it->second == a) m.m_attempts.erase(it);
     };
-    read(a->id, a->frozen, a->expectedTo, [weak, a, index, finish](bool answer) {
+    read(a->id, a->frozen, a->expectedTo, [a] { return !a->cancelled; }, [weak, a, index, finish](bool answer) {
         auto s = weak.lock();
         if (!s || a->cancelled) return;
         HandoverModel& m = **s;
@@ -169,17 +170,27 @@ void HandoverModel::attempt(std::shared_ptr<Attempt> a, size_t index) {
 }
 
 void HandoverModel::read(const std::string& id, bool frozen, std::optional<double> expectedTo,
-                         std::function<void(bool)> answer) {
+                         std::function<bool()> live, std::function<void(bool)> answer) {
     auto shift = m_log->record(id);
     if (!shift) return answer(true);
     std::weak_ptr<HandoverModel*> weak = m_self;
-    auto stored = [weak, id, expectedTo, answer](const std::string& sitrepId) {
+    auto stored = [weak, id, expectedTo, live, answer](const std::string& sitrepId) {
         auto s = weak.lock();
         if (!s) return;
-        (*s)->call("sitrep", pb::Json{{"id", sitrepId}}, [weak, id, sitrepId, expectedTo, answer](VondContent::Result r) {
+        (*s)->call("sitrep", pb::Json{{"id", sitrepId}}, [weak, id, sitrepId, expectedTo, live, answer](VondContent::Result r) {
             auto s = weak.lock();
             if (!s) return;
-            answer(r.ok() && (*s)->adoptFrozen(*r.data, id, sitrepId, expectedTo));
+            if (!r.ok()) return answer(false);
+            VondSitrep::read<std::optional<VondSitrep>>(
+                (*s)->worker, std::move(*r.data), "sitrep", [](const pb::Json& d) { return VondSitrep::decode(d); },
+                [weak, id, sitrepId, expectedTo, live, answer](std::optional<VondSitrep> sitrep) {
+                    auto s = weak.lock();
+                    if (!s) return;
+                    // A load replaced meanwhile adopts nothing: the newer one's answer stands.
+                    if (!live()) return answer(false);
+                    answer(sitrep && (*s)->adoptFrozen(std::move(*sitrep), id, sitrepId, expectedTo));
+                },
+                std::nullopt);
         });
     };
     if (shift->sitrepId) return stored(*shift->sitrepId);
@@ -190,7 +201,7 @@ void HandoverModel::read(const std::string& id, bool frozen, std::optional<doubl
             if (!r.ok() || !r.data->is_object()) return answer(false);
             if (auto sid = pb::str(*r.data, "sitrep_id")) return stored(*sid);
             auto shift = (*s)->m_log->record(id);
-            if (shift && !shift->counts) (*s)->adoptWindow(*r.data, id);
+            if (shift && !shift->counts) (*s)->adoptWindow(std::move(*r.data), id);
             answer(false);
         });
         return;
@@ -202,15 +213,14 @@ void HandoverModel::read(const std::string& id, bool frozen, std::optional<doubl
              auto s = weak.lock();
              if (!s) return;
              if (!r.ok()) return answer(false);
-             if (r.data->is_object()) (*s)->adoptWindow(*r.data, id);
+             if (r.data->is_object()) (*s)->adoptWindow(std::move(*r.data), id);
              auto after = (*s)->m_log->record(id);
              answer(after && after->counts.has_value());
          });
 }
 
-bool HandoverModel::adoptFrozen(const pb::Json& reply, const std::string& id, const std::optional<std::string>& asked,
+bool HandoverModel::adoptFrozen(std::optional<VondSitrep> sitrep, const std::string& id, const std::optional<std::string>& asked,
                                 std::optional<double> expectedTo) {
-    auto sitrep = VondSitrep::decode(reply);
     if (!sitrep) return false;
     // Only the sitrep asked for: another one would freeze the shift with a wrong id for good.
     if (asked && sitrep->id != *asked) return false;
@@ -235,7 +245,7 @@ bool HandoverModel::adoptFrozen(const pb::Json& reply, const std::string& id, co
     return true;
 }
 
-void HandoverModel::adoptWindow(const pb::Json& w, const std::string& id) {
+void HandoverModel::adoptWindow(pb::Json w, const std::string& id) {
     if (m_frozen.count(id)) return;
     auto shift = m_log->record(id);
     if (!shift) return;
@@ -247,18 +257,41 @@ void HandoverModel::adoptWindow(const pb::Json& w, const std::string& id) {
     });
     shift = m_log->record(id);
     if (!shift) return;
-    pb::Json body = w;
-    body["id"] = "live:" + id;
-    const pb::Json* until = pb::member(w, "until");
-    const pb::Json* since = pb::member(w, "since");
-    body["at"] = until ? *until : pb::Json(iso(shift->returnedAt));
-    pb::Json window = pb::Json::object();
-    window["from"] = since ? *since : pb::Json(iso(shift->leftAt ? *shift->leftAt : shift->returnedAt));
-    window["to"] = until ? *until : pb::Json(iso(shift->returnedAt));
-    window["mode"] = shift->mode == "away" ? pb::Json(nullptr) : pb::Json(shift->mode);
-    body["window"] = window;
-    body["sleep"] = shift->mode == "sleep";
-    if (auto live = VondSitrep::decode(body)) bodies.modify([&](auto& b) { b.insert_or_assign(id, std::move(*live)); });
+    // The live body is built and read off the main thread when the window is large; of two windows read for
+    // the same shift only the later one lands, and none after the shift froze.
+    std::string read = pb::Uuid::make();
+    m_bodyRead[id] = read;
+    std::string fallbackAt = iso(shift->returnedAt);
+    std::string fallbackFrom = iso(shift->leftAt ? *shift->leftAt : shift->returnedAt);
+    std::string mode = shift->mode;
+    std::weak_ptr<HandoverModel*> weak = m_self;
+    VondSitrep::read<std::optional<VondSitrep>>(
+        worker, std::move(w), "briefing",
+        [id, fallbackAt, fallbackFrom, mode](const pb::Json& w) {
+            pb::Json body = w;
+            body["id"] = "live:" + id;
+            const pb::Json* until = pb::member(w, "until");
+            const pb::Json* since = pb::member(w, "since");
+            body["at"] = until ? *until : pb::Json(fallbackAt);
+            pb::Json window = pb::Json::object();
+            window["from"] = since ? *since : pb::Json(fallbackFrom);
+            window["to"] = until ? *until : pb::Json(fallbackAt);
+            window["mode"] = mode == "away" ? pb::Json(nullptr) : pb::Json(mode);
+            body["window"] = window;
+            body["sleep"] = mode == "sleep";
+            return VondSitrep::decode(body);
+        },
+        [weak, id, read](std::optional<VondSitrep> live) {
+            auto s = weak.lock();
+            if (!s) return;
+            HandoverModel& m = **s;
+            auto it = m.m_bodyRead.find(id);
+            if (it == m.m_bodyRead.end() || it->second != read) return;
+            m.m_bodyRead.erase(it);
+            if (!live || m.m_frozen.count(id)) return;
+            m.bodies.modify([&](auto& b) { b.insert_or_assign(id, std::move(*live)); });
+        },
+        std::nullopt);
 }
 
 void HandoverModel::setCounts(const std::string& id, const std::function<void(ShiftRecord&)>& change) {

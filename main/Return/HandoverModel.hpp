@@ -52,6 +52,7 @@ public:
 
     std::function<void(const std::string& key)> openSession;
     Call call;
+    platform::loop::Queue worker = platform::loop::Queue::global(platform::loop::Qos::userInitiated);   // reads large replies
     std::function<double()> now;
     std::function<void(const ShiftRecord&)> onShown = [](const ShiftRecord&) {};
     std::function<void(const std::string& before, const std::string& after)> onHeadChanged =
@@ -76,16 +77,18 @@ private:
     void open(ShiftRecord record, bool seen, std::optional<double> frozenTo);
     void load(const std::string& id, bool frozen, std::optional<double> expectedTo);
     void attempt(std::shared_ptr<Attempt> a, size_t index);
-    void read(const std::string& id, bool frozen, std::optional<double> expectedTo, std::function<void(bool)> answer);
-    bool adoptFrozen(const platform::base::Json& reply, const std::string& id, const std::optional<std::string>& asked,
+    void read(const std::string& id, bool frozen, std::optional<double> expectedTo, std::function<bool()> live,
+              std::function<void(bool)> answer);
+    bool adoptFrozen(std::optional<VondSitrep> sitrep, const std::string& id, const std::optional<std::string>& asked,
                      std::optional<double> expectedTo);
-    void adoptWindow(const platform::base::Json& window, const std::string& id);
+    void adoptWindow(platform::base::Json window, const std::string& id);
     void setCounts(const std::string& id, const std::function<void(ShiftRecord&)>& change);
 
     std::shared_ptr<ShiftLog> m_log;
     platform::base::Defaults& m_defaults;
     std::set<std::string> m_frozen;
     std::map<std::string, std::shared_ptr<Attempt>> m_attempts;
+    std::map<std::string, std::string> m_bodyRead;   // the latest live body being read for each shift
     platform::observe::Cancellable m_logChanges;
     std::shared_ptr<HandoverModel*> m_self;
 };

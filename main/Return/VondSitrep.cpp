@@ -11,6 +11,7 @@
 #include "platform/base/Json.hpp"
 #include "platform/base/JsonRecord.hpp"
 #include "platform/base/JsonView.hpp"
+#include "platform/base/Log.hpp"
 
 namespace mv {
 
@@ -47,6 +48,38 @@ std::optional<VondSitrep::Action> decodeAction(const pb::Json& v, std::string& w
 }
 
 }  // namespace
+
+size_t VondSitrep::writtenSize(const pb::Json& v, size_t stop) {
+    size_t total = 0;
+    std::vector<const pb::Json*> todo{&v};
+    while (!todo.empty() && total <= stop) {
+        const pb::Json* j = todo.back();
+        todo.pop_back();
+        if (j->is_string()) {
+            total += j->get_ref<const std::string&>().size() + 2;
+        } else if (j->is_object()) {
+            total += 2;
+            for (auto it = j->begin(); it != j->end() && total <= stop; ++it) {
+                total += it.key().size() + 4;
+                todo.push_back(&it.value());
+            }
+        } else if (j->is_array()) {
+            total += 2;
+            for (auto it = j->begin(); it != j->end() && total <= stop; ++it) {
+                total += 1;
+                todo.push_back(&*it);
+            }
+        } else {
+            total += 5;   // a number, true, false or null, about
+        }
+    }
+    return total;
+}
+
+void VondSitrep::logTooLarge(const char* what) {
+    pb::Log::line("sitreps", std::string("a ") + what + " reply passed " + std::to_string(kReplyCap >> 20) +
+                                 " MB and was not read");
+}
 
 std::optional<VondSitrep> VondSitrep::decode(const pb::Json& value) {
     std::string why;

@@ -3,12 +3,15 @@
 // and the window's counts. Decoded strictly and never written: a missing required key or a value of the wrong
 // JSON type fails the whole sitrep. Times stay text; the action order compares the text itself.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "main/Board/VondBriefing.hpp"
-#include "platform/base/JsonFwd.hpp"
+#include "platform/base/Json.hpp"
+#include "platform/loop/Queue.hpp"
 
 namespace mv {
 
@@ -69,6 +72,31 @@ struct VondSitrep {
     static std::optional<VondSitrep> decode(const platform::base::Json& value);
     // The same, with why it failed.
     static std::optional<VondSitrep> decode(const platform::base::Json& value, std::string& why);
+
+    // A reply past this many bytes (counted as written) is never read: unreadable, with one log line.
+    static constexpr size_t kReplyCap = 4u << 20;
+    // Replies up to this size are read on the main thread at once; larger ones on a worker.
+    static constexpr size_t kReadOnMainMax = 64u << 10;
+    // The bytes of `v` written out, counting stops once past `stop`.
+    static size_t writtenSize(const platform::base::Json& v, size_t stop);
+
+    // Reads a reply with `work` and hands the result to `apply` on the main thread: a small reply at once, a
+    // larger one on `worker`, so outside data never holds the main thread. One past kReplyCap is not read:
+    // `apply` gets `tooLarge`. `what` names the reply in the log line.
+    template <class R>
+    static void read(const platform::loop::Queue& worker, platform::base::Json data, const char* what,
+                     std::function<R(const platform::base::Json&)> work, std::function<void(R)> apply, R tooLarge) {
+        size_t size = writtenSize(data, kReadOnMainMax);
+        if (size <= kReadOnMainMax) return apply(work(data));
+        auto shared = std::make_shared<platform::base::Json>(std::move(data));
+        worker.async([shared, what, work = std::move(work), apply = std::move(apply), tooLarge = std::move(tooLarge)]() mutable {
+            auto result = std::make_shared<R>(writtenSize(*shared, kReplyCap) > kReplyCap ? (logTooLarge(what), std::move(tooLarge))
+                                                                                          : work(*shared));
+            shared.reset();   // the tree is freed here, not on the main thread
+            platform::loop::Queue::main().async([apply = std::move(apply), result] { apply(std::move(*result)); });
+        });
+    }
+    static void logTooLarge(const char* what);
 
     // Display order: "earlier", then "left", then the rest; within a rank by `at` as text, then as received.
     std::vector<Action> orderedActions() const;

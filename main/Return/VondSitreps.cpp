@@ -62,6 +62,7 @@ void VondSitreps::accountChanged(const std::optional<std::string>& key, bool cle
     loading.set(false);
     currentLoading.set(false);
     m_cursors.clear();
+    m_detailRead.clear();
     m_generation = pb::Uuid::make();
     m_currentRead = pb::Uuid::make();
 }
@@ -100,16 +101,22 @@ void VondSitreps::loadCurrent(std::optional<std::string> identity, std::optional
         }
         call("sitrep", pb::Json{{"id", *id}}, [this, live, finish, expectedTo, id](VondContent::Result r) {
             if (!r.ok()) return finish(r.failure ? r.failure->message : unreadable());
-            auto s = VondSitrep::decode(*r.data);
-            if (!s) return finish(unreadable());
-            bool accepted = s->id == *id;
-            if (auto want = expectedTo ? ISO::parse(*expectedTo) : std::nullopt) {
-                auto to = ISO::parse(s->window.to);
-                accepted = accepted && to && std::fabs(*to - *want) < 1.0;
-            }
-            if (!accepted) return finish(notSynced());
-            if (live()) current.set(std::move(*s));
-            finish(std::nullopt);
+            std::weak_ptr<bool> alive = m_alive;
+            VondSitrep::read<std::optional<VondSitrep>>(
+                worker, std::move(*r.data), "sitrep", [](const pb::Json& d) { return VondSitrep::decode(d); },
+                [alive, this, live, finish, expectedTo, id](std::optional<VondSitrep> s) {
+                    if (alive.expired()) return;
+                    if (!s) return finish(unreadable());
+                    bool accepted = s->id == *id;
+                    if (auto want = expectedTo ? ISO::parse(*expectedTo) : std::nullopt) {
+                        auto to = ISO::parse(s->window.to);
+                        accepted = accepted && to && std::fabs(*to - *want) < 1.0;
+                    }
+                    if (!accepted) return finish(notSynced());
+                    if (live()) current.set(std::move(*s));
+                    finish(std::nullopt);
+                },
+                std::nullopt);
         });
     });
 }
@@ -133,81 +140,107 @@ void VondSitreps::loadHistory(bool more, std::function<void()> done) {
     }
     params["limit"] = kPage;
     call("sitreps", params, [this, generation, more, cursor, done](VondContent::Result r) {
-        if (m_generation != generation) {
-            if (done) done();
-            return;
-        }
-        std::optional<std::string> failure;
-        if (!r.ok()) {
-            failure = r.failure ? r.failure->message : unreadable();
-        } else {
-            const pb::Json& data = *r.data;
-            const pb::Json* items = data.is_object() ? pb::member(data, "items") : nullptr;
-            std::vector<VondSitrep> page;
-            bool bad = items && !items->is_array();
-            if (items && items->is_array()) {
-                page.reserve(items->size());
-                for (auto& it : *items) {
-                    auto s = VondSitrep::decode(it);
-                    if (!s) {
-                        bad = true;
-                        break;
-                    }
-                    page.push_back(std::move(*s));
-                }
-            }
-            if (bad) {
-                failure = unreadable();
-            } else {
-                std::vector<VondSitrep> base = more ? history.get() : std::vector<VondSitrep>{};
-                size_t baseCount = base.size();
-                for (auto& s : page) {
-                    bool seen = false;
-                    for (size_t i = 0; i < baseCount && !seen; ++i) seen = base[i].id == s.id;
-                    if (!seen) base.push_back(std::move(s));
-                }
-                bool grew = base.size() > baseCount || !more;
-                history.set(std::move(base));
-                auto nextCursor = data.is_object() ? pb::str(data, "next_before") : std::nullopt;
-                if (cursor) m_cursors.insert(*cursor);
-                // A cursor already walked, or a further page that brought nothing new, ends the paging: a
-                // service that names the same page for ever never keeps the page asking.
-                if (nextCursor && (m_cursors.count(*nextCursor) || !grew)) nextCursor.reset();
-                next.set(nextCursor);
-            }
-        }
-        if (failure) error.set(*failure);
-        loading.set(false);
-        if (done) done();
+        if (!r.ok()) return applyPage(generation, more, cursor, std::nullopt, r.failure ? r.failure->message : unreadable(), done);
+        std::weak_ptr<bool> alive = m_alive;
+        VondSitrep::read<std::optional<Page>>(
+            worker, std::move(*r.data), "sitreps", [](const pb::Json& d) { return readPage(d); },
+            [alive, this, generation, more, cursor, done](std::optional<Page> page) {
+                if (alive.expired()) return;
+                applyPage(generation, more, cursor, std::move(page), unreadable(), done);
+            },
+            std::nullopt);
     });
+}
+
+std::optional<VondSitreps::Page> VondSitreps::readPage(const pb::Json& data) {
+    Page page;
+    const pb::Json* items = data.is_object() ? pb::member(data, "items") : nullptr;
+    if (items && !items->is_array()) return std::nullopt;
+    if (items) {
+        page.items.reserve(items->size());
+        for (auto& it : *items) {
+            auto s = VondSitrep::decode(it);
+            if (!s) return std::nullopt;
+            page.items.push_back(std::move(*s));
+        }
+    }
+    page.next = data.is_object() ? pb::str(data, "next_before") : std::nullopt;
+    return page;
+}
+
+void VondSitreps::applyPage(const std::string& generation, bool more, const std::optional<std::string>& cursor,
+                            std::optional<Page> page, const std::string& failure, const std::function<void()>& done) {
+    if (m_generation != generation) {
+        if (done) done();
+        return;
+    }
+    if (page) {
+        std::vector<VondSitrep> base = more ? history.get() : std::vector<VondSitrep>{};
+        size_t baseCount = base.size();
+        std::set<std::string> seen;
+        for (size_t i = 0; i < baseCount; ++i) seen.insert(base[i].id);
+        for (auto& s : page->items)
+            if (!seen.count(s.id)) base.push_back(std::move(s));
+        bool grew = base.size() > baseCount || !more;
+        history.set(std::move(base));
+        auto nextCursor = page->next;
+        if (cursor) m_cursors.insert(*cursor);
+        // A cursor already walked, or a further page that brought nothing new, ends the paging: a
+        // service that names the same page for ever never keeps the page asking.
+        if (nextCursor && (m_cursors.count(*nextCursor) || !grew)) nextCursor.reset();
+        next.set(nextCursor);
+    } else {
+        error.set(failure);
+    }
+    loading.set(false);
+    if (done) done();
 }
 
 void VondSitreps::detail(const std::string& id, std::function<void()> done) {
     resetAccount();
     std::string generation = m_generation;
-    call("sitrep", pb::Json{{"id", id}}, [this, generation, done](VondContent::Result r) {
-        if (m_generation != generation) {
-            if (done) done();
-            return;
-        }
+    // Detail loads overlap; of two for the same id only the later one applies.
+    std::string read = pb::Uuid::make();
+    m_detailRead[id] = read;
+    auto finish = [this, id, read, done](bool live) {
+        if (live && m_detailRead.count(id) && m_detailRead[id] == read) m_detailRead.erase(id);
+        if (done) done();
+    };
+    call("sitrep", pb::Json{{"id", id}}, [this, generation, id, read, finish](VondContent::Result r) {
+        auto live = [this, generation, id, read] {
+            auto it = m_detailRead.find(id);
+            return m_generation == generation && it != m_detailRead.end() && it->second == read;
+        };
+        if (!live()) return finish(false);
         if (!r.ok()) {
             error.set(r.failure ? r.failure->message : unreadable());
-        } else if (auto s = VondSitrep::decode(*r.data)) {
-            auto list = history.get();
-            bool replaced = false;
-            for (auto& h : list)
-                if (h.id == s->id) {
-                    h = *s;
-                    replaced = true;
-                    break;
-                }
-            if (!replaced) list.insert(list.begin(), std::move(*s));
-            history.set(std::move(list));
-            error.set(std::nullopt);
-        } else {
-            error.set(unreadable());
+            return finish(true);
         }
-        if (done) done();
+        std::weak_ptr<bool> alive = m_alive;
+        VondSitrep::read<std::optional<VondSitrep>>(
+            worker, std::move(*r.data), "sitrep", [](const pb::Json& d) { return VondSitrep::decode(d); },
+            [alive, this, id, live, finish](std::optional<VondSitrep> s) {
+                if (alive.expired()) return;
+                if (!live()) return finish(false);
+                // Only the sitrep asked for: another one would stand in the history as a stray entry.
+                if (!s || s->id != id) {
+                    error.set(unreadable());
+                    return finish(true);
+                }
+                auto list = history.get();
+                bool replaced = false;
+                for (auto& h : list)
+                    if (h.id == s->id) {
+                        h = *s;
+                        replaced = true;
+                        break;
+                    }
+                if (!replaced) list.insert(list.begin(), std::move(*s));
+                history.set(std::move(list));
+                error.set(std::nullopt);
+                finish(true);
+            },
+            std::nullopt);
     });
 }
 

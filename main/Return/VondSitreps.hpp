@@ -3,6 +3,8 @@
 // and one sitrep by id. Everything it publishes belongs to one account: when the board's account key changes all
 // of it is cleared and replies to requests made before are dropped.
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +39,7 @@ public:
 
     const std::optional<std::string>& scope() const { return m_scope; }
     Call call;   // the request to the sync service; VondContent::call by default
+    platform::loop::Queue worker = platform::loop::Queue::global(platform::loop::Qos::userInitiated);   // reads large replies
 
     // The board's account key: its snapshot's account_scope, else its account_revision.
     static std::optional<std::string> accountKey();
@@ -52,11 +55,20 @@ public:
     static std::string unreadable();
 
 private:
+    struct Page {
+        std::vector<VondSitrep> items;
+        std::optional<std::string> next;
+    };
+    static std::optional<Page> readPage(const platform::base::Json& data);
+    void applyPage(const std::string& generation, bool more, const std::optional<std::string>& cursor,
+                   std::optional<Page> page, const std::string& failure, const std::function<void()>& done);
     void accountChanged(const std::optional<std::string>& key, bool clearSelected);
     std::optional<std::string> m_scope;
     std::string m_generation;
     std::string m_currentRead;
     std::set<std::string> m_cursors;   // cursors already sent since the first page
+    std::map<std::string, std::string> m_detailRead;   // the latest detail load of each id
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);   // a reply read on a worker finds the loader gone
     platform::observe::Cancellable m_accountObs;
 };
 

@@ -14,6 +14,7 @@
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Sessions/VondNavigation.hpp"
 #include "main/Sessions/VondNewTaskMac.hpp"
+#include "main/Sessions/VondPickerMenu.hpp"
 #include "main/Sessions/VondSearchList.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/MacConfigModel.hpp"
@@ -313,24 +314,18 @@ struct VondCommandView::Parts {
         auto folder = bar.task.folder.get();
         auto folders = bar.folders();
         std::string folderLabel = folder.empty() ? pick("选择文件夹…", "Choose folder…") : commandViewLastComponent(folder);
-        // The items of the folder menu: every session folder, the current one marked.
-        std::vector<std::pair<std::string, std::function<void()>>> items;
-        for (auto& path : folders)
-            items.push_back({path == folder ? "✓ " + path : path, [model, path] { model->task.folder.set(path); }});
-        auto menu = ui::Button(ui::Text(folderLabel)
-                                   .modifier(mvFont(MvTextStyle::note))
-                                   .foregroundColor(MvColor::ink())
-                                   .lineLimit(1),
-                               [] {})
-                        .buttonStyle(ui::ButtonStyle::borderless)
-                        .contextMenu(items)
+        // The items of the folder menu: every session folder, the current one checked.
+        std::vector<VondPickerMenu::Item> items;
+        for (auto& path : folders) items.push_back({path, path == folder, [model, path] { model->task.folder.set(path); }});
+        auto menu = ui::view(VondPickerMenu{ui::Text(folderLabel)
+                                                .modifier(mvFont(MvTextStyle::note))
+                                                .foregroundColor(MvColor::ink())
+                                                .lineLimit(1),
+                                            std::move(items), "folder-menu", folder, pick("文件夹", "Folder"),
+                                            folderLabel})
                         .fixedSize()
                         .frame(ui::Frame().height(26))
-                        .disabled(folders.empty())
-                        .help(folder)
-                        .accessibilityLabel(pick("文件夹", "Folder"))
-                        .accessibilityValue(folderLabel)
-                        .accessibilityIdentifier("folder-menu");
+                        .disabled(folders.empty());
         bool several = severalMacs();
         std::vector<ui::View> column{
             ui::Label(pick("交给 Agent", "Hand to an agent"), "arrow.up.circle")
@@ -403,18 +398,15 @@ struct VondCommandView::Parts {
         const auto& parked = bar.capture.parked.get();
         auto n = std::to_string(parked.size());
         auto* model = &bar;
-        // An attempt with no text keeps its item: a divider is an empty title without an action.
-        std::vector<std::pair<std::string, std::function<void()>>> items;
+        // An attempt with no text keeps its item, an empty line that can still be chosen.
+        std::vector<VondPickerMenu::Item> items;
         for (auto& attempt : parked)
-            items.push_back({parkedTitle(attempt.text),
-                             [model, op = attempt.operation] { model->capture.resume(op); }});
+            items.push_back({parkedTitle(attempt.text), false, [model, op = attempt.operation] { model->capture.resume(op); }});
         std::string label = zh ? "待核对快记（" + n + "）" : "Captures to check (" + n + ")";
-        return ui::Button(ui::Text(label).modifier(mvFont(MvTextStyle::note)), [] {})
-            .buttonStyle(ui::ButtonStyle::borderless)
-            .contextMenu(items)
+        return ui::view(VondPickerMenu{ui::Text(label).modifier(mvFont(MvTextStyle::note)), std::move(items),
+                                       "captures-to-check"})
             .fixedSize()
-            .disabled(bar.capture.saving.get())
-            .accessibilityIdentifier("captures-to-check");
+            .disabled(bar.capture.saving.get());
     }
 
     // What became of the text: the receipt, an error, the no-folder hint, the attempt under way, the

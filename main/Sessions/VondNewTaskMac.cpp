@@ -3,6 +3,7 @@
 #include "MirravelUI/Controls/MacChip.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
+#include "main/Sessions/VondPickerMenu.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "platform/base/Identity.hpp"
 
@@ -24,16 +25,12 @@ ui::View VondNewTaskMac::body(ui::Context& ctx) const {
     if (current && order)
         label = MacChip(MacChipModel(roster->name(*current).value_or(std::string()), "laptopcomputer", *order, true, *order == 0), true);
     // The items only show which Mac of the account this is: they carry no action.
-    std::vector<std::pair<std::string, std::function<void()>>> items;
+    std::vector<VondPickerMenu::Item> items;
     for (size_t i = 0; i < devices.size(); ++i)
-        items.push_back({roster->name(static_cast<int>(i)).value_or(std::string()) + (devices[i].current ? (zh ? "（这台 Mac）" : " (this Mac)") : ""),
-                         [] {}});
-    return ui::Button(label, [] {})
-        .buttonStyle(ui::ButtonStyle::borderless)
-        .contextMenu(items)
-        .fixedSize()
-        .help(help)
-        .accessibilityIdentifier("new-task-mac");
+        items.push_back({roster->name(static_cast<int>(i)).value_or(std::string()) +
+                             (devices[i].current ? (zh ? "（这台 Mac）" : " (this Mac)") : ""),
+                         false, {}});
+    return ui::view(VondPickerMenu{label, std::move(items), "new-task-mac", help}).fixedSize();
 }
 
 }  // namespace mv

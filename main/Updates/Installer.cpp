@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <vector>
 
 #include "main/Sync/UILanguage.hpp"
@@ -13,11 +16,13 @@
 #include "platform/base/Places.hpp"
 #include "platform/base/ProcessInfo.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/services/SoftwareUpdate.hpp"
 
 namespace mv::Installer {
 
 namespace b = platform::base;
 namespace ak = platform::appkit;
+namespace up = platform::services::update;
 
 namespace {
 double quitWait = 15;
@@ -120,20 +125,21 @@ std::optional<std::string> confirmAndInstall() {
 }
 
 std::optional<b::Error> install(const std::string& dest) {
+    // The system's own description of what failed, after a sentence of ours in the person's language.
+    auto failed = [](int err, const std::string& zh, const std::string& en) { return b::Error{"posix", err, pick(zh, en) + std::strerror(err)}; };
     std::string dir = b::dirName(dest);
-    if (!b::makeDirs(dir) && !b::isDir(dir)) return b::Error::posix(errno, "Couldn't create " + dir);
+    if (!b::makeDirs(dir) && !b::isDir(dir)) return failed(errno, "没能建立 " + dir + "：", "Couldn't create " + dir + ": ");
     std::string staging = b::joinPath(dir, kStagingName);
     b::removeTree(staging);
-    if (!b::copyTree(b::Bundle::main().bundlePath(), staging)) return b::Error::posix(errno, "Couldn't copy the application");
+    if (!b::copyTree(b::Bundle::main().bundlePath(), staging)) return failed(errno, "没能复制应用：", "Couldn't copy the application: ");
     quarantineLog().push_back({staging});
     if (b::lstat(dest).exists) {
         if (auto e = quitRunning(dest)) return e;
-        b::Error e;
-        if (!b::exchange(staging, dest, &e)) return e;
-        b::removeTree(staging);   // now the old copy
+        if (!b::exchange(staging, dest)) return failed(errno, "没能替换“应用程序”里的那一份：", "Couldn't replace the copy in Applications: ");
+        b::removeTree(staging);   // now the old copy (a link there goes, never what it leads to)
         return std::nullopt;
     }
-    if (!b::rename(staging, dest)) return b::Error::posix(errno, "Couldn't move the application into place");
+    if (!b::rename(staging, dest)) return failed(errno, "没能把应用放到位：", "Couldn't move the application into place: ");
     return std::nullopt;
 }
 
@@ -175,6 +181,22 @@ void relaunch(const std::string& bundlePath, std::function<void()> stayed) {
         alert.runModal();
         if (stayed) stayed();
     });
+}
+
+up::Launch launchOf(const std::string& bundlePath, const ak::OpenConfiguration& config) {
+    up::Launch l;
+    l.program = up::bundleProgram(bundlePath).value_or("");
+    l.arguments = config.arguments;
+    l.environment = config.environment;
+    l.waitPid = static_cast<int>(getpid());
+    return l;
+}
+
+std::optional<std::string> openNewInstance(const std::string& bundlePath, const ak::OpenConfiguration& config) {
+    auto l = launchOf(bundlePath, config);
+    if (l.program.empty()) return pick("那一份 Mirravel Vond 里没有可以启动的程序。", "That copy of Mirravel Vond has no program to start.");
+    if (auto e = up::launchDetached(l, UILanguage::isChinese())) return e->description;
+    return std::nullopt;
 }
 
 std::vector<std::string> relaunchArguments() {

@@ -10,6 +10,7 @@
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Error.hpp"
+#include "platform/services/SoftwareUpdate.hpp"
 
 namespace platform::base {
 class Bundle;
@@ -41,6 +42,11 @@ std::optional<platform::base::Error> quitRunning(const std::string& bundlePath);
 // Opens the bundle as a new instance with this process's arguments and MIRRAVEL_ variables, then terminates
 // this process. When it cannot be opened, the alert says so and this process stays: `stayed` runs instead.
 void relaunch(const std::string& bundlePath, std::function<void()> stayed = nullptr);
+// The workspace's opener of a bundle on this platform: the bundle's program as a new instance once this process
+// has ended (within a minute; a process still running then gets no copy beside it). The error text, or none.
+std::optional<std::string> openNewInstance(const std::string& bundlePath, const platform::appkit::OpenConfiguration& config);
+// What openNewInstance starts, for tests that wait on another process than this one.
+platform::services::update::Launch launchOf(const std::string& bundlePath, const platform::appkit::OpenConfiguration& config);
 // What a relaunched copy is handed: this process's arguments without the program, and its MIRRAVEL_ variables.
 std::vector<std::string> relaunchArguments();
 std::map<std::string, std::string> relaunchEnvironment();

@@ -8,6 +8,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 
 namespace mv {
 
@@ -31,6 +32,7 @@ VondUpdater::VondUpdater() {
         c.terminate = [] { platform::appkit::Application::shared().terminate(); };
         c.relaunchArguments = Installer::relaunchArguments();
         c.relaunchEnvironment = Installer::relaunchEnvironment();
+        c.chinese = UILanguage::isChinese();   // the reasons it words are shown after "Couldn't update: "
         return up::makeEngine(std::move(c), d, u);
     };
     isRelease = [] { return Installer::isRelease(); };
@@ -67,6 +69,11 @@ void VondUpdater::start() {
     else failure = engine->start();
     if (!failure) {
         started = true;
+        // An update held to install on quit goes in place when the application quits first.
+        m_quitting = platform::observe::NotificationCenter::defaultCenter().addObserver(
+            platform::appkit::notifications::applicationWillTerminate, [this](const platform::observe::Notification&) {
+                if (m_engine) m_engine->applicationWillTerminate();
+            });
         if (!engine->automaticChecks()) engine->setAutomaticChecks(true);
         if (!engine->automaticDownloads()) engine->setAutomaticDownloads(true);
         if (engine->checkInterval() > 3600) engine->setCheckInterval(3600);

@@ -11,6 +11,7 @@
 #include "main/Updates/VondUpdateMachine.hpp"
 #include "main/Updates/VondUpdateSignals.hpp"
 #include "platform/appkit/Responder.hpp"
+#include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 #include "platform/services/SoftwareUpdate.hpp"
@@ -119,6 +120,7 @@ private:
 
     std::unique_ptr<VondUserDriver> m_driver;
     std::unique_ptr<platform::services::update::Engine> m_engine;
+    platform::observe::Cancellable m_quitting;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -190,6 +190,9 @@ LoginItemStatus LoginItem::status() const {
     auto exec = entryValue(*text, "Exec");
     auto program = exec ? desktopExecProgram(*exec) : std::nullopt;
     if (!program || !b::isExecutable(*program)) return LoginItemStatus::notFound;
+    // An entry edited to start something else (or an older copy elsewhere) does not open this application.
+    auto same = [](const std::string& p) { return b::standardizePath(b::resolvePath(p).value_or(p)); };
+    if (same(*program) != same(executablePath())) return LoginItemStatus::notFound;
     return LoginItemStatus::enabled;
 }
 

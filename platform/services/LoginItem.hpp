@@ -2,7 +2,7 @@
 // The application's login item, on XDG autostart: an entry `$XDG_CONFIG_HOME/autostart/<bundle id>.desktop`
 // that starts the bundle's executable at login. Its status is read back from the entry each time: absent is
 // not registered, hidden or switched off (as the desktop's own settings write it) is not registered, an
-// executable that is gone is not found. XDG has no approval step: "requires approval" exists only in the
+// executable that is gone, or another program than this bundle's, is not found. XDG has no approval step: "requires approval" exists only in the
 // test driver, and opening the Login Items settings is recorded, not done.
 #include <optional>
 #include <string>

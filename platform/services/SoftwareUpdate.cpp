@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "platform/base/Bundle.hpp"
@@ -45,7 +46,7 @@ EngineConfig EngineConfig::forBundle(const b::Bundle& host) {
     if (auto more = host.infoValue("MVUpdateHosts"); more && more->is_array())
         for (auto& h : *more)
             if (h.is_string()) c.hosts.push_back(h.get<std::string>());
-    c.publicKey = kReleasePublicKey;
+    c.publicKey = releasePublicKey();
     c.systemVersion = b::OsVersion::current().toString();
     c.cacheDir = b::Places::cacheHome() + "/mirravel/updates";
     c.waitPid = static_cast<int>(getpid());
@@ -60,39 +61,41 @@ constexpr const char* kAutoDownloads = "updatesAutomaticDownloads";
 constexpr const char* kInterval = "updatesCheckInterval";
 constexpr const char* kLastCheck = "updatesLastCheckTime";
 
-std::string failureWords(Download::Failure f) {
+std::string words(bool zh, const char* chinese, const char* english) { return zh ? chinese : english; }
+
+std::string failureWords(Download::Failure f, bool zh) {
     using F = Download::Failure;
     switch (f) {
         case F::refusedAddress:
-        case F::refusedRedirect: return "it led to an address that isn't the update server's secure address";
-        case F::tooManyRedirects: return "it was redirected too often";
-        case F::badStatus: return "the server didn't hand it over";
-        case F::tooLarge: return "it was larger than it may be";
-        case F::timedOut: return "the server stopped answering";
-        case F::transport: return "the server couldn't be reached securely";
-        case F::cancelled: return "it was stopped";
-        case F::writeFailed: return "it couldn't be saved";
+        case F::refusedRedirect: return words(zh, "它指向的不是更新服务器的安全地址", "it led to an address that isn't the update server's secure address");
+        case F::tooManyRedirects: return words(zh, "它被转到别处的次数太多", "it was redirected too often");
+        case F::badStatus: return words(zh, "服务器没有给出它", "the server didn't hand it over");
+        case F::tooLarge: return words(zh, "它比允许的大", "it was larger than it may be");
+        case F::timedOut: return words(zh, "服务器回应得太慢", "the server answered too slowly");
+        case F::transport: return words(zh, "没能安全地连上服务器", "the server couldn't be reached securely");
+        case F::cancelled: return words(zh, "它被停下了", "it was stopped");
+        case F::writeFailed: return words(zh, "没能保存它", "it couldn't be saved");
         case F::none: break;
     }
-    return "it failed";
+    return words(zh, "出错了", "it failed");
 }
 
-std::string refusalWords(Archive::Refusal r) {
+std::string refusalWords(Archive::Refusal r, bool zh) {
     using R = Archive::Refusal;
     switch (r) {
-        case R::unreadable: return "it is not a readable archive";
-        case R::badName: return "a name in it leaves its folder";
-        case R::link: return "it holds a link";
-        case R::special: return "it holds a device, pipe or socket";
-        case R::duplicate: return "a name in it appears twice";
-        case R::tooLarge: return "it unpacks larger than an update may";
-        case R::tooMany: return "it holds more files than an update may";
+        case R::unreadable: return words(zh, "它不是能读的压缩包", "it is not a readable archive");
+        case R::badName: return words(zh, "里面有名字跑出了它的文件夹", "a name in it leaves its folder");
+        case R::link: return words(zh, "里面有链接", "it holds a link");
+        case R::special: return words(zh, "里面有设备、管道或套接字", "it holds a device, pipe or socket");
+        case R::duplicate: return words(zh, "里面有名字出现了两次", "a name in it appears twice");
+        case R::tooLarge: return words(zh, "解开后比更新允许的大", "it unpacks larger than an update may");
+        case R::tooMany: return words(zh, "里面的文件比更新允许的多", "it holds more files than an update may");
         case R::badDestination:
-        case R::writeFailed: return "it couldn't be unpacked here";
-        case R::cancelled: return "it was stopped";
+        case R::writeFailed: return words(zh, "没能在这里解开", "it couldn't be unpacked here");
+        case R::cancelled: return words(zh, "它被停下了", "it was stopped");
         case R::none: break;
     }
-    return "it was refused";
+    return words(zh, "它被拒绝了", "it was refused");
 }
 
 // The members' permission bits as the archive gives them (the unpacker writes every file 0600).
@@ -117,13 +120,15 @@ class FeedEngine final : public Engine {
 public:
     FeedEngine(EngineConfig c, Delegate& d, UserDriver& u) : m_c(std::move(c)), m_d(d), m_u(u), m_defaults(m_c.defaultsDomain) {}
     ~FeedEngine() override { *m_alive = false; }
+    std::string w(const char* chinese, const char* english) const { return words(m_c.chinese, chinese, english); }
 
     std::optional<b::Error> start() override {
         if (m_c.feedUrl.rfind("https://", 0) != 0 || m_c.hosts.empty())
-            return error(notStarted, "This build has no secure update feed.");
+            return error(notStarted, w("这个版本没有安全的更新源。", "This build has no secure update feed."));
         if (!b::base64Decode(m_c.publicKey) || b::base64Decode(m_c.publicKey)->size() != 32)
-            return error(notStarted, "This build has no key to check updates with.");
-        if (!b::isWritable(b::dirName(m_c.bundlePath))) return error(notStarted, "The folder that holds Mirravel Vond can't be written.");
+            return error(notStarted, w("这个版本没有检查更新用的密钥。", "This build has no key to check updates with."));
+        if (!b::isWritable(b::dirName(m_c.bundlePath)))
+            return error(notStarted, w("放 Mirravel Vond 的文件夹写不进去。", "The folder that holds Mirravel Vond can't be written."));
         if (!m_defaults.boolean(kAutoChecks)) {
             auto p = m_d.permissionRequested();
             m_defaults.setBool(kAutoChecks, p.automaticChecks);
@@ -147,6 +152,17 @@ public:
         check(true);
     }
     void resetUpdateCycle() override { m_defaults.setDouble(kLastCheck, lp::Clock::current().now()); }
+    void applicationWillTerminate() override {
+        if (!m_onQuit || !m_ready || m_installed || !m_item) return;
+        std::string staging;
+        if (auto bad = swapIn(staging)) {
+            b::Log::line("update", "not installed on quit: " + bad->description);
+            return;
+        }
+        b::removeTree(staging);   // the old copy
+        b::removeTree(buildDir(*m_item));
+        m_installed = true;
+    }
 
 private:
     using Alive = std::weak_ptr<bool>;
@@ -190,17 +206,29 @@ private:
         r.totalTimeout = m_c.feedTimeout;
         auto channels = m_d.allowedChannels();
         auto running = m_c.runningBuild, system = m_c.systemVersion;
+        bool zh = m_c.chinese;
         Alive alive = m_alive;
-        lp::Queue::global(lp::Qos::utility).async([this, alive, r, channels, running, system] {
+        auto cache = m_c.cacheDir, key = m_c.publicKey;
+        lp::Queue::global(lp::Qos::utility).async([this, alive, r, channels, running, system, zh, cache, key] {
             auto got = Download::fetch(r);
             std::optional<Feed> feed;
             b::Error e;
-            if (!got.ok()) e = error(feedUnreachable, "The update feed couldn't be read: " + failureWords(got.failure) + ".");
-            else if (auto text = b::readRegularNoFollow(got.path, kFeedCap); !text) e = error(feedUnreachable, "The update feed couldn't be read.");
-            else feed = parseFeed(*text, &e);
+            if (!got.ok())
+                e = error(feedUnreachable, words(zh, "没能读取更新源：", "The update feed couldn't be read: ") + failureWords(got.failure, zh) +
+                                               words(zh, "。", "."));
+            else if (auto text = b::readRegularNoFollow(got.path, kFeedCap); !text)
+                e = error(feedUnreachable, words(zh, "没能读取更新源。", "The update feed couldn't be read."));
+            else feed = parseFeed(*text, &e, zh);
             if (got.ok()) b::remove(got.path);
             std::optional<Item> best = feed ? bestItem(*feed, running, channels, system) : std::nullopt;
-            lp::Queue::main().async([this, alive, feed, best, e] {
+            // An archive kept from an earlier download counts only once verified again, here rather than on the
+            // main thread (it may be hundreds of megabytes).
+            Stage stage = Stage::notDownloaded;
+            if (best && !best->informationOnly) {
+                auto kept = cache + "/" + best->build + "/update.tar";
+                if (b::isRegular(kept) && !verifyArchive(kept, best->enclosureLength, best->signature, key)) stage = Stage::downloaded;
+            }
+            lp::Queue::main().async([this, alive, feed, best, e, stage] {
                 if (!alive.lock()) return;
                 if (!feed) return fail(e);
                 if (!best) {
@@ -212,7 +240,7 @@ private:
                     if (person) m_u.noUpdateFound([] {});
                     return;
                 }
-                found(*best);
+                found(*best, stage);
             });
         });
     }
@@ -220,13 +248,9 @@ private:
     std::string buildDir(const Item& i) const { return m_c.cacheDir + "/" + i.build; }
     std::string archivePath(const Item& i) const { return buildDir(i) + "/update.tar"; }
 
-    void found(const Item& item) {
+    void found(const Item& item, Stage stage) {
         m_item = item;
         m_d.validUpdateFound(item);
-        Stage stage = Stage::notDownloaded;
-        if (!item.informationOnly && b::isRegular(archivePath(item)) &&
-            !verifyArchive(archivePath(item), item.enclosureLength, item.signature, m_c.publicKey))
-            stage = Stage::downloaded;
         Alive alive = m_alive;
         m_u.updateFound(item, stage, m_person, [this, alive, item, stage](Choice c) {
             if (!alive.lock() || !m_item || !(*m_item == item)) return;
@@ -253,6 +277,8 @@ private:
         r.fileName = "update.tar";
         r.connectTimeout = m_c.feedTimeout;
         r.idleTimeout = m_c.feedTimeout;
+        // A server that drips its bytes never trips the idle limit; the whole download has its time too.
+        r.totalTimeout = m_c.downloadTime + static_cast<double>(item.enclosureLength) / std::max(1.0, m_c.downloadRate);
         Alive alive = m_alive;
         auto reported = std::make_shared<int64_t>(0);
         auto lastAt = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -268,13 +294,14 @@ private:
             if (!alive.lock()) return;
             if (got.ok() && got.bytes > *reported) m_u.receivedData(static_cast<uint64_t>(got.bytes - *reported));
             if (!got.ok()) {
-                auto e = error(downloadFailed, "The update couldn't be downloaded: " + failureWords(got.failure) + ".");
+                auto e = error(downloadFailed, w("没能下载更新：", "The update couldn't be downloaded: ") + failureWords(got.failure, m_c.chinese) +
+                                                   w("。", "."));
                 endSession();
                 m_d.downloadFailed(item, e);
                 return;
             }
             m_d.didDownload(item);
-            if (auto bad = verifyArchive(got.path, item.enclosureLength, item.signature, m_c.publicKey)) {
+            if (auto bad = verifyArchive(got.path, item.enclosureLength, item.signature, m_c.publicKey, m_c.chinese)) {
                 b::removeTree(buildDir(item));   // nothing of a refused download is kept
                 endSession();
                 m_d.downloadFailed(item, *bad);
@@ -300,11 +327,14 @@ private:
             o.limits.maxTotalBytes = static_cast<int64_t>(kArchiveCap) * 4;
             auto r = Archive::unpack(archive, unpacked, o);
             std::string bundle = b::joinPath(unpacked, name);
-            if (!r.ok()) bad = error(archiveUnsafe, "The update's archive was refused: " + refusalWords(r.refusal) + ".");
+            bool zh = config.chinese;
+            if (!r.ok())
+                bad = error(archiveUnsafe, words(zh, "更新的压缩包被拒绝：", "The update's archive was refused: ") + refusalWords(r.refusal, zh) +
+                                               words(zh, "。", "."));
             if (!bad) {
                 for (auto& m : r.members)
                     if (!m.path.empty() && m.path != name && m.path.rfind(name + "/", 0) != 0) {
-                        bad = error(archiveUnsafe, "The update's archive holds something besides the application.");
+                        bad = error(archiveUnsafe, words(zh, "更新的压缩包里除了应用还有别的东西。", "The update's archive holds something besides the application."));
                         break;
                     }
             }
@@ -318,17 +348,19 @@ private:
                 auto info = b::Bundle::atPath(bundle);
                 auto id = info ? info->infoString("CFBundleIdentifier") : std::nullopt;
                 auto build = info ? info->infoString("CFBundleVersion") : std::nullopt;
-                auto exe = info ? b::joinPath(info->executablesPath(), info->infoString("CFBundleExecutable").value_or("mirravel-vond")) : "";
-                if (!info || !id || *id != config.bundleIdentifier) bad = error(bundleMismatch, "The update is not Mirravel Vond.");
-                else if (!build || *build != item.build) bad = error(bundleMismatch, "The update holds another version than the feed names.");
-                else if (!versionNewer(*build, config.runningBuild)) bad = error(notNewer, "The update is not newer than this version.");
-                else if (!b::isExecutable(exe)) bad = error(bundleMismatch, "The update has no program to start.");
+                if (!info || !id || *id != config.bundleIdentifier) bad = error(bundleMismatch, words(zh, "这个更新不是 Mirravel Vond。", "The update is not Mirravel Vond."));
+                else if (!build || *build != item.build)
+                    bad = error(bundleMismatch, words(zh, "更新里的版本和更新源写的不一样。", "The update holds another version than the feed names."));
+                else if (!versionNewer(*build, config.runningBuild))
+                    bad = error(notNewer, words(zh, "这个更新不比当前版本新。", "The update is not newer than this version."));
+                else if (!bundleProgram(bundle)) bad = error(bundleMismatch, words(zh, "更新里没有可以启动的程序。", "The update has no program to start."));
             }
             if (bad) b::removeTree(unpacked);
             lp::Queue::main().async([this, alive, item, bad, bundle] {
                 if (!alive.lock()) return;
                 if (bad) return fail(*bad);
                 m_ready = bundle;
+                m_onQuit = !m_person;
                 Alive a = m_alive;
                 if (m_person) {
                     m_u.readyToRelaunch([this, a, item](Choice c) {
@@ -361,17 +393,21 @@ private:
             return;
         }
         if (!m_ready) return;
-        std::string staging = b::joinPath(b::dirName(m_c.bundlePath), "." + b::baseName(m_c.bundlePath) + ".update");
-        b::removeTree(staging);
-        b::Error e;
-        if (!b::copyTree(*m_ready, staging)) return installFailed(error(Code::installFailed, "The update couldn't be put beside the application."));
-        if (!b::exchange(staging, m_c.bundlePath, &e)) {
-            b::removeTree(staging);
-            return installFailed(error(Code::installFailed, "The application couldn't be replaced: " + e.description));
+        std::string staging;
+        if (auto bad = swapIn(staging)) return installFailed(*bad);
+        std::optional<b::Error> bad;
+        if (auto program = bundleProgram(m_c.bundlePath)) {
+            Launch l;
+            l.program = *program;
+            l.arguments = m_c.relaunchArguments;
+            l.environment = m_c.relaunchEnvironment;
+            l.waitPid = m_c.waitPid;
+            l.waitSeconds = m_c.relaunchWait;
+            bad = launchDetached(l, m_c.chinese);
+        } else {
+            bad = error(relaunchFailed, w("更新后的应用没有可以启动的程序。", "The updated application has no program to start."));
         }
-        b::Bundle installed(m_c.bundlePath);
-        auto exe = b::joinPath(installed.executablesPath(), installed.infoString("CFBundleExecutable").value_or("mirravel-vond"));
-        if (auto bad = spawnRelaunch(exe)) {
+        if (bad) {
             // The old copy goes back, so the application that runs is the one on disk.
             b::exchange(staging, m_c.bundlePath);
             b::removeTree(staging);
@@ -387,45 +423,26 @@ private:
         if (m_c.terminate) m_c.terminate();
     }
 
+    // Copies the verified bundle beside the installed one and exchanges the two; `staging` then holds the old.
+    std::optional<b::Error> swapIn(std::string& staging) {
+        staging = b::joinPath(b::dirName(m_c.bundlePath), "." + b::baseName(m_c.bundlePath) + ".update");
+        b::removeTree(staging);
+        b::Error e;
+        if (!b::copyTree(*m_ready, staging)) {
+            b::removeTree(staging);
+            return error(Code::installFailed, w("没能把更新放到应用旁边。", "The update couldn't be put beside the application."));
+        }
+        if (!b::exchange(staging, m_c.bundlePath, &e)) {
+            b::removeTree(staging);
+            return error(Code::installFailed, w("没能替换应用：", "The application couldn't be replaced: ") + e.description);
+        }
+        return std::nullopt;
+    }
+
     void installFailed(const b::Error& e) {
         endSession();
         m_ready.reset();
         m_u.showError(e, [] {});
-    }
-
-    // Starts the installed copy once this process has ended: a detached shell waits (a minute at most), then
-    // becomes the program. Its paths and arguments stay positional, never part of the script.
-    std::optional<b::Error> spawnRelaunch(const std::string& exe) {
-        if (!b::isExecutable(exe)) return error(relaunchFailed, "The updated application can't be started.");
-        std::vector<std::string> args{"/bin/sh", "-c",
-                                      "( i=0; while [ \"$1\" != 0 ] && kill -0 \"$1\" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
-                                      "i=$((i+1)); done; shift; exec \"$@\" ) </dev/null >/dev/null 2>&1 &",
-                                      "mv-relaunch", std::to_string(m_c.waitPid), exe};
-        args.insert(args.end(), m_c.relaunchArguments.begin(), m_c.relaunchArguments.end());
-        std::map<std::string, std::string> env;
-        for (auto& [k, v] : b::Env::all())
-            if (k == "HOME" || k == "PATH" || k == "USER" || k == "LOGNAME" || k == "SHELL" || k == "LANG" || k.rfind("LC_", 0) == 0 ||
-                k.rfind("XDG_", 0) == 0 || k == "DISPLAY" || k == "WAYLAND_DISPLAY" || k == "DBUS_SESSION_BUS_ADDRESS")
-                env[k] = v;
-        for (auto& [k, v] : m_c.relaunchEnvironment) env[k] = v;
-        std::vector<std::string> envText;
-        for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attr);
-        if (rc != 0) return error(relaunchFailed, "The updated application couldn't be started.");
-        int status = 0;
-        waitpid(pid, &status, 0);   // the outer shell only puts the waiter in the background
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return error(relaunchFailed, "The updated application couldn't be started.");
-        return std::nullopt;
     }
 
     EngineConfig m_c;
@@ -433,7 +450,7 @@ private:
     UserDriver& m_u;
     mutable b::Defaults m_defaults;
     lp::Timer m_timer;
-    bool m_session = false, m_person = false, m_installed = false;
+    bool m_session = false, m_person = false, m_installed = false, m_onQuit = false;
     std::optional<Item> m_item;
     std::optional<std::string> m_ready;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -443,6 +460,55 @@ private:
 
 std::unique_ptr<Engine> makeEngine(EngineConfig config, Delegate& delegate, UserDriver& driver) {
     return std::make_unique<FeedEngine>(std::move(config), delegate, driver);
+}
+
+std::optional<std::string> bundleProgram(const std::string& bundlePath) {
+    b::Bundle bundle(bundlePath);
+    auto name = bundle.infoString("CFBundleExecutable").value_or("mirravel-vond");
+    // A plain name in the bundle's own program folder: never a path that leads out of it.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    auto program = b::joinPath(bundle.executablesPath(), name);
+    if (!b::isRegular(program) || !b::isExecutable(program)) return std::nullopt;
+    return program;
+}
+
+std::optional<b::Error> launchDetached(const Launch& l, bool zh) {
+    auto failed = error(relaunchFailed, words(zh, "更新后的应用没能启动。", "The updated application couldn't be started."));
+    if (!b::isExecutable(l.program)) return failed;
+    // A shell in a session of its own waits for the old process, then becomes the program. Its paths and
+    // arguments stay positional, never part of the script. A process that outlives the wait gets no second
+    // copy beside it: the wait ends and nothing starts.
+    long ticks = std::max(1L, std::lround(l.waitSeconds * 10));
+    std::vector<std::string> args{"/bin/sh", "-c",
+                                  "( i=0; while [ \"$1\" != 0 ] && kill -0 \"$1\" 2>/dev/null; do [ $i -ge \"$2\" ] && exit 0; "
+                                  "sleep 0.1; i=$((i+1)); done; shift 2; exec \"$@\" ) </dev/null >/dev/null 2>&1 &",
+                                  "mv-relaunch", std::to_string(l.waitPid), std::to_string(ticks), l.program};
+    args.insert(args.end(), l.arguments.begin(), l.arguments.end());
+    std::map<std::string, std::string> env;
+    for (auto& [k, v] : b::Env::all())
+        if (k == "HOME" || k == "PATH" || k == "USER" || k == "LOGNAME" || k == "SHELL" || k == "LANG" || k.rfind("LC_", 0) == 0 ||
+            k.rfind("XDG_", 0) == 0 || k == "DISPLAY" || k == "WAYLAND_DISPLAY" || k == "DBUS_SESSION_BUS_ADDRESS")
+            env[k] = v;
+    for (auto& [k, v] : l.environment) env[k] = v;
+    std::vector<std::string> envText;
+    for (auto& [k, v] : env) envText.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return failed;
+    int status = 0;
+    waitpid(pid, &status, 0);   // the outer shell only puts the waiter in the background
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed;
+    return std::nullopt;
 }
 
 }  // namespace platform::services::update

@@ -111,6 +111,8 @@ public:
     virtual bool canCheckForUpdates() const = 0;
     virtual void checkForUpdates() = 0;
     virtual void resetUpdateCycle() = 0;
+    // The application is quitting: an update held to install on quit goes in place now (no relaunch follows).
+    virtual void applicationWillTerminate() {}
 };
 
 // What an engine works with. `forBundle` fills it from a bundle's information keys (MVFeedURL, MVUpdateHosts,
@@ -125,14 +127,33 @@ struct EngineConfig {
     std::string systemVersion;
     std::string cacheDir;                    // private: downloads and unpacking happen only here
     double feedTimeout = 30;
+    double downloadTime = 300;               // seconds an archive may take, plus a second for each `downloadRate` bytes
+    double downloadRate = 16384;
     std::function<void()> terminate;
     int waitPid = 0;                         // the relaunched copy starts once this process has ended (0: at once)
+    double relaunchWait = 120;               // seconds (past the controller's retries); a process still there gets no copy beside it
     std::vector<std::string> relaunchArguments;
     std::map<std::string, std::string> relaunchEnvironment;
     std::string defaultsDomain;              // where the engine keeps its own settings
+    bool chinese = false;                    // the language of the reasons it words
     static EngineConfig forBundle(const platform::base::Bundle& host);
 };
 
 std::unique_ptr<Engine> makeEngine(EngineConfig config, Delegate& delegate, UserDriver& driver);
+
+// The program of a bundle (its CFBundleExecutable, a plain name in Contents/MacOS), when it is there to start.
+std::optional<std::string> bundleProgram(const std::string& bundlePath);
+
+// Starts a program as a new instance once the process `waitPid` has ended (0: at once): detached, in a session
+// of its own, with the session's own variables (home, path, user, language, display) and `environment` over
+// them. The wait is bounded by `waitSeconds`; a process still running then gets no second copy beside it.
+struct Launch {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    int waitPid = 0;
+    double waitSeconds = 60;
+};
+std::optional<platform::base::Error> launchDetached(const Launch& launch, bool zh = false);
 
 }  // namespace platform::services::update

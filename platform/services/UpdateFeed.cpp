@@ -44,18 +44,20 @@ std::optional<uint64_t> wholeNumber(std::string_view s) {
 }
 
 // The item, or the reason it is left out.
-std::variant<Item, std::string> readItem(const pugi::xml_node& node, size_t index) {
-    auto why = [&](const std::string& text) { return "Item " + std::to_string(index + 1) + ": " + text; };
+std::variant<Item, std::string> readItem(const pugi::xml_node& node, size_t index, bool zh) {
+    auto why = [&](const std::string& chinese, const std::string& english) {
+        return zh ? "第 " + std::to_string(index + 1) + " 条：" + chinese : "Item " + std::to_string(index + 1) + ": " + english;
+    };
     Item item;
     item.title = childText(node, "title").value_or("");
     item.build = childText(node, "mv:version").value_or("");
     item.displayVersion = childText(node, "mv:shortVersionString").value_or(item.build);
-    if (!wellFormedVersion(item.build)) return why("its version \"" + item.build.substr(0, 40) + "\" is not a version.");
-    if (!wellFormedVersion(item.displayVersion)) return why("its display version is not a version.");
+    if (!wellFormedVersion(item.build)) return why("它的版本“" + item.build.substr(0, 40) + "”不是版本号。", "its version \"" + item.build.substr(0, 40) + "\" is not a version.");
+    if (!wellFormedVersion(item.displayVersion)) return why("它显示的版本不是版本号。", "its display version is not a version.");
     item.channel = childText(node, "mv:channel");
-    if (item.channel && (item.channel->empty() || item.channel->size() > 32)) return why("its channel is not readable.");
+    if (item.channel && (item.channel->empty() || item.channel->size() > 32)) return why("它的渠道读不出来。", "its channel is not readable.");
     item.minimumSystem = childText(node, "mv:minimumSystemVersion");
-    if (item.minimumSystem && !wellFormedVersion(*item.minimumSystem)) return why("its minimum system is not a version.");
+    if (item.minimumSystem && !wellFormedVersion(*item.minimumSystem)) return why("它要求的最低系统不是版本号。", "its minimum system is not a version.");
     if (auto notes = childText(node, "mv:releaseNotesLink"); notes && secureAddress(*notes)) item.releaseNotes = notes;
     item.informationOnly = bool(node.child("mv:informationalUpdate"));
     if (item.informationOnly) {
@@ -63,15 +65,15 @@ std::variant<Item, std::string> readItem(const pugi::xml_node& node, size_t inde
         return item;
     }
     auto enclosure = node.child("enclosure");
-    if (!enclosure) return why("it has no download.");
+    if (!enclosure) return why("它没有下载。", "it has no download.");
     item.enclosureUrl = trimmed(enclosure.attribute("url").value());
-    if (!secureAddress(item.enclosureUrl)) return why("its download address is not a secure (https) address.");
+    if (!secureAddress(item.enclosureUrl)) return why("它的下载地址不是安全的（https）地址。", "its download address is not a secure (https) address.");
     auto length = wholeNumber(trimmed(enclosure.attribute("length").value()));
-    if (!length || *length == 0 || *length > kArchiveCap) return why("its download has no usable length.");
+    if (!length || *length == 0 || *length > kArchiveCap) return why("它的下载没有可用的长度。", "its download has no usable length.");
     item.enclosureLength = *length;
     item.signature = trimmed(enclosure.attribute("mv:edSignature").value());
     auto sig = b::base64Decode(item.signature);
-    if (!sig || sig->size() != 64) return why("its download is not signed.");
+    if (!sig || sig->size() != 64) return why("它的下载没有签名。", "its download is not signed.");
     return item;
 }
 
@@ -92,23 +94,23 @@ bool wellFormedVersion(std::string_view v) {
     }
 }
 
-std::optional<Feed> parseFeed(std::string_view xml, b::Error* error) {
-    auto fail = [&](const std::string& text) -> std::optional<Feed> {
-        if (error) *error = update::error(feedInvalid, text);
+std::optional<Feed> parseFeed(std::string_view xml, b::Error* error, bool zh) {
+    auto fail = [&](const std::string& chinese, const std::string& english) -> std::optional<Feed> {
+        if (error) *error = update::error(feedInvalid, zh ? chinese : english);
         return std::nullopt;
     };
-    if (xml.size() > kFeedCap) return fail("The update feed is larger than a feed can be.");
+    if (xml.size() > kFeedCap) return fail("更新源比允许的大。", "The update feed is larger than a feed can be.");
     pugi::xml_document doc;
     // No entity expansion beyond the standard ones, no processing of DOCTYPE.
     auto parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
-    if (!parsed) return fail("The update feed is not readable XML.");
+    if (!parsed) return fail("更新源不是能读的 XML。", "The update feed is not readable XML.");
     auto channel = doc.child("rss").child("channel");
-    if (!channel) return fail("The update feed is not a feed.");
+    if (!channel) return fail("这不是更新源。", "The update feed is not a feed.");
     Feed feed;
     size_t index = 0;
     for (auto node : channel.children("item")) {
-        if (index >= kFeedItemsCap) return fail("The update feed lists more items than a feed can.");
-        auto read = readItem(node, index++);
+        if (index >= kFeedItemsCap) return fail("更新源列出的条目比允许的多。", "The update feed lists more items than a feed can.");
+        auto read = readItem(node, index++, zh);
         if (auto* item = std::get_if<Item>(&read)) feed.items.push_back(std::move(*item));
         else feed.refused.push_back(std::get<std::string>(read));
     }

@@ -23,8 +23,8 @@ struct Feed {
     std::vector<std::string> refused;        // one worded reason per item left out
 };
 
-// None (with a worded error) when the text is not a feed at all, too large, or lists too many items.
-std::optional<Feed> parseFeed(std::string_view xml, platform::base::Error* error);
+// None (with a worded error, in Chinese when `zh`) when the text is not a feed at all, too large, or lists too many items.
+std::optional<Feed> parseFeed(std::string_view xml, platform::base::Error* error, bool zh = false);
 
 // Whole numbers separated by dots: at most four pieces of at most nine digits each ("1", "1.4", "1.4.2.212").
 bool wellFormedVersion(std::string_view v);

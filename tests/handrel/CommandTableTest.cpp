@@ -1,6 +1,9 @@
 // The command-line frame, end to end: one process per command against a desktopd of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "handrel/Emit.hpp"
@@ -198,6 +201,33 @@ TEST(FailFromAnyThread, OwedCleanupsRunBeforeTheEnd) {
         ::testing::ExitedWithCode(1), "");
     auto text = platform::base::readFile(path).value_or("");
     EXPECT_EQ(text, "{\"error\":\"gone mid-command\",\"ok\":false}\nrestored\n");
+    ::close(fd);
+    ::unlink(path);
+}
+
+// A signal while another thread is running a cleanup it took as its scope ended (the focus handed back as the
+// command returns): the process dies of the signal only after that cleanup has finished.
+TEST(FailFromAnyThread, ASignalWaitsForACleanupAnotherThreadIsRunning) {
+    char path[] = "/tmp/mv-handrel-signal-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_EXIT(
+        {
+            mv::setUpHandrelState({"handrel", "test"});
+            std::atomic<bool> started{false};
+            std::thread scope([fd, &started] {
+                mv::ExitCleanup handBack([fd, &started] {
+                    started = true;
+                    while (!mv::inputHeldForExit()) std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // still at work as the signal ends
+                    (void)!::write(fd, "handed back\n", 12);
+                });
+            });
+            while (!started) std::this_thread::yield();
+            mv::endBySignal(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(platform::base::readFile(path).value_or(""), "handed back\n");
     ::close(fd);
     ::unlink(path);
 }

@@ -1,7 +1,9 @@
 // The sync service's stand-in itself: other tests trust what it says on its pipes and in its call log.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -129,6 +131,48 @@ TEST(FerrantStandIn, TheServiceEndsWithItsWorld) {
         EXPECT_FALSE(std::filesystem::exists(c.gone == Gone::supportAtStart ? world.path("moved") : world.runDir()))
             << "made a folder of the gone world";
     }
+}
+
+// The scenario of a run by hand: the board's needs-you count and the status's follow the open questions as
+// they come, so the pictures of a run never show a count that its questions do not have.
+TEST(FerrantStandIn, TheLiveScenarioCountsItsOpenQuestionsOnTheBoard) {
+    PeerWorld world;
+    auto text = platform::base::readFile(PeerWorld::peersDir() + "/ferrant/live.json");
+    ASSERT_TRUE(text);
+    auto live = platform::base::parse(*text);
+    ASSERT_TRUE(live);
+    auto& every = (*live)["daemon"]["questions"]["every"];
+    every["firstMs"] = 0;   // sooner than by hand: three questions, one every 100 ms
+    every["everyMs"] = 100;
+    every["count"] = 3;
+    (*live)["daemon"]["heartbeatMs"] = 100;
+    world.scenario("ferrant", *live);
+    loop::Process p;
+    ASSERT_TRUE(p.start(standInCall({"daemon"}))) << p.launchError();
+    auto read = [&](const std::string& name) {
+        auto t = platform::base::readFile(world.runDir() + "/" + name);
+        return t ? platform::base::parse(*t) : std::nullopt;
+    };
+    auto counts = [&] {
+        auto q = read("questions.json"), b = read("asks.json"), st = read("status.json");
+        if (!q || !b || !st || !q->is_object() || !b->is_object() || !st->is_object()) return std::optional<std::array<int64_t, 3>>();
+        auto number = [](const Json& j, const char* key) {
+            return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<int64_t>() : int64_t{-1};
+        };
+        const Json none;
+        return std::optional<std::array<int64_t, 3>>(
+            {q->contains("questions") ? static_cast<int64_t>((*q)["questions"].size()) : -1,
+             number(b->contains("needs_you") ? (*b)["needs_you"] : none, "total"), number(*st, "needs_you")});
+    };
+    std::optional<std::array<int64_t, 3>> last;
+    bool agreed = loop::RunLoop::main().runUntil([&] {
+        last = counts();
+        return last && (*last)[0] == 3 && (*last)[1] == 3 && (*last)[2] == 3;
+    }, 30);
+    p.kill();
+    p.waitUntilExit(10);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(agreed) << "questions " << (*last)[0] << ", board " << (*last)[1] << ", status " << (*last)[2];
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
 #include "MirravelUI/TaskRow/RelationGraph.hpp"
@@ -175,12 +177,58 @@ TEST_F(RelationGraphViewTest, LabelsLieClearOfCardsAndOfEachOther) {
                 labels.push_back(capsule.frame());
             }
             ASSERT_GE(cards.size(), 9u);
+            std::vector<ui::Rect> dots;
+            for (auto& f : host.findAll(ui::byKind("Circle")))
+                if (!f.isHidden()) dots.push_back(f.frame());
+            for (const auto& l : labels)
+                for (const auto& d : dots) EXPECT_FALSE(overlap(l, d)) << width << ": a label over an arrival dot";
             for (size_t i = 0; i < labels.size(); ++i) {
                 for (const auto& c : cards) EXPECT_FALSE(overlap(labels[i], c)) << lang.pick("zh", "en") << " " << width << " label " << i << " at " << labels[i].x << "," << labels[i].y << " " << labels[i].width << "x" << labels[i].height << " card " << c.x << "," << c.y << " " << c.width << "x" << c.height;
                 for (size_t j = i + 1; j < labels.size(); ++j)
                     EXPECT_FALSE(overlap(labels[i], labels[j])) << width << " labels " << i << " " << j;
             }
         }
+}
+
+// Stacked with rows that wrap, no line runs behind a card other than its own two: the lines to the later lines
+// of a row go around the cards above them, leaving and arriving as the curve does; a row that does not wrap
+// keeps the curve.
+TEST_F(RelationGraphViewTest, StackedLinesNeverRunBehindCards) {
+    for (double width : {560.0, 430.0, 340.0, 200.0}) {
+        show(relationTestItems(), width);
+        ASSERT_FALSE(columns()) << width;
+        std::map<std::string, ui::Rect> frames;
+        std::vector<ui::Rect> cards;
+        for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) {
+                 return f.identifier().rfind("relation-card-", 0) == 0 && !f.isHidden();
+             })))
+            if (frames.emplace(f.identifier(), f.frame()).second) cards.push_back(f.frame());   // the card, not its parts
+        auto rectOf = [&](const std::string& key) {
+            return frames.at(key == RelationGraph::thisKey ? "relation-card-this" : "relation-card-" + key.substr(5));
+        };
+        int routed = 0;
+        for (const auto& e : RelationGraph::edges(RelationItem::displayOrder(relationTestItems()))) {
+            ui::Rect a = rectOf(e.from), b = rectOf(e.to);
+            auto line = RelationGraph::stackedLine(a, b, cards, RelationGraph::stackedLane(ui::DynamicTypeSize::large));
+            routed += !line.route.empty();
+            EXPECT_EQ(line.at(0), (ui::Point{a.midX(), a.maxY()}));
+            EXPECT_EQ(line.end, (ui::Point{b.midX(), b.minY()}));
+            for (int i = 1; i < 200; ++i) {
+                ui::Point p = line.at(i / 200.0);
+                for (const auto& c : cards) {
+                    if (c == a || c == b) continue;
+                    EXPECT_FALSE(p.x > c.minX() + 1 && p.x < c.maxX() - 1 && p.y > c.minY() + 1 && p.y < c.maxY() - 1)
+                        << width << " " << e.from << "->" << e.to << " at " << p.x << "," << p.y;
+                }
+            }
+        }
+        EXPECT_GT(routed, 0) << width << ": some rows wrap";
+    }
+    show({{"a", G::after, "A", StateKind::done}, {"b", G::after, "B", StateKind::run}}, 430);
+    auto self = host.find(ui::byId("relation-card-this")).frame();
+    auto one = host.find(ui::byId("relation-card-a")).frame();
+    auto line = RelationGraph::stackedLine(self, one, {self, one, host.find(ui::byId("relation-card-b")).frame()}, 30);
+    EXPECT_TRUE(line.route.empty()) << "one line of cards: the curve";
 }
 
 // A state word too long for one line of a card wraps, and its pill grows around both lines.
@@ -234,6 +282,14 @@ TEST(RelationGraphSheet, CloseOnTheCancelKeyAndAtLeastItsSize) {
     // At its least width the map has 600 pt and so three columns.
     host.layout({640, 0});
     EXPECT_FALSE(host.find(ui::byId("relation-columns")).isHidden());
+    // A map taller than the sheet scrolls, and says so with its indicator; one that fits shows none.
+    host.layout({640, RelationGraphSheet::minHeight});
+    auto knob = host.find(ui::byKind("ScrollView")).scrollIndicator();
+    ASSERT_TRUE(knob) << "eight related tasks overflow the least height";
+    EXPECT_GT(knob->height, 0);
+    ui::Host small(ui::View(RelationGraphSheet{RelationNode::placeholder(MvLanguage::en), {}, {}, [] {}}));
+    small.layout({640, RelationGraphSheet::minHeight});
+    EXPECT_FALSE(small.find(ui::byKind("ScrollView")).scrollIndicator());
 }
 
 struct RelationListViewTest : ::testing::Test {

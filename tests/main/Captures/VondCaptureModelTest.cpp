@@ -10,6 +10,7 @@
 #include "platform/base/Json.hpp"
 #include "platform/loop/RunLoop.hpp"
 
+#include <condition_variable>
 #include <mutex>
 #include "tests/main/Captures/CaptureWorld.hpp"
 
@@ -371,18 +372,36 @@ TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
     CaptureWorld w;
     auto c = w.make();
     std::mutex m;
+    std::condition_variable cv;
+    bool lastStarted = false, goOn = false;
     std::vector<std::pair<bool, std::string>> writes;
+    const std::string full = "buy oat milk";
     VondCaptureModel::setBeforeDraftWriteForTesting([&](const std::string& bytes) {
-        std::lock_guard lock(m);
+        std::unique_lock lock(m);
         writes.push_back({platform::loop::RunLoop::main().isMainThread(), bytes});
+        // The last edit's write holds until the same draft is asked for again while it runs.
+        if (bytes.find("\"text\":\"" + full + "\"") != std::string::npos && !lastStarted) {
+            lastStarted = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return goOn; });
+        }
     });
     std::string typed;
-    for (char ch : std::string("buy oat milk")) {
+    for (char ch : full) {
         typed += ch;
         auto d = c->draft.get();
         d.text = typed;
         c->draft.set(d);
+        if (typed == full) {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return lastStarted; });
+        }
         c->persist();   // as callers that persist after setting do: the same draft is not written twice
+    }
+    {
+        std::lock_guard lock(m);
+        goOn = true;
+        cv.notify_all();
     }
     VondCaptureModel::flushDraftWrites();
     VondCaptureModel::setBeforeDraftWriteForTesting({});

@@ -11,6 +11,8 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Queue.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "tests/main/Return/ReturnSamples.hpp"
 
 using namespace mv;
@@ -301,4 +303,41 @@ TEST(HandoverModel, GoToSessionAndDetail) {
     EXPECT_FALSE(w.model.currentID.get());
     EXPECT_FALSE(w.model.shownAt.get());
     EXPECT_EQ(ZuliChecks::snapshot(w.defaults)["handover_go_to_session"], 1);
+}
+
+TEST(HandoverModel, LargeRepliesAreReadOnAWorkerAndALiveWindowNeverCoversTheStoredSitrep) {
+    HandoverWorld w;
+    auto worker = platform::loop::makeManualExecutor();
+    w.model.worker = worker->queue();
+    auto runHandoverPosts = [] {
+        bool reached = false;
+        platform::loop::Queue::main().async([&] { reached = true; });
+        ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return reached; }, 30));
+    };
+    Json bigActions = Json::array({action("message", "2026-12-15T09:00:00Z", {{"text", std::string(200u << 10, 'x')}})});
+    double back = w.t0 - 10;
+    w.model.modeChanged(mode("build", back), mode("wild", back - 7200), true);
+    w.clock.advance(0);
+    Json big = window(2, 1, 0);
+    big["actions"] = bigActions;
+    w.service.reply(big);
+    // The counts come at once; the body waits for the worker.
+    EXPECT_EQ(w.record().counts, (HandoverCounts{2, 1, 0}));
+    EXPECT_FALSE(w.model.bodies.get().count(w.current()));
+    EXPECT_EQ(worker->pending(), 1u);
+    w.clock.advance(1.5);
+    w.service.reply(Json{{"sitrep_id", "sr-9"}});
+    Json stored = sitrepJson("sr-9", back, bigActions);
+    w.service.reply(stored, "sitrep");
+    EXPECT_FALSE(w.model.frozen().count(w.current()));
+    ASSERT_EQ(worker->pending(), 2u);
+    ASSERT_TRUE(worker->runLast());
+    runHandoverPosts();
+    EXPECT_TRUE(w.model.frozen().count(w.current()));
+    EXPECT_EQ(w.model.bodies.get().at(w.current()).id, "sr-9");
+    EXPECT_FALSE(w.loading());
+    // The live window, read last, does not replace the stored sitrep.
+    ASSERT_TRUE(worker->runNext());
+    runHandoverPosts();
+    EXPECT_EQ(w.model.bodies.get().at(w.current()).id, "sr-9");
 }

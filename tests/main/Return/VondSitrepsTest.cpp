@@ -259,3 +259,124 @@ TEST(VondSitreps, AReplyThatNeverComesEndsAsAFailureAtTheTimeLimit) {
     EXPECT_FALSE(loader.currentLoading.get());
     EXPECT_TRUE(loader.currentError.get());
 }
+
+namespace {
+
+// A sitrep of about `bytes` bytes, most of it one action's text.
+Json sitrepOfSize(const std::string& id, size_t bytes, int untouched = 0) {
+    Json s = sitrepJson(id, 1797292800, Json::array({mv::testkit::action("message", "2026-12-15T09:00:00Z",
+                                                                         {{"text", std::string(bytes, 'x')}})}));
+    s["untouched"] = untouched;
+    return s;
+}
+
+// Runs the posts already on the main queue.
+void runSitrepPosts() {
+    bool reached = false;
+    platform::loop::Queue::main().async([&] { reached = true; });
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return reached; }, 30));
+}
+
+}  // namespace
+
+TEST(VondSitreps, LargeRepliesAreReadOnAWorkerAndAnOlderResultIsDropped) {
+    SitrepsWorld w;
+    VondSitreps loader;
+    mv::testkit::ScriptedService service;
+    loader.call = service.call();
+    auto worker = platform::loop::makeManualExecutor();
+    loader.worker = worker->queue();
+    const size_t nearCap = VondSitrep::kReplyCap - (256u << 10);
+    // Two overlapping loads with replies near the cap: neither is read on the main thread.
+    loader.loadCurrent("A", std::nullopt);
+    service.reply({{"sitrep_id", "first"}});
+    service.reply(sitrepOfSize("first", nearCap));
+    loader.loadCurrent("A", std::nullopt);
+    service.reply({{"sitrep_id", "second"}});
+    service.reply(sitrepOfSize("second", nearCap));
+    EXPECT_EQ(worker->pending(), 2u);
+    EXPECT_FALSE(loader.current.get());
+    EXPECT_TRUE(loader.currentLoading.get());
+    // The newer one is read first; the older one, read after, is dropped.
+    ASSERT_TRUE(worker->runLast());
+    runSitrepPosts();
+    ASSERT_TRUE(loader.current.get());
+    EXPECT_EQ(loader.current.get()->id, "second");
+    EXPECT_FALSE(loader.currentLoading.get());
+    ASSERT_TRUE(worker->runNext());
+    runSitrepPosts();
+    EXPECT_EQ(loader.current.get()->id, "second");
+    EXPECT_FALSE(loader.currentError.get());
+    // Two details of one id: the later one stands though the earlier one is read last.
+    loader.detail("d");
+    service.replyTo(sitrepOfSize("d", 100u << 10, 1), "d");
+    loader.detail("d");
+    service.replyTo(sitrepOfSize("d", 100u << 10, 2), "d");
+    ASSERT_EQ(worker->pending(), 2u);
+    ASSERT_TRUE(worker->runLast());
+    ASSERT_TRUE(worker->runNext());
+    runSitrepPosts();
+    ASSERT_EQ(loader.history.get().size(), 1u);
+    EXPECT_EQ(loader.history.get()[0].untouched, 2);
+    // A result read after an account change is dropped.
+    loader.loadHistory(false);
+    service.reply({{"items", Json::array({sitrepOfSize("h", 100u << 10)})}});
+    VondAsksModel::shared().snapshot.set(account("acct-b"));
+    ASSERT_TRUE(worker->runNext());
+    runSitrepPosts();
+    EXPECT_TRUE(loader.history.get().empty());
+    EXPECT_FALSE(loader.error.get());
+}
+
+TEST(VondSitreps, AReplyPastTheCapIsAnErrorAndAWrongDetailIsDropped) {
+    const size_t overCap = VondSitrep::kReplyCap + (64u << 10);
+    struct Case {
+        const char* name;
+        std::function<void(VondSitreps&, mv::testkit::ScriptedService&)> load;
+        bool currentError;
+    };
+    std::vector<Case> cases{
+        {"current",
+         [&](VondSitreps& l, mv::testkit::ScriptedService& s) {
+             l.loadCurrent("A", std::nullopt);
+             s.reply({{"sitrep_id", "big"}});
+             s.reply(sitrepOfSize("big", overCap));
+         },
+         true},
+        {"history",
+         [&](VondSitreps& l, mv::testkit::ScriptedService& s) {
+             l.loadHistory(false);
+             s.reply({{"items", Json::array({sitrepOfSize("big", overCap / 2), sitrepOfSize("big2", overCap / 2)})}});
+         },
+         false},
+        {"detail",
+         [&](VondSitreps& l, mv::testkit::ScriptedService& s) {
+             l.detail("big");
+             s.reply(sitrepOfSize("big", overCap));
+         },
+         false},
+        {"detail of another id",
+         [&](VondSitreps& l, mv::testkit::ScriptedService& s) {
+             l.detail("asked");
+             s.reply(sitrepJson("other", 1797292800));
+         },
+         false},
+    };
+    for (auto& c : cases) {
+        SitrepsWorld w;
+        VondSitreps loader;
+        mv::testkit::ScriptedService service;
+        loader.call = service.call();
+        auto worker = platform::loop::makeManualExecutor();
+        loader.worker = worker->queue();
+        c.load(loader, service);
+        worker->runAll();
+        runSitrepPosts();
+        EXPECT_FALSE(loader.current.get()) << c.name;
+        EXPECT_TRUE(loader.history.get().empty()) << c.name;
+        EXPECT_EQ(c.currentError ? loader.currentError.get() : loader.error.get(),
+                  std::optional(VondSitreps::unreadable()))
+            << c.name;
+        EXPECT_FALSE(loader.loading.get() || loader.currentLoading.get()) << c.name;
+    }
+}

@@ -67,6 +67,23 @@ struct VondCommandViewTest : ::testing::Test {
         bar.setText(text);
         if (host) host->update();
     }
+    // Opens a picker menu with a click, as a person does: the items' texts, the list left open.
+    std::vector<std::string> openMenu(const std::string& id) {
+        if (!host->tap(ui::byId(id))) return {};
+        auto layers = host->presentations();
+        if (layers.empty()) return {};
+        std::vector<std::string> out;
+        for (auto& item : layers.back().findAll(ui::byId(id + "-item"))) out.push_back(item.text());
+        return out;
+    }
+    // Chooses the open menu's item with that text.
+    bool chooseItem(const std::string& id, const std::string& title) {
+        auto layers = host->presentations();
+        if (layers.empty()) return false;
+        for (auto& item : layers.back().findAll(ui::byId(id + "-item")))
+            if (item.text() == title) return item.tap();
+        return false;
+    }
     std::string icon() { return host->find(ui::byId("command-icon")).dump(); }
     std::string placeholder() { return host->find(ui::byId("command-line")).label(); }
     std::vector<std::string> footer() {
@@ -223,6 +240,12 @@ TEST_F(VondCommandViewTest, PickerBoxesTabAroundAndTheirArrowsStepTheirPicker) {
     EXPECT_EQ(bar.task.folder.get(), folder);
     ASSERT_TRUE(h.pressKey(ui::KeyEquivalent::tab()));
     EXPECT_EQ(h.focusedTextField().identifier(), "command-line") << "Tab in the last box wraps to the line";
+
+    // The Mac menu opens on a click and only shows which Mac this is: its items cannot be chosen.
+    EXPECT_TRUE(h.find(ui::byId("new-task-mac-chevron")));
+    EXPECT_EQ(openMenu("new-task-mac"), (std::vector<std::string>{"Studio (this Mac)", "Air"}));
+    for (auto& item : h.presentations().back().findAll(ui::byId("new-task-mac-item"))) EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(chooseItem("new-task-mac", "Air") && h.presentations().empty());
 }
 
 TEST_F(VondCommandViewTest, TheAgentChipsAndTheFolderMenu) {
@@ -244,10 +267,21 @@ TEST_F(VondCommandViewTest, TheAgentChipsAndTheFolderMenu) {
     EXPECT_EQ(menu.value(), "app");
     EXPECT_EQ(menu.label(), "Folder");
     EXPECT_EQ(menu.prop("help"), std::optional<std::string>("/work/one/app"));
-    EXPECT_EQ(h.contextMenuItems(ui::byId("folder-menu")), (std::vector<std::string>{"✓ /work/one/app", "/work/two/app"}))
-        << "one entry per folder, the chosen one marked";
-    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("folder-menu"), "/work/two/app"));
+    EXPECT_TRUE(h.find(ui::byId("folder-menu-chevron"))) << "the label says it opens";
+    EXPECT_TRUE(h.presentations().empty());
+    EXPECT_EQ(openMenu("folder-menu"), (std::vector<std::string>{"/work/one/app", "/work/two/app"}))
+        << "a click opens one entry per folder";
+    auto items = h.presentations().back().findAll(ui::byId("folder-menu-item"));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[0].hasTrait(ui::AccessibilityTrait::isSelected)) << "the chosen folder is checked";
+    EXPECT_TRUE(items[0].find(ui::byPredicate([](const ui::Found& f) { return f.prop("systemName") == std::optional<std::string>("checkmark"); })))
+        << items[0].dump();
+    EXPECT_FALSE(items[1].hasTrait(ui::AccessibilityTrait::isSelected));
+    ASSERT_TRUE(chooseItem("folder-menu", "/work/two/app"));
     EXPECT_EQ(bar.task.folder.get(), "/work/two/app");
+    EXPECT_TRUE(h.presentations().empty()) << "choosing closes the list";
+    EXPECT_EQ(h.find(ui::byId("folder-menu")).text(), "app");
+    EXPECT_EQ(h.find(ui::byId("folder-menu")).prop("help"), std::optional<std::string>("/work/two/app"));
 
     // A request in flight: neither the chips nor the boxes' keys change the task.
     bar.task.taskID.set(std::string("t-1"));
@@ -267,6 +301,8 @@ TEST_F(VondCommandViewTest, WithoutFoldersTheMenuIsShutAndTheNoteSaysWhy) {
     auto menu = h.find(ui::byId("folder-menu"));
     EXPECT_FALSE(menu.isEnabled());
     EXPECT_EQ(menu.text(), "place") << "a folder still set from before";
+    EXPECT_TRUE(openMenu("folder-menu").empty());
+    EXPECT_TRUE(h.presentations().empty()) << "a click opens nothing";
     EXPECT_EQ(h.find(ui::byId("command-no-folder")).text(), "Open a project in its host first. Its folder will appear here.");
     bar.task.folder.set("");
     h.update();
@@ -443,11 +479,13 @@ TEST_F(VondCommandViewTest, CapturesToCheckListsTheParkedAttemptsAndResumesOne) 
     auto menu = h.find(ui::byId("captures-to-check"));
     ASSERT_TRUE(menu) << "shown with nothing typed";
     EXPECT_EQ(menu.text(), "Captures to check (2)");
-    EXPECT_EQ(h.contextMenuItems(ui::byId("captures-to-check")), (std::vector<std::string>{std::string(60, 'a'), ""}))
-        << "cut to 60 characters with nothing added; an empty text keeps its item";
+    EXPECT_TRUE(h.find(ui::byId("captures-to-check-chevron")));
     type("half a thought");
-    ASSERT_TRUE(h.chooseContextMenuItem(ui::byId("captures-to-check"), std::string(60, 'a')));
+    EXPECT_EQ(openMenu("captures-to-check"), (std::vector<std::string>{std::string(60, 'a'), ""}))
+        << "a click opens them, cut to 60 characters with nothing added; an empty text keeps its item";
+    ASSERT_TRUE(chooseItem("captures-to-check", std::string(60, 'a')));
     h.update();
+    EXPECT_TRUE(h.presentations().empty());
     EXPECT_EQ(capture.draft.get().operation, longOne.operation) << "the attempt is the draft again";
     ASSERT_EQ(capture.parked.get().size(), 2u);
     EXPECT_EQ(capture.parked.get()[1].text, "half a thought") << "the typed draft is parked in its place";

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
 
 #include "main/Sync/UILanguage.hpp"
 #include "main/Updates/Installer.hpp"
@@ -12,6 +17,9 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/RunLoop.hpp"
+
+extern char** environ;
 
 namespace mv {
 namespace {
@@ -174,6 +182,97 @@ TEST_F(InstallerTest, ARelaunchThatCannotStartReportsAndDoesNotQuit) {
     EXPECT_EQ(ak::Alert::shown()[0].informativeText, "The application can't be opened.");
     EXPECT_FALSE(ak::Application::shared().hasTerminated());
     EXPECT_TRUE(stayed);
+}
+
+TEST_F(InstallerTest, ADestinationThatIsALinkIsReplacedAndWhatItLeadsToIsKept) {
+    auto dest = system + "/Mirravel Vond.app", theirs = root + "/their-folder";
+    b::makeDirs(theirs);
+    b::writeAtomic(theirs + "/keep.txt", "theirs");
+    ASSERT_EQ(::symlink(theirs.c_str(), dest.c_str()), 0);
+    ASSERT_EQ(Installer::install(dest), std::nullopt);
+    EXPECT_TRUE(b::lstat(dest).isDir) << "a bundle of its own, not the link";
+    EXPECT_TRUE(b::isExecutable(dest + "/Contents/MacOS/mirravel-vond"));
+    EXPECT_EQ(b::readFile(theirs + "/keep.txt"), std::optional<std::string>("theirs")) << "the link's target is never removed";
+    EXPECT_FALSE(b::exists(system + "/" + Installer::kStagingName));
+}
+
+// A process standing for the copy that is about to quit.
+struct OldCopy {
+    pid_t pid = 0;
+    OldCopy() {
+        const char* argv[] = {"/bin/sleep", "60", nullptr};
+        posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    }
+    void quit() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+    ~OldCopy() { quit(); }
+};
+
+// Whether a relaunch waiter for this marker still runs (its command line names the marker).
+bool waiterRuns(const std::string& marker) {
+    for (auto& name : b::listDir("/proc")) {
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find("mv-relaunch") != std::string::npos && line.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(InstallerTest, TheOpenerStartsTheProgramOnceTheOldCopyHasEnded) {
+    auto dest = system + "/Mirravel Vond.app", marker = root + "/opened.txt";
+    layBundle(dest, "212", true);
+    b::writeAtomic(dest + "/Contents/MacOS/mirravel-vond",
+                   "#!/bin/sh\nprintf '%s|%s|%s|%s\\n' \"$1\" \"$2\" \"$MIRRAVEL_SUPPORT_DIR\" \"${OTHER_SECRET-unset}\" > \"$1\"\n", 0755);
+    b::Env::Override env{{{"OTHER_SECRET", "x"}}};
+    ak::OpenConfiguration config;
+    config.createsNewApplicationInstance = true;
+    config.arguments = {marker, "--again"};
+    config.environment = {{"MIRRAVEL_SUPPORT_DIR", root + "/support"}};
+    OldCopy old;
+    ASSERT_GT(old.pid, 0);
+    auto launch = Installer::launchOf(dest, config);
+    EXPECT_EQ(launch.program, dest + "/Contents/MacOS/mirravel-vond");
+    EXPECT_EQ(launch.waitPid, static_cast<int>(getpid())) << "the application waits for itself";
+    launch.waitPid = old.pid;
+    ASSERT_EQ(platform::services::update::launchDetached(launch), std::nullopt);
+    EXPECT_TRUE(waiterRuns(marker));
+    EXPECT_FALSE(b::exists(marker)) << "not while the old copy runs";
+    old.quit();
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return b::readFile(marker).value_or("").find('\n') != std::string::npos; }, 20))
+        << "the new copy really starts";
+    EXPECT_EQ(b::readFile(marker), std::optional<std::string>(marker + "|--again|" + root + "/support|unset\n"));
+
+    // Without a program there is nothing to open, and the relaunch says so and stays.
+    b::remove(dest + "/Contents/MacOS/mirravel-vond");
+    ak::Workspace::shared().openApplicationHandler = Installer::openNewInstance;
+    bool stayed = false;
+    Installer::relaunch(dest, [&] { stayed = true; });
+    clock.advance(0);
+    ASSERT_EQ(ak::Alert::shown().size(), 1u);
+    EXPECT_EQ(ak::Alert::shown()[0].informativeText, "That copy of Mirravel Vond has no program to start.");
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(ak::Application::shared().hasTerminated());
+}
+
+TEST_F(InstallerTest, AnOldCopyThatNeverEndsGetsNoSecondCopyBesideIt) {
+    auto dest = system + "/Mirravel Vond.app", marker = root + "/opened-twice.txt";
+    layBundle(dest, "212", true);
+    b::writeAtomic(dest + "/Contents/MacOS/mirravel-vond", "#!/bin/sh\ntouch \"$1\"\n", 0755);
+    ak::OpenConfiguration config;
+    config.arguments = {marker};
+    OldCopy old;
+    auto launch = Installer::launchOf(dest, config);
+    launch.waitPid = old.pid;
+    launch.waitSeconds = 0.3;
+    ASSERT_EQ(platform::services::update::launchDetached(launch), std::nullopt);
+    // The waiter's own end is the sign it gave up.
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !waiterRuns(marker); }, 20));
+    EXPECT_FALSE(b::exists(marker)) << "no second copy while the first still runs";
 }
 
 TEST_F(InstallerTest, TheVersionLine) {

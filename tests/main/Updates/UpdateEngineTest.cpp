@@ -2,6 +2,7 @@
 
 #include "main/Sync/UILanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -10,8 +11,10 @@
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 #include "platform/services/Download.hpp"
 #include "platform/services/UpdateSignature.hpp"
+#include "tests/support/UpdateTestKey.hpp"
 #include "tests/support/TlsServer.hpp"
 
 namespace mv {
@@ -46,10 +49,12 @@ protected:
             c.runningBuild = "212";
             c.feedUrl = std::string("https://") + kHost + "/feed.xml";
             c.hosts = {kHost};
-            c.publicKey = up::kTestOnlyPublicKey;
+            c.publicKey = testkit::kTestOnlyPublicKey;
             c.systemVersion = "26.0.0";
             c.cacheDir = cache;
             c.feedTimeout = 3;
+            c.downloadTime = 3;
+            c.chinese = UILanguage::isChinese();
             c.terminate = [this] { ++terminations; };
             c.relaunchArguments = {marker, "--from-update"};
             c.relaunchEnvironment = {{"MIRRAVEL_SUPPORT_DIR", root + "/support"}};
@@ -167,6 +172,26 @@ TEST_F(UpdateEngineTest, ABackgroundUpdateWaitsForIdlenessThenInstalls) {
     EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(UpdateEngineTest, ABackgroundUpdateStillWaitingGoesInPlaceWhenTheApplicationQuits) {
+    ASSERT_TRUE(server->ok());
+    publish({{"archives", {{"v300", {{"build", "300"}, {"program", program("touch \"$1\"")}}}}},
+             {"items", Json::array({{{"archive", "v300"}, {"build", "300"}}})}});
+    VondIdleState idle;
+    idle.usedRecently = true;
+    u.idle = [&] { return idle; };
+    u.start();
+    ASSERT_TRUE(u.started);
+    clock.advance(60);
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return u.machine->is(K::ready) || u.machine->is(K::failed); }, 30));
+    ASSERT_EQ(installedBuild(), "212");
+    platform::observe::NotificationCenter::defaultCenter().post(platform::appkit::notifications::applicationWillTerminate, nullptr);
+    EXPECT_EQ(installedBuild(), "300") << "installed as the application quits";
+    EXPECT_TRUE(strays().empty());
+    EXPECT_FALSE(b::exists(cache + "/300"));
+    EXPECT_EQ(terminations, 0) << "no relaunch: the person quit it";
+    EXPECT_FALSE(b::exists(marker));
+}
+
 TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
     ASSERT_TRUE(server->ok());
     auto v300 = [](Json more = Json::object()) {
@@ -175,6 +200,9 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         return a;
     };
     Json item = {{"archive", "a"}, {"build", "300"}, {"short", "1.5"}};
+    std::string outside;   // enough steps up to reach the root from any folder
+    for (int i = 0; i < 64; ++i) outside += "../";
+    outside += "bin/sh";
     struct Case {
         const char* name;
         Json archive;
@@ -183,10 +211,16 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         std::string reason;
     } cases[] = {
         {"a wrong signature", v300({{"sign", "other"}}), item, {}, "The update's signature is not valid: it was not made by Mirravel."},
+        {"the right key's signature over other bytes", v300({{"sign", "stale"}}), item, {},
+         "The update's signature is not valid: it was not made by Mirravel."},
         {"no signature", v300({{"sign", "none"}}), item, {}, "Item 1: its download is not signed."},
         {"a wrong identifier", v300({{"id", "app.evil.mac"}}), item, {}, "The update is not Mirravel Vond."},
         {"an archive older than the feed says", v300({{"build", "200"}}), item, {}, "The update holds another version than the feed names."},
         {"a downgrade in the feed and the archive", v300({{"build", "200"}}), Json{{"archive", "a"}, {"build", "200"}}, {}, ""},
+        {"this very build written longer", v300({{"build", "212.0"}}), Json{{"archive", "a"}, {"build", "212.0"}}, {}, ""},
+        {"a feed build that only reads like the archive's", v300(), Json{{"archive", "a"}, {"build", "0300"}}, {},
+         "The update holds another version than the feed names."},
+        {"a program outside the bundle", v300({{"exe", outside}}), item, {}, "The update has no program to start."},
         {"a truncated archive", v300({{"truncate", 2048}}), item, {}, "The downloaded update is 2048 bytes, not the 4608 the feed names."},
         {"an archive longer than its length", v300(), Json{{"archive", "a"}, {"build", "300"}, {"length", 1024}}, {},
          "The update couldn't be downloaded: it was larger than it may be."},
@@ -196,6 +230,10 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
          "Item 1: its download address is not a secure (https) address."},
         {"a redirect to http", v300(), item, Json{{"/a.tar", {{"redirect", std::string("http://") + kHost + "/b.tar"}}}},
          "The update couldn't be downloaded: it led to an address that isn't the update server's secure address."},
+        {"a redirect loop", v300(), item, Json{{"/a.tar", {{"redirect", std::string("https://") + kHost + "/a.tar"}}}},
+         "The update couldn't be downloaded: it was redirected too often."},
+        {"a server that drips the archive", v300(), item, Json{{"/a.tar", {{"file", server->folder() + "/site/a.tar"}, {"drip", 200}}}},
+         "The update couldn't be downloaded: the server answered too slowly."},
         {"a member climbing out", v300({{"members", Json::array({{{"name", "../escape.txt"}, {"data", "x"}}})}}), item, {},
          "The update's archive was refused: a name in it leaves its folder."},
         {"an absolute member", v300({{"members", Json::array({{{"name", "/tmp/abs.txt"}, {"data", "x"}}})}}), item, {},
@@ -216,7 +254,7 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
          "The update feed couldn't be read: it was larger than it may be."},
         {"a feed that is not XML", v300(), item, Json{{"/feed.xml", {{"bytes", 4096}}}}, "The update feed is not readable XML."},
         {"a feed that never answers", v300(), item, Json{{"/feed.xml", {{"stall", true}}}},
-         "The update feed couldn't be read: the server stopped answering."},
+         "The update feed couldn't be read: the server answered too slowly."},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +275,30 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         EXPECT_FALSE(b::exists(root + "/escape.txt"));
         EXPECT_FALSE(b::exists(cache + "/300/unpacked/Mirravel Vond.app")) << "nothing refused is kept";
         EXPECT_EQ(terminations, 0);
+    }
+}
+
+TEST_F(UpdateEngineTest, ARefusalIsWordedInThePersonsLanguage) {
+    ASSERT_TRUE(server->ok());
+    UILanguage::Override chinese{true};
+    struct Case {
+        Json archive, item;
+        std::string line;
+    } cases[] = {
+        {Json{{"build", "300"}, {"sign", "other"}}, Json{{"archive", "a"}, {"build", "300"}}, "没能更新：更新的签名无效：不是 Mirravel 签的。"},
+        {Json{{"build", "300"}, {"sign", "none"}}, Json{{"archive", "a"}, {"build", "300"}}, "没能更新：第 1 条：它的下载没有签名。"},
+        {Json{{"build", "300"}, {"members", Json::array({{{"name", "../escape.txt"}, {"data", "x"}}})}}, Json{{"archive", "a"}, {"build", "300"}},
+         "没能更新：更新的压缩包被拒绝：里面有名字跑出了它的文件夹。"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        b::removeTree(cache);
+        publish({{"archives", {{"a", c.archive}}}, {"items", Json::array({c.item})}});
+        VondUpdater u;
+        configure(u);
+        checkAndSettle(u);
+        EXPECT_EQ(u.machine->statusLine(std::nullopt), std::optional<std::string>(c.line));
+        EXPECT_EQ(installedBuild(), "212");
     }
 }
 

@@ -10,6 +10,7 @@
 //   {"redirect": url, "status": 302}    a redirect
 //   {"chain": N, "then": route}         N redirects through <path>-hop-1 … <path>-hop-N, then the route
 //   {"stall": true, "after": N}         the head and N bytes, then nothing ever
+//   {"file": path, "drip": ms}          the file with its length, one byte every ms milliseconds (a slow server)
 // An unknown path answers 404.
 import fs from 'node:fs';
 import https from 'node:https';
@@ -97,6 +98,22 @@ const server = https.createServer({ key: fs.readFileSync(file('server.key')), ce
     if (r.redirect) {
       res.writeHead(r.status ?? 302, { Location: r.redirect, 'Content-Length': 0 });
       res.end();
+      return;
+    }
+    if (r.file && r.drip) {
+      const data = fs.readFileSync(r.file);
+      res.writeHead(200, { 'Content-Length': data.length, 'Content-Type': 'application/octet-stream' });
+      let i = 0;
+      const timer = setInterval(() => {
+        if (i >= data.length) {
+          clearInterval(timer);
+          res.end();
+          return;
+        }
+        res.write(data.subarray(i, i + 1));
+        i += 1;
+      }, r.drip);
+      res.on('close', () => clearInterval(timer));
       return;
     }
     if (r.file) {

@@ -1,9 +1,10 @@
 // A producer of update feeds and signed update archives for the tests (Node's own crypto).
 //   make.mjs build <recipe.json> <out dir>
-// Spec: {"base": "https://host", "archives": {name: archive}, "items": [item], "feedName": "feed.xml"}.
+// Recipe: {"base": "https://host", "archives": {name: archive}, "items": [item], "feedName": "feed.xml"}.
 //   archive: {"build", "short", "id" (default app.mirravel.mac), "name" (bundle, default "Mirravel Vond.app"),
 //             "program" (the script Contents/MacOS/mirravel-vond runs), "members" (more raw members, as
-//             package/make.mjs takes them), "only" (these raw members alone), "sign": "test" | "other" | "none",
+//             package/make.mjs takes them), "only" (these raw members alone), "exe" (its CFBundleExecutable),
+//             "sign": "test" | "other" (another key) | "stale" (the test key, over other bytes of the same length) | "none",
 //             "truncate" (bytes served of the archive; the feed keeps the whole length)}
 //   item: {"archive", "build", "short", "channel", "minimumSystem", "notes", "info" (an information-only item
 //          with that link), "url" (overrides the enclosure address), "length" (overrides it), "signature"
@@ -14,7 +15,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { tarOf } from '../package/make.mjs';
 
-// The private half of the application's test-only public key (kTestOnlyPublicKey). Never a release key.
+// The private half of the test-only public key (tests/support/UpdateTestKey.hpp). Never a release key.
 export const TEST_ONLY_PRIVATE_SEED = '0LA12kX+ixjGT11dqZoHbUTuiSp5jQoP6zDBfzuWOTA=';
 
 function keyOf(seed) {
@@ -22,11 +23,14 @@ function keyOf(seed) {
   return crypto.createPrivateKey({ key: Buffer.concat([prefix, Buffer.from(seed, 'base64')]), format: 'der', type: 'pkcs8' });
 }
 
+const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
+
 function plist(a) {
   return `<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>` +
     `<key>CFBundleIdentifier</key><string>${a.id ?? 'app.mirravel.mac'}</string>` +
     `<key>CFBundleShortVersionString</key><string>${a.short ?? '1.5'}</string>` +
     `<key>CFBundleVersion</key><string>${a.build ?? '300'}</string>` +
+    (a.exe !== undefined ? `<key>CFBundleExecutable</key><string>${esc(a.exe)}</string>` : '') +
     `<key>MVDistribution</key><string>release</string></dict></plist>\n`;
 }
 
@@ -43,8 +47,6 @@ function membersOf(a) {
   ];
 }
 
-const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
-
 export function build(recipe, out) {
   fs.mkdirSync(out, { recursive: true });
   const made = {};
@@ -53,7 +55,12 @@ export function build(recipe, out) {
     let signature = '';
     if (a.sign !== 'none') {
       const seed = a.sign === 'other' ? crypto.randomBytes(32).toString('base64') : TEST_ONLY_PRIVATE_SEED;
-      signature = crypto.sign(null, bytes, keyOf(seed)).toString('base64');
+      let signed = bytes;
+      if (a.sign === 'stale') {
+        signed = Buffer.from(bytes);
+        signed[signed.length - 1] ^= 1;
+      }
+      signature = crypto.sign(null, signed, keyOf(seed)).toString('base64');
     }
     const served = a.truncate !== undefined ? bytes.subarray(0, a.truncate) : bytes;
     fs.writeFileSync(path.join(out, `${name}.tar`), served);
@@ -86,10 +93,10 @@ export function build(recipe, out) {
 
 const isMain = process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname);
 if (isMain) {
-  const [verb, specFile, out] = process.argv.slice(2);
-  if (verb !== 'build' || !specFile || !out) {
+  const [verb, recipeFile, out] = process.argv.slice(2);
+  if (verb !== 'build' || !recipeFile || !out) {
     process.stderr.write('usage: make.mjs build <recipe.json> <out dir>\n');
     process.exit(2);
   }
-  process.stdout.write(`${JSON.stringify(build(JSON.parse(fs.readFileSync(specFile, 'utf8')), out))}\n`);
+  process.stdout.write(`${JSON.stringify(build(JSON.parse(fs.readFileSync(recipeFile, 'utf8')), out))}\n`);
 }

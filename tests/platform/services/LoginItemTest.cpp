@@ -83,21 +83,29 @@ TEST(LoginItem, WhatStandsAtTheEntryIsNeverWrittenOverUnlessItIsAFile) {
         b::removeTree(path);
         b::remove(path);
     }
+    // Entries as a person or another tool may have edited them.
+    std::string ours = item.executablePath();
     struct Entry {
-        const char* text;
+        std::string text;
         svc::LoginItemStatus status;
     } entries[] = {
-        {"[Desktop Entry]\nExec=/bin/true --flag\n", svc::LoginItemStatus::enabled},
-        {"[Desktop Entry]\nExec=\"/bin/tr\\\\ue\"\n", svc::LoginItemStatus::enabled},
+        {"[Desktop Entry]\nExec=" + ours + " --flag\n", svc::LoginItemStatus::enabled},
+        {"[Desktop Entry]\nExec = \"" + ours + "\" %U\n", svc::LoginItemStatus::enabled},
+        {"[Desktop Entry]\nExec=" + b::dirName(ours) + "/../MacOS/mirravel-vond\n", svc::LoginItemStatus::enabled},
+        {"[Desktop Entry]\nExec=/bin/true --flag\n", svc::LoginItemStatus::notFound},
+        {"[Desktop Entry]\nExec=\"/bin/tr\\\\ue\"\n", svc::LoginItemStatus::notFound},
+        {"[Desktop Entry]\nExec=/bin/sh -c " + ours + "\n", svc::LoginItemStatus::notFound},
         {"[Desktop Entry]\nExec=/no/such/program\n", svc::LoginItemStatus::notFound},
-        {"[Desktop Entry]\nExec=\"/bin/true\n", svc::LoginItemStatus::notFound},
-        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nExec=/bin/true\n", svc::LoginItemStatus::notRegistered},
-        {"[Other]\nExec=/bin/true\n", svc::LoginItemStatus::notFound},
+        {"[Desktop Entry]\nExec=\"" + ours + "\n", svc::LoginItemStatus::notFound},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nExec=" + ours + "\n", svc::LoginItemStatus::notRegistered},
+        {"[Desktop Entry]\nHidden=true\nExec=" + ours + "\n", svc::LoginItemStatus::notRegistered},
+        {"[Other]\nExec=" + ours + "\n", svc::LoginItemStatus::notFound},
         {"", svc::LoginItemStatus::notFound},
+        {std::string(70 << 10, '#') + "\n[Desktop Entry]\nExec=" + ours + "\n", svc::LoginItemStatus::notFound},
     };
     for (auto& e : entries) {
         b::writeAtomic(path, e.text, 0600);
-        EXPECT_EQ(item.status(), e.status) << e.text;
+        EXPECT_EQ(item.status(), e.status) << e.text.substr(0, 200);
     }
     b::remove(path);
     b::remove(elsewhere);

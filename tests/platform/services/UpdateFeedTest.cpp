@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "platform/base/Base64.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/services/UpdateFeed.hpp"
 #include "platform/services/UpdateSignature.hpp"
+#include "tests/support/UpdateTestKey.hpp"
 
 namespace up = platform::services::update;
 namespace b = platform::base;
@@ -150,28 +152,32 @@ TEST(UpdateSignature, TheArchiveMustBeExactlyItsLengthAndSignedByTheKey) {
     b::writeAtomic(path, data);
     auto seed = *b::base64Decode("0LA12kX+ixjGT11dqZoHbUTuiSp5jQoP6zDBfzuWOTA=");   // the test key's private half
     auto good = signWith(seed, data);
-    EXPECT_EQ(up::verifyArchive(path, data.size(), good, up::kTestOnlyPublicKey), std::nullopt);
+    EXPECT_EQ(up::verifyArchive(path, data.size(), good, mv::testkit::kTestOnlyPublicKey), std::nullopt);
     struct Case {
         const char* name;
         uint64_t length;
         std::string sig, key;
         int64_t code;
     } cases[] = {
-        {"the release key", data.size(), good, up::kReleasePublicKey, up::signatureInvalid},
-        {"another signer", data.size(), signWith(std::string(32, 'k'), data), up::kTestOnlyPublicKey, up::signatureInvalid},
-        {"a signature of other bytes", data.size(), signWith(seed, data + "x"), up::kTestOnlyPublicKey, up::signatureInvalid},
-        {"no signature", data.size(), "", up::kTestOnlyPublicKey, up::signatureInvalid},
-        {"a longer declared length", data.size() + 1, good, up::kTestOnlyPublicKey, up::sizeMismatch},
-        {"a shorter declared length", data.size() - 1, good, up::kTestOnlyPublicKey, up::sizeMismatch},
+        {"the release key", data.size(), good, up::releasePublicKey(), up::signatureInvalid},
+        {"another signer", data.size(), signWith(std::string(32, 'k'), data), mv::testkit::kTestOnlyPublicKey, up::signatureInvalid},
+        {"a signature of other bytes", data.size(), signWith(seed, data + "x"), mv::testkit::kTestOnlyPublicKey, up::signatureInvalid},
+        {"no signature", data.size(), "", mv::testkit::kTestOnlyPublicKey, up::signatureInvalid},
+        {"a longer declared length", data.size() + 1, good, mv::testkit::kTestOnlyPublicKey, up::sizeMismatch},
+        {"a shorter declared length", data.size() - 1, good, mv::testkit::kTestOnlyPublicKey, up::sizeMismatch},
     };
+    // The key a build checks with is the release setting's, never the tests' own.
+    EXPECT_STRNE(up::releasePublicKey(), mv::testkit::kTestOnlyPublicKey);
+    EXPECT_EQ(b::base64Decode(up::releasePublicKey()).value_or("").size(), 32u);
+    EXPECT_EQ(up::EngineConfig::forBundle(b::Bundle(dir)).publicKey, up::releasePublicKey());
     for (auto& c : cases) {
         auto e = up::verifyArchive(path, c.length, c.sig, c.key);
         ASSERT_TRUE(e) << c.name;
         EXPECT_EQ(e->code, c.code) << c.name;
     }
     ::symlink(path.c_str(), (dir + "/link.tar").c_str());
-    EXPECT_TRUE(up::verifyArchive(dir + "/link.tar", data.size(), good, up::kTestOnlyPublicKey)) << "a link is not followed";
+    EXPECT_TRUE(up::verifyArchive(dir + "/link.tar", data.size(), good, mv::testkit::kTestOnlyPublicKey)) << "a link is not followed";
     ::mkfifo((dir + "/fifo.tar").c_str(), 0600);
-    EXPECT_TRUE(up::verifyArchive(dir + "/fifo.tar", data.size(), good, up::kTestOnlyPublicKey)) << "a FIFO, without waiting";
+    EXPECT_TRUE(up::verifyArchive(dir + "/fifo.tar", data.size(), good, mv::testkit::kTestOnlyPublicKey)) << "a FIFO, without waiting";
     b::removeTree(dir);
 }

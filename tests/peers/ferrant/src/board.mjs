@@ -5,6 +5,8 @@
 //   rewrites     [{afterMs, snapshot | name}]: the daemon rewrites run/asks.json later, as the service would
 //   refreshMs    the daemon rewrites the snapshot this often with its "at" (and that of its needs-you summary)
 //                set to the time of writing, so a board of a run by hand stays current
+//   needsYouFromQuestions  true: the needs-you summary counts the daemon's open questions, rewritten with
+//                each list of them, so a run by hand shows the same number on the board as in its questions
 //   replies      per command name, one reply or a list taken by call number (the last one repeats):
 //                  {"error": "code"}         refused with that code (exit 1)
 //                  {"hang": true}            never answers (until it is killed)
@@ -26,6 +28,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { readLog } from '../../lib/peer.mjs';
 import { runDir, writeWhole as writeWholeInRun } from './daemon.mjs';
+import { onQuestionsWritten } from './questions.mjs';
 
 export const boardCommands = new Set(['dismissRequest', 'undoDismissRequest', 'ask', 'completeSubtask',
   'resolveFinding', 'resolveIdea', 'listSubtasks']);
@@ -67,6 +70,14 @@ function stamped(snapshot) {
 
 // The daemon's part: the first snapshot at start, then the scheduled rewrites.
 export function startBoard(board) {
+  if (board.needsYouFromQuestions && board.snapshot !== undefined) {
+    onQuestionsWritten((questions) => {
+      const snapshot = readJson(boardFile(), board.snapshot);
+      const total = questions.length;
+      snapshot.needs_you = { ...(snapshot.needs_you ?? {}), total, by_ask: [], requests: [], at: Date.now() };
+      writeBoard(stamped(snapshot), 'questions');
+    });
+  }
   const fresh = (snapshot) => (board.refreshMs ? stamped(snapshot) : snapshot);
   if (board.snapshot !== undefined) writeBoard(fresh(board.snapshot), 'start');
   if (board.refreshMs && board.snapshot !== undefined) {

@@ -12,6 +12,7 @@
 //   macConfig     [{afterMs, set}]: rewrite run/mac-config.json as another writer would (see writeMacConfig)
 //   questions     the question road: lists written, answers taken, receipts (see questions.mjs)
 //   statusSteps, stepMs: a status that changes as time goes on (see live.mjs)
+//   needsYouFromQuestions  true: the status's needs_you is the number of open questions of the question road
 // In a test world it ends with that world (endWithTheWorld in ../../lib/peer.mjs).
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,7 +21,7 @@ import { execFileSync } from 'node:child_process';
 import { endWithTheWorld } from '../../lib/peer.mjs';
 import { steppedStatus } from './live.mjs';
 
-import { logStep, runQuestions } from './questions.mjs';
+import { logStep, openQuestionCount, runQuestions } from './questions.mjs';
 
 export function runDir() {
   const support = process.env.MIRRAVEL_SUPPORT_DIR
@@ -84,6 +85,7 @@ export async function runDaemon(options = {}) {
   const beat = () => {
     const status = { pid: process.pid, relay: 'off', paired: 0, mirroring: false, covered: false, ...(options.status ?? {}),
       ...steppedStatus(options) };
+    if (options.needsYouFromQuestions) status.needs_you = openQuestionCount();
     for (const [k, v] of Object.entries(status)) if (v === null) delete status[k];
     writeWhole(statusFile, JSON.stringify(status));
     if (options.mtimeAheadMs) {

@@ -29,10 +29,18 @@ export function logStep(step, details = {}) {
   if (file) fs.appendFileSync(file, JSON.stringify(entry) + '\n');
 }
 
+// Told of every list written, in this process (the board and the status that count the open questions).
+const listeners = [];
+export function onQuestionsWritten(fn) { listeners.push(fn); }
+let openCount = 0;
+export function openQuestionCount() { return openCount; }
+
 export function writeQuestions(questions) {
   fs.mkdirSync(runDir(), { recursive: true });
   writeWhole(path.join(runDir(), 'questions.json'), JSON.stringify({ questions }));
   logStep('questions.write', { ids: questions.map((q) => q?.id ?? null) });
+  openCount = questions.length;
+  for (const fn of listeners) fn(questions);
 }
 
 export function runQuestions(options = {}) {
