@@ -250,14 +250,17 @@ TEST(FigureRoot, TheSquareFollowsTheScaleAndTheQueueRedrawsIt) {
         host.update();
         auto size = host.layout({0, 0});
         double side = mv::FigureRoot::side();
-        auto square = host.find(ui::byId("zuli-figure")).frame();
-        EXPECT_NEAR(square.height, side, 0.01) << scale;
+        // The square sits inside the window's 8 pt margin; the figure leaves room in it for her shadow.
+        EXPECT_NEAR(size.height, side + 16, 0.01) << scale;
+        const double top = 8;
+        auto figure = host.find(ui::byId("zuli-figure")).frame();
+        EXPECT_NEAR(figure.height, side - 12, 0.01) << scale;
         auto pictures = host.findAll(ui::byKind("Image"));
         ASSERT_FALSE(pictures.empty()) << scale;
         for (auto& p : pictures) {
             auto f = p.frame();
-            EXPECT_GE(f.y, square.y - 0.01) << scale;
-            EXPECT_LE(f.y + f.height, square.y + side + 0.01) << scale;
+            EXPECT_GE(f.y, top - 0.01) << scale;
+            EXPECT_LE(f.y + f.height, top + side + 0.01) << scale;
             EXPECT_GE(f.y, 0) << scale;
             EXPECT_LE(f.y + f.height, size.height) << scale;
         }
