@@ -38,7 +38,7 @@ bool isDefiniteRefusal(const std::optional<std::string>& code) {
            code == "operation_conflict";
 }
 
-Result judge(const std::string& method, const std::optional<pb::Json>& reply, const Account& before,
+Result judge(const std::string& method, std::optional<pb::Json> reply, const Account& before,
              const Account& after) {
     if (after.scope != before.scope || after.revision != before.revision) return fail(accountChanged());
 
@@ -49,7 +49,8 @@ Result judge(const std::string& method, const std::optional<pb::Json>& reply, co
             auto revision = pb::str(*reply, "account_revision");
             if (revision && before.revision && *revision != *before.revision) return fail(accountChanged());
             Result r;
-            r.data = *data;
+            // Moved, not copied: a reply of many megabytes is handed over on the main thread.
+            r.data = std::move((*reply)["data"]);
             return r;
         }
     }
@@ -83,7 +84,7 @@ void call(const std::string& method, const pb::Json& params, std::function<void(
     BridgeCLI::run({"vond-call", method, std::move(text)},
                    [method, before, done = std::move(done)](BridgeCLI::Result result) {
                        // The exit code and error line are not consulted: the verdict rests on the JSON.
-                       done(judge(method, result.json, before, boardAccount()));
+                       done(judge(method, std::move(result.json), before, boardAccount()));
                    });
 }
 
@@ -98,7 +99,7 @@ std::function<void()> callCancellable(const std::string& method, const pb::Json&
     }
     return BridgeCLI::runCancellable({"vond-call", method, pb::dump(params)}, timeLimit,
                                      [method, before, done = std::move(done)](BridgeCLI::Result result) {
-                                         done(judge(method, result.json, before, boardAccount()));
+                                         done(judge(method, std::move(result.json), before, boardAccount()));
                                      });
 }
 

@@ -40,7 +40,7 @@ struct Account {
     std::optional<std::string> revision;
     bool operator==(const Account&) const = default;
 };
-Result judge(const std::string& method, const std::optional<platform::base::Json>& reply, const Account& before,
+Result judge(const std::string& method, std::optional<platform::base::Json> reply, const Account& before,
              const Account& after);
 
 // The codes with which the service refuses a request for good.
