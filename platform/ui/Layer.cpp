@@ -393,6 +393,14 @@ void Layer::add(LayerAnimation animation, const std::string& key) {
         }
     // An implicit animation of the same key path gives way to the explicit one.
     std::erase_if(m_animations, [&](const Entry& e) { return e.implicit && e.animation.keyPath == animation.keyPath; });
+    // A completion is heard when the animation ends, whether or not anything looks at the layer then.
+    double end = animation.beginTime + animation.activeDuration();
+    if (animation.completion && animation.removedOnCompletion && std::isfinite(end)) {
+        std::weak_ptr<Layer> weak = weak_from_this();
+        loop::Queue::main().asyncAfter(std::max(0.0, end - now) + 1e-3, [weak] {
+            if (auto l = weak.lock()) l->prune(mediaTime());
+        });
+    }
     m_animations.push_back({key, std::move(animation), false});
 }
 
