@@ -29,6 +29,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Desktop.hpp"
+#include "platform/loop/Queue.hpp"
 #include "platform/loop/RunLoop.hpp"
 
 namespace {
@@ -54,10 +55,12 @@ std::string stepFile(int64_t seq) {
     return pb::dump(j);
 }
 
-// The main thread's share of one core while the run loop turns for `seconds`.
+// The main thread's share of one core while the run loop turns for `seconds`, as the application turns it
+// (woken only by its timers and posted work, not by a waiting caller's own 50 ms checks).
 double share(double seconds) {
     double c0 = threadCpu(), w0 = wall();
-    platform::loop::RunLoop::main().runUntil([] { return false; }, seconds);
+    platform::loop::Queue::main().asyncAfter(seconds, [] { platform::loop::RunLoop::main().stop(); });
+    platform::loop::RunLoop::main().run();
     return (threadCpu() - c0) / (wall() - w0) * 100;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 
 namespace mv {
 
@@ -85,7 +86,13 @@ bool mouseIn(ui::Point q, const ak::Rect& r) { return q.x >= r.minX() && q.x < r
 
 }  // namespace
 
-ActionOverlay::ActionOverlay() : m_frame(std::make_unique<WindowFrame>()), m_self(std::make_shared<ActionOverlay*>(this)) {}
+ActionOverlay::ActionOverlay() : m_frame(std::make_unique<WindowFrame>()), m_self(std::make_shared<ActionOverlay*>(this)) {
+    std::weak_ptr<ActionOverlay*> weak = m_self;
+    m_screensObserver = platform::observe::NotificationCenter::defaultCenter().addObserver(
+        ak::notifications::screenParametersChanged, [weak](const platform::observe::Notification&) {
+            if (auto s = weak.lock(); s && *s) (*s)->m_screens.reset();
+        });
+}
 
 ActionOverlay::~ActionOverlay() { *m_self = nullptr; }
 
@@ -184,9 +191,7 @@ std::vector<std::string> ActionOverlay::keyGlyphs(const std::string& chord) {
             out.emplace_back(glyph);
             continue;
         }
-        std::string upper(piece);
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        auto name = keyName(upper);
+        auto name = keyName(b::Text::uppercase(piece));
         if (!name.empty()) out.push_back(std::move(name));
     }
     return out;
@@ -238,6 +243,7 @@ void ActionOverlay::setActive(bool on) {
 
 void ActionOverlay::screensChanged() {
     ++m_screenChanges;
+    m_screens.reset();
     for (auto& p : m_panels) p->orderOut();
     m_panels.clear();
 }
@@ -288,6 +294,7 @@ void ActionOverlay::poll() {
         } else {
             m_seen = step->key;
             m_seqFloor = std::pair(step->pid, step->seq);
+            m_caption.reset();   // a new step: the run may say something else now
             show(*step);
         }
     }
@@ -306,8 +313,8 @@ void ActionOverlay::show(const Step& step) {
     if (!p && step.window) p = ui::Point{step.window->frame.midX(), step.window->frame.midY()};
     if (!p) return;
 
-    auto screens = ak::Screen::screens();
-    double H = screens.empty() ? 0 : screens.front().frame.maxY();
+    const auto& screens = this->screens();
+    double H = primaryTop();
     auto onSome = [&](ui::Point k) -> const ak::Screen* {
         ui::Point q{k.x, H - k.y};
         for (const auto& s : screens)
@@ -345,10 +352,12 @@ void ActionOverlay::drawFrame() {
         return;
     }
     double now = uptimeNow();
+    bool checked = false;
     if (now - m_checkedAt > 0.5) {
         bool was = m_visible;
         m_visible = onScreen(m_window->id);
         m_checkedAt = now;
+        checked = true;
         if (was && !m_visible) {
             for (auto& p : m_panels) p->pointer->hide();
             m_last.reset();
@@ -358,19 +367,37 @@ void ActionOverlay::drawFrame() {
         m_frame->hide();
         return;
     }
-    auto said = sentence ? sentence() : std::nullopt;
-    std::string caption = said ? *said : VondOperationWords::sentence(std::nullopt, false, "");
-    // The task's title is another program's text: the badge shows one line of it, so a short head will do.
-    if (auto pair = purpose ? purpose() : std::nullopt) caption += " · " + b::Text::truncateGraphemes(headOf(pair->second), 200);
     auto run = OpenedOperation::shared().run.get();
     if (!run) {
         m_frame->hide();
         return;
     }
-    auto screens = ak::Screen::screens();
-    double H = screens.empty() ? 0 : screens.front().frame.maxY();
     const auto& w = m_window->frame;
-    m_frame->show({w.x, H - w.maxY(), w.width, w.height}, caption, *run);
+    ak::Rect around{w.x, primaryTop() - w.maxY(), w.width, w.height};
+    const auto& shown = m_frame->shown();
+    bool fresh = checked || !shown || shown->window != around || shown->runId != *run;
+    m_frame->show(around, caption(fresh), *run);
+}
+
+const std::string& ActionOverlay::caption(bool fresh) {
+    if (m_caption && !fresh) return *m_caption;
+    ++m_captions;
+    auto said = sentence ? sentence() : std::nullopt;
+    std::string text = said ? *said : VondOperationWords::sentence(std::nullopt, false, "");
+    // The task's title is another program's text: the badge shows one line of it, so a short head will do.
+    if (auto pair = purpose ? purpose() : std::nullopt) text += " · " + b::Text::truncateGraphemes(headOf(pair->second), 200);
+    m_caption = std::move(text);
+    return *m_caption;
+}
+
+const std::vector<ak::Screen>& ActionOverlay::screens() {
+    if (!m_screens) m_screens = ak::Screen::screens();
+    return *m_screens;
+}
+
+double ActionOverlay::primaryTop() {
+    const auto& list = screens();
+    return list.empty() ? 0 : list.front().frame.maxY();
 }
 
 void ActionOverlay::clear() {
@@ -379,6 +406,7 @@ void ActionOverlay::clear() {
     m_last.reset();
     m_window.reset();
     m_visible = false;
+    m_caption.reset();
 }
 
 }  // namespace mv

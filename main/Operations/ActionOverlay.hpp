@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "main/Operations/WindowFrame.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/loop/Timer.hpp"
+#include "platform/observe/Cancellable.hpp"
 #include "platform/ui/Geometry.hpp"
 
 namespace mv {
@@ -85,6 +87,7 @@ public:
     const std::optional<TargetWindow>& window() const { return m_window; }
     int fileReads() const { return m_reads; }   // readings of the file (each stamp once)
     int screenChanges() const { return m_screenChanges; }
+    int captions() const { return m_captions; }   // times the frame's caption was asked for
     void tick() { poll(); }
 
 private:
@@ -94,6 +97,10 @@ private:
     void clear();
     const std::optional<Step>& current();
     void refuse(const std::string& why);
+    // The screen list as it was at the last change of the screens (read again only then).
+    const std::vector<platform::appkit::Screen>& screens();
+    double primaryTop();   // H: the primary screen's top, 0 with no screen
+    const std::string& caption(bool fresh);
 
     std::unique_ptr<WindowFrame> m_frame;
     std::vector<std::unique_ptr<PointerPanel>> m_panels;
@@ -110,6 +117,12 @@ private:
     std::optional<Step> m_step;   // the file's step at its last reading
     int m_reads = 0;
     int m_screenChanges = 0;
+    std::optional<std::vector<platform::appkit::Screen>> m_screens;
+    platform::observe::Cancellable m_screensObserver;
+    // What the frame says, asked for again with each visibility test (the run it words is polled at that
+    // pace), each step taken up and each new window or run; not at every tick.
+    std::optional<std::string> m_caption;
+    int m_captions = 0;
     double m_loggedAt = -1e18;
     std::shared_ptr<ActionOverlay*> m_self;
 };

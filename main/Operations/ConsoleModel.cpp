@@ -18,6 +18,8 @@ constexpr double kDay = 86400;
 constexpr double kDistantPast = -1e18;
 
 double consoleNow() { return platform::loop::Clock::current().now(); }
+// Seconds that only move forward (sleep counted): how long a window has been open.
+double steadyNow() { return platform::loop::Clock::current().continuous(); }
 
 double heartbeatOf(const RunState& r) { return r.heartbeatAt.value_or(r.lastEventAt.value_or(kDistantPast)); }
 
@@ -110,10 +112,12 @@ void ConsoleModel::recomputeRuns() {
     } else if (cur) {
         if (announcedFinish != cur->id) {
             announcedFinish = cur->id;
-            if (cur->finishedAt && now - *cur->finishedAt < 30 && *cur->finishedAt > launchedAt - 5)
+            if (cur->finishedAt && now - *cur->finishedAt < 30 && *cur->finishedAt > launchedAt - 5) {
                 finishShownUntil = now + 8;
+                m_finishEndsAt = steadyNow() + 8;
+            }
         }
-        next = finishShownUntil && now < *finishShownUntil ? Phase::finished : Phase::idle;
+        next = finishWindowOpen(now) ? Phase::finished : Phase::idle;
     }
     phase.set(next);
 }
@@ -125,7 +129,7 @@ void ConsoleModel::recomputeCard() {
         next = Card::run;
     } else if (phase.get() == Phase::running) {
         next = Card::caption;
-    } else if (said.get() && said.get()->until > now) {
+    } else if (said.get() && showing(*said.get(), now)) {
         next = Card::say;
     } else if (said.get()) {
         said.set(std::nullopt);
@@ -136,7 +140,7 @@ void ConsoleModel::recomputeCard() {
         if (large && small && willOpenCard) willOpenCard();
         card.set(next);
     }
-    if (phase.get() == Phase::finished && finishShownUntil && now >= *finishShownUntil) {
+    if (phase.get() == Phase::finished && finishShownUntil && !finishWindowOpen(now)) {
         recomputeRuns();
     } else if (phase.get() == Phase::running) {
         const auto& cur = current.get();
@@ -146,8 +150,10 @@ void ConsoleModel::recomputeCard() {
 
 void ConsoleModel::say(const std::string& text, std::optional<std::string> sessionKey, double seconds) {
     double now = consoleNow();
-    int more = said.get() && said.get()->until > now ? said.get()->more + 1 : 0;
-    said.set(Said{text, std::move(sessionKey), more, now + seconds});
+    int more = said.get() && showing(*said.get(), now) ? said.get()->more + 1 : 0;
+    Said line{text, std::move(sessionKey), more, now + seconds};
+    m_saidEndsAt = std::pair(line, steadyNow() + seconds);
+    said.set(std::move(line));
     recomputeCard();
     std::weak_ptr<ConsoleModel*> weak = m_self;
     platform::loop::Queue::main().asyncAfter(seconds + 0.2, [weak] {
@@ -157,14 +163,15 @@ void ConsoleModel::say(const std::string& text, std::optional<std::string> sessi
 
 void ConsoleModel::resay(const std::string& text, const std::string& as) {
     const auto& s = said.get();
-    if (!s || s->text != text || s->until <= consoleNow()) return;
+    if (!s || s->text != text || !showing(*s, consoleNow())) return;
     auto next = *s;
     next.text = as;
+    if (m_saidEndsAt && m_saidEndsAt->first == *s) m_saidEndsAt->first = next;
     said.set(next);
 }
 
 void ConsoleModel::setHover(bool hovering) {
-    double now = consoleNow();
+    double now = steadyNow();
     if (hovering) {
         m_attendExitAt.reset();
         attending.setIfChanged(true);
@@ -196,8 +203,19 @@ bool ConsoleModel::stop(const std::string& id) {
 void ConsoleModel::dismissFinishedResult() {
     if (phase.get() != Phase::finished) return;
     finishShownUntil = consoleNow();
+    m_finishEndsAt = steadyNow();
     recomputeRuns();
     recomputeCard();
+}
+
+bool ConsoleModel::showing(const Said& s, double now) const {
+    if (s.until <= now) return false;
+    // A line set from outside (not said here) has only its wall-clock end.
+    return !m_saidEndsAt || !(m_saidEndsAt->first == s) || steadyNow() < m_saidEndsAt->second;
+}
+
+bool ConsoleModel::finishWindowOpen(double now) const {
+    return finishShownUntil && now < *finishShownUntil && (!m_finishEndsAt || steadyNow() < *m_finishEndsAt);
 }
 
 std::optional<std::string> ConsoleModel::kindName(const RunState& run) {

@@ -71,6 +71,13 @@ public:
     void dismissFinishedResult();
 
 private:
+    // A line said here is showing while its own time runs, whatever the wall clock does meanwhile.
+    bool showing(const Said& s, double now) const;
+    bool finishWindowOpen(double now) const;
+    // The windows' ends on the clock that only moves forward, so a wall clock set back cannot hold a result
+    // or a line on screen for the length of the jump.
+    std::optional<double> m_finishEndsAt;
+    std::optional<std::pair<Said, double>> m_saidEndsAt;
     std::optional<double> m_attendExitAt;
     std::shared_ptr<ConsoleModel*> m_self;
 };

@@ -22,14 +22,32 @@ ui::Frame leadingFill() {
 }
 }  // namespace
 
+std::string RunCard::shownHead(std::string_view text, size_t n) {
+    using platform::base::Text;
+    const size_t cap = n * 16;
+    if (n == 0 || text.size() <= cap) return Text::truncateGraphemes(text, n);
+    // Another program's text: only a head is looked at and laid out, however long the file made it.
+    size_t cut = cap;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string_view head = text.substr(0, cut);
+    // More follows: the head's last character (perhaps cut short) gives way to the ellipsis.
+    size_t count = Text::graphemeCount(head);
+    return Text::graphemePrefix(head, count > n ? n : count - 1) + "…";
+}
+
 std::string RunCard::title(const RunState& run, bool zh) {
-    if (run.targetTitle) return *run.targetTitle;
+    if (run.targetTitle) return shownHead(*run.targetTitle, kTitleGraphemes);
     if (auto kind = ConsoleModel::kindName(run)) return *kind;
     if (!run.goal) return zh ? "未命名操作" : "Untitled operation";
-    std::string flat = *run.goal;
-    for (char& c : flat)
-        if (c == '\n' || c == '\r') c = ' ';
-    return platform::base::Text::truncateGraphemes(flat, 40);
+    // Each line break becomes one space ("\r\n" included), then the first 40 characters.
+    const std::string& goal = *run.goal;
+    std::string flat;
+    flat.reserve(goal.size());
+    for (size_t i = 0; i < goal.size(); ++i) {
+        if (goal[i] == '\r' && i + 1 < goal.size() && goal[i + 1] == '\n') continue;
+        flat += goal[i] == '\n' || goal[i] == '\r' ? ' ' : goal[i];
+    }
+    return shownHead(flat, 40);
 }
 
 ui::View RunCard::body(ui::Context& ctx) const {
@@ -49,7 +67,7 @@ ui::View RunCard::body(ui::Context& ctx) const {
                              .accessibilityIdentifier("run-card-title"));
         auto result = OperationResult::of(*run, ctx.now());
         if (result.detail)
-            column.push_back(ui::Text(*result.detail)
+            column.push_back(ui::Text(shownHead(*result.detail, kDetailGraphemes))
                                  .font(ui::Font::system(12))
                                  .foregroundStyle(ui::ShapeStyle::secondary())
                                  .lineLimit(4)

@@ -82,37 +82,42 @@ void WindowFrame::show(ak::Rect w, const std::string& label, const std::string& 
         m_outline->path = ui::Path().addRoundedRect({8, 8, w.width + 8, w.height + 8}, 14, false);
     });
 
-    for (ak::Panel* p : {m_panel.get(), m_badgePanel.get()}) {
-        if (p->isVisible() && !m_fadingOut) continue;
+    for (int i = 0; i < 2; ++i) {
+        ak::Panel* p = i ? m_badgePanel.get() : m_panel.get();
+        if (p->isVisible() && !m_fading[i]) continue;
         if (!p->isVisible()) {
             p->alphaValue = 0;
             p->orderFrontRegardless();
         }
-        // Fading in, or back from a fade-out still under way.
+        // Fading in, or back from a fade-out still under way (whose end then leaves the panel be).
+        m_fading[i] = false;
+        ++m_fades[i];
         ak::AnimationContext::runAnimationGroup([p](ak::AnimationContext& c) {
             c.duration = 0.2;
             ak::animator(*p).setAlphaValue(1);
         });
     }
-    m_fadingOut = false;
 }
 
 void WindowFrame::hide() {
     m_shown.reset();
     std::weak_ptr<WindowFrame*> weak = m_self;
-    for (ak::Panel* p : {m_panel.get(), m_badgePanel.get()}) {
-        if (!p->isVisible()) continue;
-        m_fadingOut = true;
+    for (int i = 0; i < 2; ++i) {
+        ak::Panel* p = i ? m_badgePanel.get() : m_panel.get();
+        // The overlay hides at every tick while there is nothing to frame: a fade under way is let run.
+        if (!p->isVisible() || m_fading[i]) continue;
+        m_fading[i] = true;
+        unsigned fade = ++m_fades[i];
         ak::AnimationContext::runAnimationGroup(
             [p](ak::AnimationContext& c) {
                 c.duration = 0.3;
                 ak::animator(*p).setAlphaValue(0);
             },
-            [weak, p] {
+            [weak, p, i, fade] {
                 auto s = weak.lock();
-                if (!s || !*s || p->alphaValue != 0) return;
-                p->orderOut();
-                (*s)->m_fadingOut = false;
+                if (!s || !*s || (*s)->m_fades[i] != fade) return;
+                (*s)->m_fading[i] = false;
+                if (p->alphaValue == 0) p->orderOut();
             });
     }
 }

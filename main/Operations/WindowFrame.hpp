@@ -46,7 +46,8 @@ private:
     std::unique_ptr<platform::appkit::Panel> m_badgePanel;
     std::shared_ptr<platform::appkit::FirstMouseHostingView> m_badgeHost;
     std::optional<Shown> m_shown;
-    bool m_fadingOut = false;
+    bool m_fading[2] = {false, false};   // the frame's panel, the badge's: a fade-out under way
+    unsigned m_fades[2] = {0, 0};        // each fade counted, so only the latest one's end acts
     std::shared_ptr<WindowFrame*> m_self;   // fade-out completions hold this weakly
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Queue.hpp"
@@ -64,37 +65,8 @@ void write(LayerState& s, const std::string& k, const LayerValue& v) {
     else if (k == "strokeEnd" && d) s.strokeEnd = *d;
 }
 
-// Curves as polylines: enough points for positions along them and for their bounds.
-std::vector<Point> flatten(const Path& path) {
-    std::vector<Point> out;
-    Point cur{}, start{};
-    const int steps = 32;
-    for (const auto& el : path.elements()) {
-        switch (el.op) {
-        case Path::Op::move: cur = start = el.p[0]; out.push_back(cur); break;
-        case Path::Op::line: cur = el.p[0]; out.push_back(cur); break;
-        case Path::Op::quad:
-            for (int i = 1; i <= steps; ++i) {
-                double t = double(i) / steps, u = 1 - t;
-                out.push_back({u * u * cur.x + 2 * u * t * el.p[1].x + t * t * el.p[0].x,
-                               u * u * cur.y + 2 * u * t * el.p[1].y + t * t * el.p[0].y});
-            }
-            cur = el.p[0];
-            break;
-        case Path::Op::cubic:
-            for (int i = 1; i <= steps; ++i) {
-                double t = double(i) / steps, u = 1 - t;
-                double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                out.push_back({a * cur.x + b * el.p[1].x + c * el.p[2].x + d * el.p[0].x,
-                               a * cur.y + b * el.p[1].y + c * el.p[2].y + d * el.p[0].y});
-            }
-            cur = el.p[0];
-            break;
-        case Path::Op::close: cur = start; out.push_back(cur); break;
-        }
-    }
-    return out;
-}
+// Enough points on a curve for positions along it and for its bounds.
+constexpr int kCurveSteps = 32;
 
 // The fraction of one cycle an animation stands at, local seconds after its start; none before the start
 // or after the end (unless it holds its end).
@@ -328,49 +300,37 @@ void Layer::setAnimated(const char* keyPath, const LayerValue& oldValue, const L
     m_animations.push_back({keyPath, std::move(a), true});
 }
 
-void Layer::setBounds(Rect r) { m_model.bounds = r; }
-
-void Layer::setPosition(Point p) {
+template <class T>
+void Layer::change(T LayerState::*field, const char* keyPath, T value) {
     auto shown = implicitBase();
-    Point old = m_model.position;
-    m_model.position = p;
-    setAnimated("position", old, p, shown);
+    T old = std::exchange(m_model.*field, value);
+    setAnimated(keyPath, old, value, shown);
 }
+
+void Layer::setBounds(Rect r) { m_model.bounds = r; }
+void Layer::setPosition(Point p) { change(&LayerState::position, "position", p); }
 
 void Layer::setFrame(Rect r) {
     m_model.bounds = {0, 0, r.width, r.height};
     setPosition({r.x + m_model.anchorPoint.x * r.width, r.y + m_model.anchorPoint.y * r.height});
 }
 
-void Layer::setOpacity(double o) {
-    auto shown = implicitBase();
-    double old = m_model.opacity;
-    m_model.opacity = o;
-    setAnimated("opacity", old, o, shown);
-}
+void Layer::setOpacity(double o) { change(&LayerState::opacity, "opacity", o); }
+void Layer::setBackgroundColor(Rgba c) { change(&LayerState::backgroundColor, "backgroundColor", c); }
+void Layer::setBorderColor(Rgba c) { change(&LayerState::borderColor, "borderColor", c); }
+void Layer::setShadowOpacity(double o) { change(&LayerState::shadowOpacity, "shadowOpacity", o); }
+void Layer::setStrokeEnd(double e) { change(&LayerState::strokeEnd, "strokeEnd", e); }
 
 void Layer::setTransform(LayerTransform t) {
     auto shown = implicitBase();
-    auto old = m_model.transform;
-    m_model.transform = t;
-    if (old.scaleX != t.scaleX) setAnimated("transform.scale", old.scaleX, t.scaleX, shown);
-    if (old.rotation != t.rotation) setAnimated("transform.rotation", old.rotation, t.rotation, shown);
-    if (old.translationX != t.translationX) setAnimated("transform.translation.x", old.translationX, t.translationX, shown);
-    if (old.translationY != t.translationY) setAnimated("transform.translation.y", old.translationY, t.translationY, shown);
-}
-
-void Layer::setBackgroundColor(Rgba c) {
-    auto shown = implicitBase();
-    auto old = m_model.backgroundColor;
-    m_model.backgroundColor = c;
-    setAnimated("backgroundColor", old, c, shown);
-}
-
-void Layer::setBorderColor(Rgba c) {
-    auto shown = implicitBase();
-    auto old = m_model.borderColor;
-    m_model.borderColor = c;
-    setAnimated("borderColor", old, c, shown);
+    auto old = std::exchange(m_model.transform, t);
+    const std::pair<const char*, double LayerTransform::*> parts[] = {
+        {"transform.scale", &LayerTransform::scaleX},
+        {"transform.rotation", &LayerTransform::rotation},
+        {"transform.translation.x", &LayerTransform::translationX},
+        {"transform.translation.y", &LayerTransform::translationY},
+    };
+    for (auto& [key, part] : parts) setAnimated(key, old.*part, t.*part, shown);
 }
 
 void Layer::setShadow(Rgba color, double opacity, double radius, Point offset) {
@@ -378,20 +338,6 @@ void Layer::setShadow(Rgba color, double opacity, double radius, Point offset) {
     m_model.shadowRadius = radius;
     m_model.shadowOffset = offset;
     setShadowOpacity(opacity);
-}
-
-void Layer::setShadowOpacity(double o) {
-    auto shown = implicitBase();
-    double old = m_model.shadowOpacity;
-    m_model.shadowOpacity = o;
-    setAnimated("shadowOpacity", old, o, shown);
-}
-
-void Layer::setStrokeEnd(double e) {
-    auto shown = implicitBase();
-    double old = m_model.strokeEnd;
-    m_model.strokeEnd = e;
-    setAnimated("strokeEnd", old, e, shown);
 }
 
 void Layer::prune(double t) const {
@@ -447,6 +393,14 @@ void Layer::add(LayerAnimation animation, const std::string& key) {
         }
     // An implicit animation of the same key path gives way to the explicit one.
     std::erase_if(m_animations, [&](const Entry& e) { return e.implicit && e.animation.keyPath == animation.keyPath; });
+    // A completion is heard when the animation ends, whether or not anything looks at the layer then.
+    double end = animation.beginTime + animation.activeDuration();
+    if (animation.completion && animation.removedOnCompletion && std::isfinite(end)) {
+        std::weak_ptr<Layer> weak = weak_from_this();
+        loop::Queue::main().asyncAfter(std::max(0.0, end - now) + 1e-3, [weak] {
+            if (auto l = weak.lock()) l->prune(mediaTime());
+        });
+    }
     m_animations.push_back({key, std::move(animation), false});
 }
 
@@ -623,29 +577,33 @@ bool Transaction::disablesActions() { return g_disableActions; }
 double Transaction::animationDuration() { return g_transactionDuration; }
 
 Point pointAlong(const Path& path, double fraction) {
-    auto pts = flatten(path);
-    if (pts.empty()) return {};
-    if (fraction <= 0 || pts.size() == 1) return pts.front();
+    auto lines = detail::polylines(path, kCurveSteps);
+    std::erase_if(lines, [](const std::vector<Point>& l) { return l.empty(); });
+    if (lines.empty()) return {};
+    if (fraction <= 0) return lines.front().front();
+    // The subpaths one after another; the jump from one to the next is no length.
     double total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
-    if (total <= 0 || fraction >= 1) return pts.back();
+    for (auto& l : lines)
+        for (size_t i = 1; i < l.size(); ++i) total += std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y);
+    if (total <= 0 || fraction >= 1) return lines.back().back();
     double want = fraction * total, walked = 0;
-    for (size_t i = 1; i < pts.size(); ++i) {
-        double d = std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
-        if (walked + d >= want && d > 0) {
-            double f = (want - walked) / d;
-            return {lerp(pts[i - 1].x, pts[i].x, f), lerp(pts[i - 1].y, pts[i].y, f)};
+    for (auto& l : lines)
+        for (size_t i = 1; i < l.size(); ++i) {
+            double d = std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y);
+            if (walked + d >= want && d > 0) {
+                double f = (want - walked) / d;
+                return {lerp(l[i - 1].x, l[i].x, f), lerp(l[i - 1].y, l[i].y, f)};
+            }
+            walked += d;
         }
-        walked += d;
-    }
-    return pts.back();
+    return lines.back().back();
 }
 
 Rect curveBounds(const Path& path) {
-    auto pts = flatten(path);
-    if (pts.empty()) return {};
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (auto& p : pts) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    for (auto& l : detail::polylines(path, kCurveSteps))
+        for (auto& p : l) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    if (x0 > x1) return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -199,6 +199,9 @@ private:
     std::optional<LayerState> implicitBase() const;   // what shows now, when a change would animate
     void setAnimated(const char* keyPath, const LayerValue& oldValue, const LayerValue& newValue,
                      const std::optional<LayerState>& shown);
+    // Sets one animatable model value; in a tree, outside a transaction that disables actions, it animates.
+    template <class T>
+    void change(T LayerState::*field, const char* keyPath, T value);
     void prune(double t) const;
     LayerState m_model;
     mutable std::vector<Entry> m_animations;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/detail/Impl.hpp"
+
 namespace platform::ui {
 
 Transform Transform::rotation(double r) {
@@ -133,39 +135,43 @@ Rect Path::boundingRect() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-namespace {
-// The path as polylines (one per subpath; closed ones repeat their first point).
-std::vector<std::vector<Point>> flatten(const std::vector<Path::Element>& els) {
+std::vector<std::vector<Point>> detail::polylines(const Path& path, int stepsPerCurve) {
     std::vector<std::vector<Point>> out;
     Point cur{}, start{};
-    const int steps = 24;
-    for (const auto& el : els) {
+    const int steps = std::max(1, stepsPerCurve);
+    auto open = [&]() -> std::vector<Point>& {
+        if (out.empty()) out.push_back({cur});
+        return out.back();
+    };
+    using Op = Path::Op;
+    for (const auto& el : path.elements()) {
         switch (el.op) {
-        case Path::Op::move:
+        case Op::move:
             out.push_back({el.p[0]});
             cur = start = el.p[0];
             break;
-        case Path::Op::line:
-            out.back().push_back(el.p[0]);
+        case Op::line:
+            open().push_back(el.p[0]);
             cur = el.p[0];
             break;
-        case Path::Op::quad:
+        case Op::quad:
             for (int i = 1; i <= steps; ++i) {
                 double t = double(i) / steps, u = 1 - t;
-                out.back().push_back({u * u * cur.x + 2 * u * t * el.p[1].x + t * t * el.p[0].x,
-                                      u * u * cur.y + 2 * u * t * el.p[1].y + t * t * el.p[0].y});
+                open().push_back({u * u * cur.x + 2 * u * t * el.p[1].x + t * t * el.p[0].x,
+                                  u * u * cur.y + 2 * u * t * el.p[1].y + t * t * el.p[0].y});
             }
             cur = el.p[0];
             break;
-        case Path::Op::cubic:
+        case Op::cubic:
             for (int i = 1; i <= steps; ++i) {
                 double t = double(i) / steps, u = 1 - t;
-                out.back().push_back({u * u * u * cur.x + 3 * u * u * t * el.p[1].x + 3 * u * t * t * el.p[2].x + t * t * t * el.p[0].x,
-                                      u * u * u * cur.y + 3 * u * u * t * el.p[1].y + 3 * u * t * t * el.p[2].y + t * t * t * el.p[0].y});
+                double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
+                open().push_back({k0 * cur.x + k1 * el.p[1].x + k2 * el.p[2].x + k3 * el.p[0].x,
+                                  k0 * cur.y + k1 * el.p[1].y + k2 * el.p[2].y + k3 * el.p[0].y});
             }
             cur = el.p[0];
             break;
-        case Path::Op::close:
+        case Op::close:
             if (!out.empty()) out.back().push_back(start);
             cur = start;
             break;
@@ -173,12 +179,14 @@ std::vector<std::vector<Point>> flatten(const std::vector<Path::Element>& els) {
     }
     return out;
 }
+
+namespace {
 double dist(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 }  // namespace
 
 double Path::length() const {
     double len = 0;
-    for (auto& poly : flatten(m_elements))
+    for (auto& poly : detail::polylines(*this))
         for (size_t i = 1; i < poly.size(); ++i) len += dist(poly[i - 1], poly[i]);
     return len;
 }
@@ -198,7 +206,7 @@ Path Path::trimmed(double from, double to) const {
     }
     double s0 = from * total, s1 = to * total, walked = 0;
     Path out;
-    for (auto& poly : flatten(m_elements)) {
+    for (auto& poly : detail::polylines(*this)) {
         bool drawing = false;
         for (size_t i = 1; i < poly.size(); ++i) {
             double d = dist(poly[i - 1], poly[i]);

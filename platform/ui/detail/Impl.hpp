@@ -634,6 +634,9 @@ void noteUnknownSymbol(const std::string& name);
 
 // Paths into cairo
 void addPath(cairo_t* cr, const Path& p);
+// The path as polylines, one per subpath (a closed one ends at its first point), each curve cut into
+// `stepsPerCurve` straight pieces: for lengths, trims, points along it and the bounds of its curves.
+std::vector<std::vector<Point>> polylines(const Path& p, int stepsPerCurve = 24);
 void setSource(cairo_t* cr, const Rgba& c);
 Rgba resolveStyle(const ShapeStyle& s, const Environment& env);
 

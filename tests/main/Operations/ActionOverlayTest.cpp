@@ -131,6 +131,7 @@ TEST(ActionOverlay, KeyGlyphsAndCaptions) {
         {"Escape", {"esc"}},
         {"f5", {"F5"}},
         {"PageDown", {"PAGEDOWN"}},
+        {"cmd+ä", {"⌘", "Ä"}},   // a letter of another alphabet in its upper case too
         {"cmd++", {"⌘"}},
         {"ctrl+alt+delete", {"⌃", "⌥", "⌫"}},
         {"return+tab+space+up+down+left+right", {"↩", "⇥", "space", "↑", "↓", "←", "→"}},
@@ -310,6 +311,29 @@ TEST(ActionOverlay, TheTwentyTimesASecondPollReadsTheFileOnlyWhenItsStampMoved) 
     o.tick();
     EXPECT_EQ(o.overlay->fileReads(), reads + 1);
     EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
+}
+
+TEST(ActionOverlay, AStillOverlayAsksForItsCaptionOnlyAtTheVisibilityTestAndFollowsChangesThen) {
+    ActionOverlayWorld o;
+    std::string said = "Vond is typing in Claude for you";
+    o.overlay->sentence = [&] { return std::optional<std::string>(said); };
+    o.overlay->setActive(true);
+    o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "window"},
+                {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
+    o.tick();
+    ASSERT_TRUE(o.overlay->frame().shown());
+    int asked = o.overlay->captions();
+    for (int i = 0; i < 100; ++i) o.tick();
+    EXPECT_LE(o.overlay->captions() - asked, 11) << "five still seconds: at most one caption every half second";
+    said = "Vond is reading Claude's settings for you";
+    for (int i = 0; i < 11; ++i) o.tick();
+    EXPECT_EQ(o.overlay->frame().shown()->label, said) << "a new caption shows within half a second";
+
+    // The screens change (the notification alone): the next frame and step use the new layout.
+    ak::Screen::configure({ak::Screen::make({0, 0, 1920, 1200})});
+    o.step(ActionOverlayWorld::at(2, "click", 200, 200));
+    o.tick();
+    EXPECT_EQ(o.overlay->frame().shown()->window, (ak::Rect{100, 1200 - 650, 800, 600}));
 }
 
 TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {

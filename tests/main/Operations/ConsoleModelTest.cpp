@@ -14,6 +14,7 @@
 #include "platform/base/Date.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Text.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
 
@@ -188,6 +189,34 @@ TEST(ConsoleModel, LinesSaidInARowCountUpAndAResultCardHoldsThemBack) {
     EXPECT_FALSE(con.model->said.get());
 }
 
+TEST(ConsoleModel, AClockSetBackHoldsNeitherAResultNorALineOnScreenPastTheirTime) {
+    for (double jump : {-3600.0, -86400.0}) {
+        ConsoleModelWorld con;
+        con.run("r", 60, 1, 1.0);
+        con.model->pollRuns();
+        ASSERT_EQ(con.model->card.get(), ConsoleModel::Card::run);
+        con.clock.setNow(con.now() + jump);
+        con.clock.advance(8.1);
+        con.model->pollRuns();
+        con.model->pollRuns();
+        EXPECT_EQ(con.model->phase.get(), ConsoleModel::Phase::idle) << jump;
+        EXPECT_EQ(con.model->card.get(), ConsoleModel::Card::none) << jump;
+
+        con.model->say("one", std::nullopt, 5);
+        con.clock.setNow(con.now() + jump);
+        con.clock.advance(5.3);   // the delayed decision after the line's own five seconds
+        EXPECT_EQ(con.model->card.get(), ConsoleModel::Card::none) << jump;
+        EXPECT_FALSE(con.model->said.get()) << jump;
+
+        con.model->setHover(true);
+        con.model->setHover(false);
+        con.clock.setNow(con.now() + jump);
+        con.clock.advance(0.3);
+        con.model->setHover(false);
+        EXPECT_FALSE(con.model->attending.get()) << jump;
+    }
+}
+
 TEST(ConsoleModel, TheFigureIsLeftOnlyAQuarterSecondAfterThePointerWent) {
     ConsoleModelWorld con;
     con.model->setHover(true);
@@ -279,6 +308,16 @@ TEST(ConsoleModel, KindNamesAndTheFinishedCardsTitle) {
     r.kind.reset();
     r.goal = "012345678\n0123456789012345678901234567890123456789";
     EXPECT_EQ(RunCard::title(r, false), "012345678 012345678901234567890123456789…");
+    r.goal = "one\r\ntwo";
+    EXPECT_EQ(RunCard::title(r, false), "one two") << "a CRLF is one line break";
+    r.goal = std::string(1 << 20, 'g');
+    EXPECT_EQ(RunCard::title(r, false), std::string(40, 'g') + "…");
+    // A title of a megabyte: a bounded head is all the card lays out.
+    r.targetTitle = std::string(1 << 20, 'x');
+    EXPECT_EQ(RunCard::title(r, false), std::string(RunCard::kTitleGraphemes, 'x') + "…");
+    r.targetTitle = std::string(1 << 20, 'x').insert(0, std::string(5000, '\n'));
+    EXPECT_LE(pb::Text::graphemeCount(RunCard::title(r, false)), RunCard::kTitleGraphemes + 1);
+    r.targetTitle.reset();
     r.goal.reset();
     EXPECT_EQ(RunCard::title(r, true), "未命名操作");
     r.targetTitle = "Fix the login redirect";

@@ -116,6 +116,33 @@ TEST(WindowFrame, AShowDuringTheFadeOutBringsThePanelsBack) {
     EXPECT_DOUBLE_EQ(f.frame.panel().alphaValue, 1);
 }
 
+TEST(WindowFrame, HidingAtEveryTickLetsTheOneFadeOutRunToItsEnd) {
+    WindowFrameWorld f;
+    f.frame.show({100, 100, 800, 500}, "x", "run-1");
+    ak::AnimationContext::log().clear();
+    for (int i = 0; i < 6; ++i) {   // the overlay's ticks while there is nothing to frame
+        f.frame.hide();
+        f.clock.advance(0.05);
+    }
+    EXPECT_EQ(ak::AnimationContext::log().size(), 2u) << "one fade-out for each panel, not one a tick";
+    f.frame.hide();
+    f.clock.advance(0.01);
+    EXPECT_FALSE(f.frame.panel().isVisible()) << "ordered out 0.3 s after the first hide";
+    EXPECT_FALSE(f.frame.badgePanel().isVisible());
+
+    // Shown again, hidden and shown during the fade, then hidden: only the last fade-out orders the panels out.
+    f.frame.show({100, 100, 800, 500}, "x", "run-1");
+    f.frame.hide();
+    f.clock.advance(0.1);
+    f.frame.show({100, 100, 800, 500}, "x", "run-1");
+    f.clock.advance(0.1);
+    f.frame.hide();
+    f.clock.advance(0.15);   // the first fade-out's end has passed
+    EXPECT_TRUE(f.frame.panel().isVisible());
+    f.clock.advance(0.2);
+    EXPECT_FALSE(f.frame.panel().isVisible());
+}
+
 TEST(OverlayBadge, ThePulseStaysStillUnderReduceMotion) {
     ManualClock clock;
     for (bool still : {false, true}) {

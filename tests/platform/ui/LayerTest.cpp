@@ -154,9 +154,7 @@ TEST(Layer, ReplacingAnAnimationTellsItsCompletion) {
     b.completion = [&](bool finished) { heard.push_back(finished); };
     l->add(b, "other");
     clock.advance(0.3);
-    (void)l->animationKeys();
-    clock.advance(0);
-    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(heard, (std::vector<bool>{false, true})) << "heard at its end, with nobody looking at the layer";
 }
 
 TEST(Layer, TreeOrderAndTangentArcs) {
