@@ -1,6 +1,6 @@
 #include "main/Return/ShareCardArt.hpp"
 
-#include "MirravelUI/Faces/ZuliFace.hpp"
+#include "main/Companion/ZuliFaceForExport.hpp"
 #include "MirravelUI/State/MirravelMark.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Return/HandoverWords.hpp"
@@ -28,7 +28,7 @@ std::optional<std::string> ShareCardArt::png(const ShiftRecord& record, bool lon
 ui::View ShareCardArt::body(ui::Context&) const {
     const bool zh = UILanguage::isChinese();
     std::string mode = record.mode == "sleep" || record.mode == "wild" ? record.mode : "build";
-    std::vector<ui::View> items{ui::Spacer(0), ui::view(ZuliFace(format.face(), mode)).accessibilityIdentifier("card-face"),
+    std::vector<ui::View> items{ui::Spacer(0), ui::view(ZuliFaceForExport{format.face(), mode}).accessibilityIdentifier("card-face"),
                                 ui::Spacer().frame(ui::Frame().height(22))};
     if (record.leftAt)
         items.push_back(ui::Text(HandoverWords::away(std::max(0.0, record.returnedAt - *record.leftAt)))

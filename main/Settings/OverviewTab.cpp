@@ -384,6 +384,8 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
         const bool joined = s.joined;
         // Rows are made as they come into view: the list is another program's and may be long.
         rows.push_back(ui::LazyVStack(ui::HAlign::leading, 10, static_cast<int>(count), [=](int at) {
+            // Made later than the body, so the page's language is set again for the words of other models.
+            UILanguage::Override rowLanguage(zh);
             const size_t i = static_cast<size_t>(at);
             const auto& phone = (*list)[i];
             std::optional<double> seen;

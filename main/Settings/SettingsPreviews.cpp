@@ -165,28 +165,31 @@ UI_PREVIEW("OverviewTab/day one, no step done", ui::Size{640, 0}, [] {
     return overviewSample("day-one", [](SettingsSample&, bool) {});
 });
 
+namespace {
+// Claude Code connected and current: the agent step done.
+void connectClaude(mv::SettingsSample& s) {
+    mv::HooksModel::Hook h;
+    h.agent = "claude";
+    h.installed = true;
+    h.current = true;
+    s.hooks.hooks = std::map<std::string, mv::HooksModel::Hook>{{"claude", h}};
+}
+}  // namespace
+
 UI_PREVIEW("OverviewTab/steps 2 and 3 done, step 1 current", ui::Size{640, 0}, [] {
     return overviewSample("two-done", [](SettingsSample& s, bool) {
         auto snap = s.sync.snapshot.peek();
         snap.scopeSaved = true;
         snap.paired = 1;
         s.sync.snapshot.set(snap);
-        HooksModel::Hook h;
-        h.agent = "claude";
-        h.installed = true;
-        h.current = true;
-        s.hooks.hooks = std::map<std::string, HooksModel::Hook>{{"claude", h}};
+        connectClaude(s);
     });
 });
 
 UI_PREVIEW("OverviewTab/all set, phones, account and version", ui::Size{640, 0}, [] {
     return overviewSample("all-set", [](SettingsSample& s, bool) {
         s.sync.snapshot.set(sampleSnapshot(true));
-        HooksModel::Hook h;
-        h.agent = "claude";
-        h.installed = true;
-        h.current = true;
-        s.hooks.hooks = std::map<std::string, HooksModel::Hook>{{"claude", h}};
+        connectClaude(s);
         platform::base::Defaults::standard().setDouble("setupBoardDoneAt", sampleNow() - 9 * 86400);
     });
 });
@@ -206,11 +209,7 @@ UI_PREVIEW("OverviewTab/names with hidden characters and many phones", ui::Size{
         }
         snap.paired = static_cast<int64_t>(snap.phones.size());
         s.sync.snapshot.set(snap);
-        HooksModel::Hook h;
-        h.agent = "claude";
-        h.installed = true;
-        h.current = true;
-        s.hooks.hooks = std::map<std::string, HooksModel::Hook>{{"claude", h}};
+        connectClaude(s);
     });
 });
 

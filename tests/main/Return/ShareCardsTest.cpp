@@ -63,6 +63,7 @@ TEST(ShareCardArt, RendersAtThreeTimesItsSize) {
     EXPECT_EQ(host.find(ui::byId("card-numbers")).texts(), (std::vector<std::string>{"–", "Done", "–", "Stopped", "–", "Need you"}));
     auto face = host.find(ui::byKind("ZuliFace"));
     ASSERT_TRUE(face);
+    EXPECT_TRUE(host.find(ui::byKind("ZuliFaceForExport"))) << "the card shows the face cut as it is exported";
 }
 
 TEST(ShareCardSheet, TheFileNameIsTheReturnDateOnce) {

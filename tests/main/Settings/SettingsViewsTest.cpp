@@ -523,7 +523,7 @@ TEST_F(SettingsViewsTest, AChinesePageWordsWhatOtherModelsSayInChineseToo) {
     s.phones = {phone};
     sync.snapshot.set(s);
     ui::Host h(ui::view(overview()).environment(mvLanguage, MvLanguage(MvLanguage::zh)));
-    h.layout({640, 2000});   // tall enough that the phone rows come into view
+    h.layout({640, 0});
     const std::string row = h.find(ui::byId("phone-p1")).text();
     EXPECT_NE(row.find("已连上"), std::string::npos) << row;
     EXPECT_NE(row.find("配对于 "), std::string::npos) << row;
