@@ -1,12 +1,14 @@
 // bench/overlay: the application's own CPU share while the action overlay shows an operation's steps.
-//   cmake --build --preset dev --target overlay && taskset -c 0,1 build/bench/overlay [--seconds N] [--rounds N]
-// The overlay runs on the real clock and the real main run loop, polling run/pointer.json 20 times a second for
-// the opened run, with a target window on screen (the frame and its badge are up). Two phases each round:
+//   cmake --build --preset dev --target overlay && taskset -c 0,1 build/bench/overlay [--seconds N] [--rounds N] [--floor]
+// The overlay runs on the real clock and the real main run loop, following run/pointer.json for the opened run
+// (inotify on run/, the visibility test of the target window every 0.55 s), with that window on screen (the
+// frame and its badge are up). Two phases each round:
 // "animating", with a writer thread standing in for the kernel that replaces the file with a new step every
 // 100 ms (clicks, moves, typing, keys, drags, scrolls); and "still", the overlay open and the file unchanged.
 // Only the main thread's CPU time counts (the writer is the kernel's work); drawing the layers is the window
-// server's. Prints the median and the worst share of one core per phase; targets: under 3 % animating, under
-// 0.3 % still.
+// server's. Prints the median and the worst share of one core per phase, and the overlay's turns a second while
+// still; targets: under 3 % animating, under 0.3 % still. --floor also measures an empty timer at the still
+// overlay's rate of turns: what waking that often costs this machine whatever is done then.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/loop/Timer.hpp"
 
 namespace {
 
@@ -74,10 +77,12 @@ void report(const char* name, std::vector<double> v) {
 int main(int argc, char** argv) {
     double seconds = 10;
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool withFloor = false;
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--seconds") seconds = std::atof(argv[i + 1]);
-        else if (a == "--rounds") rounds = std::atoi(argv[i + 1]);
+        if (a == "--floor") withFloor = true;
+        else if (i + 1 < argc && a == "--seconds") seconds = std::atof(argv[++i]);
+        else if (i + 1 < argc && a == "--rounds") rounds = std::atoi(argv[++i]);
     }
     auto tree = std::filesystem::temp_directory_path() / ("bench-overlay-" + std::to_string(::getpid()));
     for (const char* d : {"support/run", "defaults", "home"}) std::filesystem::create_directories(tree / d);
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
     overlay.setActive(true);
 
     std::vector<double> animating, still;
+    int stillPolls = 0;
+    double stillSeconds = 0;
     std::atomic<int64_t> seq{1};
     for (int r = 0; r < rounds; ++r) {
         std::atomic<bool> writing{true};
@@ -112,13 +119,24 @@ int main(int argc, char** argv) {
         animating.push_back(share(seconds));
         writing = false;
         kernel.join();
-        share(1);   // the last step's notes and fades end
+        share(2.5);   // the last step's marks end (a drag's trail goes 1.8 s after its step) and its fades
+        int polls = overlay.polls();
         still.push_back(share(seconds));
+        stillPolls += overlay.polls() - polls;
+        stillSeconds += seconds;
     }
-    std::printf("steps taken up: %lld, file readings: %d\n", static_cast<long long>(seq.load()), overlay.fileReads());
+    std::printf("steps written: %lld, file readings: %d, watching run/: %s, still turns a second: %.2f\n",
+                static_cast<long long>(seq.load()), overlay.fileReads(), overlay.watching() ? "yes" : "no",
+                stillSeconds > 0 ? stillPolls / stillSeconds : 0.0);
     report("animating", animating);
     report("still", still);
     overlay.setActive(false);
+    if (withFloor && stillPolls > 0) {
+        auto empty = platform::loop::Timer::repeating(stillSeconds / stillPolls, platform::loop::TimerModes::common, [] {});
+        std::vector<double> v;
+        for (int r = 0; r < rounds; ++r) v.push_back(share(seconds));
+        report("floor", v);
+    }
     std::filesystem::remove_all(tree);
     return 0;
 }
