@@ -212,7 +212,7 @@ void fillPanelPreview(PanelPreviewModels& m, ConsoleModel::Card card, ConsoleMod
     run.heartbeatAt = now - 1;
     run.operationPhase = "acting";
     run.phaseAt = now - 9;
-    run.caption = language.pick("在输入框里写消息", "Typing the message into the composer");
+    run.caption = language.pick("正在写消息", "Typing the message");
     if (phase == ConsoleModel::Phase::finished) {
         run.status = unconfirmed ? RunStatus::unverified : RunStatus::done;
         if (unconfirmed)
