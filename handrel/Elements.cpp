@@ -20,8 +20,8 @@ using b::Json;
 using d::Desktop;
 
 std::optional<AXValue> AttrBatch::get(const std::string& name) const {
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return values[i];
+    for (size_t i = 0; names && i < names->size() && i < values.size(); ++i) {
+        if ((*names)[i] == name) return values[i];
     }
     return std::nullopt;
 }
@@ -48,13 +48,14 @@ std::string AttrBatch::label() const {
 
 AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names) {
     AttrBatch batch;
-    batch.names = names;
+    batch.names = std::make_shared<const std::vector<std::string>>(names);
     std::vector<AXValue> values;
     std::vector<int> errors;
     Desktop::shared().copyAttributes(element, names, values, errors);
+    batch.values.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i < values.size() && errors[i] == 0 && !values[i].isNone())
-            batch.values.push_back(values[i]);
+        if (i < values.size() && i < errors.size() && errors[i] == 0 && !values[i].isNone())
+            batch.values.push_back(std::move(values[i]));
         else
             batch.values.push_back(std::nullopt);
     }
@@ -63,14 +64,16 @@ AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& name
 
 std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names) {
     std::vector<AttrBatch> out(elements.size());
+    auto shared = std::make_shared<const std::vector<std::string>>(names);
     auto answers = Desktop::shared().copyAttributesOfEach(elements, names);
     for (size_t k = 0; k < elements.size(); ++k) {
-        out[k].names = names;
-        const auto* a = k < answers.size() ? &answers[k] : nullptr;
+        out[k].names = shared;
+        out[k].values.reserve(names.size());
+        auto* a = k < answers.size() ? &answers[k] : nullptr;
         for (size_t i = 0; i < names.size(); ++i) {
             bool has = a && a->error == 0 && i < a->values.size() && i < a->errors.size() && a->errors[i] == 0 &&
                        !a->values[i].isNone();
-            out[k].values.push_back(has ? std::optional<AXValue>(a->values[i]) : std::nullopt);
+            out[k].values.push_back(has ? std::optional<AXValue>(std::move(a->values[i])) : std::nullopt);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 // attribute reads, frames, action names, the visible text of a subtree, labels, the focused text input,
 // the window-server windows of a process, the window under a point and background pointer motion.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,7 +21,7 @@ using Point = platform::desktop::Point;
 
 // Several attributes of one element read in one call: the same answers as reading them one by one.
 struct AttrBatch {
-    std::vector<std::string> names;
+    std::shared_ptr<const std::vector<std::string>> names;  // shared by the elements of one read
     std::vector<std::optional<AXValue>> values;
     std::optional<AXValue> get(const std::string& name) const;
     std::optional<std::string> string(const std::string& name) const;

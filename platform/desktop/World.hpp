@@ -75,6 +75,9 @@ public:
 
     // One request {"op": ..., "args": {...}} -> {"ok": true, "result": ...} or {"ok": false, "error": ...}.
     Json handle(const Json& request, const Caller& caller);
+    // The same answer as the line that goes back (without its line feed); reads of many elements are written
+    // as they are made.
+    std::string answer(const Json& request, const Caller& caller);
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
@@ -123,6 +126,7 @@ private:
     };
 
     Json handleChecked(const Json& request, const Caller& caller);
+    std::string eachAnswer(const Json& args, const Caller& caller);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
     // The reset tool, the re-confirmation dialog and System Settings (WorldPrivacy.cpp); none when op is not one.
