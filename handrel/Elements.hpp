@@ -22,8 +22,9 @@ using Point = platform::desktop::Point;
 // Several attributes of one element read in one call: the same answers as reading them one by one.
 struct AttrBatch {
     std::shared_ptr<const std::vector<std::string>> names;  // shared by the elements of one read
-    std::vector<std::optional<AXValue>> values;
+    std::vector<AXValue> values;                             // a value that could not be read is none
     std::optional<AXValue> get(const std::string& name) const;
+    const AXValue* find(const std::string& name) const;  // none when it was not read or has no value
     std::optional<std::string> string(const std::string& name) const;
     std::optional<bool> boolean(const std::string& name) const;
     std::string role() const { return string("AXRole").value_or(""); }

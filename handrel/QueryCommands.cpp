@@ -208,13 +208,15 @@ void axDumpCommand(const std::vector<std::string>& args) {
     SeenElements seen;
     // The reply is written as the walk goes, by the reply writer's rules (keys in sorted order): a tree of
     // records for thousands of elements cost more than the reads.
-    std::string out = "{\"elements\":[";
+    std::string out;
+    out.reserve(1 << 20);  // room taken as it is written: no copy of a long reply each time it grows
+    out = "{\"elements\":[";
     size_t count = 0;
     while (!stack.empty() && count < kMost) {
         if (!stack.back().read) {
             std::vector<size_t> slots;
             std::vector<AXElement> batch;
-            size_t room = std::min<size_t>(512, kMost - count);
+            size_t room = std::min<size_t>(256, kMost - count);
             for (size_t i = stack.size(); i-- > 0 && batch.size() < room;) {
                 if (stack[i].read) continue;
                 slots.push_back(i);
@@ -230,7 +232,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
         const AttrBatch& a = *entry.read;
         int depth = entry.depth;
         if (depth < 80) {
-            if (auto k = a.get("AXChildren"); k && k->isElements()) {
+            if (const AXValue* k = a.find("AXChildren"); k && k->isElements()) {
                 auto kids = *k->elements();
                 for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({std::move(*it), depth + 1, std::nullopt});
             }
@@ -266,7 +268,7 @@ void axDumpCommand(const std::vector<std::string>& args) {
                 out += c.complete ? ",\"textValueComplete\":true" : ",\"textValueComplete\":false";
             }
         }
-        if (auto v = a.get("AXValue"); v && (v->isString() || v->isNumber())) {
+        if (const AXValue* v = a.find("AXValue"); v && (v->isString() || v->isNumber())) {
             out += ",\"value\":";
             if (v->isString())
                 appendReplyString(out, prefixCharacters(*v->string(), 2000));

@@ -355,7 +355,8 @@ public:
         args["attributes"] = attributes;
         // The answer is read where it lies, straight into values: a tree of JSON values for thousands of
         // elements cost more than the whole walk.
-        b::JsonDocument doc;
+        // One document a thread, kept: a walk reads batch after batch, and the room of the last one serves the next.
+        thread_local b::JsonDocument doc;
         auto result = callRead("ax.getEach", args, doc);
         auto got = result ? result->member("answers") : std::nullopt;
         if (!got || !got->isArray()) return answers;

@@ -777,6 +777,8 @@ std::string World::eachAnswer(const Json& args, const Caller& c) {
     auto code = [](int error) { return error == 0 || error == kNoValue ? std::string("null") : std::to_string(error); };
     std::string out = "{\"ok\":true,\"result\":{\"answers\":[";
     JsonAppender write(out);
+    // Whether an application hides any element, looked at once: without one no child needs looking up.
+    std::map<int32_t, bool> hides;
     for (size_t k = 0; k < count; ++k) {
         if (k) out += ',';
         std::optional<int64_t> pid;
@@ -810,10 +812,15 @@ std::string World::eachAnswer(const Json& args, const Caller& c) {
                     continue;
                 }
                 if (name == "AXChildren") {
+                    auto [known, added] = hides.try_emplace(a->pid, false);
+                    if (added)
+                        known->second = std::any_of(a->elements.begin(), a->elements.end(), [](const auto& e) { return e.second.hidden; });
                     out += "{\"elements\":[";
                     bool first = true;
                     for (const auto& kid : el->children) {
-                        if (auto f = a->elements.find(kid); f != a->elements.end() && f->second.hidden) continue;
+                        if (known->second) {
+                            if (auto f = a->elements.find(kid); f != a->elements.end() && f->second.hidden) continue;
+                        }
                         if (!first) out += ',';
                         first = false;
                         write(Json(kid));
