@@ -83,13 +83,15 @@ async function main() {
   }
   const start = median(times.start);
   console.log(`handrel against desktopd, ${runs} runs each, interleaved (${os.cpus().length} CPUs, load ${os.loadavg()[0].toFixed(1)})`);
-  console.log('                      median   own work   target   (ms)');
-  console.log(`process start        ${start.toFixed(2).padStart(7)}`);
+  // The worst run beside the median; a command's own work is its median less the start's.
+  const worst = (xs) => Math.max(...xs);
+  console.log('                      median    worst   own work   target   (ms)');
+  console.log(`process start        ${start.toFixed(2).padStart(7)}  ${worst(times.start).toFixed(2).padStart(7)}`);
   const targets = { session: 5, windows: 5, 'ax-dump': 30 };
   for (const name of ['session', 'windows', 'ax-dump']) {
     const m = median(times[name]);
     const own = m - start;
-    console.log(`${name.padEnd(20)} ${m.toFixed(2).padStart(7)}   ${own.toFixed(2).padStart(8)}   ${String(targets[name]).padStart(6)}  ${own < targets[name] ? 'met' : 'missed'}`);
+    console.log(`${name.padEnd(20)} ${m.toFixed(2).padStart(7)}  ${worst(times[name]).toFixed(2).padStart(7)}   ${own.toFixed(2).padStart(8)}   ${String(targets[name]).padStart(6)}  ${own < targets[name] ? 'met' : 'missed'}`);
   }
   console.log(`ax-dump listed ${dumped} elements`);
 }
