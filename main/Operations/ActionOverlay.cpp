@@ -271,7 +271,11 @@ void ActionOverlay::watchFolder() {
             // nothing but this check.
             if (e.name == "pointer.json" || e.overflowed()) {
                 self.m_file.forget();
-                self.wake();
+                self.m_readPending = true;
+                // At most one reading each 50 ms, however fast the file is written: the last writing of a burst
+                // is read at the end of its 50 ms.
+                if (uptimeNow() - self.m_polledAt >= kPollInterval) self.wake();
+                else self.rearm();
             }
         },
         false);
@@ -295,6 +299,7 @@ void ActionOverlay::rearm() {
             double due = m_checkedAt + kBackstopInterval + kPollInterval - uptimeNow();
             interval = std::clamp(due, kPollInterval, kBackstopInterval + kPollInterval);
         }
+        if (m_readPending) interval = std::min(interval, std::max(0.0, m_polledAt + kPollInterval - uptimeNow()));
     }
     std::weak_ptr<ActionOverlay*> weak = m_self;
     m_timer = platform::loop::Timer::once(interval, platform::loop::TimerModes::common, [weak] {
@@ -329,6 +334,8 @@ void ActionOverlay::refuse(const std::string& why) {
 
 void ActionOverlay::poll() {
     ++m_polls;
+    m_polledAt = uptimeNow();
+    m_readPending = false;
     auto pid = OpenedOperation::shared().pid;
     if (!pid) {
         if (m_window || m_last) {

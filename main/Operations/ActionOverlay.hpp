@@ -3,7 +3,7 @@
 // takes up each new step of the opened run's kernel once, and draws it with the pointer of the step's screen
 // and the frame around the target window. Step coordinates are the kernel's: points from the top left of the
 // primary screen, y downward.
-// The file is looked at whenever inotify says it was written (at once, sooner than a 20 Hz poll would), and
+// The file is looked at when inotify says it was written (at once, and at most once each 50 ms), and
 // otherwise only when the target window's visibility test is due (every 0.55 s, as the 20 Hz tick had it) or
 // every 0.5 s as a backstop for a writer inotify does not see; a still overlay wakes about twice a second.
 // Where the run folder cannot be watched it polls 20 times a second, one stat a tick.
@@ -120,6 +120,8 @@ private:
     platform::observe::Cancellable m_openedObserver;
     bool m_polling = false;
     double m_watchTriedAt = -1e18;
+    double m_polledAt = -1e18;    // the last turn
+    bool m_readPending = false;   // the file was written since
     int m_polls = 0;
     std::optional<std::string> m_seen;
     std::optional<std::pair<int64_t, int64_t>> m_seqFloor;   // pid and seq of the last step taken up

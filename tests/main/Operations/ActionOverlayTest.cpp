@@ -333,23 +333,31 @@ TEST(ActionOverlay, AStillOverlayWakesForItsVisibilityTestAndAWrittenStepAtOnce)
     platform::loop::RunLoop::main().runOnce(0);
     EXPECT_EQ(o.overlay->fileReads(), reads + 1);
     EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
-    // Steps in quick succession, each heard and taken up in turn.
-    for (int seq : {3, 4}) {
+    // A burst of writings: one reading each 50 ms at most, the burst's last step taken up at the end of its 50 ms.
+    reads = o.overlay->fileReads();
+    for (int seq = 3; seq <= 40; ++seq) {
         o.step(ActionOverlayWorld::at(seq, "click", 250, 200));
         platform::loop::RunLoop::main().runOnce(0);
-        EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:" + std::to_string(seq)));
     }
+    EXPECT_EQ(o.overlay->fileReads(), reads) << "read just now: the burst waits for its 50 ms";
+    o.clock.advance(0.05);
+    EXPECT_EQ(o.overlay->fileReads(), reads + 1);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:40"));
+    o.clock.advance(1);
+    o.step(ActionOverlayWorld::at(41, "click", 250, 200));
+    platform::loop::RunLoop::main().runOnce(0);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:41")) << "after a quiet while, at once again";
 
     // A writer inotify cannot see (written in place, never closed) is caught by the backstop within 0.55 s.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int fd = ::open(ActionOverlay::path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    std::string bytes = pb::dump(ActionOverlayWorld::at(5, "click", 260, 200));
+    std::string bytes = pb::dump(ActionOverlayWorld::at(42, "click", 260, 200));
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     platform::loop::RunLoop::main().runOnce(0);
-    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:4"));
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:41"));
     o.clock.advance(0.55);
-    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:5"));
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:42"));
     ::close(fd);
 }
 
