@@ -105,7 +105,12 @@ ui::View Pet::body(ui::Context& ctx) const {
     } else if (buddy && buddy->needsYou.get()) {
         value = zh ? "需要你" : "Needs you";
     }
+    // Dragging her moves her window: measured on the screen, since the window follows the pointer; the window
+    // side reads the pointer itself. A press that moves less than 3 points stays a click.
+    auto drag = actions.drag;
     return ui::ZStack(std::move(layers))
+        .onDragGesture([drag](const ui::DragValue&) { if (drag) drag(false); },
+                       [drag](const ui::DragValue&) { if (drag) drag(true); }, 3, ui::CoordinateSpace::global)
         .contextMenu(PetMenu{actions, scale, zh}.items())
         .accessibilityElement(ui::AccessibilityChildren::contain)
         .accessibilityLabel("Zuli")
@@ -181,10 +186,18 @@ ui::View petStill(const std::string& key, double scale) {
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
 
-ui::View petMoving(const std::string& key) {
+ui::View petMoving(const std::string& key, double scale = 1.0, bool extras = false) {
     auto& m = petModels(key);
     if (!m.buddy.stage.peek()) m.buddy.stage.set(ZuliStage::make(petPreviewPackage()));
-    double side = petSide(1.0);
+    if (extras) {
+        RunState run;
+        run.kind = "send";
+        run.status = RunStatus::done;
+        m.model.current.set(run);
+        m.model.phase.set(ConsoleModel::Phase::finished);
+        m.buddy.setAsks(false, 1);
+    }
+    double side = petSide(scale);
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
 
@@ -223,6 +236,11 @@ UI_PREVIEW("Pet/moving, the rest loop at 0.5 s", ui::Size{92, 92}, [] { return m
            mv::petAt("rest", std::nullopt, 0.5));
 UI_PREVIEW("Pet/moving, the takeover at 0.75 s", ui::Size{92, 92}, [] { return mv::petMoving("takeover"); },
            mv::petAt("takeover", mv::ZuliMotion::takeover, 0.75));
+UI_PREVIEW("Pet/moving, small, done at 0.4 s, a result and the badge", ui::Size{mv::petSide(0.75) + 16, mv::petSide(0.75) + 16},
+           [] { return mv::petMoving("done-small", 0.75, true); }, mv::petAt("done-small", mv::ZuliMotion::done, 0.4));
+UI_PREVIEW("Pet/moving, large, the takeover at 1.2 s, a result and the badge",
+           ui::Size{mv::petSide(1.35) + 16, mv::petSide(1.35) + 16}, [] { return mv::petMoving("takeover-large", 1.35, true); },
+           mv::petAt("takeover-large", mv::ZuliMotion::takeover, 1.2));
 
 namespace mv {
 namespace {
