@@ -210,5 +210,6 @@ TEST(ZuliFaceForExport, TheVisibleShapeIsTheRoundWithTheCapBandKept) {
     EXPECT_TRUE(clear(0, 0, 16, face->height));
     EXPECT_TRUE(clear(face->width - 16, 0, face->width, face->height));
     EXPECT_FALSE(clear(16, 16, face->width - 16, 16 + 2 * 40)) << "her cap, above the round";
+    EXPECT_EQ(face->alphaAt(face->width / 2, 16 + 40), 255) << "and solid, not the 85 % of an ink";
     b::remove(file);
 }
