@@ -231,14 +231,19 @@ ZuliPackage petPreviewPackage() {
     return p;
 }
 
-ui::View petStill(const std::string& key, double scale) {
-    auto& m = petModels(key);
+// An operation that just finished, and things waiting for her: the result glyph and the badge.
+void petFinished(PetPreviewModels& m, const char* kind, int64_t waiting) {
     RunState run;
-    run.kind = "type";
+    run.kind = kind;
     run.status = RunStatus::done;
     m.model.current.set(run);
     m.model.phase.set(ConsoleModel::Phase::finished);
-    m.buddy.setAsks(false, 2);
+    m.buddy.setAsks(false, waiting);
+}
+
+ui::View petStill(const std::string& key, double scale) {
+    auto& m = petModels(key);
+    petFinished(m, "type", 2);
     double side = petSide(scale);
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
@@ -247,14 +252,7 @@ ui::View petMoving(const std::string& key, double scale = 1.0, bool extras = fal
     platform::appkit::PlayerLayer::framePainter() = petPreviewFrame;
     auto& m = petModels(key);
     if (!m.buddy.stage.peek()) m.buddy.stage.set(ZuliStage::make(petPreviewPackage()));
-    if (extras) {
-        RunState run;
-        run.kind = "send";
-        run.status = RunStatus::done;
-        m.model.current.set(run);
-        m.model.phase.set(ConsoleModel::Phase::finished);
-        m.buddy.setAsks(false, 1);
-    }
+    if (extras) petFinished(m, "send", 1);
     double side = petSide(scale);
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
