@@ -15,21 +15,11 @@ endfunction()
 # headers are parsed once a batch instead of once a file. Names in anonymous namespaces must therefore be unique
 # within a folder. MV_UNITY=OFF builds file by file (quicker rebuilds of one file while working on it).
 option(MV_UNITY "Compile each target's sources in batches" ON)
-set(MV_UNITY_BATCH 32 CACHE STRING "Most sources in one unity batch")
+set(MV_UNITY_BATCH 24 CACHE STRING "Sources per unity batch")
 
-# A target's sources are shared out evenly over as few batches as the limit allows, so no short last batch
-# parses the headers again for a handful of files.
 function(mv_speed_up target)
   if(MV_UNITY)
-    get_target_property(srcs ${target} SOURCES)
-    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
-    list(LENGTH srcs count)
-    math(EXPR batches "(${count} + ${MV_UNITY_BATCH} - 1) / ${MV_UNITY_BATCH}")
-    if(batches LESS 1)
-      set(batches 1)
-    endif()
-    math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MV_UNITY_BATCH})
   endif()
 endfunction()
 
