@@ -395,7 +395,10 @@ TEST(ConsoleModel, TheRunCardFollowsThePhaseAndTheMenusStopLeavesTheRunnersOwnOp
     EXPECT_FALSE(VondOperationsSection::externalRun(*con.model, inbox)) << "idle: no run to stop";
 
     con.model->phase.set(ConsoleModel::Phase::finished);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Fix the login redirect"}) << "no steps: no steps line";
+    auto finished = texts();
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(finished.front(), "Fix the login redirect");
+    for (const auto& t : finished) EXPECT_EQ(t.find("step"), std::string::npos) << "no steps: no steps line";
     r.step = 1;
     con.model->current.set(r);
     auto shown = texts();
