@@ -55,12 +55,12 @@ ui::View CharacterFace::body(ui::Context& ctx) const {
                         .frame(size, size);
     const double topW = round ? size * 0.62 : size;
     const double topH = round ? size * 0.6 : size * 0.75;
-    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill().frame(size, size).frame(size, size * 1.25, ui::Alignment::bottom()),
-                                     ui::Rectangle().fill().frame(topW, topH).frame(size, size * 1.25, ui::Alignment::top())});
+    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill().frame(size, size).frame(size, size + headRoom(size), ui::Alignment::bottom()),
+                                     ui::Rectangle().fill().frame(topW, topH).frame(size, size + headRoom(size), ui::Alignment::top())});
     ui::View picture = ui::Image::named(art)
                            .resizable()
                            .aspectRatio(ui::ContentMode::fill)
-                           .frame(size, size * 1.25)
+                           .frame(size, size + headRoom(size))
                            .mask(maskShape, ui::Alignment::bottom())
                            .accessibilityHidden();
     ui::View face = ui::ZStack({tile, picture}, ui::Alignment::bottom()).frame(size, size, ui::Alignment::bottom());
