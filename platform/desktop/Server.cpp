@@ -318,6 +318,7 @@ int Server::run() {
                 std::string line = client.in.substr(0, nl);
                 client.in.erase(0, nl + 1);
                 Json answer;
+                std::string written;  // an answer the world wrote out itself
                 auto request = b::parse(line);
                 if (!request || !request->is_object()) {
                     answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
@@ -334,9 +335,9 @@ int Server::run() {
                     if (args) client.caller.program = b::str(*args, "program").value_or("");
                     answer = Json{{"ok", true}, {"result", true}};
                 } else {
-                    answer = m->world.handle(*request, client.caller);
+                    written = m->world.answer(*request, client.caller);
                 }
-                m->queue(client, b::dump(answer) + "\n");
+                m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
             }
             if (client.in.size() > kMaxLine) client.dropping = true;
             if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;

@@ -26,8 +26,10 @@
 //   idle: {"<event type>": seconds, default: seconds}, power: {assertionResult}, lockStatus, recordStatus,
 //   windowListReadable.
 // Screens and time:
-//   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG path} (what
-//   the window shows in a capture); screens[].modeUnreadable (the display's pixel density cannot be read);
+//   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG or JPEG path}
+//   (what the window shows in a capture), or {cover: {title, hint, footer, language, face, picture, icon}} (the
+//   screen cover, drawn by its own layout over a blur of what is behind it); screens[].modeUnreadable (the
+//   display's pixel density cannot be read);
 //   clock: {manual: true, now, uptime} (the desktop keeps time of its own: pauses move it, test.advance moves it);
 //   capture: {startError, updateError, screenshotError} (the capture framework's failures, injected) and
 //   closeAfterContent (the number of a window that closes, once, right after the shareable content listed it).
@@ -75,6 +77,9 @@ public:
 
     // One request {"op": ..., "args": {...}} -> {"ok": true, "result": ...} or {"ok": false, "error": ...}.
     Json handle(const Json& request, const Caller& caller);
+    // The same answer as the line that goes back (without its line feed); reads of many elements are written
+    // as they are made.
+    std::string answer(const Json& request, const Caller& caller);
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
@@ -85,9 +90,15 @@ public:
     void setClock(std::function<double()> now) { m_now = std::move(now); }
 
     // Draws a window's content (the world file's "content") into width x height RGBA pixels; imageLoads tells
-    // whether an image file decodes. Without one, windows show their fill only and no image loads.
+    // whether an image file decodes. Without one, windows show their fill only and no image loads. Content laid
+    // out in points (the screen cover) is drawn at `scale` pixels a point, over `behind` (the picture under the
+    // window, width x height RGBA) when the window is drawn on a display.
+    struct Surroundings {
+        double scale = 1;
+        const std::string* behind = nullptr;
+    };
     struct Renderer {
-        std::function<std::string(const Json& content, int width, int height)> draw;
+        std::function<std::string(const Json& content, int width, int height, const Surroundings& around)> draw;
         std::function<bool(const std::string& path)> imageLoads;
     };
     void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
@@ -123,6 +134,7 @@ private:
     };
 
     Json handleChecked(const Json& request, const Caller& caller);
+    std::string eachAnswer(const Json& args, const Caller& caller);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
     // The reset tool, the re-confirmation dialog and System Settings (WorldPrivacy.cpp); none when op is not one.
@@ -130,7 +142,7 @@ private:
     void setGrant(const std::string& program, const std::string& key, bool on);
     void drawSettingsWindow();
     void maybeAskReconfirm(const Caller& caller);
-    std::string drawContent(const Json& content, int width, int height) const;
+    std::string drawContent(const Json& content, int width, int height, const Surroundings& around) const;
     std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);

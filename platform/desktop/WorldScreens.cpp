@@ -40,10 +40,10 @@ std::array<uint8_t, 4> colourOf(const Json& content, const char* key, std::array
 
 }  // namespace
 
-std::string World::drawContent(const Json& content, int width, int height) const {
+std::string World::drawContent(const Json& content, int width, int height, const Surroundings& around) const {
     if (width <= 0 || height <= 0) return {};
     if (m_renderer.draw) {
-        std::string px = m_renderer.draw(content, width, height);
+        std::string px = m_renderer.draw(content, width, height, around);
         if (px.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return px;
     }
     auto fill = colourOf(content, "fill", {236, 236, 236, 255});
@@ -76,7 +76,10 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
             return std::nullopt;
         }
         const Json* content = b::object(*w, "content");
-        return drawContent(content ? *content : Json::object(), width, height);
+        auto bounds = boxOf(b::object(*w, "bounds"));
+        Surroundings alone;
+        if (bounds && bounds->w > 0) alone.scale = width / bounds->w;
+        return drawContent(content ? *content : Json::object(), width, height, alone);
     }
     std::optional<Box> display;
     if (const Json* screens = b::array(m_world, "screens")) {
@@ -124,7 +127,21 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
             if (px >= width || py >= height || px + pw <= 0 || py + ph <= 0) continue;
             if (static_cast<int64_t>(pw) * ph > kMaxPixels) continue;
             const Json* content = b::object(w, "content");
-            std::string pixels = drawContent(content ? *content : Json::object(), pw, ph);
+            Surroundings around;
+            around.scale = sx;
+            // A cover blurs what is behind it: the picture so far under its frame (black off the picture).
+            std::string behind;
+            if (content && b::object(*content, "cover")) {
+                behind.assign(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, '\0');
+                for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
+                    int x0 = std::max(0, px), x1 = std::min(width, px + pw);
+                    if (x1 <= x0) break;
+                    std::copy_n(canvas.data() + (static_cast<size_t>(y) * width + x0) * 4, static_cast<size_t>(x1 - x0) * 4,
+                                behind.data() + (static_cast<size_t>(y - py) * pw + (x0 - px)) * 4);
+                }
+                around.behind = &behind;
+            }
+            std::string pixels = drawContent(content ? *content : Json::object(), pw, ph, around);
             for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
                 for (int x = std::max(0, px); x < std::min(width, px + pw); ++x) {
                     size_t from = (static_cast<size_t>(y - py) * pw + (x - px)) * 4;
@@ -346,9 +363,12 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
         w["ignoresMouse"] = b::boolean(args, "ignoresMouse").value_or(false);
         if (auto problem = checkWorldMember("windows", Json::array({w}))) return errResult("windows.create: " + *problem);
         w["$connection"] = c.connection;
+        // Whether the content's picture (a cover's face) decodes: its maker falls back when it does not.
         bool imageLoaded = false;
-        if (auto image = b::str(w.value("content", Json::object()), "image"))
-            imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
+        const Json content = w.value("content", Json::object());
+        auto image = b::str(content, "image");
+        if (const Json* cover = b::object(content, "cover"); cover && !image) image = b::str(*cover, "face");
+        if (image) imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
         if (!m_world.contains("windows") || !m_world["windows"].is_array()) m_world["windows"] = Json::array();
         m_world["windows"].insert(m_world["windows"].begin(), w);  // in front of everything
         Json logged = w;
