@@ -190,7 +190,9 @@ void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers) {
     EventMonitor::runGlobal(keyEvent(character, modifiers));
 }
 
-Window* click(Point p, bool right) {
+namespace {
+// A mouse down at a screen point, as click() describes.
+Window* mouseDownAt(Point p, bool right) {
     auto& app = Application::shared();
     detail::world().pointer = p;
     detail::world().idle[int(right ? EventType::rightMouseDown : EventType::leftMouseDown)] = 0;
@@ -236,6 +238,50 @@ Window* click(Point p, bool right) {
     CurrentEventScope scope(*monitored);
     Point local = hit->convertToWindow(Point{0, 0});
     g_lastDelivered = hit->mouseDown(*monitored, {e.locationInWindow.x - local.x, e.locationInWindow.y - local.y});
+    return target;
+}
+
+// A move with the button held, or its release, to the view that follows the pointer (if any).
+bool mouseToTracker(Point p, EventType type) {
+    detail::world().pointer = p;
+    View* tracker = View::mouseTracker();
+    Window* w = tracker ? tracker->window() : nullptr;
+    if (!tracker || !w) return false;
+    Event e;
+    e.type = type;
+    e.timestamp = loop::Clock::current().uptime();
+    e.locationOnScreen = p;
+    e.window = w;
+    e.locationInWindow = w->convertFromScreen(p);
+    auto monitored = EventMonitor::runLocal(e);
+    if (!monitored) return false;
+    CurrentEventScope scope(*monitored);
+    Point origin = tracker->convertToWindow(Point{0, 0});
+    Point local{e.locationInWindow.x - origin.x, e.locationInWindow.y - origin.y};
+    return type == EventType::leftMouseUp ? tracker->mouseUp(*monitored, local) : tracker->mouseDragged(*monitored, local);
+}
+}  // namespace
+
+Window* click(Point p, bool right) {
+    View::setMouseTracker(nullptr);
+    Window* target = mouseDownAt(p, right);
+    if (!right && View::mouseTracker()) g_lastDelivered = mouseToTracker(p, EventType::leftMouseUp) || g_lastDelivered;
+    return target;
+}
+
+Window* dragMouse(Point from, Point to, int steps) {
+    View::setMouseTracker(nullptr);
+    Window* target = mouseDownAt(from, false);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        detail::world().idle[int(EventType::leftMouseDragged)] = 0;
+        detail::world().idle[int(EventType::mouseMoved)] = 0;
+        mouseToTracker({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps},
+                       EventType::leftMouseDragged);
+    }
+    bool up = mouseToTracker(to, EventType::leftMouseUp);
+    g_lastDelivered = up || g_lastDelivered;
+    View::setMouseTracker(nullptr);
     return target;
 }
 
