@@ -153,11 +153,7 @@ TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
     auto& asks = mv::VondAsksModel::shared();
     b::remove(mv::KernelPaths::runDir() + "/asks.json");
     asks.loadError.set(false);
-    // The shared board keeps the hooks an earlier launch in this process gave it: start from a fresh board's.
-    const mv::VondAsksModel fresh(b::Defaults::standard());
-    const auto& unset = fresh.openAsk.target_type();
-    asks.openAsk = fresh.openAsk;
-    asks.openSession = fresh.openSession;
+    const auto& unset = mv::VondAsksModel(b::Defaults::standard()).openAsk.target_type();
     int polls = 0;
     bool hooked = false;
     auto watch = asks.loadError.publisher().dropFirst().sink([&](bool) {
