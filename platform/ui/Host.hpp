@@ -219,7 +219,6 @@ private:
     friend class Found;
     detail::Element* rootElement();
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
-    bool offerKey(detail::Element* root, const KeyEquivalent& key, EventModifiers modifiers, KeyPhase phase);
     std::shared_ptr<detail::HostCore> m_core;
 };
 

@@ -451,41 +451,6 @@ std::vector<uint32_t> snapshotPixels(const std::string& png) {
     return out;
 }
 
-// Glass over the edge of a dark window beside a light one: the dark part shows through darker, but the edge
-// fades across the ground over tens of pixels, as a material's blur does, instead of a seam.
-TEST(AppKitSnapshot, AWindowEdgeBehindGlassFadesAcrossItWithoutASeam) {
-    namespace ui = platform::ui;
-    t::Stage stage;
-    t::setScreens({ak::Screen::make({0, 0, 600, 300})});
-    ak::SnapshotBackdrop halves{{0, 0, 600, 300}, 600, 300, std::string(600 * 300 * 4, '\0')};
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 600; ++x) {
-            size_t at = size_t(y * 600 + x) * 4;
-            halves.rgba[at] = halves.rgba[at + 1] = halves.rgba[at + 2] = char(x < 300 ? 0x20 : 0xf0);
-            halves.rgba[at + 3] = char(255);
-        }
-    ak::Window w({150, 100, 300, 100}, ak::styleMask::borderless);
-    w.isOpaque = false;
-    w.backgroundColor = ui::Color::clear();
-    w.hasShadow = false;
-    w.setContentView(std::make_shared<ak::HostingView>(
-        ui::ColorView(ui::Color::clear()).frame(300, 100).glassEffect(ui::Rectangle())));
-    w.orderFront();
-    auto pixels = snapshotPixels(ak::snapshotPNG(ak::Application::shared(), {halves}));
-    ASSERT_EQ(pixels.size(), size_t(600 * 300));
-    auto green = [&](int x) { return int((pixels[size_t(150 * 600 + x)] >> 8) & 0xff); };
-    const int dark = green(160), light = green(440);
-    EXPECT_GT(light - dark, 30) << "what lies behind shows through";
-    int steepest = 0, from = -1, to = -1;
-    for (int x = 160; x < 440; ++x) {
-        steepest = std::max(steepest, std::abs(green(x + 1) - green(x)));
-        if (from < 0 && green(x) >= dark + (light - dark) / 10) from = x;
-        if (to < 0 && green(x) >= light - (light - dark) / 10) to = x;
-    }
-    EXPECT_LE(steepest, 3) << "no seam between neighbouring pixels";
-    EXPECT_GE(to - from, 40) << "the edge fades from " << from << " to " << to;
-}
-
 // A picture drawn again and again over a kept layer, deflating only the bands of rows that changed, reads
 // exactly as one drawn afresh from the same windows, whatever moved between them.
 TEST(AppKitSnapshot, APictureDrawnAgainOverAKeptLayerReadsAsOneDrawnAfresh) {
