@@ -198,7 +198,17 @@ std::unique_lock<std::mutex> Defaults::enter(std::string& path) const {
 void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& path) const {
     // Changes made while the folder was another go to that folder's file first.
     if (path != m_loadedPath) m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
-    if (path == m_loadedPath && m_loadedStamp && stampOf(stat(path)) == *m_loadedStamp) return;
+    if (path == m_loadedPath && m_loadedStamp) {
+        const FileStamp now = stampOf(stat(path));
+        if (now == *m_loadedStamp) return;
+        // The file (or its whole folder) removed under a running process is no wish to forget the settings: they
+        // stay, and the next write makes the folder again and puts them all back.
+        if (!now.exists && m_loadedStamp->exists) {
+            Log::line("defaults", path + " was removed; its settings are kept and written again with the next change");
+            m_loadedStamp = now;
+            return;
+        }
+    }
     Loaded loaded = loadFile(path);
     m_values = std::move(loaded.values);
     // What this process changed and has not written yet stays on top of what another wrote.
@@ -333,6 +343,7 @@ void Defaults::writerLoop() {
     // Below the threads people wait for: a large domain's write costs a core for a while.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(m_mutex);
+    int refolded = 0;
     for (;;) {
         m_changed.wait(lock, [&] { return m_stopping || !m_unsaved.empty(); });
         if (m_unsaved.empty()) return;
@@ -370,6 +381,13 @@ void Defaults::writerLoop() {
         if (staged && m_unreadableStays) error = "an unreadable file stands there";
         else if (staged && !staged->put(&e)) error = e.description;
         else if (staged) m_loadedStamp = stampOf(stat(path));
+        // The folder removed between the staging and the rename took the staged file with it: once more.
+        if (!error.empty() && !m_unreadableStays && !isDir(dir) && refolded++ == 0) {
+            for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
+            m_writing.clear();
+            continue;
+        }
+        refolded = 0;
         m_writing.clear();
         m_lastWriteOk = error.empty();
         if (!error.empty()) Log::line("defaults", "could not save " + m_domain + ": " + error);

@@ -406,3 +406,36 @@ TEST(Defaults, AnExistingFileReadsBackTheSameAndKeepsItsForm) {
     after.replace(after.find("\"value\": 3"), 10, "\"value\": 4");
     EXPECT_EQ(readFile(d.filePath()), after);
 }
+
+// The defaults folder removed while the process runs (between two writes, or while one waits to be written):
+// the settings stay, and the next write makes the folder again with every one of them.
+TEST(Defaults, ARemovedFolderIsMadeAgainWithEverySetting) {
+    for (const bool duringAWrite : {false, true}) {
+        SCOPED_TRACE(duringAWrite ? "during a write" : "between writes");
+        DefaultsFolder f;
+        Defaults d("test.removed");
+        ASSERT_TRUE(d.setInt("a", 1));
+        ASSERT_TRUE(d.setString("b", "x"));
+        ASSERT_TRUE(d.synchronize());
+        Log::Capture log;
+        if (duringAWrite) {
+            HeldWrites held;
+            ASSERT_TRUE(d.setInt("c", 3));
+            ASSERT_TRUE(held.reached(1));
+            ASSERT_TRUE(removeTree(f.dir / "defaults"));
+            held.open();
+            EXPECT_TRUE(d.synchronize());
+        } else {
+            ASSERT_TRUE(removeTree(f.dir / "defaults"));
+            EXPECT_EQ(d.integer("a"), 1) << "a removed file is no empty one";
+            ASSERT_TRUE(d.setInt("c", 3));
+            EXPECT_TRUE(d.synchronize());
+        }
+        EXPECT_TRUE(log.contains("was removed")) << "said once in the log";
+        EXPECT_EQ(stat(f.dir / "defaults").mode, 0700u);
+        Defaults again("test.removed");
+        EXPECT_EQ(again.integer("a"), 1);
+        EXPECT_EQ(again.string("b"), "x");
+        EXPECT_EQ(again.integer("c"), 3);
+    }
+}
