@@ -172,7 +172,7 @@ void QuestionModel::readList() {
         m_cache.emplace(stamp, file);
         applyList(std::move(file), "not a readable list");
     };
-    if (info.size <= kBackgroundBytes) {
+    if (info.size <= kInPlaceBytes) {
         m_pending.reset();
         record(decode());
         return;
@@ -470,14 +470,9 @@ void QuestionModel::dismissFolds(const std::set<std::string>& ids) {
 
 void QuestionModel::refreshReceipts() {
     // Looked at on the main thread every second, read and parsed only when it is another file: a FIFO or a file
-    // past the limit is passed over, never waited on.
-    if (m_receiptsFile.changed(mirrorStatePath())) {
-        m_receipts.reset();
-        if (m_receiptsFile.last().ok())
-            if (auto json = files::parse(m_receiptsFile.take()); json && json->is_object())
-                m_receipts = std::make_shared<const Json>(std::move(*json));
-    }
-    if (m_receipts) applyReceipts(*m_receipts, storeNow());
+    // past the limit is passed over, never waited on, and a large one is parsed on a worker (100,000 receipts
+    // held the poll for a tenth of a second) while the reading before stands.
+    if (auto receipts = m_receiptsReading.look(mirrorStatePath())) applyReceipts(*receipts, storeNow());
 }
 
 QuestionModel::Fold QuestionModel::mapReceipt(Fold f, const Json* final_, const Json* report, double t) const {

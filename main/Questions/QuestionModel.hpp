@@ -16,6 +16,7 @@
 
 #include "MirravelUI/Question/RequestStatus.hpp"
 #include "main/Modes/VondMode.hpp"
+#include "main/Sync/StatusFileReading.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/observe/Cancellable.hpp"
@@ -213,8 +214,8 @@ public:
 
     // Reads the question files and updates the state.
     void poll();
-    // A large list is read and decoded off the main thread; true while that is under way.
-    bool decoding() const { return m_pending.has_value(); }
+    // A large list or mirror state is read and decoded off the main thread; true while that is under way.
+    bool decoding() const { return m_pending.has_value() || m_receiptsReading.parsing(); }
 
     std::vector<Question> shown() const;
     // What shown() holds of the questions `keep` accepts, in the same order.
@@ -257,8 +258,10 @@ public:
     static std::string mirrorStatePath();
 
     // Lists above this size are decoded off the main thread; above the second they count as unreadable.
-    static constexpr int64_t kBackgroundBytes = 4 << 20;
+    static constexpr int64_t kInPlaceBytes = StatusFileReading::kParsedInPlace;
     static constexpr int64_t kLargestBytes = 256 << 20;
+    // The most read of the mirror state and the morning file.
+    static constexpr int64_t kBackgroundBytes = 4 << 20;
 
 private:
     void modeChanged(const std::optional<VondMode>& m);
@@ -281,9 +284,8 @@ private:
     std::optional<uint64_t> m_pending;
     Stamp m_pendingStamp;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // The mirror state, parsed again only when the file is another one.
-    platform::base::WatchedFile m_receiptsFile{kBackgroundBytes};
-    std::shared_ptr<const platform::base::Json> m_receipts;
+    // The mirror state, parsed again only when the file is another one, off the main thread when large.
+    StatusFileReading m_receiptsReading{kBackgroundBytes};
     // Every id the last readable list held.
     std::set<std::string> m_listed;
     // The answer file last written for each listed request.

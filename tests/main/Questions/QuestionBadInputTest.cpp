@@ -91,7 +91,7 @@ TEST_F(QuestionBadInputTest, TenThousandOptionsAreKept) {
     for (int i = 0; i < 10000; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
     options[9999]["label"] = "Last (Recommended)";
     writeQuestions(list({with(question("big"), "options", options), question("small")}));
-    store->poll();
+    pollUntilDecoded();
     ASSERT_EQ(store->open->size(), 2u);
     EXPECT_EQ(store->open->front().options.size(), 10000u);
     EXPECT_EQ(store->open->front().options.front().id, "o9999");
@@ -154,6 +154,28 @@ TEST_F(QuestionBadInputTest, AHugeMirrorStateAppliesNoReceipts) {
     ASSERT_EQ(store->folds->size(), 1u);
     EXPECT_FALSE(store->folds->front().handedOver);
     writeMirror(Json{{"requestFinals", finals}});
+    store->poll();
+    ASSERT_EQ(store->folds->size(), 1u);
+    EXPECT_TRUE(store->folds->front().handedOver);
+}
+
+// A mirror state of 100,000 receipts (about 3 MB, inside its limit) is parsed on a worker: the poll that finds
+// it applies the reading before, and the poll after the parse applies its receipts.
+TEST_F(QuestionBadInputTest, AMirrorStateOfManyReceiptsIsParsedOffTheMainThread) {
+    writeQuestions(list({question("a")}));
+    store->poll();
+    ASSERT_TRUE(store->answer(store->open->front(), "a"));
+    std::string state = "{\"requestFinals\":{\"a\":{\"answer_by\":\"mac\"}";
+    for (int i = 0; i < 100000; ++i) state += ",\"request-" + std::to_string(i) + "\":{\"answer_by\":\"phone\"}";
+    state += "}}";
+    ASSERT_LT(static_cast<int64_t>(state.size()), QuestionModel::kBackgroundBytes);
+    files::makeDirs(files::dirName(QuestionModel::mirrorStatePath()));
+    files::writeAtomic(QuestionModel::mirrorStatePath(), state);
+    store->poll();
+    EXPECT_TRUE(store->decoding()) << "the poll parsed 100,000 receipts itself";
+    ASSERT_EQ(store->folds->size(), 1u);
+    EXPECT_FALSE(store->folds->front().handedOver);
+    pollUntilDecoded();
     store->poll();
     ASSERT_EQ(store->folds->size(), 1u);
     EXPECT_TRUE(store->folds->front().handedOver);

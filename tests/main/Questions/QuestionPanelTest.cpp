@@ -267,6 +267,7 @@ TEST_F(QuestionPanelTest, AHugeOptionListStaysOnTheScreenAndScrolls) {
     Json options = Json::array();
     for (int i = 0; i < 10000; ++i) options.push_back(Json{{"id", "o" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
     writeQuestions(list({with(desktopQuestion("big"), "options", options)}));
+    pollUntilRead(*store, clock);
     panels->start();
     panels->update();
     ASSERT_EQ(panels->panels.size(), 1u);
@@ -346,7 +347,7 @@ TEST_F(QuestionPanelTest, AMegabyteTextShowsOnlyItsBeginning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeQuestions(list({c.question}));
-        store->poll();
+        pollUntilRead(*store, clock);
         panels->update();
         ASSERT_EQ(panels->panels.size(), 1u);
         auto& h = lane("claude:s1").host->host();

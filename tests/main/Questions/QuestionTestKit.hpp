@@ -1,7 +1,9 @@
 #pragma once
 // Shared pieces of the question tests: question records as the sync service writes them, the files of the
 // support directory, and a clean store on the manual clock.
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,15 @@ inline void writeQuestionsRaw(const std::string& bytes) {
 inline void writeMirror(const Json& state) {
     platform::base::makeDirs(platform::base::dirName(QuestionModel::mirrorStatePath()));
     platform::base::writeAtomic(QuestionModel::mirrorStatePath(), platform::base::dump(state));
+}
+// Polls once, then lets a list of more than a few hundred KB (decoded off the main thread) come back.
+inline void pollUntilRead(QuestionModel& store, platform::loop::ManualClock& clock) {
+    store.poll();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (store.decoding() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        clock.advance(0);
+    }
 }
 inline std::vector<std::string> answerFiles() { return platform::base::listDir(QuestionModel::answersDir()); }
 inline Json answerFile(const std::string& name) {

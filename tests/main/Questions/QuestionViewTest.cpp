@@ -35,7 +35,7 @@ struct QuestionViewTest : ::testing::Test {
     }
     void show(std::vector<Json> questions, bool inPanel = true) {
         writeQuestions(list(std::move(questions)));
-        store->poll();
+        pollUntilRead(*store, clock);
         host = std::make_unique<ui::Host>(ui::view(QuestionView{lane.get(), 370.0, inPanel}));
         host->layout({370, 0});
         clock.advance(0);   // the turn after appearing
