@@ -1,6 +1,7 @@
 #include "MirravelUI/Question/ApprovalCommandBox.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -31,13 +32,15 @@ bool blank(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// The rows of the last commands shown: a command can be megabytes, and the box is drawn again and again.
+// The rows of the last commands shown, made so far: a command can be megabytes, and the box is drawn again and again.
 struct CommandRows {
     std::string command;
     std::vector<ApprovalCommandBox::Row> rows;
+    ApprovalCommandBox::Scan scan;
+    bool complete() const { return scan.at >= command.size(); }
 };
-std::shared_ptr<const CommandRows> cachedRows(const std::string& command) {
-    static std::vector<std::shared_ptr<const CommandRows>> recent;   // the main thread's, like every view
+std::shared_ptr<CommandRows> cachedRows(const std::string& command) {
+    static std::vector<std::shared_ptr<CommandRows>> recent;   // the main thread's, like every view
     for (size_t i = 0; i < recent.size(); ++i)
         if (recent[i]->command == command) {
             auto found = recent[i];
@@ -45,13 +48,19 @@ std::shared_ptr<const CommandRows> cachedRows(const std::string& command) {
             recent.insert(recent.begin(), found);
             return found;
         }
-    auto made = std::make_shared<const CommandRows>(CommandRows{command, ApprovalCommandBox::rows(command)});
+    auto made = std::make_shared<CommandRows>(CommandRows{command, {}, {}});
     recent.insert(recent.begin(), made);
     if (recent.size() > 4) recent.pop_back();
     return made;
 }
 
 }  // namespace
+
+ApprovalCommandBox::Command::Command(const std::string& whole) : size(whole.size()) {
+    size_t head = std::min(whole.size(), kMaxBytes);
+    while (head > 0 && head < whole.size() && (static_cast<unsigned char>(whole[head]) & 0xC0) == 0x80) --head;
+    this->head.assign(whole, 0, head);
+}
 
 bool ApprovalCommandBox::fitsWhole(const std::string& command) {
     if (command.size() > kWholeBytes) return false;
@@ -61,6 +70,12 @@ bool ApprovalCommandBox::fitsWhole(const std::string& command) {
 
 std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string& command) {
     std::vector<Row> out;
+    Scan scan;
+    moreRows(command, scan, command.size(), out);
+    return out;
+}
+
+void ApprovalCommandBox::moreRows(std::string_view command, Scan& scan, size_t budget, std::vector<Row>& out) {
     int blanks = 0;
     size_t blanksEnd = 0;
     auto flushBlanks = [&] {
@@ -69,12 +84,18 @@ std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string&
             for (int k = 0; k < blanks; ++k) out.push_back(Row{blanksEnd, 0, blanksEnd, 0});
         blanks = 0;
     };
-    size_t start = 0;
+    const size_t enough = scan.at + std::min(budget, command.size() - scan.at);
+    size_t start = scan.at;
     while (start < command.size()) {
+        if (start >= enough && blanks == 0) {
+            scan = {start, false};
+            return;
+        }
         const size_t nl = command.find('\n', start);
         const size_t stop = nl == std::string::npos ? command.size() : nl;
         const size_t next = nl == std::string::npos ? stop : stop + 1;
-        if (blank(std::string_view(command.data() + start, stop - start))) {
+        const bool rest = std::exchange(scan.midLine, false);
+        if (!rest && blank(command.substr(start, stop - start))) {
             ++blanks;
             blanksEnd = next;
         } else {
@@ -83,10 +104,14 @@ std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string&
             size_t rowBegin = start;
             int cols = 0;
             for (size_t i = start; i < stop;) {
-                const auto shown = MvVisibleText::shownAt(std::string_view(command.data(), stop), i);
+                const auto shown = MvVisibleText::shownAt(command.substr(0, stop), i);
                 const int w = shownColumns(shown);
                 if (cols + w > kRowColumns && i > rowBegin) {
                     out.push_back(Row{rowBegin, i - rowBegin, i, 0});
+                    if (i >= enough) {
+                        scan = {i, true};
+                        return;
+                    }
                     rowBegin = i;
                     cols = 0;
                 }
@@ -98,7 +123,7 @@ std::vector<ApprovalCommandBox::Row> ApprovalCommandBox::rows(const std::string&
         start = next;
     }
     flushBlanks();
-    return out;
+    scan = {command.size(), false};
 }
 
 std::string ApprovalCommandBox::text(const std::string& command, const Row& row) {
@@ -110,16 +135,18 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
     const MvLanguage lang = ctx.env(mvLanguage);
     auto seen = ctx.state<bool>("endSeen", false);
     auto furthest = ctx.state<int>("furthest", -1);
-    const bool readable = command.size() <= kMaxBytes;
-    size_t head = std::min(command.size(), kMaxBytes);
-    while (head > 0 && head < command.size() && (static_cast<unsigned char>(command[head]) & 0xC0) == 0x80) --head;
-    auto all = cachedRows(readable ? command : command.substr(0, head));
+    const bool readable = command.whole();
+    auto all = cachedRows(command.head);
+    // Rows as far as the person has come and a good way further, a part at a time, never the whole megabyte at once.
+    while (!all->complete() && (all->rows.empty() || static_cast<int>(all->rows.size()) < furthest.get() + kRowsAhead))
+        moreRows(all->command, all->scan, rowBytesAtOnce, all->rows);
     const int n = static_cast<int>(all->rows.size());
+    const bool complete = all->complete();
     const ui::Font mono = ui::Font::footnote().design(ui::Design::monospaced);
     auto done = readable ? endSeen : nullptr;
     // The rows, two rows of no height (the lazy stack makes one row beyond what is on screen), and the end mark:
     // the mark is made only once the row after the command's last has come on screen.
-    auto stack = ui::LazyVStack(ui::HAlign::leading, 0, n + 3, [all, n, mono, lang, furthest, seen, done](int i) -> ui::View {
+    auto stack = ui::LazyVStack(ui::HAlign::leading, 0, complete ? n + 3 : n, [all, n, mono, lang, furthest, seen, done](int i) -> ui::View {
         if (i < n) {
             const Row& r = all->rows[static_cast<size_t>(i)];
             ui::View row = r.blanks
@@ -153,7 +180,7 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
                        .background(ArtFill(), ui::RoundedRectangle(10))
                        .accessibilityIdentifier("approval-command");
     if (!readable) {
-        const std::string mb = std::to_string((command.size() + (1 << 20) - 1) >> 20);
+        const std::string mb = std::to_string((command.size + (1 << 20) - 1) >> 20);
         return ui::VStack(ui::HAlign::leading, 6,
                           {box, ui::Label(lang.pick("这条命令约 " + mb + " MB，超过 1 MB，这里没法完整显示，所以不能在这里允许",
                                                     "This command is about " + mb + " MB, more than 1 MB can show here, so it can't be allowed here"),
@@ -166,7 +193,7 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
     if (seen.get()) return box;
     const int last = std::clamp(furthest.get(), -1, n - 1);
     const size_t shownBytes = last < 0 ? 0 : all->rows[static_cast<size_t>(last)].end;
-    const std::string left = std::to_string(command.size() - std::min(command.size(), shownBytes));
+    const std::string left = std::to_string(command.size - std::min(command.size, shownBytes));
     auto cue = ui::Label(lang.pick("下面还有：" + left + " 字节还没显示，滚到底才能允许",
                                    "Continues below: " + left + " bytes not shown yet; scroll to the end to allow"),
                          "chevron.down")

@@ -6,6 +6,7 @@
 // owner is told once the end came on screen (Allow waits for that). A command past kMaxBytes is never seen whole.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/View.hpp"
@@ -13,10 +14,20 @@
 namespace mv {
 
 struct ApprovalCommandBox {
-    std::string command;
+    // What the box keeps of a command: its first kMaxBytes at most (cut between characters) and its whole size,
+    // so a command of many megabytes is not copied whole into every box made of it.
+    struct Command {
+        Command(const std::string& whole);   // NOLINT: made from the command itself
+        Command(const char* whole) : Command(std::string(whole)) {}   // NOLINT
+        std::string head;
+        size_t size = 0;
+        bool whole() const { return head.size() == size; }
+    };
+    Command command;
     // Called once the end of the command has been on screen.
     std::function<void()> endSeen;
     double maxHeight = kMaxHeight;
+    size_t rowBytesAtOnce = kRowBytesAtOnce;   // the rows are made this many bytes of the command at a time
 
     static constexpr double kMaxHeight = 180;
     // A command longer than this is more than anyone reads in a box: its first part is shown, the cue says why,
@@ -42,6 +53,17 @@ struct ApprovalCommandBox {
         bool operator==(const Row&) const = default;
     };
     static std::vector<Row> rows(const std::string& command);
+    // Rows are made a part at a time, as far as the person has scrolled and a little further: where the rows
+    // made so far end, and whether that is inside a line (its rest is never taken for a blank line).
+    struct Scan {
+        size_t at = 0;
+        bool midLine = false;
+    };
+    // The rows of at least `budget` more bytes from `scan` (a run of blank lines is finished, a line may be cut
+    // between two rows), appended to `out`; scan.at reaches the command's size at its end.
+    static void moreRows(std::string_view command, Scan& scan, size_t budget, std::vector<Row>& out);
+    static constexpr size_t kRowBytesAtOnce = 64 << 10;
+    static constexpr int kRowsAhead = 200;   // rows made past the furthest the person has seen
     // What a row shows: its bytes with every hidden character escaped (a blank row is one space).
     static std::string text(const std::string& command, const Row& row);
 
