@@ -147,6 +147,29 @@ void VondAsksModel::publish(std::shared_ptr<const VondAsksSnapshot> next) {
     clock.set(boardNow());
 }
 
+// One reading of the board file, made on the main thread or a worker: what was read, when, and what it decoded to.
+struct VondAsksModel::Reading {
+    pb::FileRead read;   // its bytes moved to `bytes`
+    std::shared_ptr<const std::string> bytes;
+    double readAt = 0;
+    bool same = false;   // the bytes the published snapshot came from
+    std::optional<VondAsksSnapshot> next;
+};
+
+VondAsksModel::Reading VondAsksModel::readBoard(const std::string& path, std::shared_ptr<const std::string> published,
+                                                bool decodeSame, pb::JsonDocument& document) {
+    Reading r;
+    // Only a regular file of a sane size is read, checked on the open file itself: a pipe renamed into place
+    // after the stat would otherwise block the reader.
+    r.read = pb::readStamped(path, kMaxFileBytes);
+    r.readAt = loop::SystemClock::shared().now();
+    if (!r.read.ok()) return r;
+    r.bytes = std::make_shared<const std::string>(std::move(r.read.bytes));
+    r.same = published && *r.bytes == *published && !decodeSame;
+    if (!r.same && document.parse(*r.bytes)) r.next = VondAsksSnapshot::decode(document.root());
+    return r;
+}
+
 // `force`: decode even when the bytes are those already published. `patched`: a snapshot with a task refreshed by
 // a command's reply; it is published instead when the file has not changed, so one turn publishes once.
 void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched) {
@@ -162,47 +185,65 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
         setLoadError(false);   // the very file the snapshot came from
         return;
     }
-    auto failed = [&](const std::optional<FileStamp>& version) {
+    // A file that failed once is not read again until it is another file (a large broken one would cost its
+    // whole read and parse every second).
+    if (m_failed && info.exists && m_failed == stamp) {
+        setLoadError(true);
+        if (patched) snapshot.set(std::move(patched));
+        return;
+    }
+    if (!force && !patched && info.isRegular && info.size > kDecodedInPlace) {
+        if (m_decoding) return;   // its result comes first; the poll after it looks again
+        const uint64_t number = ++m_readings;
+        m_decoding = number;
+        std::weak_ptr<VondAsksModel*> weak = m_self;
+        loop::Queue::global(loop::Qos::utility).async([weak, number, path, published = m_bytes] {
+            pb::JsonDocument document;
+            auto reading = std::make_shared<Reading>(readBoard(path, published, false, document));
+            loop::Queue::main().async([weak, number, reading] {
+                auto self = weak.lock();
+                if (!self || (*self)->m_decoding != number) return;   // a reading made since stands
+                (*self)->m_decoding.reset();
+                platform::observe::Batch step;
+                (*self)->apply(std::move(*reading), nullptr);
+            });
+        });
+        return;
+    }
+    m_decoding.reset();   // this reading is newer than any under way
+    apply(readBoard(path, m_bytes, force && !patched, *m_document), std::move(patched));
+}
+
+void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> patched) {
+    // Trust the file's stamp from now on only when it was written a little while before it was read: a second
+    // write within the file system's time granularity could keep the stamp of the first.
+    const bool settled = r.readAt - static_cast<double>(r.read.stamp.mtimeNs) / 1e9 > 0.05 &&
+                         r.readAt - static_cast<double>(r.read.stamp.ctimeNs) / 1e9 > 0.05;
+    const std::optional<FileStamp> version = settled && r.read.stamp.exists ? std::optional(r.read.stamp) : std::nullopt;
+    auto failed = [&] {
         m_failed = version;
         setLoadError(true);
         if (patched) snapshot.set(std::move(patched));
     };
-    // A file that failed once is not read again until it is another file (a large broken one would cost its
-    // whole read and parse every second).
-    if (m_failed && info.exists && m_failed == stamp) return failed(m_failed);
-    // Only a regular file of a sane size is read, checked on the open file itself: a pipe renamed into place
-    // after the stat would otherwise block the main thread.
-    pb::FileRead read = pb::readStamped(path, kMaxFileBytes);
-    // Trust the file's stamp from now on only when it was written a little while before it was read: a second
-    // write within the file system's time granularity could keep the stamp of the first.
-    const double readAt = loop::SystemClock::shared().now();
-    const bool settled = readAt - static_cast<double>(read.stamp.mtimeNs) / 1e9 > 0.05 &&
-                         readAt - static_cast<double>(read.stamp.ctimeNs) / 1e9 > 0.05;
-    const std::optional<FileStamp> version = settled && read.stamp.exists ? std::optional(read.stamp) : std::nullopt;
-    if (!read.ok()) return failed(version);
-    std::optional<std::string> bytes = std::move(read.bytes);
-
-    if (m_bytes && *bytes == *m_bytes && (!force || patched)) {
+    if (!r.read.ok()) return failed();
+    if (r.same) {
         m_trusted = version;
         m_failed.reset();
         if (patched) snapshot.set(std::move(patched));
         setLoadError(false);
         return;
     }
-
-    std::optional<VondAsksSnapshot> next;
-    if (m_document->parse(*bytes)) next = VondAsksSnapshot::decode(m_document->root());
-    if (!next || next->version != 1) return failed(version);
+    if (!r.next || r.next->version != 1) return failed();
     m_failed.reset();
     const auto& current = snapshot.get();
     const std::optional<std::string> before = current ? current->account_revision : std::nullopt;
-    if (next->account_revision != before || !next->asks) {
+    if (r.next->account_revision != before || !r.next->asks) {
         ++m_standaloneRequest;   // a load under way ends without result
         if (!standalone.get().empty()) standalone.set({});
     }
-    m_bytes = std::move(bytes);
+    m_bytes = std::move(r.bytes);
     m_trusted = version;
-    publish(std::make_shared<const VondAsksSnapshot>(std::move(*next)));
+    publish(std::make_shared<const VondAsksSnapshot>(std::move(*r.next)));
 }
 
 // Only the status file's time is read: a service that stopped writing it is gone, whatever it last said.

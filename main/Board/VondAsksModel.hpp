@@ -83,8 +83,12 @@ public:
     // Polls at once, then every second in the common modes; a second start only polls.
     void start();
     bool started() const { return m_timer.isValid(); }
-    // Reads run/asks.json and publishes what changed.
+    // Reads run/asks.json and publishes what changed. A file past kDecodedInPlace is read and decoded on a worker
+    // (50,000 tasks held the main thread 0.3 s) and published on the main thread once done; the snapshot before
+    // stands meanwhile. A command's own reading of the board afterwards is made at once.
     void poll();
+    bool decoding() const { return m_decoding.has_value(); }
+    static constexpr int64_t kDecodedInPlace = 256 << 10;
 
     // The board may not be trusted as current.
     bool stale() const;
@@ -141,6 +145,10 @@ private:
     // Which file the cached bytes were read from, to skip reading one that cannot have changed.
     using FileStamp = platform::base::FileStamp;
     void pollFile(bool force, std::shared_ptr<const VondAsksSnapshot> patched);
+    struct Reading;
+    static Reading readBoard(const std::string& path, std::shared_ptr<const std::string> published, bool decodeSame,
+                             platform::base::JsonDocument& document);
+    void apply(Reading reading, std::shared_ptr<const VondAsksSnapshot> patched);
     void advanceClock();
     void checkHelper();
     void setLoadError(bool on);
@@ -153,7 +161,9 @@ private:
 
     platform::observe::Published<SeenMarks> m_seen{this};
     platform::base::Defaults& m_defaults;
-    std::optional<std::string> m_bytes;          // the exact bytes the published snapshot came from
+    std::shared_ptr<const std::string> m_bytes;   // the exact bytes the published snapshot came from
+    std::optional<uint64_t> m_decoding;           // the reading under way on a worker, if any
+    uint64_t m_readings = 0;
     std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory
     std::optional<FileStamp> m_trusted;   // that file, when unchanged since it was read
     std::optional<FileStamp> m_failed;    // the last file that could not be read or decoded, not tried again

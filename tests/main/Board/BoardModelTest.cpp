@@ -236,7 +236,7 @@ TEST(BoardModel, AFileThatFailedIsNotReadAgainUntilItChanges) {
     broken.insert(broken.size() - 1, ",\"pad\":\"" + std::string(1 << 20, 'x'));   // never closed
     w.writeBytes(broken);
     std::this_thread::sleep_for(std::chrono::milliseconds(70));
-    m.poll();
+    w.pollUntilRead();
     EXPECT_TRUE(m.loadError.get());
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -259,7 +259,7 @@ TEST(BoardModel, AFileThatFailedIsNotReadAgainUntilItChanges) {
     std::ofstream(w.boardPath(), std::ios::in | std::ios::out) << "{";   // touched in place
     opens();
     std::this_thread::sleep_for(std::chrono::milliseconds(70));
-    m.poll();
+    w.pollUntilRead();
     EXPECT_EQ(opens(), 1);
     EXPECT_TRUE(m.loadError.get());
     ::close(watch);
@@ -351,7 +351,12 @@ TEST(BoardModel, TenThousandTasks) {
     const std::string empty = "\"asks\":[]";
     text.replace(text.find(empty), empty.size(), "\"asks\":[" + list + "]");
     w.writeBytes(text);
+    ASSERT_GT(text.size(), size_t(VondAsksModel::kDecodedInPlace));
+    // Read and decoded on a worker: the poll itself publishes nothing yet, the main thread is free meanwhile.
     m.poll();
+    EXPECT_TRUE(m.decoding()) << "ten thousand tasks were decoded on the main thread";
+    EXPECT_FALSE(m.snapshot.get());
+    ASSERT_TRUE(w.waitFor([&] { return !m.decoding(); }));
     ASSERT_FALSE(m.loadError.get());
     EXPECT_EQ(m.asks().size(), 10000u);
     EXPECT_EQ(m.glanceCounts()->in_progress, 999);

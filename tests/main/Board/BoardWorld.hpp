@@ -29,6 +29,11 @@ public:
     std::vector<platform::base::Json> boardLog() const { return peers.calls("ferrant-board"); }
     // Serves the main run loop until `done` holds (false after 30 s of real time).
     static bool waitFor(const std::function<bool()>& done, double seconds = 30);
+    // Polls the board, and lets a file read on a worker (one of more than a few hundred KB) come back.
+    void pollUntilRead() {
+        model->poll();
+        waitFor([&] { return !model->decoding(); });
+    }
     // Runs a command to its end.
     bool perform(const std::string& command, const platform::base::Json& args);
 
