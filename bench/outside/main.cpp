@@ -24,6 +24,7 @@
 #include "main/Hosts/HooksModel.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Pairing/PhoneLink.hpp"
+#include "main/Questions/QuestionModel.hpp"
 #include "main/Settings/OverviewTab.hpp"
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/ScopeModel.hpp"
@@ -35,6 +36,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "platform/ui/Host.hpp"
 
 namespace {
@@ -57,6 +59,20 @@ struct OutsideMeasure {
 
 // ---- The measures
 
+// Runs the main thread's queue until `done`: the longest one turn of it took, milliseconds (a worker's result
+// applied there counts, the wait for the worker does not).
+double outsideLongestTurnUntil(const std::function<bool()>& done) {
+    double longest = 0;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!done() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        auto t = Clock::now();
+        platform::loop::RunLoop::main().drain();
+        longest = std::max(longest, outsideMs(t, Clock::now()));
+    }
+    return longest;
+}
+
 std::string outsideKeys(int n) {
     std::string text = "{";
     for (int i = 0; i < n; ++i) text += (i ? ",\"" : "\"") + std::string("key-") + std::to_string(i) + "\":" + std::to_string(i);
@@ -65,13 +81,47 @@ std::string outsideKeys(int n) {
 
 OutsideMeasure parseKeys() {
     auto text = std::make_shared<std::string>();
-    return {"parse a 100,000-key object", 100, [text] { *text = outsideKeys(100000); },
+    return {"parse a 100,000-key object (on a worker)", 100, [text] { *text = outsideKeys(100000); },
             [text](int) {
                 auto t0 = Clock::now();
                 auto v = pb::parse(*text);
                 auto t1 = Clock::now();
                 if (!v || v->size() != 100000) std::abort();
                 return outsideMs(t0, t1);
+            }};
+}
+
+// The application's own reading of such a file: the mirror state of 100,000 receipts as the question store's poll
+// finds it (the issue's 0.94 MB file), timed on the main thread only; the parse itself runs on a worker.
+OutsideMeasure pollReceipts() {
+    struct State {
+        std::unique_ptr<mv::QuestionModel> store;
+        std::string text;
+    };
+    auto st = std::make_shared<State>();
+    return {"main thread's share: a new 100,000-key mirror state", 50,
+            [st] {
+                pb::makeDirs(mv::KernelPaths::runDir());
+                Json q = {{"id", "q"}, {"agent", "claude"}, {"session", "s1"}, {"question", "Which one?"},
+                          {"options", Json::array({Json{{"id", "a"}, {"label", "A"}}})}, {"text", true},
+                          {"decline", true}, {"needed", "now"}, {"at", 1.0}};
+                pb::writeAtomic(mv::QuestionModel::questionsPath(), pb::dump(Json{{"questions", Json::array({q})}}));
+                pb::makeDirs(pb::dirName(mv::QuestionModel::mirrorStatePath()));
+                st->text = "{\"requestFinals\":" + outsideKeys(100000) + "}";
+                st->store = std::make_unique<mv::QuestionModel>();
+                st->store->poll();
+            },
+            [st](int run) {
+                st->text[st->text.size() - 3] = static_cast<char>('0' + run % 10);   // another file each run
+                pb::writeAtomic(mv::QuestionModel::mirrorStatePath(), st->text);
+                auto t0 = Clock::now();
+                st->store->poll();
+                const double polled = outsideMs(t0, Clock::now());
+                // The worker's parse comes back before the next file; the poll after it applies the receipts.
+                const double back = outsideLongestTurnUntil([&] { return !st->store->decoding(); });
+                auto t2 = Clock::now();
+                st->store->poll();
+                return std::max({polled, back, outsideMs(t2, Clock::now())});
             }};
 }
 
@@ -150,6 +200,7 @@ OutsideMeasure markSeen() {
                 // Every run sees the tasks changed since the last: the marks change and are written.
                 pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
                 st->model->poll();
+                outsideLongestTurnUntil([&] { return !st->model->decoding(); });
                 // A board the model refuses (a member missing, say) would time nothing: say so, and stop.
                 if (st->model->asks().size() != 50000) {
                     std::fprintf(stderr, "outside: the board shows %zu tasks of 50,000 (load error: %s)\n",
@@ -161,6 +212,32 @@ OutsideMeasure markSeen() {
                 auto t1 = Clock::now();
                 if (st->model->seen().size() != 50000) std::abort();
                 return outsideMs(t0, t1);
+            }};
+}
+
+// The board's own poll finding a new file of 50,000 tasks (read, parsed and decoded on a worker): the longest the
+// main thread is held, by the poll or by the result applied.
+OutsideMeasure readBoard() {
+    struct State {
+        std::unique_ptr<pb::Defaults> defaults;
+        std::unique_ptr<mv::VondAsksModel> model;
+        std::string boards[2];
+    };
+    auto st = std::make_shared<State>();
+    return {"main thread's share: a new board of 50,000 tasks", 50,
+            [st] {
+                st->defaults = std::make_unique<pb::Defaults>("app.mirravel.bench-outside-board");
+                st->model = std::make_unique<mv::VondAsksModel>(*st->defaults);
+                for (int i = 0; i < 2; ++i) st->boards[i] = outsideBoard(50000, i);
+            },
+            [st](int run) {
+                pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
+                auto t0 = Clock::now();
+                st->model->poll();
+                const double polled = outsideMs(t0, Clock::now());
+                const double back = outsideLongestTurnUntil([&] { return !st->model->decoding(); });
+                if (st->model->asks().size() != 50000) std::abort();
+                return std::max(polled, back);
             }};
 }
 
@@ -276,18 +353,20 @@ int main(int argc, char** argv) {
     ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
     ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
 
-    std::vector<OutsideMeasure> measures = {parseKeys(), layOutMebibyte(), layOutCommand(), markSeen(), overviewPhones()};
+    std::vector<OutsideMeasure> measures = {parseKeys(), pollReceipts(), layOutMebibyte(), layOutCommand(), markSeen(), readBoard(), overviewPhones()};
     for (auto& m : measures) {
         if (m.name.find(only) == std::string::npos) continue;
         m.prepare();
         std::vector<double> ms;
+        double first = 0;
         for (int r = 0; r < runs + 1; ++r) {
             double t = m.run(r);
-            if (r > 0) ms.push_back(t);   // the first run grows the heap
+            if (r > 0) ms.push_back(t);   // the first run grows the heap: told apart
+            else first = t;
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("outside: %-42s median %8.2f ms   worst %8.2f ms   target under %.0f ms   (%d runs)\n", m.name.c_str(),
-                    ms[ms.size() / 2], ms.back(), m.targetMs, runs);
+        std::printf("outside: %-42s median %8.2f ms   worst %8.2f ms   target under %.0f ms   (%d runs; the first %.2f ms)\n",
+                    m.name.c_str(), ms[ms.size() / 2], ms.back(), m.targetMs, runs, first);
     }
     pb::Defaults::synchronizeAll();   // the last marks' write, before its folder goes
     pb::removeTree(root);
