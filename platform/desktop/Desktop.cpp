@@ -580,6 +580,43 @@ public:
     bool updateWindow(uint32_t number, const Json& content) override {
         return call("windows.update", Json{{"number", number}, {"content", content}}).has_value();
     }
+    bool reshapeWindow(uint32_t number, const Json& shape, std::string* error) override {
+        Json args = shape.is_object() ? shape : Json::object();
+        args["number"] = number;
+        return call("windows.shape", args, error).has_value();
+    }
+    // Sent packed, in requests of a bounded size: a whole large window is several lines, none past what the
+    // desktop reads in one.
+    bool drawWindow(uint32_t number, const WindowPicture& picture, std::string* error) override {
+        constexpr size_t kMostPackedPerRequest = 6u << 20;
+        auto send = [&](Json regions) {
+            return call("windows.draw", Json{{"number", number}, {"width", picture.width}, {"height", picture.height},
+                                             {"regions", std::move(regions)}},
+                        error)
+                .has_value();
+        };
+        Json regions = Json::array();
+        size_t bytes = 0;
+        for (const auto& r : picture.regions) {
+            auto packed = deflatePixels(r.rgba);
+            if (!packed) {
+                if (error) *error = "the picture cannot be packed";
+                return false;
+            }
+            std::string text = b::base64Encode(*packed);
+            if (bytes > 0 && bytes + text.size() > kMostPackedPerRequest) {
+                if (!send(std::move(regions))) return false;
+                regions = Json::array();
+                bytes = 0;
+            }
+            bytes += text.size();
+            regions.push_back(Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"rgbaDeflated", std::move(text)}});
+        }
+        return send(std::move(regions));
+    }
+    bool restackWindows(const std::vector<uint32_t>& frontToBack, std::string* error) override {
+        return call("windows.restack", Json{{"numbers", frontToBack}}, error).has_value();
+    }
     void closeWindow(uint32_t number) override { call("windows.close", Json{{"number", number}}); }
 
     DesktopTime time() override {

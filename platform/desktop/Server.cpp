@@ -15,6 +15,10 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <chrono>
+#include <ctime>
+
+#include "platform/base/Files.hpp"
 
 namespace platform::desktop {
 
@@ -72,6 +76,13 @@ struct Server::Impl {
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
     };
     std::map<int, Client> clients;
+    // The live picture of the screen: written at most once a second after something on it changed.
+    std::string screenPath;
+    uint64_t screenWritten = 0;   // the world's screenChanges the picture on disk shows
+    std::string screenMinute;     // the menu bar's clock moves once a minute
+    std::chrono::steady_clock::time_point screenAt{};
+    bool screenFailing = false;
+    void writeScreen();
     uint64_t nextConnection = 0;
     bool stopping = false;
 
@@ -136,6 +147,27 @@ Server::~Server() {
 }
 
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
+void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); }
+
+// Written whole (a temporary file renamed over it), so whoever opens the picture never sees half of one; a
+// failure is said once while the writes keep failing.
+void Server::Impl::writeScreen() {
+    screenWritten = world.screenChanges();
+    screenAt = std::chrono::steady_clock::now();
+    std::string why;
+    auto png = world.screenPNG(1, &why);
+    b::Error error;
+    bool written = png && b::writeAtomic(screenPath, *png, 0644, &error);
+    if (written) {
+        screenFailing = false;
+        return;
+    }
+    if (screenFailing) return;
+    screenFailing = true;
+    std::fprintf(stderr, "desktopd: cannot write the screen to %s: %s\n", screenPath.c_str(),
+                 png ? error.description.c_str() : why.c_str());
+    std::fflush(stderr);
+}
 
 namespace {
 
@@ -174,7 +206,10 @@ bool Server::start(std::string* error) {
         }
         std::string kind = b::str(entry, "kind").value_or("");
         std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
+        // An entry addressed to one process (the input a window of it gets) goes to that process alone.
+        auto to = b::strictInt(entry, "toPid");
         for (auto& [fd, c] : impl->clients) {
+            if (to && *to != c.caller.pid) continue;
             if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed, true);
         }
     });
@@ -259,7 +294,26 @@ int Server::run() {
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
-        int n = ::poll(fds.data(), fds.size(), -1);
+        int timeout = -1;
+        if (!m->screenPath.empty()) {
+            std::time_t t = std::time_t(m->world.clockNow());
+            std::string minute = std::to_string(t / 60);
+            bool due = m->world.screenChanges() != m->screenWritten || minute != m->screenMinute;
+            if (due) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    m->screenAt + std::chrono::seconds(1) - std::chrono::steady_clock::now());
+                if (wait.count() <= 0) {
+                    m->screenMinute = minute;
+                    m->writeScreen();
+                    timeout = 1000;   // the next change waits its second
+                } else {
+                    timeout = int(wait.count()) + 1;
+                }
+            } else {
+                timeout = 1000;   // the clock's next minute
+            }
+        }
+        int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             return 1;
@@ -335,11 +389,34 @@ int Server::run() {
                     answer = Json{{"ok", true}, {"result", true}};
                 } else {
                     answer = m->world.handle(*request, client.caller);
+                    // What the world refused with a word for the desktop's own log, and a client it drops.
+                    if (auto line = b::str(answer, "$log")) {
+                        bool drop = b::boolean(answer, "$drop") == true;
+                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
+                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line->c_str());
+                        std::fflush(stderr);
+                        answer.erase("$log");
+                        answer.erase("$drop");
+                        if (drop) client.dropping = true;
+                    }
                 }
                 m->queue(client, b::dump(answer) + "\n");
             }
-            if (client.in.size() > kMaxLine) client.dropping = true;
-            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
+            if (client.in.size() > kMaxLine && !client.dropping) {
+                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
+                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
+                std::fflush(stderr);
+                client.dropping = true;
+            }
+            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) {
+                // A client that went away in the middle of a request: what it had made goes with it.
+                if (!client.in.empty() && !client.dropping) {
+                    std::fprintf(stderr, "desktopd: dropped client pid %d (%s): it ended in the middle of a request\n",
+                                 static_cast<int>(client.caller.pid), client.caller.program.c_str());
+                    std::fflush(stderr);
+                }
+                client.dropping = true;
+            }
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {
