@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/RunLoop.hpp"
 
@@ -169,6 +170,7 @@ void Menu::popUp(Point location) {
     m_closeRequested = false;
     m_location = location;
     app.m_openMenus.push_back(this);
+    WindowServer::shared().setNeedsCommit();
     loop::RunLoop::main().pushMode(loop::Mode::eventTracking);
     if (delegate) delegate->menuWillOpen(*this);
     auto& in = app.internal();
@@ -183,6 +185,7 @@ void Menu::popUp(Point location) {
     loop::RunLoop::main().popMode();
     auto& open = app.m_openMenus;
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    WindowServer::shared().setNeedsCommit();
     if (delegate) delegate->menuDidClose(*this);
     if (m_chosen) {
         auto chosen = std::move(m_chosen);

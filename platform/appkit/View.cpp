@@ -6,6 +6,7 @@
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
 namespace platform::appkit {
@@ -103,6 +104,7 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
     m_host->setInvalidationHandler([this] {
         Size before = m_lastFitting;
         m_host->update();
+        WindowServer::shared().setNeedsDisplay(window());
         m_lastFitting = m_host->fittingSize();
         if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
         takeFocusFromTree();
@@ -136,6 +138,7 @@ void HostingView::setSceneBridgingToolbars(bool on) {
 void HostingView::setRootView(ui::View root) {
     Size before = m_lastFitting;
     m_host->setRoot(std::move(root));
+    WindowServer::shared().setNeedsDisplay(window());
     m_lastFitting = m_host->fittingSize();
     if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
 }
@@ -155,6 +158,7 @@ void HostingView::invalidateIntrinsicContentSize() { ++m_invalidations; }
 void HostingView::setFrame(Rect frame) {
     View::setFrame(frame);
     layoutHost();
+    WindowServer::shared().setNeedsDisplay(window());
 }
 
 void HostingView::layoutHost() const {

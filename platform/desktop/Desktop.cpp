@@ -998,7 +998,9 @@ std::vector<Desktop::AttributeAnswer> Desktop::copyAttributesOfEach(const std::v
     return answers;
 }
 
-std::unique_ptr<Desktop> localDesktop(const Json& world) {
+std::unique_ptr<Desktop> localDesktop(const Json& world) { return localDesktop(world, World::Renderer{}); }
+
+std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& renderer) {
     struct Local {
         World world;
         Caller caller;
@@ -1008,7 +1010,9 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
     };
     auto local = std::make_shared<Local>();
     if (auto w = World::load(world)) local->world = std::move(*w);
-    local->caller = Caller{static_cast<int32_t>(::getpid()), programName()};
+    local->world.setRenderer(renderer);
+    // One connection: what this process makes of its own is held as a client's would be.
+    local->caller = Caller{static_cast<int32_t>(::getpid()), programName(), 1};
     // In process, entries are delivered as they are made, on the caller's thread.
     struct LocalSubscription final : Desktop::Subscription {
         std::weak_ptr<Local> owner;
@@ -1024,6 +1028,7 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
         auto l = weak.lock();
         if (!l) return;
         std::string kind = b::str(entry, "kind").value_or("");
+        if (auto to = b::strictInt(entry, "toPid"); to && *to != l->caller.pid) return;
         for (const auto& [id, s] : l->subscribers) {
             if (s.first.empty() || std::find(s.first.begin(), s.first.end(), kind) != s.first.end()) s.second(entry);
         }

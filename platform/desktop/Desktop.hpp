@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/Json.hpp"
+#include "platform/desktop/World.hpp"
 
 namespace platform::desktop {
 
@@ -437,7 +438,8 @@ public:
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath);
 // A desktop that is not there: every call throws DesktopUnavailable with why (a program given no desktop).
 std::unique_ptr<Desktop> unreachableDesktop(const std::string& why);
-// An in-process world (unit tests, and the default when no desktop is named).
+// An in-process world (unit tests, and the default when no desktop is named), drawing with the renderer given.
 std::unique_ptr<Desktop> localDesktop(const Json& world);
+std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& renderer);
 
 }  // namespace platform::desktop

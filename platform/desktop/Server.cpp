@@ -74,6 +74,7 @@ struct Server::Impl {
         std::set<std::string> kinds;  // empty = every kind
         bool dropping = false;
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
+        bool said = false;    // its drop was said in the log
     };
     std::map<int, Client> clients;
     // The live picture of the screen: written at most once a second after something on it changed.
@@ -105,7 +106,7 @@ struct Server::Impl {
             std::fprintf(stderr, "desktopd: dropped client pid %d (%s): more than %zu bytes left unread\n",
                          static_cast<int>(c.caller.pid), c.caller.program.c_str(), maxPending);
             std::fflush(stderr);
-            c.dropping = true;
+            c.dropping = c.said = true;
         }
     }
     void flush(Client& c) {
@@ -269,6 +270,12 @@ int Server::run() {
         auto it = m->clients.find(fd);
         if (it == m->clients.end()) return;
         Caller gone = it->second.caller;
+        // A client that went away in the middle of a request: what it had made goes with it, and the log says so.
+        if (!it->second.said && !it->second.in.empty()) {
+            std::fprintf(stderr, "desktopd: dropped client pid %d (%s): it ended in the middle of a request\n",
+                         static_cast<int>(gone.pid), gone.program.c_str());
+            std::fflush(stderr);
+        }
         ::close(fd);
         m->clients.erase(it);
         m->world.disconnected(gone);
@@ -397,7 +404,7 @@ int Server::run() {
                         std::fflush(stderr);
                         answer.erase("$log");
                         answer.erase("$drop");
-                        if (drop) client.dropping = true;
+                        if (drop) client.dropping = client.said = true;
                     }
                 }
                 m->queue(client, b::dump(answer) + "\n");
@@ -407,16 +414,9 @@ int Server::run() {
                              static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
                 std::fflush(stderr);
                 client.dropping = true;
+                client.said = true;
             }
-            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) {
-                // A client that went away in the middle of a request: what it had made goes with it.
-                if (!client.in.empty() && !client.dropping) {
-                    std::fprintf(stderr, "desktopd: dropped client pid %d (%s): it ended in the middle of a request\n",
-                                 static_cast<int>(client.caller.pid), client.caller.program.c_str());
-                    std::fflush(stderr);
-                }
-                client.dropping = true;
-            }
+            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {

@@ -239,6 +239,14 @@ private:
     std::map<int64_t, Picture> m_pictures;
     std::map<std::string, std::shared_ptr<const std::string>> m_contentCache;   // drawn world contents
     uint64_t m_screenChanges = 1;
+    // The person's input routed as a window server does: where the keys go (an application that took the last
+    // click), the window a press went to (its drags and release follow it), a window moved by its title bar.
+    int32_t m_keyFocus = 0;
+    std::optional<int64_t> m_pressWindow;
+    std::optional<std::pair<double, double>> m_titleDrag;
+    std::optional<Json> personInput(const Json& args, const Caller& c);
+    std::optional<int64_t> windowAt(double x, double y);
+    std::optional<Json> findLabelled(const std::string& label);
     bool personInputSwallowed(int64_t type) const;
     // Test drivers: processes the desktop started (stand-ins for other processes), ended and reaped at once
     // when a log entry of the given kind is made, so the end is complete before the request is answered.

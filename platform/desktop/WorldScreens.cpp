@@ -215,6 +215,7 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
                 for (const auto& w : *ws) {
                     if (onScreenOnly && !b::boolean(w, "onScreen").value_or(true)) continue;
                     if (excludeDesktop && b::boolean(w, "desktop").value_or(false)) continue;
+                    if (b::str(w, "sharing") == std::string("none")) continue;   // kept from every capture
                     int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
                     Json one = Json{{"id", b::strictInt(w, "number").value_or(0)},
                                     {"layer", b::strictInt(w, "layer").value_or(0)},

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/base/Base64.hpp"
+#include "platform/desktop/KeyCodes.hpp"
 #include "platform/desktop/PackedPixels.hpp"
 #include "platform/desktop/World.hpp"
 #include "platform/desktop/WorldCheck.hpp"
@@ -108,6 +109,10 @@ std::optional<World::Scene::Box> sceneBox(const Json* j) {
     if (!j || !j->is_object()) return std::nullopt;
     return World::Scene::Box{b::number(*j, "x").value_or(0), b::number(*j, "y").value_or(0),
                              b::number(*j, "width").value_or(0), b::number(*j, "height").value_or(0)};
+}
+
+bool takesText(const std::string& role) {
+    return role == "AXTextArea" || role == "AXTextField" || role == "AXComboBox" || role == "AXSearchField";
 }
 
 int64_t pictureBytes(int width, int height) { return int64_t(width) * int64_t(height) * 4; }
@@ -332,6 +337,216 @@ void World::rebuildClientApp(uint64_t connection) {
     }
 }
 
+// The front-most window at a point that takes the pointer: by level, then the list's order.
+std::optional<int64_t> World::windowAt(double x, double y) {
+    const Json* windows = b::array(m_world, "windows");
+    if (!windows) return std::nullopt;
+    std::optional<int64_t> best;
+    int64_t bestLevel = 0;
+    for (const auto& w : *windows) {
+        if (!b::boolean(w, "onScreen").value_or(true) || b::boolean(w, "ignoresMouse").value_or(false)) continue;
+        auto f = sceneBox(b::object(w, "bounds"));
+        if (!f || !(x >= f->x && x < f->x + f->width && y >= f->y && y < f->y + f->height)) continue;
+        int64_t level = b::strictInt(w, "layer").value_or(0);
+        if (!best || level > bestLevel) {   // the list is front to back: a later one of the same level is behind
+            best = b::strictInt(w, "number");
+            bestLevel = level;
+        }
+    }
+    return best;
+}
+
+// A person's pointer or key, as a window server routes it: an active tap keeps it from every application (the
+// lock guard's cover); a press goes to the window under the point (its application comes to the front, unless
+// the window is a panel that does not activate), and the drags and the release that follow go where the press
+// went; keys go to the application of the last press, else the front one. Windows of a process reach it as
+// "windowEvent" entries addressed to it; the world's own applications take them as posted input does.
+std::optional<Json> World::personInput(const Json& args, const Caller& c) {
+    const Json* event = b::object(args, "event");
+    if (!event) return winErr("person.input: event must be an object");
+    auto type = b::strictInt(*event, "type");
+    static const std::set<int64_t> known = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 22};
+    if (!type || !known.count(*type)) return winErr("person.input: event.type must be a pointer, key or scroll event");
+    std::optional<std::pair<double, double>> at;
+    if (const Json* loc = b::nonNull(*event, "location")) {
+        const Json* x = b::member(*loc, "x");
+        const Json* y = b::member(*loc, "y");
+        if (!x || !y || !finite(*x) || !finite(*y) || std::abs(x->get<double>()) > kFarthest || std::abs(y->get<double>()) > kFarthest)
+            return winErr("person.input: event.location must be a point on the screens");
+        at = std::make_pair(x->get<double>(), y->get<double>());
+    }
+    for (const char* k : {"unicode", "key"})
+        if (const Json* v = b::nonNull(*event, k); v && (!v->is_string() || v->get_ref<const std::string&>().size() > 64))
+            return winErr(std::string("person.input: event.") + k + " must be a short text");
+    const bool pointer = *type != 10 && *type != 11 && *type != 12;
+    if (pointer && !at) return winErr("person.input: a pointer event needs a location");
+    m_lastInput[std::to_string(*type)] = now();
+    if (at) m_world["pointer"] = Json{{"x", at->first}, {"y", at->second}};
+    Json details = Json{{"event", *event}};
+    const bool swallowed = personInputSwallowed(*type);
+    if (swallowed) details["swallowed"] = true;
+    record(c, "personInput", details);
+    if (swallowed) return winOk(Json{{"swallowed", true}});
+
+    auto windowRecordOf = [&](int64_t number) -> const Json* {
+        if (const Json* ws = b::array(m_world, "windows"))
+            for (const auto& w : *ws)
+                if (b::strictInt(w, "number") == number) return &w;
+        return nullptr;
+    };
+    auto clientOf = [&](const Json& w) -> std::optional<int32_t> {
+        if (!b::has(w, "$connection")) return std::nullopt;
+        return static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+    };
+    auto announced = [&](int32_t pid) {
+        for (const auto& a : m_apps)
+            if (a.pid == pid && a.connection) return true;
+        return false;
+    };
+    auto toClient = [&](int32_t pid, std::optional<int64_t> window, const Json& e) {
+        Json entry = Json{{"toPid", pid}, {"event", e}};
+        if (window) entry["window"] = *window;
+        record(c, "windowEvent", entry);
+    };
+    Json answer = Json::object();
+
+    if (*type == 1 || *type == 3) {   // a press
+        m_titleDrag.reset();
+        m_pressWindow = windowAt(at->first, at->second);
+        if (!m_pressWindow) {
+            answer["window"] = nullptr;
+            return winOk(answer);
+        }
+        const Json& w = *windowRecordOf(*m_pressWindow);
+        const int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
+        answer["window"] = *m_pressWindow;
+        answer["pid"] = pid;
+        answer["owner"] = b::str(w, "ownerName").value_or("");
+        const int32_t before = static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0));
+        if (clientOf(w)) {
+            toClient(pid, m_pressWindow, *event);
+            m_keyFocus = pid;
+        } else {
+            // Another application's window: it comes to the front, a click into a text field focuses it, and a
+            // press on its title bar can move it.
+            if (app(pid)) m_world["front"] = pid;
+            m_keyFocus = pid;
+            if (App* a = app(pid)) {
+                if (auto hit = hitTest(*a, at->first, at->second)) {
+                    Element& el = a->elements[*hit];
+                    std::string role = b::str(el.attributes, "AXRole").value_or("");
+                    if (takesText(role) || b::boolean(el.attributes, "AXEditable") == true) a->focusedElement = *hit;
+                }
+            }
+            if (auto f = sceneBox(b::object(w, "bounds")); f && *type == 1 && at->second < f->y + 28) m_titleDrag = at;
+        }
+        // The application that was in front hears that it no longer is.
+        if (before && before != pid && announced(before) && b::strictInt(m_world, "front").value_or(0) != before)
+            toClient(before, std::nullopt, Json{{"kind", "deactivate"}});
+        return winOk(answer);
+    }
+    if (*type == 2 || *type == 4 || *type == 6 || *type == 7) {   // what follows a press goes where it went
+        const Json* w = m_pressWindow ? windowRecordOf(*m_pressWindow) : nullptr;
+        if (w) {
+            answer["window"] = *m_pressWindow;
+            if (auto pid = clientOf(*w)) {
+                toClient(*pid, m_pressWindow, *event);
+            } else if (m_titleDrag && *type == 6) {
+                Json* moving = nullptr;
+                for (auto& x : m_world["windows"])
+                    if (b::strictInt(x, "number") == *m_pressWindow) moving = &x;
+                if (moving && moving->contains("bounds")) {
+                    Json& bo = (*moving)["bounds"];
+                    bo["x"] = b::number(bo, "x").value_or(0) + at->first - m_titleDrag->first;
+                    bo["y"] = b::number(bo, "y").value_or(0) + at->second - m_titleDrag->second;
+                    m_titleDrag = at;
+                }
+            }
+        } else {
+            answer["window"] = nullptr;
+        }
+        if (*type == 2 || *type == 4) {
+            m_pressWindow.reset();
+            m_titleDrag.reset();
+        }
+        return winOk(answer);
+    }
+    if (*type == 5 || *type == 22) {   // a move or a scroll: the window under the point
+        auto number = windowAt(at->first, at->second);
+        const Json* w = number ? windowRecordOf(*number) : nullptr;
+        if (w)
+            if (auto pid = clientOf(*w)) toClient(*pid, number, *event);
+        answer["window"] = number ? Json(*number) : Json();
+        return winOk(answer);
+    }
+    // Keys: to the application of the last press while it is still there, else the front one.
+    int32_t to = m_keyFocus && app(m_keyFocus) ? m_keyFocus : static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0));
+    App* target = app(to);
+    if (!target) {
+        answer["to"] = nullptr;
+        return winOk(answer);
+    }
+    answer["to"] = to;
+    if (target->connection) {
+        toClient(to, std::nullopt, *event);
+    } else if (*type == 10) {
+        Json e = *event;
+        if (!b::has(e, "keyCode"))
+            if (auto name = b::str(e, "key")) e["keyCode"] = keyCodeOf(*name);
+        deliverKey(*target, e, c);
+    }
+    return winOk(answer);
+}
+
+// The visible element with this accessibility label (its title, description or value), front-most first: its
+// middle must show its own window, not one in front of it.
+std::optional<Json> World::findLabelled(const std::string& label) {
+    struct Hit {
+        int32_t pid;
+        std::string id, role;
+        double x, y;
+        int64_t window;
+    };
+    std::vector<Hit> hits;
+    for (auto& a : m_apps) {
+        for (auto& [id, el] : a.elements) {
+            bool named = false;
+            for (const char* k : {"AXTitle", "AXDescription", "AXLabel"})
+                named = named || b::str(el.attributes, k) == label;
+            if (!named || el.hidden) continue;
+            int e1 = 0, e2 = 0;
+            Json pos = readAttribute(a, el, "AXPosition", e1), size = readAttribute(a, el, "AXSize", e2);
+            const Json* p = b::object(pos, "point");
+            const Json* s = b::object(size, "size");
+            if (e1 || e2 || !p || !s) continue;
+            double w = b::number(*s, "width").value_or(0), h = b::number(*s, "height").value_or(0);
+            if (w <= 0 || h <= 0) continue;
+            // The window behind it: its own, or its nearest ancestor's.
+            std::optional<uint32_t> window;
+            bool hidden = false;
+            for (std::string cur = id; !cur.empty() && a.elements.count(cur);) {
+                const Element& x = a.elements[cur];
+                hidden = hidden || x.hidden;
+                if (!window && x.window) window = x.window;
+                cur = x.parent;
+            }
+            if (hidden || !window) continue;
+            hits.push_back({a.pid, id, b::str(el.attributes, "AXRole").value_or(""), b::number(*p, "x").value_or(0) + w / 2,
+                            b::number(*p, "y").value_or(0) + h / 2, int64_t(*window)});
+        }
+    }
+    bool covered = false;
+    for (const auto& h : hits) {
+        auto top = windowAt(h.x, h.y);
+        if (top != h.window) {
+            covered = covered || top.has_value();
+            continue;
+        }
+        return Json{{"x", h.x}, {"y", h.y}, {"pid", h.pid}, {"window", h.window}, {"role", h.role}};
+    }
+    return std::nullopt;
+}
+
 std::optional<Json> World::handleWindows(const std::string& o, const Json& args, const Caller& c) {
     auto mine = [&](const Json& w) { return b::strictInt(w, "$connection") == static_cast<int64_t>(c.connection); };
     auto windowsList = [&]() -> Json& {
@@ -540,13 +755,23 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         for (const char* k : {"name", "bundleId", "policy"})
             if (auto v = b::str(args, k)) a->info[k] = *v;
         a->menuTitles = *titles;
-        if (b::boolean(args, "active") == true) m_world["front"] = c.pid;
+        if (b::boolean(args, "active") == true && b::strictInt(m_world, "front").value_or(0) != c.pid) {
+            m_world["front"] = c.pid;
+            m_keyFocus = c.pid;
+        }
         for (auto& w : windowsList())
             if (mine(w)) w["ownerName"] = b::str(a->info, "name").value_or(c.program);
         rebuildClientApp(c.connection);
         return winOk(true);
     }
 
+    if (o == "person.input") return personInput(args, c);
+    if (o == "person.find") {
+        auto label = b::str(args, "label");
+        if (!label || label->empty() || label->size() > kMostText) return winErr("person.find needs a label");
+        auto found = findLabelled(*label);
+        return winOk(found ? *found : Json());
+    }
     if (o == "screen.picture") {
         std::string why;
         auto png = screenPNG(b::number(args, "scale").value_or(1), &why);
