@@ -178,6 +178,7 @@ std::unique_ptr<dk::Desktop> inProcessDesktop() {
 }  // namespace
 
 struct WindowServer::Impl {
+    WindowServer* owner = nullptr;
     bool running = false;
     bool threaded = false;
     dk::Desktop* desk = nullptr;                 // where the main thread publishes (inline)
@@ -349,7 +350,7 @@ WindowServer& WindowServer::shared() {
     return *s;
 }
 
-WindowServer::WindowServer() : m(std::make_unique<Impl>()) {}
+WindowServer::WindowServer() : m(std::make_shared<Impl>()) { m->owner = this; }
 WindowServer::~WindowServer() { stop(); }
 
 bool WindowServer::isRunning() const { return m->running; }
@@ -367,9 +368,10 @@ void WindowServer::start(dk::Desktop* desktop) {
     m->sent.clear();
     m->refused.clear();
     Impl* impl = m.get();
-    auto onEntry = [this](const Json& entry) {
-        loop::Queue::main().async([this, entry] {
-            if (m->running) handleInput(entry);
+    std::weak_ptr<Impl> weak = m;
+    auto onEntry = [weak](const Json& entry) {
+        loop::Queue::main().async([weak, entry] {
+            if (auto s = weak.lock(); s && s->running) s->owner->handleInput(entry);
         });
     };
     if (desktop) {
@@ -454,9 +456,11 @@ void WindowServer::stop() {
 void WindowServer::setNeedsCommit() {
     if (!m->running || m->commitPending) return;
     m->commitPending = true;
-    loop::RunLoop::main().post([this] {
-        m->commitPending = false;
-        if (m->running) commit();
+    loop::RunLoop::main().post([weak = std::weak_ptr<Impl>(m)] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->commitPending = false;
+        if (s->running) s->owner->commit();
     });
 }
 

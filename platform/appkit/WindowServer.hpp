@@ -64,7 +64,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m;
+    std::shared_ptr<Impl> m;   // work posted for later holds it weakly: a server that went does nothing
 };
 
 }  // namespace platform::appkit

@@ -58,6 +58,7 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
     ASSERT_TRUE(live);
     Json scenario = *live;
     scenario["daemon"]["questions"]["every"]["firstMs"] = 1000;
+    scenario["daemon"]["questions"]["every"]["count"] = 1;
     scenario["daemon"]["questions"]["every"]["templates"] = Json::array({scenario["daemon"]["questions"]["every"]["templates"][0]});
     ASSERT_TRUE(b::writeAtomic(root + "/ferrant.json", b::dump(scenario)));
     auto world = b::parse(b::readFile(std::string(MV_SOURCE_DIR) + "/tools/desktopd/default-world.json").value_or(""));
@@ -110,7 +111,7 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
         }
     } ending{pid, root};
 
-    const std::string label = "The new one (Recommended)";
+    const std::string label = "The new one";
     auto find = [&] {
         std::string why;
         auto r = desktop.client().call("person.find", Json{{"label", label}}, &why);

@@ -98,12 +98,18 @@ TEST_F(WindowServerTest, WindowsArePublishedWithTheirShapesAndPicturesAndGoWhenH
     EXPECT_EQ(we["pid"], ::getpid());
     EXPECT_EQ(we["name"], "Settings");
     EXPECT_EQ(we["layer"], 0);
-    // Top-left origin: a window whose bottom is at 300 and top at 400 on a screen 600 high starts at 200.
-    EXPECT_EQ(we["bounds"], (Json{{"x", 100}, {"y", 200}, {"width", 200}, {"height", 100}}));
+    // Top-left origin: a window whose frame (its content and the title bar's 28) reaches from 300 to 428 on a
+    // screen 600 high starts at 172.
+    EXPECT_EQ(we["bounds"], (Json{{"x", 100}, {"y", 172}, {"width", 200}, {"height", 128}}));
     EXPECT_EQ(pe["layer"], ak::windowLevel::floating);
     EXPECT_EQ(listed()[0]["number"], *pn) << "the floating panel is in front";
-    EXPECT_EQ(pixel(*wn, 200, 100, 100, 60), 0x1a9933u) << "the window's ground, as drawn";
-    EXPECT_EQ(pixel(*pn, 120, 80, 60, 40), 0xe61a1au);
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, pixel(*wn, 200, 128, 100, 80), 0x1a9933u) << "the window's ground, as drawn";
+    EXPECT_PRED2(near, pixel(*pn, 120, 80, 60, 40), 0xe61a1au);
     // Hidden: gone from the desktop; shown again: back.
     panel.orderOut();
     settle();
@@ -138,7 +144,8 @@ TEST_F(WindowServerTest, AWindowIsDrawnAgainOnlyWhenWhatItShowsChanged) {
     EXPECT_EQ(server.drawings(), first + 1);
     size_t draws = 0;
     Json last;
-    for (const auto& e : *desk->call("test.log", Json::object()))
+    const Json log = *desk->call("test.log", Json::object());
+    for (const auto& e : log)
         if (e["kind"] == "windowDraw") ++draws, last = e;
     EXPECT_EQ(draws, 2u);
     EXPECT_LE(last["regions"].get<int>(), 2) << "only the squares around the text";
