@@ -179,6 +179,11 @@ void Menu::popUp(Point location) {
         auto handler = std::move(in.menuHandlers.front());
         in.menuHandlers.pop_front();
         handler(*this);
+    } else if (!in.onMenuOpened && WindowServer::shared().tracksMenus()) {
+        // A person at the window server: the menu stays open until they choose an item, press elsewhere or
+        // press Escape (or the application quits).
+        loop::RunLoop::main().runUntil([this] { return m_closeRequested || m_chosen || !WindowServer::shared().tracksMenus(); },
+                                       365.0 * 86400);
     }
     // Nobody is at the stand-in's pointer: a menu left open by the script closes now.
     m_open = false;

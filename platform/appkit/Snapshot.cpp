@@ -323,6 +323,17 @@ WindowPixels drawMenuPixels(const Menu& menu, double scale) {
     return drawPixels(mm.width, mm.height, scale, [&](cairo_t* cr) { drawMenu(cr, menu, 0, 0); });
 }
 
+MenuItem* menuItemAt(const Menu& menu, double fromTop) {
+    double y = kMenuPad;
+    for (auto& i : menu.items()) {
+        if (i->hidden) continue;
+        double h = i->isSeparatorItem() ? kSeparatorHeight : kItemHeight;
+        if (fromTop >= y && fromTop < y + h) return i->isSeparatorItem() ? nullptr : i.get();
+        y += h;
+    }
+    return nullptr;
+}
+
 WindowPixels drawStatusItemPixels(StatusItem& item, double scale) {
     const Rect f = item.screenFrame().value_or(Rect{});
     return drawPixels(f.width, f.height, scale, [&](cairo_t* cr) { drawStatusItem(cr, {0, 0, f.width, f.height}, item); });

@@ -27,6 +27,8 @@ namespace detail {
 WindowPixels drawWindowPixels(const Window& window, double scale);
 Size menuSize(const Menu& menu);
 WindowPixels drawMenuPixels(const Menu& menu, double scale);
+// The item drawn at a height from the menu's top; none on a separator, the padding or past the end.
+class MenuItem* menuItemAt(const Menu& menu, double fromTop);
 WindowPixels drawStatusItemPixels(StatusItem& item, double scale);
 }  // namespace detail
 

@@ -16,6 +16,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/EventRoute.hpp"
 #include "platform/appkit/LayerView.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/StatusBar.hpp"
@@ -155,7 +156,8 @@ struct Mail {
 };
 
 struct Published {
-    Json shape;
+    Json shape;      // without the elements
+    Json elements;   // what a screen reader finds in it, as last sent
     uint64_t drawKey = 0;
     bool drawn = false;
 };
@@ -355,6 +357,7 @@ WindowServer::~WindowServer() { stop(); }
 
 bool WindowServer::isRunning() const { return m->running; }
 bool WindowServer::desktopLost() const { return m->lost; }
+bool WindowServer::tracksMenus() const { return m->running && m->threaded && !m->lost; }
 int WindowServer::drawings() const { return m->drawings; }
 
 void WindowServer::start(dk::Desktop* desktop) {
@@ -591,26 +594,34 @@ void WindowServer::commit() {
         const bool fresh = it == m->published.end();
         Published& p = m->published[d.key];
         const bool redraw = fresh || !p.drawn || p.drawKey != d.drawKey || d.dirty;
+        // What a screen reader finds in it changes with what it shows, and with where it is.
+        Json elements;
+        if (d.shape.contains("elements")) {
+            elements = std::move(d.shape["elements"]);
+            d.shape.erase("elements");
+        }
+        const bool moved = !fresh && d.shape.value("frame", Json()) != p.shape.value("frame", Json());
         if (redraw) {
             auto pixels = std::make_shared<WindowPixels>(d.draw());
             ++m->drawings;
             p.drawKey = d.drawKey;
             p.drawn = true;
             mail.pictures[d.key] = std::move(pixels);
-            // What a screen reader finds in it changes with what it shows.
-            if (d.window) {
-                Json el = Json::array();
-                elementsOf(d.window->contentView(), *d.window, el);
-                d.shape["elements"] = std::move(el);
-            }
-        } else if (d.window) {
-            d.shape["elements"] = p.shape.value("elements", Json::array());
         }
-        if (fresh) {
-            mail.creates.push_back(d.key);
-            mail.shapes[d.key] = d.shape;
-        } else if (d.shape != p.shape) {
-            mail.shapes[d.key] = d.shape;
+        bool newElements = false;
+        if (d.window && (redraw || moved)) {
+            elements = Json::array();
+            elementsOf(d.window->contentView(), *d.window, elements);
+        }
+        if (!d.window || redraw || moved) {
+            newElements = elements != p.elements;
+            if (newElements) p.elements = std::move(elements);
+        }
+        if (fresh || d.shape != p.shape || newElements) {
+            Json sent = d.shape;
+            if (fresh || newElements) sent["elements"] = p.elements.is_null() ? Json::array() : p.elements;
+            if (fresh) mail.creates.push_back(d.key);
+            mail.shapes[d.key] = std::move(sent);
         }
         p.shape = std::move(d.shape);
     }
@@ -709,6 +720,23 @@ void WindowServer::handleInput(const Json& entry) {
     }
     const uint64_t flags = uint64_t(b::strictInt(*event, "flags").value_or(0));
     const auto modifiers = ModifierFlags(flags) & ModifierFlags::deviceIndependentMask;
+    // While a menu is open, a press chooses the item under it, or anywhere else closes the menu.
+    if (Menu* open = app.openMenu(); open && (type == int(EventType::leftMouseDown) || type == int(EventType::rightMouseDown))) {
+        if (key == "m" + std::to_string(reinterpret_cast<uintptr_t>(open))) {
+            const Json& shape = m->published[key].shape;
+            const double top = b::number(shape.value("frame", Json::object()), "y").value_or(0);
+            const double y = b::number(*b::object(*event, "location"), "y").value_or(0);
+            if (MenuItem* item = detail::menuItemAt(*open, y - top); item && item->enabled && !item->hasSubmenu())
+                open->choose(item->title);
+            return;
+        }
+        open->cancelTracking();
+        return;
+    }
+    if (Menu* open = app.openMenu(); open && type == int(EventType::keyDown) && b::str(*event, "key") == std::string("escape")) {
+        open->cancelTracking();
+        return;
+    }
     if (type == int(EventType::leftMouseDown) || type == int(EventType::rightMouseDown)) {
         const bool right = type == int(EventType::rightMouseDown);
         if (key.rfind("s", 0) == 0) {

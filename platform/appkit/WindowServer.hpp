@@ -54,6 +54,8 @@ public:
     std::optional<std::string> screenPNG(double scale, std::string* error = nullptr);
     // The desktop went away (or refused this application): its windows are no longer shown.
     bool desktopLost() const;
+    // A person is at this desktop (not a test's): an open menu waits for their choice.
+    bool tracksMenus() const;
 
     // The desktop's number of one of our windows, while it is published.
     std::optional<uint32_t> numberOf(const Window& window) const;

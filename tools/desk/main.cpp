@@ -4,7 +4,7 @@
 //   desk click X Y [--right]         a click at a point (points, top-left origin, as in the picture)
 //   desk click --label TEXT          a click in the middle of the visible element with that accessibility label
 //   desk type TEXT                   the text, key by key, to where the keys go
-//   desk key SPEC                    one key with modifiers: cmd+return, shift+tab, escape, ctrl+alt+k ...
+//   desk key KEYS                    one key with modifiers: cmd+return, shift+tab, escape, ctrl+alt+k ...
 //   desk drag X1 Y1 X2 Y2            press at the first point, move to the second and let go
 // Every command goes through the desktop as the person's own input: an active event tap (the screen cover)
 // swallows it, as it would a person's. Exit 0 when done, 1 when it was aimed at nothing (no window at the
@@ -37,7 +37,7 @@ const char* kUsage =
     "       desk click X Y [--right]\n"
     "       desk click --label TEXT\n"
     "       desk type TEXT\n"
-    "       desk key SPEC            (cmd+return, shift+tab, escape, ctrl+alt+k ...)\n"
+    "       desk key KEYS            (cmd+return, shift+tab, escape, ctrl+alt+k ...)\n"
     "       desk drag X1 Y1 X2 Y2\n";
 
 int usage() {
@@ -90,15 +90,13 @@ int click(d::Desktop& desk, double x, double y, bool right, const std::string& w
 }
 
 // "cmd+shift+k": the key's name and the modifier flags; none when a part is not known.
-std::optional<std::pair<std::string, uint64_t>> keySpec(const std::string& spec) {
+std::optional<std::pair<std::string, uint64_t>> keysOf(const std::string& keys) {
     std::vector<std::string> parts;
-    size_t from = 0;
-    while (from <= spec.size()) {
-        size_t plus = spec.find('+', from == spec.size() ? from : from + (spec[from] == '+' ? 1 : 0));
-        if (plus == std::string::npos) plus = spec.size();
-        parts.push_back(spec.substr(from, plus - from));
+    for (size_t from = 0;;) {
+        size_t plus = keys.find('+', from);
+        parts.push_back(keys.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+        if (plus == std::string::npos) break;
         from = plus + 1;
-        if (plus == spec.size()) break;
     }
     if (parts.empty()) return std::nullopt;
     uint64_t flags = 0;
@@ -195,12 +193,12 @@ int main(int argc, char** argv) {
             return click(*desk, *x, *y, known(4), "");
         }
         if (cmd == "key") {
-            auto spec = keySpec(args[1]);
-            if (!spec) {
+            auto keys = keysOf(args[1]);
+            if (!keys) {
                 std::fprintf(stderr, "desk: %s is not a key\n", args[1].c_str());
                 return usage();
             }
-            return key(*desk, spec->first, spec->second, textOfKey(spec->first, spec->second));
+            return key(*desk, keys->first, keys->second, textOfKey(keys->first, keys->second));
         }
         if (cmd == "type") {
             if (args[1].empty()) return fail("nothing to type");
