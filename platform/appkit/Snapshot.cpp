@@ -18,7 +18,7 @@
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/base/Files.hpp"
-#include "platform/desktop/PackedPixels.hpp"
+#include "platform/desktop/draw/ScreenDrawing.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Host.hpp"
 
@@ -28,14 +28,7 @@ namespace detail {
 
 namespace {
 PangoLayout* layoutFor(cairo_t* cr, const std::string& text, double size, bool bold) {
-    auto* layout = pango_cairo_create_layout(cr);
-    auto* desc = pango_font_description_from_string("Noto Sans, Noto Sans CJK SC, Sans");
-    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_text(layout, text.c_str(), int(text.size()));
-    return layout;
+    return static_cast<PangoLayout*>(desktop::draw::textLayout(cr, text, size, bold));
 }
 }  // namespace
 
@@ -67,15 +60,7 @@ void drawText(void* c, const std::string& text, double x, double y, double size,
 
 namespace {
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) { desktop::draw::roundedRect(cr, x, y, w, h, r); }
 
 void setColor(cairo_t* cr, const ui::Color& c, double alpha = 1) {
     auto v = c.resolve(ui::ColorScheme::light);

@@ -110,9 +110,12 @@ std::vector<dk::WindowPicture::Region> changedRegions(const WindowPixels* before
     for (int ty = 0; ty < now.height; ty += kTile) {
         const int th = std::min(kTile, now.height - ty);
         int runStart = -1;
-        for (int tx = 0; tx <= now.width; tx += kTile) {
+        // One step past the last square, so that a run reaching the right edge is cut too.
+        const int columns = (now.width + kTile - 1) / kTile;
+        for (int column = 0; column <= columns; ++column) {
+            const int tx = column * kTile;
             bool changed = false;
-            if (tx < now.width) {
+            if (column < columns) {
                 const int tw = std::min(kTile, now.width - tx);
                 for (int row = 0; row < th && !changed; ++row) {
                     const size_t at = (size_t(ty + row) * size_t(now.width) + size_t(tx)) * 4;

@@ -13,28 +13,8 @@ namespace {
 
 using Scene = World::Scene;
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    if (r <= 0) {
-        cairo_rectangle(cr, x, y, w, h);
-        return;
-    }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void text(cairo_t* cr, const std::string& s, double x, double y, double size, bool bold, double alpha, double* width = nullptr) {
-    auto* layout = pango_cairo_create_layout(cr);
-    auto* desc = pango_font_description_from_string("Noto Sans, Noto Sans CJK SC, Sans");
-    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_text(layout, s.c_str(), int(s.size()));
+    auto* layout = static_cast<PangoLayout*>(textLayout(cr, s, size, bold));
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     if (width) *width = w;
@@ -228,6 +208,32 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 }  // namespace
+
+void roundedRect(void* c, double x, double y, double w, double h, double r) {
+    auto* cr = static_cast<cairo_t*>(c);
+    r = std::min({r, w / 2, h / 2});
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void* textLayout(void* c, const std::string& s, double size, bool bold) {
+    auto* layout = pango_cairo_create_layout(static_cast<cairo_t*>(c));
+    auto* desc = pango_font_description_from_string("Noto Sans, Noto Sans CJK SC, Sans");
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, s.c_str(), int(s.size()));
+    return layout;
+}
 
 std::string compose(const Scene& scene) {
     const int W = scene.width, H = scene.height;

@@ -13,6 +13,12 @@ namespace platform::desktop::draw {
 std::string compose(const World::Scene& scene);
 // An RGB PNG of straight RGBA pixels (alpha left out: the screen is opaque); empty when it cannot be made.
 std::string png(const std::string& rgba, int width, int height);
+// What the screen's parts share with the windows' own drawing (a cairo_t* passed as void*, so that this header
+// needs no cairo): a rounded rectangle as the current path, and the system font laid out for a text at a size
+// (a PangoLayout* that the caller unrefs).
+void roundedRect(void* cairoContext, double x, double y, double width, double height, double radius);
+void* textLayout(void* cairoContext, const std::string& text, double size, bool bold);
+
 // A renderer for a world that draws its scenes and pictures as above (its windows' own content as fills only).
 World::Renderer renderer();
 

@@ -285,3 +285,34 @@ TEST(WindowServerLost, ADesktopThatGoesAwayIsSaidOnceAndTheApplicationRunsOn) {
 }
 
 }  // namespace
+
+namespace {
+// The status item while its menu is open: pressed in the menu bar (the squares of its picture that changed reach
+// the desktop, its right edge's included), both the window server's windows above the bar.
+TEST_F(WindowServerTest, AnOpenMenuAndItsPressedStatusItemAreOnTheScreen) {
+    auto item = ak::StatusBar::system().statusItem(ak::StatusItem::squareLength);
+    auto menu = std::make_shared<ak::Menu>();
+    menu->addItem("Quit Mirravel Vond", "terminate:", "q");
+    item->menu = menu;
+    std::optional<uint32_t> pressed;
+    t::whenMenuOpens([&](ak::Menu&) {
+        auto png = server.screenPNG(1);
+        ASSERT_TRUE(png.has_value());
+        const auto f = *item->screenFrame();
+        dk::CaptureRequest req;
+        req.display = 1;
+        req.allWindows = true;
+        req.width = 800;
+        req.height = 600;
+        auto shot = desk->screenshot(req, nullptr);
+        ASSERT_TRUE(shot.has_value());
+        const int x = int(f.x + 3), y = 3;
+        size_t i = (size_t(y) * 800 + size_t(x)) * 4;
+        pressed = uint32_t(uint8_t(shot->rgba[i])) << 16 | uint32_t(uint8_t(shot->rgba[i + 1])) << 8 | uint8_t(shot->rgba[i + 2]);
+    });
+    settle();   // drawn once at rest: the pressed picture is sent as what changed from it
+    t::clickStatusItem(*item, true);
+    ASSERT_TRUE(pressed.has_value());
+    EXPECT_LT(*pressed & 0xff, 0x78u) << "the pressed box over a grey (0.5) background is darker than it";
+}
+}  // namespace

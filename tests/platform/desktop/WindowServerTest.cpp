@@ -392,10 +392,13 @@ TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
     {
         ASSERT_TRUE(b::writeAtomic(dir + "/blocked", "a file where the folder should be"));
         DesktopWorld world(serverWorld(), {"--screen", dir + "/blocked/screen.png"});
-        world.client().createWindow(Json{{"frame", frame(500, 300, 100, 100)}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        world.client().createWindow(Json{{"frame", frame(100, 300, 100, 100)}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto said = [&] { return world.errors().find("cannot write the screen") != std::string::npos; };
+        for (int i = 0; i < 500 && !said(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Two more changes, each tried at least a second after the one before: still one line.
+        for (int i = 0; i < 2; ++i) {
+            world.client().createWindow(Json{{"frame", frame(100.0 + 50 * i, 300, 100, 100)}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        }
         std::string errors = world.errors();
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_NE(errors.find("cannot write the screen to " + dir + "/blocked/screen.png"), std::string::npos) << errors;
