@@ -56,6 +56,42 @@ Json frameJson(const Rect& r) {
     return Json{{"x", r.x}, {"y", screensTop() - r.maxY()}, {"width", r.width}, {"height", r.height}};
 }
 
+// What a window's declarative content shows, reduced to one number: its laid-out trees (kinds, frames, texts and
+// properties). A model that announces a change its views do not show leaves it as it was, and the window is not
+// drawn again. A view that draws by itself (a layer) makes every change count.
+std::optional<uint64_t> contentKey(View* v) {
+    uint64_t h = 1469598103934665603ull;
+    std::function<bool(View*)> visit = [&](View* view) {
+        if (!view) return true;
+        mix(h, uint64_t(view->isHidden));
+        if (view->isHidden) return true;
+        const Rect f = view->frame();
+        mix(h, f.x), mix(h, f.y), mix(h, f.width), mix(h, f.height);
+        if (auto* hosting = dynamic_cast<HostingView*>(view)) {
+            hosting->host().layout({f.width, f.height});
+            mix(h, hosting->host().dump());
+        } else if (dynamic_cast<LayerView*>(view)) {
+            return false;
+        }
+        for (auto& sub : view->subviews())
+            if (!visit(sub.get())) return false;
+        return true;
+    };
+    if (!visit(v)) return std::nullopt;
+    return h;
+}
+
+// The density pictures are drawn at: the screen's, unless MIRRAVEL_WINDOW_SCALE asks for less (1 draws a
+// quarter of the pixels of a Retina screen's 2, for a run whose every drawing counts).
+double pictureScale(double screen) {
+    static const double most = [] {
+        double v = 0;
+        if (auto text = b::Env::nonEmpty("MIRRAVEL_WINDOW_SCALE")) v = std::atof(text->c_str());
+        return std::isfinite(v) && v >= 0.5 && v <= 4 ? v : 0;
+    }();
+    return most > 0 ? std::min(screen, most) : screen;
+}
+
 bool animating(const ui::Layer& layer) {
     if (!layer.animationKeys().empty()) return true;
     for (const auto& s : layer.sublayers())
@@ -162,6 +198,7 @@ struct Published {
     Json shape;      // without the elements
     Json elements;   // what a screen reader finds in it, as last sent
     uint64_t drawKey = 0;
+    std::optional<uint64_t> contentKey;   // of the content last drawn (none: it draws by itself)
     bool drawn = false;
 };
 
@@ -516,7 +553,7 @@ void WindowServer::commit() {
                        {"ignoresMouse", w->ignoresMouseEvents()},
                        {"nonactivating", w->isNonactivatingPanel()},
                        {"onScreen", true}};
-        const double scale = w->screen() ? w->screen()->backingScaleFactor : Screen::maximumBackingScale();
+        const double scale = pictureScale(w->screen() ? w->screen()->backingScaleFactor : Screen::maximumBackingScale());
         uint64_t k = 1469598103934665603ull;
         mix(k, f.width), mix(k, f.height), mix(k, scale), mix(k, w->title), mix(k, uint64_t(w->styleMask()));
         mix(k, uint64_t(w->titleVisibility == TitleVisibility::visible)), mix(k, uint64_t(w->isOpaque));
@@ -536,7 +573,7 @@ void WindowServer::commit() {
         d.draw = [w, scale] { return detail::drawWindowPixels(*w, scale); };
         want.push_back(std::move(d));
     }
-    const double maxScale = Screen::maximumBackingScale();
+    const double maxScale = pictureScale(Screen::maximumBackingScale());
     for (auto* item : StatusBar::system().items()) {
         auto sf = item->screenFrame();
         auto* button = item->button();
@@ -596,7 +633,15 @@ void WindowServer::commit() {
         auto it = m->published.find(d.key);
         const bool fresh = it == m->published.end();
         Published& p = m->published[d.key];
-        const bool redraw = fresh || !p.drawn || p.drawKey != d.drawKey || d.dirty;
+        bool redraw = fresh || !p.drawn || p.drawKey != d.drawKey;
+        std::optional<uint64_t> content;
+        if (d.window && (redraw || d.dirty)) {
+            content = contentKey(d.window->contentView());
+            // Told of a change: drawn again only when what it shows did change.
+            redraw = redraw || !content || content != p.contentKey;
+        } else if (d.dirty) {
+            redraw = true;
+        }
         // What a screen reader finds in it changes with what it shows, and with where it is.
         Json elements;
         if (d.shape.contains("elements")) {
@@ -608,6 +653,7 @@ void WindowServer::commit() {
             auto pixels = std::make_shared<WindowPixels>(d.draw());
             ++m->drawings;
             p.drawKey = d.drawKey;
+            p.contentKey = content;
             p.drawn = true;
             mail.pictures[d.key] = std::move(pixels);
         }

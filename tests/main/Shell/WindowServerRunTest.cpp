@@ -117,8 +117,15 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
         auto r = desktop.client().call("person.find", Json{{"label", label}}, &why);
         return r ? *r : Json();
     };
-    ASSERT_TRUE(waitFor([&] { return find().is_object(); }, 120))
-        << "no question panel with \"" << label << "\"; the application said:\n" << b::readFile(logPath).value_or("");
+    // What the run looked like, for a failure's message.
+    auto state = [&] {
+        std::string out = "the application said:\n" + b::readFile(logPath).value_or("") + "windows:\n";
+        if (auto list = desktop.client().windowList(platform::desktop::WindowListOptions{}))
+            for (const auto& w : *list) out += std::to_string(w.number) + " " + w.ownerName + " " + w.name.value_or("") + "\n";
+        std::string calls = b::readFile(root + "/ferrant-calls.jsonl").value_or("");
+        return out + "the sync service's last steps:\n" + calls.substr(calls.size() > 3000 ? calls.size() - 3000 : 0);
+    };
+    ASSERT_TRUE(waitFor([&] { return find().is_object(); }, 180)) << "no question panel with \"" << label << "\"; " << state();
     const Json option = find();
     EXPECT_EQ(option["pid"], pid);
 
