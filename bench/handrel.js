@@ -65,27 +65,33 @@ async function main() {
   const commands = { start: ['focus-release', '901', '90'], session: ['session'], windows: ['windows', 'Bench'], 'ax-dump': ['ax-dump', 'Bench'] };
   const times = Object.fromEntries(Object.keys(commands).map((k) => [k, []]));
   let dumped = 0;
-  for (let r = 0; r < runs; r++) {
-    for (const [name, argv] of Object.entries(commands)) {
-      const t0 = process.hrtime.bigint();
-      const out = spawnSync(handrel, argv, { env, encoding: 'utf8' });
-      const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-      if (out.status !== 0) throw new Error(`${name}: ${out.stdout}${out.stderr}`);
-      if (name === 'ax-dump') dumped = JSON.parse(out.stdout).elements.length;
-      times[name].push(ms);
+  try {
+    for (let r = 0; r < runs; r++) {
+      for (const [name, argv] of Object.entries(commands)) {
+        const t0 = process.hrtime.bigint();
+        const out = spawnSync(handrel, argv, { env, encoding: 'utf8' });
+        const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+        if (out.status !== 0) throw new Error(`${name}: ${out.stdout}${out.stderr}`);
+        if (name === 'ax-dump') dumped = JSON.parse(out.stdout).elements.length;
+        times[name].push(ms);
+      }
     }
+  } finally {
+    // A command that fails ends the measure; the desktop it ran against goes with it.
+    d.kill('SIGTERM');
+    fs.rmSync(dir, { recursive: true, force: true });
   }
-  d.kill('SIGTERM');
-  fs.rmSync(dir, { recursive: true, force: true });
   const start = median(times.start);
   console.log(`handrel against desktopd, ${runs} runs each, interleaved (${os.cpus().length} CPUs, load ${os.loadavg()[0].toFixed(1)})`);
-  console.log('                      median   own work   target   (ms)');
-  console.log(`process start        ${start.toFixed(2).padStart(7)}`);
+  // The worst run beside the median; a command's own work is its median less the start's.
+  const worst = (xs) => Math.max(...xs);
+  console.log('                      median    worst   own work   target   (ms)');
+  console.log(`process start        ${start.toFixed(2).padStart(7)}  ${worst(times.start).toFixed(2).padStart(7)}`);
   const targets = { session: 5, windows: 5, 'ax-dump': 30 };
   for (const name of ['session', 'windows', 'ax-dump']) {
     const m = median(times[name]);
     const own = m - start;
-    console.log(`${name.padEnd(20)} ${m.toFixed(2).padStart(7)}   ${own.toFixed(2).padStart(8)}   ${String(targets[name]).padStart(6)}  ${own < targets[name] ? 'met' : 'missed'}`);
+    console.log(`${name.padEnd(20)} ${m.toFixed(2).padStart(7)}  ${worst(times[name]).toFixed(2).padStart(7)}   ${own.toFixed(2).padStart(8)}   ${String(targets[name]).padStart(6)}  ${own < targets[name] ? 'met' : 'missed'}`);
   }
   console.log(`ax-dump listed ${dumped} elements`);
 }

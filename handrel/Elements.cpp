@@ -19,23 +19,27 @@ namespace d = platform::desktop;
 using b::Json;
 using d::Desktop;
 
-std::optional<AXValue> AttrBatch::get(const std::string& name) const {
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return values[i];
+const AXValue* AttrBatch::find(const std::string& name) const {
+    for (size_t i = 0; names && i < names->size() && i < values.size(); ++i) {
+        if ((*names)[i] == name) return values[i].isNone() ? nullptr : &values[i];
     }
-    return std::nullopt;
+    return nullptr;
+}
+std::optional<AXValue> AttrBatch::get(const std::string& name) const {
+    const AXValue* v = find(name);
+    return v ? std::optional<AXValue>(*v) : std::nullopt;
 }
 std::optional<std::string> AttrBatch::string(const std::string& name) const {
-    auto v = get(name);
+    const AXValue* v = find(name);
     return v ? v->string() : std::nullopt;
 }
 std::optional<bool> AttrBatch::boolean(const std::string& name) const {
-    auto v = get(name);
+    const AXValue* v = find(name);
     return v ? v->boolean() : std::nullopt;
 }
 std::optional<Rect> AttrBatch::frame() const {
-    auto pos = get("AXPosition");
-    auto size = get("AXSize");
+    const AXValue* pos = find("AXPosition");
+    const AXValue* size = find("AXSize");
     if (!pos || !size || !pos->point() || !size->size()) return std::nullopt;
     return Rect{pos->point()->x, pos->point()->y, size->size()->width, size->size()->height};
 }
@@ -48,30 +52,31 @@ std::string AttrBatch::label() const {
 
 AttrBatch axAttrs(const AXElement& element, const std::vector<std::string>& names) {
     AttrBatch batch;
-    batch.names = names;
-    std::vector<AXValue> values;
+    batch.names = std::make_shared<const std::vector<std::string>>(names);
     std::vector<int> errors;
-    Desktop::shared().copyAttributes(element, names, values, errors);
+    Desktop::shared().copyAttributes(element, names, batch.values, errors);
+    batch.values.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i < values.size() && errors[i] == 0 && !values[i].isNone())
-            batch.values.push_back(values[i]);
-        else
-            batch.values.push_back(std::nullopt);
+        if (i >= errors.size() || errors[i] != 0) batch.values[i] = AXValue();
     }
     return batch;
 }
 
 std::vector<AttrBatch> axAttrsOfEach(const std::vector<AXElement>& elements, const std::vector<std::string>& names) {
     std::vector<AttrBatch> out(elements.size());
+    auto shared = std::make_shared<const std::vector<std::string>>(names);
     auto answers = Desktop::shared().copyAttributesOfEach(elements, names);
     for (size_t k = 0; k < elements.size(); ++k) {
-        out[k].names = names;
-        const auto* a = k < answers.size() ? &answers[k] : nullptr;
-        for (size_t i = 0; i < names.size(); ++i) {
-            bool has = a && a->error == 0 && i < a->values.size() && i < a->errors.size() && a->errors[i] == 0 &&
-                       !a->values[i].isNone();
-            out[k].values.push_back(has ? std::optional<AXValue>(a->values[i]) : std::nullopt);
+        out[k].names = shared;
+        auto* a = k < answers.size() ? &answers[k] : nullptr;
+        // The answer's values are taken over whole: a read that failed leaves its value none.
+        if (a && a->error == 0) {
+            out[k].values = std::move(a->values);
+            for (size_t i = 0; i < out[k].values.size(); ++i) {
+                if (i >= a->errors.size() || a->errors[i] != 0) out[k].values[i] = AXValue();
+            }
         }
+        out[k].values.resize(names.size());
     }
     return out;
 }

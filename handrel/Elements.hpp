@@ -3,6 +3,7 @@
 // attribute reads, frames, action names, the visible text of a subtree, labels, the focused text input,
 // the window-server windows of a process, the window under a point and background pointer motion.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,9 +21,10 @@ using Point = platform::desktop::Point;
 
 // Several attributes of one element read in one call: the same answers as reading them one by one.
 struct AttrBatch {
-    std::vector<std::string> names;
-    std::vector<std::optional<AXValue>> values;
+    std::shared_ptr<const std::vector<std::string>> names;  // shared by the elements of one read
+    std::vector<AXValue> values;                             // a value that could not be read is none
     std::optional<AXValue> get(const std::string& name) const;
+    const AXValue* find(const std::string& name) const;  // none when it was not read or has no value
     std::optional<std::string> string(const std::string& name) const;
     std::optional<bool> boolean(const std::string& name) const;
     std::string role() const { return string("AXRole").value_or(""); }

@@ -112,16 +112,18 @@ void dropExitCleanup(uint64_t id) {
 }
 
 void emit(const Json& value) {
+    bool ok = value.is_object() && value.contains("ok") && value["ok"] == true;
+    emitEncoded(ok && handrelState().droppedWhileLocked ? std::string() : encodeReply(value), ok);
+}
+
+void emitEncoded(std::string line, bool ok) {
     auto& st = handrelState();
     bool replaced = false, lost = false;
-    std::string line;
-    if (st.droppedWhileLocked && value.is_object() && value.contains("ok") && value["ok"] == true) {
+    if (st.droppedWhileLocked && ok) {
         line = encodeReply(Json{{"error", "the screen locked; input was withheld from the lock screen"},
                                 {"locked", true},
                                 {"ok", false}});
         replaced = true;
-    } else {
-        line = encodeReply(value);
     }
     line += '\n';
     {

@@ -37,6 +37,9 @@ private:
 // Writes the value as one line in a single write; no two writers interleave. An ok reply after input was
 // withheld from the lock screen is replaced by the withheld-input failure and ends the run with 1.
 void emit(const platform::base::Json& value);
+// The same for a reply already written by the reply writer (without its line feed); ok tells whether it says
+// "ok": true.
+void emitEncoded(std::string line, bool ok);
 // Writes {"error": message, "ok": false} and ends the run with exit code 1. Safe from any thread: the frame's
 // own thread unwinds to the frame; any other thread runs the owed cleanups and ends the process itself.
 [[noreturn]] void fail(std::string_view message);

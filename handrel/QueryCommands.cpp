@@ -9,6 +9,7 @@
 #include "handrel/InputContext.hpp"
 #include "handrel/Matching.hpp"
 #include "handrel/MenusAndModals.hpp"
+#include "handrel/ReplyJson.hpp"
 #include "handrel/TextRoutines.hpp"
 #include "platform/base/Json.hpp"
 
@@ -191,13 +192,12 @@ void axListCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true
 
 void axDumpCommand(const std::vector<std::string>& args) {
     AXElement app = axApp(args[2]);
-    Json elements = Json::array();
     constexpr size_t kMost = 4000;
     // The walk in document order from the windows in scope, 80 levels deep. An element's record attributes and
     // its children come in one read, and the elements next on the stack are read with it, so a large tree takes
     // a request per batch rather than two per element.
-    const std::vector<std::string> names = {"AXRole",  "AXTitle",    "AXDescription", "AXPlaceholderValue", "AXHelp",
-                                            "AXValue", "AXPosition", "AXSize",        "AXSubrole",          "AXChildren"};
+    static const std::vector<std::string> names = {"AXRole",  "AXTitle",    "AXDescription", "AXPlaceholderValue", "AXHelp",
+                                                   "AXValue", "AXPosition", "AXSize",        "AXSubrole",          "AXChildren"};
     struct Entry {
         AXElement element;
         int depth = 0;
@@ -206,11 +206,17 @@ void axDumpCommand(const std::vector<std::string>& args) {
     std::vector<Entry> stack;
     for (const auto& w : axWindows(app)) stack.push_back({w, 0, std::nullopt});
     SeenElements seen;
-    while (!stack.empty() && elements.size() < kMost) {
+    // The reply is written as the walk goes, by the reply writer's rules (keys in sorted order): a tree of
+    // records for thousands of elements cost more than the reads.
+    std::string out;
+    out.reserve(1 << 20);  // room taken as it is written: no copy of a long reply each time it grows
+    out = "{\"elements\":[";
+    size_t count = 0;
+    while (!stack.empty() && count < kMost) {
         if (!stack.back().read) {
             std::vector<size_t> slots;
             std::vector<AXElement> batch;
-            size_t room = std::min<size_t>(256, kMost - elements.size());
+            size_t room = std::min<size_t>(256, kMost - count);
             for (size_t i = stack.size(); i-- > 0 && batch.size() < room;) {
                 if (stack[i].read) continue;
                 slots.push_back(i);
@@ -226,22 +232,53 @@ void axDumpCommand(const std::vector<std::string>& args) {
         const AttrBatch& a = *entry.read;
         int depth = entry.depth;
         if (depth < 80) {
-            std::vector<AXElement> kids;
-            if (auto k = a.get("AXChildren"); k && k->elements()) kids = *k->elements();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth + 1, std::nullopt});
+            if (const AXValue* k = a.find("AXChildren"); k && k->isElements()) {
+                auto kids = *k->elements();
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({std::move(*it), depth + 1, std::nullopt});
+            }
         }
-        Json rec = axInfo(e, a);
-        rec["depth"] = depth;
-        if (auto s = a.string("AXSubrole")) rec["subrole"] = *s;
-        if (auto v = a.get("AXValue"); v && v->isNumber())
-            rec["value"] = v->integer() ? std::to_string(*v->integer()) : numberText(*v->number());
-        const Json* label = b::member(rec, "label");
-        if (!label || !label->is_string() || label->get<std::string>().empty()) {
-            if (auto t = a.string("AXTitle")) rec["label"] = *t;
+        // The record of axInfo with its depth and subrole, a number's value as its text; keys in sorted order.
+        std::string role = a.role();
+        if (count++) out += ',';
+        out += "{\"depth\":" + std::to_string(depth);
+        if (auto f = a.frame()) {
+            out += ",\"frame\":{\"height\":";
+            appendReplyNumber(out, f->height);
+            out += ",\"width\":";
+            appendReplyNumber(out, f->width);
+            out += ",\"x\":";
+            appendReplyNumber(out, f->x);
+            out += ",\"y\":";
+            appendReplyNumber(out, f->y);
+            out += '}';
         }
-        elements.push_back(rec);
+        out += ",\"label\":";
+        appendReplyString(out, a.label());
+        out += ",\"role\":";
+        appendReplyString(out, role);
+        if (auto sub = a.string("AXSubrole")) {
+            out += ",\"subrole\":";
+            appendReplyString(out, *sub);
+        }
+        if (textRoles().count(role)) {
+            ComposerText c = axComposerText(e);
+            if (!(c.complete && c.text.empty())) {
+                out += ",\"textValue\":";
+                appendReplyString(out, c.text);
+                out += c.complete ? ",\"textValueComplete\":true" : ",\"textValueComplete\":false";
+            }
+        }
+        if (const AXValue* v = a.find("AXValue"); v && (v->isString() || v->isNumber())) {
+            out += ",\"value\":";
+            if (v->isString())
+                appendReplyString(out, prefixCharacters(*v->string(), 2000));
+            else
+                appendReplyString(out, v->integer() ? std::to_string(*v->integer()) : numberText(*v->number()));
+        }
+        out += '}';
     }
-    emit(Json{{"ok", true}, {"elements", elements}});
+    out += "],\"ok\":true}";
+    emitEncoded(std::move(out), true);
 }
 
 void axModalCommand(const std::vector<std::string>& args) { emit(Json{{"ok", true}, {"modals", axModals(args[2])}}); }

@@ -128,4 +128,8 @@ std::string encodeReply(const Json& value) {
     return out;
 }
 
+void appendReplyString(std::string& out, const std::string& text) { writeString(out, text); }
+void appendReplyNumber(std::string& out, double number) { writeDouble(out, number); }
+void appendReplyValue(std::string& out, const Json& value) { write(out, value); }
+
 }  // namespace mv

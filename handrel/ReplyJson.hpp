@@ -10,4 +10,9 @@ namespace mv {
 
 std::string encodeReply(const platform::base::Json& value);
 
+// The same writer in pieces, for a long reply written as it is made: a text, a number, and any value.
+void appendReplyString(std::string& out, const std::string& text);
+void appendReplyNumber(std::string& out, double number);
+void appendReplyValue(std::string& out, const platform::base::Json& value);
+
 }  // namespace mv

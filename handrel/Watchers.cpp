@@ -14,9 +14,13 @@
 #include "handrel/HandrelState.hpp"
 #include "handrel/InputContext.hpp"
 #include "handrel/TextRoutines.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Locale.hpp"
+#include "platform/desktop/Account.hpp"
 
 namespace mv {
 
@@ -254,6 +258,8 @@ namespace {
 struct Guard {
     std::vector<uint32_t> covers;
     bool face = false;
+    std::optional<std::string> picture;  // the person's account picture
+    std::optional<std::string> icon;     // the application's icon
     long shownSeconds = -1;
     double graceStart = 0;
     std::unique_ptr<Desktop::Subscription> tap;
@@ -264,20 +270,61 @@ Guard& guard() {
     return *g;
 }
 
+// The name as the cover shows it: at most 40 characters, on one line, every control or direction character and
+// every byte that is not UTF-8 drawn as a visible escape, so a name cannot reorder or hide the title around it.
+std::string shownName(const std::string& name) {
+    std::string out;
+    size_t shown = 0;
+    for (size_t i = 0; i < name.size(); ++shown) {
+        if (shown == 40) {
+            out += "\u2026";
+            break;
+        }
+        i += MvVisibleText::shownAt(name, i, &out, true).length;
+    }
+    return out;
+}
+
+// The application's icon: the bundle three levels above this program (Contents/Helpers/handrel), when it is an
+// application, and the icon file its Info.plist names.
+std::optional<std::string> applicationIcon() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return std::nullopt;
+    std::string path(buf, static_cast<size_t>(n));
+    for (int up = 0; up < 3; ++up) {
+        auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::nullopt;
+        path.erase(slash);
+    }
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".app") != 0) return std::nullopt;
+    auto bundle = b::Bundle::atPath(path);
+    auto name = bundle ? bundle->infoString("CFBundleIconFile") : std::nullopt;
+    if (!name || name->empty() || name->find('/') != std::string::npos) return std::nullopt;
+    auto file = bundle->pathForResource(*name, name->find('.') == std::string::npos ? "png" : "");
+    if (!file || !b::isRegular(*file)) return std::nullopt;
+    return file;
+}
+
 long secondsLeft(double now) {
     auto until = handrelState().guardGraceUntil;
     if (!until) return 0;
     return static_cast<long>(std::ceil(*until - now));
 }
 
+// The cover as the desktop draws it: its texts and the pictures it may show. The face (when it loads) leads;
+// else the person's picture with the application's icon as a badge; else the icon; the desktop that shows them
+// decodes them.
 Json coverContent(long seconds) {
     auto& st = handrelState();
-    Json content = Json{{"fill", "#000000e0"},
-                        {"textColor", "#ffffffeb"},
-                        {"lines", Json::array({guardTitle(st.guardOperating, guard().face, st.guardChinese, st.guardZuliName),
-                                               guardHint(seconds, st.guardChinese), guardFooter(st.guardChinese)})}};
-    if (guard().face && st.guardZuliFacePath) content["image"] = *st.guardZuliFacePath;
-    return content;
+    Json cover = Json{{"title", guardTitle(st.guardOperating, guard().face, st.guardChinese, shownName(st.guardZuliName))},
+                      {"hint", guardHint(seconds, st.guardChinese)},
+                      {"footer", guardFooter(st.guardChinese)},
+                      {"language", st.guardChinese ? "zh" : "en"}};
+    if (guard().face && st.guardZuliFacePath) cover["face"] = *st.guardZuliFacePath;
+    if (guard().picture) cover["picture"] = *guard().picture;
+    if (guard().icon) cover["icon"] = *guard().icon;
+    return Json{{"cover", cover}};
 }
 
 void redrawCovers(double now) {
@@ -351,8 +398,10 @@ void lockGuardCommand() {
     d::DesktopTime start = desk.time();
     guard().graceStart = start.now;
     if (st.guardGrace > 0) st.guardGraceUntil = start.now + st.guardGrace;
-    // One cover a screen, above everything; the face is decoded only here, by the desktop that shows it.
+    // One cover a screen, above everything; the pictures are decoded only there, by the desktop that shows them.
     guard().face = st.guardZuliFacePath.has_value();
+    guard().picture = platform::desktop::currentUser().picture;
+    guard().icon = applicationIcon();
     long seconds = st.guardGrace > 0 ? static_cast<long>(std::ceil(st.guardGrace)) : 0;
     for (const auto& screen : desk.screens()) {
         Json info;

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+
 namespace platform::desktop {
 
 UserAccount currentUser() {
@@ -19,6 +22,8 @@ UserAccount currentUser() {
             a.fullName = g.substr(0, g.find(','));
         }
     }
+    std::string home = platform::base::Env::get("HOME", found && found->pw_dir ? found->pw_dir : "");
+    if (!home.empty() && platform::base::isRegular(home + "/.face")) a.picture = home + "/.face";
     return a;
 }
 

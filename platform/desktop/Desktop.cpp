@@ -23,6 +23,7 @@
 
 #include "platform/base/Base64.hpp"
 #include "platform/base/Env.hpp"
+#include "platform/base/JsonView.hpp"
 #include "platform/desktop/World.hpp"
 
 namespace platform::desktop {
@@ -67,22 +68,26 @@ AXValue AXValue::ofElements(std::vector<AXElement> e) {
     a.m_elements = std::move(e);
     return a;
 }
+// Points, sizes and ranges are kept as their numbers: a walk of a large tree reads thousands of them.
 AXValue AXValue::ofPoint(Point p) {
     AXValue a;
     a.m_kind = Kind::point;
-    a.m_other = std::make_shared<Json>(Json{{"x", p.x}, {"y", p.y}});
+    a.m_real = p.x;
+    a.m_real2 = p.y;
     return a;
 }
 AXValue AXValue::ofSize(Size s) {
     AXValue a;
     a.m_kind = Kind::size;
-    a.m_other = std::make_shared<Json>(Json{{"width", s.width}, {"height", s.height}});
+    a.m_real = s.width;
+    a.m_real2 = s.height;
     return a;
 }
 AXValue AXValue::ofRange(Range r) {
     AXValue a;
     a.m_kind = Kind::range;
-    a.m_other = std::make_shared<Json>(Json{{"location", r.location}, {"length", r.length}});
+    a.m_int = r.location;
+    a.m_int2 = r.length;
     return a;
 }
 AXValue AXValue::ofOther(Json j) {
@@ -112,15 +117,15 @@ std::optional<std::vector<AXElement>> AXValue::elements() const {
 }
 std::optional<Point> AXValue::point() const {
     if (m_kind != Kind::point) return std::nullopt;
-    return Point{b::number(*m_other, "x").value_or(0), b::number(*m_other, "y").value_or(0)};
+    return Point{m_real, m_real2};
 }
 std::optional<Size> AXValue::size() const {
     if (m_kind != Kind::size) return std::nullopt;
-    return Size{b::number(*m_other, "width").value_or(0), b::number(*m_other, "height").value_or(0)};
+    return Size{m_real, m_real2};
 }
 std::optional<Range> AXValue::range() const {
     if (m_kind != Kind::range) return std::nullopt;
-    return Range{b::truncInt(*m_other, "location").value_or(0), b::truncInt(*m_other, "length").value_or(0)};
+    return Range{m_int, m_int2};
 }
 const Json& AXValue::other() const {
     static const Json null;
@@ -140,9 +145,9 @@ Json AXValue::toWire() const {
             for (const auto& e : m_elements) ids.push_back(e.id);
             return Json{{"elements", ids}};
         }
-        case Kind::point: return Json{{"point", *m_other}};
-        case Kind::size: return Json{{"size", *m_other}};
-        case Kind::range: return Json{{"range", *m_other}};
+        case Kind::point: return Json{{"point", Json{{"x", m_real}, {"y", m_real2}}}};
+        case Kind::size: return Json{{"size", Json{{"width", m_real}, {"height", m_real2}}}};
+        case Kind::range: return Json{{"range", Json{{"location", m_int}, {"length", m_int2}}}};
         case Kind::other: return Json{{"json", *m_other}};
     }
     return Json();
@@ -176,6 +181,8 @@ AXValue AXValue::fromWire(const Json& wire, int32_t pid) {
 namespace {
 
 using Transport = std::function<Json(const Json& request)>;
+// The same exchange, its answer as the line that came back.
+using RawTransport = std::function<std::string(const Json& request)>;
 
 std::string programName() {
     char buf[4096];
@@ -222,7 +229,8 @@ using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(
 
 class RequestDesktop final : public Desktop {
 public:
-    RequestDesktop(Transport t, SubscribeFn s) : m_send(std::move(t)), m_subscribe(std::move(s)) {}
+    RequestDesktop(Transport t, SubscribeFn s, RawTransport raw = {})
+        : m_send(std::move(t)), m_sendRaw(std::move(raw)), m_subscribe(std::move(s)) {}
 
     std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
                                             std::function<void()> onLost) override {
@@ -332,45 +340,100 @@ public:
             a.errors.assign(attributes.size(), ax::cannotComplete);
         }
         if (elements.empty()) return answers;
+        // Elements of one application go as its pid and their ids.
+        Json args = Json::object();
+        bool onePid = std::all_of(elements.begin(), elements.end(), [&](const AXElement& e) { return e.pid == elements.front().pid; });
         Json list = Json::array();
-        for (const auto& e : elements) list.push_back(Json{{"pid", e.pid}, {"id", e.id}});
-        auto r = call("ax.getEach", Json{{"elements", list}, {"attributes", attributes}});
-        const Json* got = r ? b::array(*r, "answers") : nullptr;
+        if (onePid) {
+            for (const auto& e : elements) list.push_back(e.id);
+            args["pid"] = elements.front().pid;
+            args["ids"] = std::move(list);
+        } else {
+            for (const auto& e : elements) list.push_back(Json{{"pid", e.pid}, {"id", e.id}});
+            args["elements"] = std::move(list);
+        }
+        args["attributes"] = attributes;
+        // The answer is read where it lies, straight into values: a tree of JSON values for thousands of
+        // elements cost more than the whole walk.
+        // One document a thread, kept: a walk reads batch after batch, and the room of the last one serves the next.
+        thread_local b::JsonDocument doc;
+        auto result = callRead("ax.getEach", args, doc);
+        auto got = result ? result->member("answers") : std::nullopt;
+        if (!got || !got->isArray()) return answers;
         // Each answer: the element's error code, or a list of values (texts and truth values as themselves, null
         // for no value, error codes, wire values).
-        auto code = [](const Json& j) {
-            return j.is_number_integer() && j.get<int64_t>() != 0 && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX
-                       ? static_cast<int>(j.get<int64_t>())
-                       : ax::cannotComplete;
+        auto code = [](const b::JsonView& j) {
+            auto v = j.strictInt();
+            return v && *v != 0 && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<int>(*v) : ax::cannotComplete;
         };
-        for (size_t k = 0; got && k < elements.size() && k < got->size(); ++k) {
-            const Json& one = (*got)[k];
+        size_t k = 0;
+        for (const b::JsonView one : got->elements()) {
+            if (k >= elements.size()) break;
             AttributeAnswer& a = answers[k];
-            if (!one.is_array()) {
+            int32_t pid = elements[k].pid;
+            ++k;
+            if (!one.isArray()) {
                 a.error = code(one);
                 a.errors.assign(attributes.size(), a.error);
                 continue;
             }
             a.error = 0;
-            for (size_t i = 0; i < attributes.size() && i < one.size(); ++i) {
-                const Json& v = one[i];
-                if (v.is_object()) {
-                    a.errors[i] = 0;
-                    a.values[i] = AXValue::fromWire(v, elements[k].pid);
-                } else if (v.is_string()) {
-                    a.errors[i] = 0;
-                    a.values[i] = AXValue::ofString(v.get<std::string>());
-                } else if (v.is_boolean()) {
-                    a.errors[i] = 0;
-                    a.values[i] = AXValue::ofBool(v.get<bool>());
-                } else if (v.is_null()) {
-                    a.errors[i] = ax::noValue;
-                } else {
-                    a.errors[i] = code(v);
+            size_t i = 0;
+            for (const b::JsonView v : one.elements()) {
+                if (i >= attributes.size()) break;
+                switch (v.kind()) {
+                    case b::JsonView::Kind::object:
+                        a.errors[i] = 0;
+                        a.values[i] = wireValue(v, pid);
+                        break;
+                    case b::JsonView::Kind::string:
+                        a.errors[i] = 0;
+                        a.values[i] = AXValue::ofString(std::string(*v.string()));
+                        break;
+                    case b::JsonView::Kind::boolean:
+                        a.errors[i] = 0;
+                        a.values[i] = AXValue::ofBool(*v.boolean());
+                        break;
+                    case b::JsonView::Kind::null: a.errors[i] = ax::noValue; break;
+                    default: a.errors[i] = code(v);
                 }
+                ++i;
             }
         }
         return answers;
+    }
+    // AXValue::fromWire, read from a view of the answer.
+    static AXValue wireValue(const b::JsonView& wire, int32_t pid) {
+        if (wire.size() != 1) return AXValue();
+        auto member = *wire.members().begin();
+        std::string_view k = member.first;
+        const b::JsonView v = member.second;
+        auto num = [&](std::string_view key) { return v.member(key) ? v.member(key)->number().value_or(0) : 0.0; };
+        auto whole = [&](std::string_view key) -> int64_t {
+            auto m = v.member(key);
+            if (!m) return 0;
+            if (auto i = m->strictInt()) return *i;
+            auto d = m->number();
+            if (!d || !std::isfinite(*d) || std::trunc(*d) < -9.2233720368547758e18 || std::trunc(*d) >= 9.2233720368547758e18) return 0;
+            return static_cast<int64_t>(std::trunc(*d));
+        };
+        if (k == "string" && v.isString()) return AXValue::ofString(std::string(*v.string()));
+        if (k == "bool" && v.isBoolean()) return AXValue::ofBool(*v.boolean());
+        if (k == "number" && v.kind() == b::JsonView::Kind::integer && v.strictInt()) return AXValue::ofInt(*v.strictInt());
+        if (k == "number" && v.isNumber()) return AXValue::ofReal(*v.number());
+        if (k == "element" && v.isString()) return AXValue::ofElement(AXElement{pid, std::string(*v.string())});
+        if (k == "elements" && v.isArray()) {
+            std::vector<AXElement> list;
+            list.reserve(v.size());
+            for (const b::JsonView id : v.elements()) {
+                if (id.isString()) list.push_back(AXElement{pid, std::string(*id.string())});
+            }
+            return AXValue::ofElements(std::move(list));
+        }
+        if (k == "point") return AXValue::ofPoint(Point{num("x"), num("y")});
+        if (k == "size") return AXValue::ofSize(Size{num("width"), num("height")});
+        if (k == "range") return AXValue::ofRange(Range{whole("location"), whole("length")});
+        return AXValue::ofOther(v.toJson());
     }
     int setAttribute(const AXElement& e, std::string_view attribute, const AXValue& value) override {
         auto r = call("ax.set", Json{{"pid", e.pid}, {"id", e.id}, {"attribute", std::string(attribute)}, {"value", value.toWire()}});
@@ -736,7 +799,20 @@ private:
         return s;
     }
 
+    // The result of a request read straight from its answer's text; none when the desktop refused it.
+    std::optional<b::JsonView> callRead(std::string_view op, const Json& args, b::JsonDocument& doc) {
+        Json req = Json::object();
+        req["op"] = std::string(op);
+        req["args"] = args;
+        std::string line = m_sendRaw ? m_sendRaw(req) : b::dump(m_send(req));
+        if (!doc.parse(line) || !doc.root().isObject()) return std::nullopt;
+        auto okay = doc.root().member("ok");
+        if (!okay || okay->boolean() != true) return std::nullopt;
+        return doc.root().member("result").value_or(b::JsonView());
+    }
+
     Transport m_send;
+    RawTransport m_sendRaw;
     SubscribeFn m_subscribe;
     bool m_clockKnown = false;
     bool m_manual = false;
@@ -887,6 +963,13 @@ public:
         if (m_fd < 0) connect();
         return exchange(request);
     }
+    // The answer's line as it came, for a caller that reads it without building a tree of values.
+    std::string sendRaw(const Json& request) {
+        std::lock_guard lock(m_mutex);
+        if (!m_lost.empty()) throw DesktopUnavailable(m_lost);
+        if (m_fd < 0) connect();
+        return exchangeLine(request);
+    }
 
 private:
     [[noreturn]] void lose(const std::string& why) {
@@ -906,23 +989,33 @@ private:
         exchange(hello);
     }
     Json exchange(const Json& request) {
+        auto parsed = b::parse(exchangeLine(request));
+        if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
+        return std::move(*parsed);
+    }
+    std::string exchangeLine(const Json& request) {
         const Deadline deadline = deadlineIn(m_timeout);
         if (!sendLine(m_fd, b::dump(request) + "\n", deadline)) {
             if (timedOut(-1)) lose("the desktop at " + m_path + " did not take a request for " + seconds());
             lose("the desktop at " + m_path + " closed the connection");
         }
         // An answer may be megabytes long (a capture): each read is searched for the line's end on its own,
-        // and the answer is parsed where it lies.
+        // and an answer that fills the buffer is handed over without a copy.
         size_t searched = 0;
         for (;;) {
             auto nl = m_buffer.find('\n', searched);
             if (nl != std::string::npos) {
-                auto parsed = b::parse(std::string_view(m_buffer).substr(0, nl));
-                m_buffer.erase(0, nl + 1);
+                std::string line;
+                if (nl + 1 == m_buffer.size()) {
+                    line.swap(m_buffer);
+                    line.pop_back();
+                } else {
+                    line = m_buffer.substr(0, nl);
+                    m_buffer.erase(0, nl + 1);
+                }
                 // A long answer's room is given back rather than kept for the next small one.
                 if (m_buffer.capacity() > kKeptBuffer) std::string(m_buffer).swap(m_buffer);
-                if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
-                return std::move(*parsed);
+                return line;
             }
             searched = m_buffer.size();
             if (searched > kMaxDesktopLine) lose("the desktop at " + m_path + " sent an answer longer than 256 MB");
@@ -979,7 +1072,8 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         setTimeouts(fd, 0);
         return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
-    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe);
+    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe,
+                                            [channel](const Json& r) { return channel->sendRaw(r); });
 }
 
 std::unique_ptr<Desktop> unreachableDesktop(const std::string& why) {
@@ -1050,7 +1144,11 @@ std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& 
             std::lock_guard lock(local->mutex);
             return local->world.handle(r, local->caller);
         },
-        subscribe);
+        subscribe,
+        [local](const Json& r) {
+            std::lock_guard lock(local->mutex);
+            return local->world.answer(r, local->caller);
+        });
 }
 
 Desktop& Desktop::shared() {

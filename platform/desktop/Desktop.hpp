@@ -154,6 +154,8 @@ private:
     bool m_bool = false;
     int64_t m_int = 0;
     double m_real = 0;
+    double m_real2 = 0;    // a point's y, a size's height
+    int64_t m_int2 = 0;    // a range's length
     std::string m_string;
     std::vector<AXElement> m_elements;
     std::shared_ptr<Json> m_other;

@@ -379,6 +379,7 @@ int Server::run() {
                 std::string line = client.in.substr(0, nl);
                 client.in.erase(0, nl + 1);
                 Json answer;
+                std::string written;  // an answer the world wrote out itself
                 auto request = b::parse(line);
                 if (!request || !request->is_object()) {
                     answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
@@ -395,19 +396,24 @@ int Server::run() {
                     if (args) client.caller.program = b::str(*args, "program").value_or("");
                     answer = Json{{"ok", true}, {"result", true}};
                 } else {
-                    answer = m->world.handle(*request, client.caller);
+                    written = m->world.answer(*request, client.caller);
                     // What the world refused with a word for the desktop's own log, and a client it drops.
-                    if (auto line = b::str(answer, "$log")) {
-                        bool drop = b::boolean(answer, "$drop") == true;
-                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
-                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line->c_str());
-                        std::fflush(stderr);
-                        answer.erase("$log");
-                        answer.erase("$drop");
-                        if (drop) client.dropping = client.said = true;
+                    if (written.find("\"$log\"") != std::string::npos) {
+                        if (auto parsed = b::parse(written)) {
+                            answer = std::move(*parsed);
+                            written.clear();
+                            auto line = b::str(answer, "$log").value_or("");
+                            bool drop = b::boolean(answer, "$drop") == true;
+                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
+                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
+                            std::fflush(stderr);
+                            answer.erase("$log");
+                            answer.erase("$drop");
+                            if (drop) client.dropping = client.said = true;
+                        }
                     }
                 }
-                m->queue(client, b::dump(answer) + "\n");
+                m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
             }
             if (client.in.size() > kMaxLine && !client.dropping) {
                 std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",

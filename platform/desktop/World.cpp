@@ -107,25 +107,33 @@ std::optional<std::pair<double, double>> pointOf(const Json& j) {
 }
 
 // A raw world value as the tagged wire form.
+// dump() of many values into one growing text, without a new text and writer for each.
+class JsonAppender {
+public:
+    explicit JsonAppender(std::string& out)
+        : m_writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ', nlohmann::detail::error_handler_t::replace) {}
+    void operator()(const Json& v) { m_writer.dump(v, false, false, 0); }
+
+private:
+    nlohmann::detail::serializer<Json> m_writer;
+};
+
+// Which wire form a raw world value takes.
+const char* wireKey(const std::string& name, const Json& raw) {
+    if (raw.is_string()) return "string";
+    if (raw.is_boolean()) return "bool";
+    if (raw.is_number()) return "number";
+    if (raw.is_object() && (name == "AXPosition" || raw.contains("x")) && b::has(raw, "x") && !b::has(raw, "width")) return "point";
+    if (raw.is_object() && b::has(raw, "width") && !b::has(raw, "x")) return "size";
+    if (raw.is_object() && b::has(raw, "location")) return "range";
+    if (raw.is_object() && b::has(raw, "ref")) return "element";
+    return "json";
+}
+
 Json wireOf(const std::string& name, const Json& raw) {
     Json w = Json::object();
-    if (raw.is_string()) {
-        w["string"] = raw;
-    } else if (raw.is_boolean()) {
-        w["bool"] = raw;
-    } else if (raw.is_number()) {
-        w["number"] = raw;
-    } else if (raw.is_object() && (name == "AXPosition" || raw.contains("x")) && b::has(raw, "x") && !b::has(raw, "width")) {
-        w["point"] = raw;
-    } else if (raw.is_object() && b::has(raw, "width") && !b::has(raw, "x")) {
-        w["size"] = raw;
-    } else if (raw.is_object() && b::has(raw, "location")) {
-        w["range"] = raw;
-    } else if (raw.is_object() && b::has(raw, "ref")) {
-        w["element"] = raw["ref"];
-    } else {
-        w["json"] = raw;
-    }
+    std::string key = wireKey(name, raw);
+    w[key] = key == "element" ? *b::member(raw, "ref") : raw;
     return w;
 }
 
@@ -742,6 +750,126 @@ Json World::handle(const Json& request, const Caller& c) {
     }
 }
 
+std::string World::answer(const Json& request, const Caller& c) {
+    auto op = b::str(request, "op");
+    const Json* answers = b::object(m_world, "answers");
+    if (op == std::string("ax.getEach") && !(answers && b::object(*answers, *op))) {
+        static const Json emptyArgs = Json::object();
+        const Json* args = b::object(request, "args");
+        try {
+            return eachAnswer(args ? *args : emptyArgs, c);
+        } catch (const std::exception& e) {
+            return b::dump(err(std::string("malformed request: ") + e.what()));
+        }
+    }
+    return b::dump(handle(request, c));
+}
+
+// The attributes of many elements at once, written as they are read: large trees come this way, and a tree of
+// JSON values for thousands of elements cost more than the reads. An element's answer is its error code, or its
+// list of values: a text or a truth value as itself, null for no value, the error code of that attribute, or
+// else the wire value. The elements are given as {pid, ids} or as elements [{pid, id}].
+std::string World::eachAnswer(const Json& args, const Caller& c) {
+    const Json* elements = b::array(args, "elements");
+    const Json* ids = b::array(args, "ids");
+    const Json* names = b::array(args, "attributes");
+    if ((!elements && !ids) || !names) return b::dump(err("ax.getEach needs elements and attributes"));
+    size_t count = elements ? elements->size() : ids->size();
+    // Bounded, so one request cannot hold the desktop of every process while it builds a huge answer.
+    if (count > kMostElementsAtOnce || names->size() > kMostAttributesAtOnce)
+        return b::dump(err("ax.getEach takes at most " + std::to_string(kMostElementsAtOnce) + " elements and " +
+                           std::to_string(kMostAttributesAtOnce) + " attributes"));
+    std::vector<std::string> wanted;
+    for (const auto& n : *names) wanted.push_back(n.is_string() ? n.get<std::string>() : std::string());
+    bool allowed = trusted(c, "accessibility");
+    auto code = [](int error) { return error == 0 || error == kNoValue ? std::string("null") : std::to_string(error); };
+    std::string out = "{\"ok\":true,\"result\":{\"answers\":[";
+    JsonAppender write(out);
+    // Whether an application hides any element, looked at once: without one no child needs looking up.
+    std::map<int32_t, bool> hides;
+    for (size_t k = 0; k < count; ++k) {
+        if (k) out += ',';
+        std::optional<int64_t> pid;
+        std::optional<std::string> id;
+        if (elements) {
+            pid = b::strictInt((*elements)[k], "pid");
+            id = b::str((*elements)[k], "id").value_or("");
+        } else {
+            pid = b::strictInt(args, "pid");
+            if ((*ids)[k].is_string()) id = (*ids)[k].get<std::string>();
+        }
+        App* a = allowed && pid && *pid > 0 && *pid <= INT32_MAX ? app(static_cast<int32_t>(*pid)) : nullptr;
+        if (!allowed) {
+            out += std::to_string(kApiDisabled);
+            continue;
+        }
+        auto found = a && id && !id->empty() ? a->elements.find(*id) : std::map<std::string, Element>::iterator();
+        if (!a || !id || (!id->empty() && found == a->elements.end())) {
+            out += std::to_string(kInvalidElement);
+            continue;
+        }
+        Element* el = id->empty() ? nullptr : &found->second;
+        out += '[';
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (i) out += ',';
+            const std::string& name = wanted[i];
+            if (el) {
+                // The common reads straight from the element; the computed ones below.
+                if (auto e = el->errors.find(name); e != el->errors.end()) {
+                    out += code(e->second);
+                    continue;
+                }
+                if (name == "AXChildren") {
+                    auto [known, added] = hides.try_emplace(a->pid, false);
+                    if (added)
+                        known->second = std::any_of(a->elements.begin(), a->elements.end(), [](const auto& e) { return e.second.hidden; });
+                    out += "{\"elements\":[";
+                    bool first = true;
+                    for (const auto& kid : el->children) {
+                        if (known->second) {
+                            if (auto f = a->elements.find(kid); f != a->elements.end() && f->second.hidden) continue;
+                        }
+                        if (!first) out += ',';
+                        first = false;
+                        write(Json(kid));
+                    }
+                    out += "]}";
+                    continue;
+                }
+                bool computed = name.empty() || name[0] == '$' || name == "AXParent" || name == "AXWindow" ||
+                                name == "AXTopLevelUIElement" || name == "AXSelectedTextRange";
+                auto it = el->attributes.find(name);
+                if (!computed && it != el->attributes.end()) {
+                    std::string key = wireKey(name, it->second);
+                    if (key == "string" || key == "bool") {
+                        write(it->second);
+                    } else {
+                        out += "{\"" + key + "\":";
+                        write(key == "element" ? *b::member(it->second, "ref") : it->second);
+                        out += '}';
+                    }
+                    continue;
+                }
+                if (!computed && name != "AXFocused" && name != "AXPosition" && name != "AXSize") {
+                    out += "null";
+                    continue;
+                }
+            }
+            int error = 0;
+            Json v = el ? readAttribute(*a, *el, name, error) : readAttribute(*a, *id, name, error);
+            if (error == 0 && v.is_object() && v.size() == 1 && (v.contains("string") || v.contains("bool")))
+                write(v.begin().value());
+            else if (error == 0 && v.is_object())
+                write(v);
+            else
+                out += code(error);
+        }
+        out += ']';
+    }
+    out += "]}}";
+    return out;
+}
+
 Json World::handleChecked(const Json& request, const Caller& c) {
     auto op = b::str(request, "op");
     if (!op) return err("request without op");
@@ -848,48 +976,8 @@ Json World::handleChecked(const Json& request, const Caller& c) {
     // ---- accessibility
     if (o == "ax.trusted") return ok(trusted(c, "accessibility"));
     if (o == "ax.getEach") {
-        // The attributes of many elements at once. Kept small, as large trees come this way: an element's answer
-        // is its error code, or its list of values: a text or a truth value as itself, null for no value, the
-        // error code of that attribute, or else the wire value.
-        Json answers = Json::array();
-        const Json* elements = b::array(args, "elements");
-        const Json* names = b::array(args, "attributes");
-        if (!elements || !names) return err("ax.getEach needs elements and attributes");
-        // Bounded, so one request cannot hold the desktop of every process while it builds a huge answer.
-        if (elements->size() > kMostElementsAtOnce || names->size() > kMostAttributesAtOnce)
-            return err("ax.getEach takes at most " + std::to_string(kMostElementsAtOnce) + " elements and " +
-                       std::to_string(kMostAttributesAtOnce) + " attributes");
-        bool allowed = trusted(c, "accessibility");
-        for (const auto& e : *elements) {
-            auto pid = b::strictInt(e, "pid");
-            App* a = allowed && pid && *pid > 0 && *pid <= INT32_MAX ? app(static_cast<int32_t>(*pid)) : nullptr;
-            std::string id = b::str(e, "id").value_or("");
-            if (!allowed) {
-                answers.push_back(kApiDisabled);
-            } else if (!a || (!id.empty() && !a->elements.count(id))) {
-                answers.push_back(kInvalidElement);
-            } else {
-                Element* el = id.empty() ? nullptr : &a->elements.find(id)->second;
-                Json values = Json::array();
-                for (const auto& n : *names) {
-                    int error = 0;
-                    const std::string& name = n.is_string() ? n.get_ref<const std::string&>() : std::string();
-                    Json v = el ? readAttribute(*a, *el, name, error) : readAttribute(*a, id, name, error);
-                    if (error == 0 && v.is_object() && v.size() == 1 && (v.contains("string") || v.contains("bool")))
-                        values.push_back(std::move(v.begin().value()));
-                    else if (error == 0 && v.is_object())
-                        values.push_back(std::move(v));
-                    else if (error == 0 || error == kNoValue)
-                        values.push_back(nullptr);
-                    else
-                        values.push_back(error);
-                }
-                answers.push_back(std::move(values));
-            }
-        }
-        Json result = Json::object();
-        result["answers"] = std::move(answers);
-        return ok(std::move(result));
+        auto parsed = b::parse(eachAnswer(args, c));
+        return parsed ? *parsed : err("ax.getEach: unreadable answer");
     }
     if (o.rfind("ax.", 0) == 0) {
         Json r = Json::object();

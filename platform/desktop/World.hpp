@@ -26,8 +26,10 @@
 //   idle: {"<event type>": seconds, default: seconds}, power: {assertionResult}, lockStatus, recordStatus,
 //   windowListReadable.
 // Screens and time:
-//   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG path} (what
-//   the window shows in a capture); screens[].modeUnreadable (the display's pixel density cannot be read);
+//   windows[].content: {fill: "#rrggbb[aa]", text, lines: [texts], textColor, textSize, image: PNG or JPEG path}
+//   (what the window shows in a capture), or {cover: {title, hint, footer, language, face, picture, icon}} (the
+//   screen cover, drawn by its own layout over a blur of what is behind it); screens[].modeUnreadable (the
+//   display's pixel density cannot be read);
 //   clock: {manual: true, now, uptime} (the desktop keeps time of its own: pauses move it, test.advance moves it);
 //   capture: {startError, updateError, screenshotError} (the capture framework's failures, injected) and
 //   closeAfterContent (the number of a window that closes, once, right after the shareable content listed it).
@@ -82,6 +84,9 @@ public:
 
     // One request {"op": ..., "args": {...}} -> {"ok": true, "result": ...} or {"ok": false, "error": ...}.
     Json handle(const Json& request, const Caller& caller);
+    // The same answer as the line that goes back (without its line feed); reads of many elements are written
+    // as they are made.
+    std::string answer(const Json& request, const Caller& caller);
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
@@ -121,9 +126,15 @@ public:
     // Draws a window's content (the world file's "content") into width x height RGBA pixels; imageLoads tells
     // whether an image file decodes; compose draws a scene (width x height straight RGBA); png encodes a picture.
     // Without them, windows show their fill only, no image loads, a scene is laid without shadows, frost or
-    // menu bar, and the screen cannot be written as a picture.
+    // menu bar, and the screen cannot be written as a picture. Content laid out in points (the screen cover) is
+    // drawn at `scale` pixels a point, over `behind` (the picture under the window, width x height RGBA) when the
+    // window is drawn on a display.
+    struct Surroundings {
+        double scale = 1;
+        const std::string* behind = nullptr;
+    };
     struct Renderer {
-        std::function<std::string(const Json& content, int width, int height)> draw;
+        std::function<std::string(const Json& content, int width, int height, const Surroundings& around)> draw;
         std::function<bool(const std::string& path)> imageLoads;
         std::function<std::string(const Scene& scene)> compose;
         std::function<std::string(const std::string& rgba, int width, int height)> png;
@@ -170,13 +181,14 @@ private:
     };
 
     Json handleChecked(const Json& request, const Caller& caller);
+    std::string eachAnswer(const Json& args, const Caller& caller);
     // Windows of one's own, an application's announcement, the screen's picture and a person's input
     // (WorldWindows.cpp); none when op is not one.
     std::optional<Json> handleWindows(const std::string& op, const Json& args, const Caller& caller);
     Scene sceneOf(const Scene::Box& region, int width, int height, bool asSeen, const std::set<int64_t>* only,
                   double background);
     std::string composeScene(const Scene& scene) const;
-    std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height);
+    std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height, double scale);
     void rebuildClientApp(uint64_t connection);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
@@ -185,7 +197,7 @@ private:
     void setGrant(const std::string& program, const std::string& key, bool on);
     void drawSettingsWindow();
     void maybeAskReconfirm(const Caller& caller);
-    std::string drawContent(const Json& content, int width, int height) const;
+    std::string drawContent(const Json& content, int width, int height, const Surroundings& around) const;
     std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);

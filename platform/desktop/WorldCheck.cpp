@@ -89,7 +89,19 @@ Problem isColour(const Json& v, const std::string& path) {
     return kindIs(v, path, "a colour \"#rrggbb\" or \"#rrggbbaa\"", ok);
 }
 
-// What a window shows: a fill, a line of text, an image file drawn over the fill.
+// The screen cover: its texts, its language and the pictures it may show.
+Problem isCover(const Json& v, const std::string& path) {
+    return members(v, path,
+                   {{"title", isString},
+                    {"hint", isString},
+                    {"footer", isString},
+                    {"language", isString},
+                    {"face", isString},
+                    {"picture", isString},
+                    {"icon", isString}});
+}
+
+// What a window shows: a fill, a line of text, an image file drawn over the fill; or the screen cover.
 Problem isContent(const Json& v, const std::string& path) {
     return members(v, path,
                    {{"fill", isColour},
@@ -97,7 +109,8 @@ Problem isContent(const Json& v, const std::string& path) {
                     {"textColor", isColour},
                     {"textSize", isNumber},
                     {"image", isString},
-                    {"lines", [](const Json& l, const std::string& p) { return eachOf(l, p, isString); }}});
+                    {"lines", [](const Json& l, const std::string& p) { return eachOf(l, p, isString); }},
+                    {"cover", isCover}});
 }
 
 Problem isCodes(const Json& v, const std::string& path) { return valuesOf(v, path, isInt); }

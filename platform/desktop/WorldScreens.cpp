@@ -40,10 +40,10 @@ std::array<uint8_t, 4> colourOf(const Json& content, const char* key, std::array
 
 }  // namespace
 
-std::string World::drawContent(const Json& content, int width, int height) const {
+std::string World::drawContent(const Json& content, int width, int height, const Surroundings& around) const {
     if (width <= 0 || height <= 0) return {};
     if (m_renderer.draw) {
-        std::string px = m_renderer.draw(content, width, height);
+        std::string px = m_renderer.draw(content, width, height, around);
         if (px.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return px;
     }
     auto fill = colourOf(content, "fill", {236, 236, 236, 255});
@@ -96,7 +96,10 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
             return composeScene(scene);
         }
         const Json* content = b::object(*w, "content");
-        return drawContent(content ? *content : Json::object(), width, height);
+        auto bounds = boxOf(b::object(*w, "bounds"));
+        Surroundings alone;
+        if (bounds && bounds->w > 0) alone.scale = width / bounds->w;
+        return drawContent(content ? *content : Json::object(), width, height, alone);
     }
     std::optional<Box> display;
     if (const Json* screens = b::array(m_world, "screens")) {

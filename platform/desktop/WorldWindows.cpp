@@ -158,11 +158,13 @@ std::string World::composeScene(const Scene& scene) const {
     return canvas;
 }
 
-std::shared_ptr<const std::string> World::contentPixels(const Json& content, int width, int height) {
-    std::string key = b::dump(content) + "@" + std::to_string(width) + "x" + std::to_string(height);
+std::shared_ptr<const std::string> World::contentPixels(const Json& content, int width, int height, double scale) {
+    std::string key = b::dump(content) + "@" + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(scale);
     if (auto it = m_contentCache.find(key); it != m_contentCache.end()) return it->second;
     if (m_contentCache.size() >= 64) m_contentCache.clear();
-    auto px = std::make_shared<const std::string>(drawContent(content, width, height));
+    Surroundings around;
+    around.scale = scale;
+    auto px = std::make_shared<const std::string>(drawContent(content, width, height, around));
     m_contentCache[key] = px;
     return px;
 }
@@ -215,7 +217,24 @@ World::Scene World::sceneOf(const Scene::Box& region, int width, int height, boo
             const Json* content = b::object(w, "content");
             layer.width = pw;
             layer.height = ph;
-            layer.rgba = contentPixels(content ? *content : Json::object(), pw, ph);
+            if (content && b::object(*content, "cover")) {
+                // A cover blurs what is behind it: the picture so far under its frame (black off the picture).
+                std::string so = composeScene(scene);   // the layers laid so far
+                const int px = int(std::floor((bounds->x - region.x) * sx)), py = int(std::floor((bounds->y - region.y) * sy));
+                std::string behind(size_t(pw) * size_t(ph) * 4, '\0');
+                for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
+                    int x0 = std::max(0, px), x1 = std::min(width, px + pw);
+                    if (x1 <= x0) break;
+                    std::copy_n(so.data() + (size_t(y) * size_t(width) + size_t(x0)) * 4, size_t(x1 - x0) * 4,
+                                behind.data() + (size_t(y - py) * size_t(pw) + size_t(x0 - px)) * 4);
+                }
+                Surroundings around;
+                around.scale = sx;
+                around.behind = &behind;
+                layer.rgba = std::make_shared<const std::string>(drawContent(*content, pw, ph, around));
+            } else {
+                layer.rgba = contentPixels(content ? *content : Json::object(), pw, ph, sx);
+            }
         }
         layer.alpha = std::clamp(b::number(w, "alpha").value_or(1), 0.0, 1.0);
         layer.shadow = b::boolean(w, "shadow").value_or(false);
@@ -588,9 +607,12 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         probe.erase("$elements");
         if (auto problem = checkWorldMember("windows", Json::array({probe}))) return refused("windows.create: " + *problem);
         w["$connection"] = c.connection;
+        // Whether the content's picture (a cover's face) decodes: its maker falls back when it does not.
         bool imageLoaded = false;
-        if (auto image = b::str(w.value("content", Json::object()), "image"))
-            imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
+        const Json content = w.value("content", Json::object());
+        auto image = b::str(content, "image");
+        if (const Json* cover = b::object(content, "cover"); cover && !image) image = b::str(*cover, "face");
+        if (image) imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
         Json& list = windowsList();
         list.insert(list.begin(), w);  // in front of everything
         Json logged = w;

@@ -9,6 +9,7 @@
 
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/ui/ImageDecoding.hpp"
 #include "platform/ui/detail/Impl.hpp"
 
 namespace platform::ui::detail {
@@ -169,6 +170,11 @@ void ImageNode::describe(PropList& out) const {
 }  // namespace platform::ui::detail
 
 namespace platform::ui {
+
+cairo_surface_t* decodePicture(const std::string& bytes) {
+    auto d = detail::decode(bytes, false);
+    return d->surface ? cairo_surface_reference(d->surface) : nullptr;
+}
 
 namespace {
 std::shared_ptr<detail::ImageNode> copyNode(const View& v) {

@@ -1,6 +1,7 @@
 // The commands that only look, end to end against the editor world.
 #include <gtest/gtest.h>
 
+#include "handrel/ReplyJson.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 
 using platform::base::Json;
@@ -183,6 +184,30 @@ TEST_F(QueryCommands, DumpInDocumentOrderWithDepthsSubrolesAndNumberTexts) {
         if (x.value("subrole", "") == "AXDialog") sawDialog = true;
     }
     EXPECT_TRUE(sawSlider && sawCount && sawDialog);
+}
+
+// The dump is written as the walk goes, by the reply writer's own rules: keys sorted, "/" and control characters
+// escaped, other characters as they are, numbers in their shortest form, a number value as its text, a text
+// field's composer text. Byte for byte what the writer makes of the records, as the kernel reads them.
+TEST_F(QueryCommands, DumpBytesAreTheReplyWritersOwn) {
+    DesktopWorld odd(readWorld("odd-texts.json"));
+    auto r = odd.handrel({"ax-dump", "Odd"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.line(), mv::encodeReply(r.json));
+    EXPECT_EQ(r.line(),
+              "{\"elements\":[{\"depth\":0,\"frame\":{\"height\":1e-07,\"width\":1e+300,\"x\":0.5,\"y\":-3.25},\"la"
+              "bel\":\"a\\/b \\\"q\\\" \\\\ \\u0001\\u001f\u202e\\t\\n\",\"role\":\"AXWindow\"},{\"depth\":1,\"labe"
+              "l\":\"d\\/e\",\"role\":\"AXTextArea\",\"textValue\":\"line1\\nline2\\/\U0001f600\",\"textValueComple"
+              "te\":true,\"value\":\"x\\/y\"},{\"depth\":2,\"label\":\"\",\"role\":\"AXStaticText\",\"value\":\"lin"
+              "e1\"},{\"depth\":2,\"label\":\"\",\"role\":\"AXStaticText\",\"value\":\"line2\\/\U0001f600\"},{\"dep"
+              "th\":1,\"label\":\"\",\"role\":\"AXTextField\",\"textValue\":\"\",\"textValueComplete\":false,\"valu"
+              "e\":\"v\"},{\"depth\":2,\"label\":\"\",\"role\":\"AXTextField\"},{\"depth\":1,\"label\":\"h\",\"role"
+              "\":\"AXSlider\",\"subrole\":\"s\\/r\",\"value\":\"0.1\"},{\"depth\":1,\"label\":\"p\",\"role\":\"AXS"
+              "lider\",\"value\":\"12345678901234\"},{\"depth\":1,\"label\":\"t\",\"role\":\"AXGroup\"},{\"depth\":"
+              "1,\"label\":\"\",\"role\":\"AXGroup\"},{\"depth\":1,\"frame\":{\"height\":4,\"width\":3,\"x\":1,\"y"
+              "\":2},\"label\":\"\",\"role\":\"\"},{\"depth\":1,\"label\":\"\",\"role\":\"AXCheckBox\",\"value\":\""
+              "-0.0\"},{\"depth\":1,\"label\":\"\u00e4\u4e2d\u6587\",\"role\":\"AXCell\",\"value\":\"1.5e-08\"}],\""
+              "ok\":true}");
 }
 
 TEST_F(QueryCommands, DumpStopsAtFourThousandEntries) {

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "handrel/Capture.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 #include "tests/handrel/support/LiveHandrel.hpp"
 
@@ -134,8 +135,8 @@ TEST(LockNowAndKeepAwake, LockHoldAndRelease) {
     EXPECT_EQ(refused.exit, 1);
 }
 
-std::string hintOf(const Json& entry) { return entry["content"]["lines"][1]; }
-std::string titleOf(const Json& entry) { return entry["content"]["lines"][0]; }
+std::string hintOf(const Json& entry) { return entry["content"]["cover"]["hint"]; }
+std::string titleOf(const Json& entry) { return entry["content"]["cover"]["title"]; }
 
 TEST(LockGuard, GraceTimeline) {
     DesktopWorld world(clockWorld());
@@ -285,6 +286,182 @@ TEST(LockGuard, TheFaceIsDecodedByTheDesktopThatShowsIt) {
         LiveHandrel cover(world, {"lock-guard"}, {{"MIRRAVEL_COVER_FACE", broken}, {"MIRRAVEL_COVER_NAME", "Ada"}});
         cover.line();
         ASSERT_TRUE(awaitLog(world, "windowUpdate", [](const Json& e) { return titleOf(e) == "Mirravel Vond is minding this Mac"; }));
+        cover.closeInput();
+        cover.wait();
+    }
+}
+
+// ---- the cover as it is drawn -----------------------------------------------------------------------------
+
+// A screen of 800 x 600 points at one pixel a point: a white window over its left half, a black one over its
+// right half, so what shows through the cover's blur can be told apart.
+Json coverWorld() {
+    Json w = clockWorld();
+    w["screens"] = Json::array({Json{{"id", 1}, {"frame", Json{{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}}, {"scale", 1}}});
+    w["windows"] = Json::array({Json{{"number", 40}, {"pid", 601}, {"layer", 0}, {"title", "Light"},
+                                     {"bounds", Json{{"x", 0}, {"y", 0}, {"width", 400}, {"height", 600}}}, {"content", Json{{"fill", "#ffffff"}}}},
+                                Json{{"number", 41}, {"pid", 601}, {"layer", 0}, {"title", "Dark"},
+                                     {"bounds", Json{{"x", 400}, {"y", 0}, {"width", 400}, {"height", 600}}}, {"content", Json{{"fill", "#000000"}}}}});
+    return w;
+}
+
+struct Pixels {
+    platform::desktop::Image image;
+    std::array<int, 3> at(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * image.width + x) * 4;
+        auto c = [&](size_t k) { return static_cast<int>(static_cast<unsigned char>(image.rgba[i + k])); };
+        return {c(0), c(1), c(2)};
+    }
+    int luma(int x, int y) const {
+        auto p = at(x, y);
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    }
+    // The box of pixels brighter than `over` within [x0, x1) x [y0, y1); empty (x1 < x0) when there are none.
+    std::array<int, 4> brightBox(int x0, int y0, int x1, int y1, int over) const {
+        std::array<int, 4> box{x1, y1, x0 - 1, y0 - 1};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (luma(x, y) > over) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+        return box;
+    }
+};
+
+// The screen with every window on it, as the desktop composes it; kept as a picture in the test tree's home
+// (MV_KEEP_TEST_TREE=1 keeps it for a look).
+Pixels screen(DesktopWorld& world, const std::string& name) {
+    platform::desktop::CaptureRequest req;
+    req.display = 1;
+    req.allWindows = true;
+    req.width = 800;
+    req.height = 600;
+    std::string why;
+    auto image = world.client().screenshot(req, &why);
+    EXPECT_TRUE(image.has_value()) << why;
+    Pixels p{image.value_or(platform::desktop::Image{})};
+    if (const char* home = std::getenv("HOME"); home && image) {
+        std::string folder = std::string(home) + "/cover-pictures";
+        platform::base::makeDirs(folder, 0700);
+        bool opened = false;
+        mv::writePng(folder + "/" + name + ".png", *image, opened, why);
+    }
+    return p;
+}
+
+// Laid out from the screen's middle (400, 300), y downwards: the face 148 pt square from y 120 to 268; the ring
+// of 112 pt from y 148 to 260 with the icon's badge of 48 pt at x 416 to 464, y 220 to 268; the title's foot at
+// y 316, the hint's at 346, the footer's 40 pt above the lower edge.
+TEST(LockGuard, TheCoverIsDrawnAsItsLayoutSays) {
+    std::string pictures = std::string(std::getenv("HOME")) + "/cover-person";
+    platform::base::makeDirs(pictures, 0700);
+    std::string face = std::string(MV_SOURCE_DIR) + "/resources/char-zuli-build.png";
+    std::string jpeg = std::string(MV_SOURCE_DIR) + "/tests/handrel/worlds/person.jpg";
+    (void)platform::base::writeAtomic(pictures + "/.face", platform::base::readFile(jpeg).value_or(""));
+    std::string nowhere = std::string(std::getenv("HOME")) + "/cover-nobody";
+    platform::base::makeDirs(nowhere, 0700);
+    struct Case {
+        const char* name;
+        const char* lang;
+        bool withFace;
+        bool withPicture;
+        const char* title;
+    };
+    for (const Case& c : {Case{"face-en", "en", true, false, "Zuli is minding this Mac for Ada"},
+                          Case{"face-zh", "zh", true, true, "Zuli 在替 Ada 看着这台 Mac"},
+                          Case{"picture-en", "en", false, true, "Mirravel Vond is minding this Mac"},
+                          Case{"icon-zh", "zh", false, false, "Mirravel Vond 在替你看着这台 Mac"}}) {
+        SCOPED_TRACE(c.name);
+        DesktopWorld world(coverWorld());
+        std::map<std::string, std::string> env{{"MIRRAVEL_VOND_LANG", c.lang}, {"MIRRAVEL_COVER_NAME", "Ada"},
+                                               {"HOME", c.withPicture ? pictures : nowhere}};
+        if (c.withFace) env["MIRRAVEL_COVER_FACE"] = face;
+        LiveHandrel cover(world, {"lock-guard"}, env);
+        ASSERT_EQ(cover.line()["ok"], true);
+        EXPECT_EQ(titleOf(world.log("windowCreate").back()), c.title);
+        Pixels shot = screen(world, c.name);
+        ASSERT_EQ(shot.image.width, 800);
+        // What is behind shows through, dark and blurred: the white half lighter than the black one, and no hard
+        // edge where they meet.
+        EXPECT_GT(shot.luma(40, 40), shot.luma(760, 40) + 20);
+        EXPECT_LT(shot.luma(40, 40), 160);
+        int left = shot.luma(380, 40), right = shot.luma(420, 40);
+        EXPECT_GT(left, right);
+        EXPECT_GT(shot.luma(400, 40), right);
+        EXPECT_LT(shot.luma(400, 40), left);
+        // The picture: everything bright above the title lies in the face's square, or in the ring and its badge.
+        auto picture = shot.brightBox(300, 100, 500, 276, 140);
+        if (c.withFace) {
+            EXPECT_GE(picture[0], 326);
+            EXPECT_LE(picture[2], 474);
+            EXPECT_GE(picture[1], 120);
+            EXPECT_LE(picture[3], 268);
+            EXPECT_GT(picture[3] - picture[1], 112);  // taller than the ring could be
+        } else {
+            EXPECT_EQ(shot.luma(400, 149) > 150, true);  // the ring's white edge at its top
+            EXPECT_GE(picture[0], 344);
+            EXPECT_LE(picture[2], 464);
+            EXPECT_GE(picture[1], 148);
+            auto badge = shot.at(460, 244);               // the badge's tile, outside the ring
+            if (c.withPicture) {
+                EXPECT_GT(badge[2], badge[0] + 30);       // the icon's deep blue
+                auto portrait = shot.at(366, 170);        // the person's picture, its warm background
+                EXPECT_GT(portrait[0], 180);
+            } else {
+                EXPECT_LT(shot.luma(460, 244), 40);       // the icon alone: no badge
+                auto tile = shot.at(400, 160);
+                EXPECT_GT(tile[2], tile[0] + 30);
+            }
+        }
+        // The title just above y 316, the hint above 346, the footer above 560; nothing of them past the margins.
+        auto title = shot.brightBox(0, 280, 800, 318, 180);
+        EXPECT_GT(title[2] - title[0], 150);
+        auto hint = shot.brightBox(0, 322, 800, 348, 110);
+        EXPECT_GT(hint[2] - hint[0], 60);
+        auto footer = shot.brightBox(0, 530, 800, 562, 70);
+        EXPECT_GT(footer[2] - footer[0], 60);
+        EXPECT_GE(footer[1], 540);
+        cover.closeInput();
+        cover.wait();
+    }
+}
+
+// A name from the account or the environment: every control and direction character shows as a visible escape,
+// so none can reorder or hide the title around it, and a huge one is cut to 40 characters and never drawn past
+// the screen's margins. Pictures that are no regular files are never opened: the icon stands in.
+TEST(LockGuard, TheNameIsShownVisiblyAndBoundedAndOddPicturesFallBack) {
+    DesktopWorld world(coverWorld());
+    std::string home = world.dir() + "/home";
+    platform::base::makeDirs(home, 0700);
+    ASSERT_EQ(::mkfifo((home + "/.face").c_str(), 0600), 0);
+    std::string fifo = world.dir() + "/face.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string huge = "Ada\u202Eevil\x01";
+    for (int i = 0; i < 500; ++i) huge += "Maximiliana";
+    {
+        LiveHandrel cover(world, {"lock-guard"},
+                          {{"MIRRAVEL_VOND_LANG", "en"}, {"MIRRAVEL_COVER_NAME", huge},
+                           {"MIRRAVEL_COVER_FACE", std::string(MV_SOURCE_DIR) + "/resources/char-zuli-build.png"}, {"HOME", home}});
+        ASSERT_EQ(cover.line()["ok"], true);
+        std::string title = titleOf(world.log("windowCreate").back());
+        EXPECT_EQ(title, "Zuli is minding this Mac for Ada\u27E8U+202E\u27E9evil\u27E8U+0001\u27E9MaximilianaMaximilianaMaximilia\u2026");
+        Pixels shot = screen(world, "huge-name-en");
+        auto drawn = shot.brightBox(0, 280, 800, 318, 180);
+        EXPECT_GE(drawn[0], 20);
+        EXPECT_LE(drawn[2], 780);
+        cover.closeInput();
+        cover.wait();
+    }
+    for (const std::string& odd : {fifo, world.dir()}) {
+        SCOPED_TRACE(odd);
+        LiveHandrel cover(world, {"lock-guard"}, {{"MIRRAVEL_VOND_LANG", "zh"}, {"MIRRAVEL_COVER_FACE", odd}, {"HOME", home}});
+        ASSERT_EQ(cover.line()["ok"], true);
+        const Json made = world.log("windowCreate").back()["content"]["cover"];
+        EXPECT_EQ(made["title"], "Mirravel Vond 在替你看着这台 Mac");
+        EXPECT_FALSE(made.contains("face"));
+        EXPECT_FALSE(made.contains("picture"));
+        Pixels shot = screen(world, "odd-pictures-zh");
+        auto tile = shot.at(400, 160);  // the icon in the ring
+        EXPECT_GT(tile[2], tile[0] + 30);
+        EXPECT_LT(shot.luma(460, 244), 40);
         cover.closeInput();
         cover.wait();
     }

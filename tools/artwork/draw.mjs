@@ -112,3 +112,21 @@ writeFileSync(join(out, "zuli-pose-rest-build.png"), pose(zuli.build, false));
 writeFileSync(join(out, "zuli-pose-rest-wild.png"), pose(zuli.wild, false));
 writeFileSync(join(out, "zuli-pose-work-sleep.png"), pose(zuli.sleep, false));
 writeFileSync(join(out, "zuli-pose-doze-sleep.png"), pose(zuli.sleep, true));
+
+// The application's icon (Info.plist's CFBundleIconFile): the brand mark, crescent and open ring, in light inks
+// on a deep rounded square, as the workspace shows the bundle and the screen cover shows it as a badge.
+{
+  const mark = (u, v) => [512 + ((u - 0.5) * 1024) / 0.92, 512 + ((v - 0.5) * 1024) / 0.92];
+  const tile = { color: hex(0x23305a), inside: (u, v) => Math.abs(2 * u - 1) ** 5 + Math.abs(2 * v - 1) ** 5 <= 0.96 };
+  const crescent = { color: hex(0xffffff), inside: (u, v) => {
+    const [x, y] = mark(u, v);
+    return Math.hypot(x - 550.6, y - 512) <= 376.7 && Math.hypot(x - 700.1, y - 512) > 400 && x < 525;
+  } };
+  const openRing = { color: hex(0xb9c6f2), inside: (u, v) => {
+    const [x, y] = mark(u, v);
+    const d = Math.hypot(x - 600, y - 512), a = Math.abs(Math.atan2(y - 512, x - 600));
+    const tip = (cy) => Math.hypot(x - 461.97, y - cy) <= 55.2;
+    return (d >= 140 && d <= 250.4 && a <= (3 * Math.PI) / 4) || tip(373.97) || tip(650.03);
+  } };
+  writeFileSync(join(out, "AppIcon.png"), render(256, 256, [tile, crescent, openRing]));
+}

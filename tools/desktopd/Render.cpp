@@ -1,6 +1,8 @@
 #include "tools/desktopd/Render.hpp"
 
-#include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
+#include "tools/desktopd/CoverRender.hpp"
+#include "tools/desktopd/Pictures.hpp"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -16,31 +18,6 @@ namespace {
 namespace b = platform::base;
 using platform::base::Json;
 
-// A picture named in the world or by a client: only a regular file of bounded size, read without waiting (a FIFO
-// or a device there would hold the desktop of every process). Null when it does not load.
-cairo_surface_t* loadPng(const std::string& path) {
-    auto bytes = b::readRegular(path, 64 << 20);
-    if (!bytes) return nullptr;
-    struct Reader {
-        const std::string* data;
-        size_t at = 0;
-    } reader{&*bytes};
-    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* out, unsigned int length) {
-            auto* r = static_cast<Reader*>(closure);
-            if (r->data->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
-            std::copy_n(r->data->data() + r->at, length, out);
-            r->at += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return nullptr;
-    }
-    return image;
-}
-
 void setColour(cairo_t* cr, const std::optional<std::string>& hex, double r, double g, double bl, double a = 1) {
     if (hex && (hex->size() == 7 || hex->size() == 9) && (*hex)[0] == '#') {
         auto part = [&](size_t i) { return std::stoi(hex->substr(1 + 2 * i, 2), nullptr, 16) / 255.0; };
@@ -52,7 +29,8 @@ void setColour(cairo_t* cr, const std::optional<std::string>& hex, double r, dou
     cairo_set_source_rgba(cr, r, g, bl, a);
 }
 
-std::string draw(const Json& content, int width, int height) {
+std::string draw(const Json& content, int width, int height, const platform::desktop::World::Surroundings& around) {
+    if (const Json* cover = b::object(content, "cover")) return drawCover(*cover, width, height, around);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -62,7 +40,7 @@ std::string draw(const Json& content, int width, int height) {
     setColour(cr, b::str(content, "fill"), 0.925, 0.925, 0.925);
     cairo_paint(cr);
     if (auto path = b::str(content, "image")) {
-        if (cairo_surface_t* image = loadPng(*path)) {
+        if (cairo_surface_t* image = loadPicture(*path)) {
             double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
             double scale = std::min(width / iw, height / ih) * 0.5;
             cairo_save(cr);
@@ -101,34 +79,13 @@ std::string draw(const Json& content, int width, int height) {
         g_object_unref(layout);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    // cairo keeps premultiplied BGRA words; pictures go out as straight RGBA bytes.
-    std::string out(static_cast<size_t>(width) * height * 4, '\0');
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = row[x];
-            unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
-            if (a && a < 255) {
-                r = r * 255 / a;
-                g = g * 255 / a;
-                bl = bl * 255 / a;
-            }
-            size_t i = (static_cast<size_t>(y) * width + x) * 4;
-            out[i] = static_cast<char>(r);
-            out[i + 1] = static_cast<char>(g);
-            out[i + 2] = static_cast<char>(bl);
-            out[i + 3] = static_cast<char>(a);
-        }
-    }
+    std::string out = straightRgba(surface);
     cairo_surface_destroy(surface);
     return out;
 }
 
 bool imageLoads(const std::string& path) {
-    cairo_surface_t* image = loadPng(path);
+    cairo_surface_t* image = loadPicture(path);
     if (!image) return false;
     cairo_surface_destroy(image);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// How desktopd draws the windows of its world: the fill, an image file (PNG) fitted inside, and lines of text,
-// with cairo and pango.
+// How desktopd draws the windows of its world: the fill, an image file (PNG or JPEG) fitted inside, and lines of
+// text, with cairo and pango; the screen cover by its own layout (CoverRender).
 #include "platform/desktop/World.hpp"
 
 namespace desktopd {

@@ -170,12 +170,19 @@ TEST(Desktopd, ErrorsDenialsAndScriptedEffects) {
 TEST(Desktopd, ManyElementsReadAtOnceAnswerAsOneByOne) {
     Json w = readWorld("editor.json");
     w["apps"][0]["windows"][0]["children"][0]["children"][0]["errors"] = Json{{"AXDescription", -25204}};
+    w["apps"][0]["windows"][0]["children"][0]["attributes"] = Json{{"AXLinked", Json{{"ref", "field"}}}, {"AXShape", Json{{"kind", "star"}}}};
+    w["apps"][0]["windows"][0]["children"][0]["frame"] = Json{{"x", 0.25}, {"y", -3.5}, {"width", 1e300}, {"height", 7}};
+    w["apps"][0]["windows"][0]["children"][0]["title"] = "Tool/bar \"\x01\u202e";
     DesktopWorld world(w);
     Desktop& d = world.client();
-    const std::vector<AXElement> elements = {{501, ""},      {501, "send"}, {501, "sendText"}, {501, "slider"},
-                                             {501, "count"}, {501, "nope"}, {999, ""},         {501, "w1"}};
-    const std::vector<std::string> names = {"AXRole", "AXTitle", "AXValue", "AXDescription", "AXPosition", "AXSize",
-                                            "AXChildren", "AXParent", "AXFocused", "AXNoSuchThing"};
+    // Elements of several applications, and (the form a walk uses) of one.
+    const std::vector<AXElement> mixed = {{501, ""},      {501, "send"}, {501, "sendText"}, {501, "slider"},
+                                          {501, "count"}, {501, "nope"}, {999, ""},         {501, "w1"}};
+    const std::vector<AXElement> oneApp = {{501, "toolbar"}, {501, "field"}, {501, "w1"}, {501, "nope"}, {501, ""}, {501, "count"}};
+    std::vector<AXElement> elements = mixed;
+    const std::vector<std::string> names = {"AXRole",     "AXTitle",  "AXValue",     "AXDescription", "AXPosition",
+                                            "AXSize",     "AXChildren", "AXParent", "AXFocused",     "AXNoSuchThing",
+                                            "AXSelectedTextRange", "AXWindow", "AXLinked", "AXShape", "AXWindows"};
     std::vector<Desktop::AttributeAnswer> answers;
     auto expectSame = [&](const char* when) {
         answers = d.copyAttributesOfEach(elements, names);
@@ -198,8 +205,20 @@ TEST(Desktopd, ManyElementsReadAtOnceAnswerAsOneByOne) {
     EXPECT_EQ(answers[1].errors[3], ax::cannotComplete);
     EXPECT_EQ(answers[5].error, ax::invalidElement);
     EXPECT_EQ(answers[6].error, ax::invalidElement);
+    elements = oneApp;
+    expectSame("one application");
+    EXPECT_EQ(answers[0].values[1].string(), "Tool/bar \"\x01\u202e");
+    EXPECT_EQ(answers[0].values[4].point()->x, 0.25);
+    EXPECT_EQ(answers[0].values[5].size()->width, 1e300);
+    EXPECT_EQ(answers[0].values[12].element()->id, "field");
+    EXPECT_EQ(answers[0].values[13].other(), (Json{{"kind", "star"}}));
+    EXPECT_EQ(answers[1].values[10].range()->length, 4);
+    EXPECT_EQ(answers[5].values[2].integer(), 3);
+    EXPECT_EQ(answers[3].error, ax::invalidElement);
     EXPECT_TRUE(d.copyAttributesOfEach({}, names).empty());
     world.set("permissions", Json{{"accessibility", false}});
+    expectSame("one application without permission");
+    elements = mixed;
     expectSame("without permission");
     EXPECT_EQ(answers[1].error, ax::apiDisabled);
     // A request that names no elements is refused whole, the desktop stays.
