@@ -81,7 +81,7 @@ struct Server::Impl {
     std::string screenPath;
     uint64_t screenWritten = 0;   // the world's screenChanges the picture on disk shows
     std::string screenMinute;     // the menu bar's clock moves once a minute
-    std::chrono::steady_clock::time_point screenAt{};
+    std::chrono::steady_clock::time_point screenAt{};   // the next picture waits until then
     bool screenFailing = false;
     void writeScreen();
     uint64_t nextConnection = 0;
@@ -154,11 +154,15 @@ void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); 
 // failure is said once while the writes keep failing.
 void Server::Impl::writeScreen() {
     screenWritten = world.screenChanges();
-    screenAt = std::chrono::steady_clock::now();
+    const auto began = std::chrono::steady_clock::now();
     std::string why;
     auto png = world.screenPNG(1, &why);
     b::Error error;
     bool written = png && b::writeAtomic(screenPath, *png, 0644, &error);
+    // A second after it is written, and never less than twice what drawing it took: on a slow machine the
+    // clients' requests still get most of the desktop's time, however often the screen changes.
+    const auto now = std::chrono::steady_clock::now();
+    screenAt = now + std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 2 * (now - began));
     if (written) {
         screenFailing = false;
         return;
@@ -307,12 +311,11 @@ int Server::run() {
             std::string minute = std::to_string(t / 60);
             bool due = m->world.screenChanges() != m->screenWritten || minute != m->screenMinute;
             if (due) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    m->screenAt + std::chrono::seconds(1) - std::chrono::steady_clock::now());
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now());
                 if (wait.count() <= 0) {
                     m->screenMinute = minute;
                     m->writeScreen();
-                    timeout = 1000;   // the next change waits its second
+                    timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now()).count()) + 1;
                 } else {
                     timeout = int(wait.count()) + 1;
                 }
@@ -362,16 +365,22 @@ int Server::run() {
             auto& client = found->second;
             if (fds[i].revents & POLLOUT) m->flush(client);
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                // What the socket holds, up to 4 MB a round: a window's picture is read in a few rounds, however
+                // long the rounds are, and one client holds the others only so long.
                 char buf[65536];
-                ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                    // nothing after all
-                } else if (got == 0) {
-                    client.ended = true;
-                } else if (got < 0) {
-                    client.dropping = true;
-                } else {
+                for (int reads = 0; reads < 64; ++reads) {
+                    ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+                    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        break;   // nothing more for now
+                    } else if (got == 0) {
+                        client.ended = true;
+                        break;
+                    } else if (got < 0) {
+                        client.dropping = true;
+                        break;
+                    }
                     client.in.append(buf, static_cast<size_t>(got));
+                    if (size_t(got) < sizeof(buf) || client.in.size() > kMaxLine) break;
                 }
             }
             size_t nl;
