@@ -12,6 +12,8 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/Env.hpp"
@@ -40,13 +42,49 @@ Ran runProgram(const std::vector<std::string>& argv, const std::map<std::string,
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, b::readFile(dir + "/run.out").value_or(""), b::readFile(dir + "/run.err").value_or("")};
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// What the run acknowledges: the desktop's entries about the application's windows wake the test at once; the
+// sync service's steps (lines of a file) are looked at whenever anything happens, and every half second.
+struct Acks {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint64_t entries = 0;
+    void note() {
+        std::lock_guard lock(mutex);
+        ++entries;
+        cv.notify_all();
     }
-    return done();
+    // Waits until done() holds, looking again after every entry; the bound only keeps a hung run from hanging
+    // the test, it is never what the test waits for.
+    bool until(const std::function<bool()>& done, double seconds = 300) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        for (;;) {
+            uint64_t seen;
+            {
+                std::lock_guard lock(mutex);
+                seen = entries;
+            }
+            if (done()) return true;
+            std::unique_lock lock(mutex);
+            if (!cv.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(500)),
+                               [&] { return entries != seen; }) &&
+                std::chrono::steady_clock::now() >= end)
+                return done();
+        }
+    }
+};
+
+// The steps the stand-in sync service logged, one JSON object a line.
+std::vector<Json> steps(const std::string& path) {
+    std::vector<Json> out;
+    std::string text = b::readFile(path).value_or("");
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        if (auto j = b::parse(std::string_view(text).substr(at, nl - at)); j && j->is_object()) out.push_back(std::move(*j));
+    return out;
+}
+bool stepSeen(const std::string& path, const std::function<bool(const Json&)>& is) {
+    for (const auto& j : steps(path))
+        if (is(j)) return true;
+    return false;
 }
 
 TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
@@ -111,6 +149,12 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
         }
     } ending{pid, root};
 
+    // Every change to a window on the desktop wakes the waits below.
+    Acks acks;
+    auto listener = platform::desktop::connectDesktop(desktop.socket());
+    auto entries = listener->subscribe({"appAnnounce", "windowCreate", "windowShape", "windowDraw", "windowClose"},
+                                   [&](const Json&) { acks.note(); }, [&] { acks.note(); });
+    const std::string calls = root + "/ferrant-calls.jsonl";
     const std::string label = "The new one";
     auto find = [&] {
         std::string why;
@@ -119,13 +163,22 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
     };
     // What the run looked like, for a failure's message.
     auto state = [&] {
-        std::string out = "the application said:\n" + b::readFile(logPath).value_or("") + "windows:\n";
+        std::string out = "the application said:\n" + b::readFile(logPath).value_or("") + "the desktop said:\n" +
+                          desktop.errors() + "windows:\n";
         if (auto list = desktop.client().windowList(platform::desktop::WindowListOptions{}))
             for (const auto& w : *list) out += std::to_string(w.number) + " " + w.ownerName + " " + w.name.value_or("") + "\n";
-        std::string calls = b::readFile(root + "/ferrant-calls.jsonl").value_or("");
-        return out + "the sync service's last steps:\n" + calls.substr(calls.size() > 3000 ? calls.size() - 3000 : 0);
+        out += "the sync service's steps:";
+        for (const auto& j : steps(calls)) out += " " + j.value("step", j.value("verb", std::string("?")));
+        return out;
     };
-    ASSERT_TRUE(waitFor([&] { return find().is_object(); }, 180)) << "no question panel with \"" << label << "\"; " << state();
+    auto hasApp = [&] {
+        auto apps = desktop.client().runningApps();
+        return std::any_of(apps.begin(), apps.end(), [&](const auto& a) { return a.pid == pid; });
+    };
+    ASSERT_TRUE(acks.until([&] { return ::kill(pid, 0) == 0 && hasApp(); })) << "the application never came to the desktop; " << state();
+    ASSERT_TRUE(acks.until([&] { return stepSeen(calls, [](const Json& j) { return j.value("step", "") == "questions.write"; }); }))
+        << "the sync service asked no question; " << state();
+    ASSERT_TRUE(acks.until([&] { return find().is_object(); })) << "no question panel with \"" << label << "\"; " << state();
     const Json option = find();
     EXPECT_EQ(option["pid"], pid);
 
@@ -153,17 +206,11 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
                               {{"MIRRAVEL_DESKTOP", desktop.socket()}}, root);
     ASSERT_EQ(clicked.code, 0) << clicked.err;
     EXPECT_NE(clicked.out.find("Mirravel Vond"), std::string::npos) << clicked.out;
-    auto seen = [&] {
-        std::string text = b::readFile(root + "/ferrant-calls.jsonl").value_or("");
-        for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-            if (auto j = b::parse(std::string_view(text).substr(at, nl - at));
-                j && j->value("step", "") == "answer.seen" && j->value("answer", Json()) == "new")
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(seen, 60)) << "the answer did not reach the sync service";
+    EXPECT_TRUE(acks.until([&] {
+        return stepSeen(calls, [](const Json& j) { return j.value("step", "") == "answer.seen" && j.value("answer", Json()) == "new"; });
+    })) << "the answer did not reach the sync service; " << state();
     // The card folds away: the option is no longer shown anywhere.
-    EXPECT_TRUE(waitFor([&] { return find().is_null(); }, 60)) << "the panel did not fold";
+    EXPECT_TRUE(acks.until([&] { return find().is_null(); })) << "the panel did not fold; " << state();
     // The live picture is the desktop's, and shows the screen.
     auto picture = b::readFile(root + "/screen.png");
     ASSERT_TRUE(picture && picture->substr(1, 3) == "PNG");
