@@ -55,8 +55,10 @@ ui::View CharacterFace::body(ui::Context& ctx) const {
                         .frame(size, size);
     const double topW = round ? size * 0.62 : size;
     const double topH = round ? size * 0.6 : size * 0.75;
-    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill().frame(size, size).frame(size, size * 1.25, ui::Alignment::bottom()),
-                                     ui::Rectangle().fill().frame(topW, topH).frame(size, size * 1.25, ui::Alignment::top())});
+    // Opaque: a mask passes its alpha on, and the default fill (the primary ink) would leave the art at 85 %.
+    const ui::Color solid = ui::Color::black();
+    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill(solid).frame(size, size).frame(size, size * 1.25, ui::Alignment::bottom()),
+                                     ui::Rectangle().fill(solid).frame(topW, topH).frame(size, size * 1.25, ui::Alignment::top())});
     ui::View picture = ui::Image::named(art)
                            .resizable()
                            .aspectRatio(ui::ContentMode::fill)

@@ -106,7 +106,10 @@ bool Buddy::perform(ZuliMotion motion, const std::string& op, double now) {
 
 void Buddy::loadPackage() {
     auto folder = ZuliVault::opened();
-    std::optional<ZuliPackage> next = folder ? ZuliPackage::load(*folder, true) : std::nullopt;
+    // The package verification loaded, when the updater published it; a folder it never saw is loaded here.
+    std::optional<ZuliPackage> next;
+    if (folder) next = ZuliVault::verifiedPackage(*folder);
+    if (folder && !next) next = ZuliPackage::load(*folder, true);
     auto current = stage.peek();
     if (!next && !current) return;
     if (next && current && current->package == *next) return;

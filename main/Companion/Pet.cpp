@@ -105,7 +105,12 @@ ui::View Pet::body(ui::Context& ctx) const {
     } else if (buddy && buddy->needsYou.get()) {
         value = zh ? "需要你" : "Needs you";
     }
+    // Dragging her moves her window: measured on the screen, since the window follows the pointer; the window
+    // side reads the pointer itself. A press that moves less than 3 points stays a click.
+    auto drag = actions.drag;
     return ui::ZStack(std::move(layers))
+        .onDragGesture([drag](const ui::DragValue&) { if (drag) drag(false); },
+                       [drag](const ui::DragValue&) { if (drag) drag(true); }, 3, ui::CoordinateSpace::global)
         .contextMenu(PetMenu{actions, scale, zh}.items())
         .accessibilityElement(ui::AccessibilityChildren::contain)
         .accessibilityLabel("Zuli")
@@ -121,8 +126,14 @@ ui::View Pet::body(ui::Context& ctx) const {
 #include <map>
 #include <memory>
 
+#include <cairo.h>
+
+#include <cmath>
+
 #include "main/Companion/ZuliPlayerSurface.hpp"
 #include "main/Operations/RunReader.hpp"
+#include "platform/appkit/Media.hpp"
+#include "platform/base/Bundle.hpp"
 #include "main/Shell/PersistedState.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
@@ -148,6 +159,57 @@ PetPreviewModels& petModels(const std::string& key) {
 }
 double petSide(double scale) { return scale * 64 + 12; }
 
+// The moving previews' frames: what each of the preview package's clips would show, drawn from her still
+// poses (the player itself only names a clip and its time), so a picture says which clip plays at which moment.
+cairo_surface_t* petPoseSurface(const std::string& pose) {
+    static auto* cache = new std::map<std::string, cairo_surface_t*>();
+    if (auto it = cache->find(pose); it != cache->end()) return it->second;
+    cairo_surface_t* s = nullptr;
+    if (auto path = platform::base::Bundle::main().pathForResource(pose, "png")) {
+        s = cairo_image_surface_create_from_png(path->c_str());
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            s = nullptr;
+        }
+    }
+    (*cache)[pose] = s;
+    return s;
+}
+
+void petPreviewFrame(ui::LayerGraphics& g, const ui::Rect& bounds, const platform::appkit::PlayerItem& item, double t) {
+    auto* cr = static_cast<cairo_t*>(g.context());
+    // The preview package's figure box (80, 40, 480 x 460 of 642 x 500 pixels from the top left), in layer space.
+    const double s = bounds.width / 642;
+    const ui::Rect fig{bounds.x + 80 * s, bounds.y + (500 - 40 - 460) * s, 480 * s, 460 * s};
+    const double d = item.duration(), p = d > 0 ? std::clamp(t / d, 0.0, 1.0) : 0;
+    auto pose = [&](const char* name, double alpha, double lift) {
+        cairo_surface_t* img = petPoseSurface(name);
+        if (!img || alpha <= 0) return;
+        const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+        const double k = std::min(fig.width / iw, fig.height / ih);
+        cairo_save(cr);
+        // Layer space has y upward: the picture stands on the figure's bottom edge, drawn flipped.
+        cairo_translate(cr, fig.x + (fig.width - iw * k) / 2, fig.y + lift + ih * k);
+        cairo_scale(cr, k, -k);
+        cairo_set_source_surface(cr, img, 0, 0);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+    };
+    const std::string& clip = item.clip();
+    if (clip == "takeover") {   // from resting to on duty
+        pose("zuli-pose-rest-build", 1 - p, 0);
+        pose("zuli-pose-work-sleep", p, 0);
+    } else if (clip == "celebrate") {   // a hop
+        pose("zuli-pose-work-sleep", 1, std::sin(M_PI * p) * 0.15 * fig.height);
+    } else if (clip == "work") {
+        pose("zuli-pose-work-sleep", 1, 0);
+    } else if (clip == "doze") {
+        pose("zuli-pose-doze-sleep", 1, 0);
+    } else {   // resting, breathing
+        pose("zuli-pose-rest-build", 1, std::sin(2 * M_PI * p) * 0.02 * fig.height);
+    }
+}
+
 // A stand-in pose package (the logical player's clips) in the temporary folder.
 ZuliPackage petPreviewPackage() {
     ZuliPackage p;
@@ -169,22 +231,29 @@ ZuliPackage petPreviewPackage() {
     return p;
 }
 
-ui::View petStill(const std::string& key, double scale) {
-    auto& m = petModels(key);
+// An operation that just finished, and things waiting for her: the result glyph and the badge.
+void petFinished(PetPreviewModels& m, const char* kind, int64_t waiting) {
     RunState run;
-    run.kind = "type";
+    run.kind = kind;
     run.status = RunStatus::done;
     m.model.current.set(run);
     m.model.phase.set(ConsoleModel::Phase::finished);
-    m.buddy.setAsks(false, 2);
+    m.buddy.setAsks(false, waiting);
+}
+
+ui::View petStill(const std::string& key, double scale) {
+    auto& m = petModels(key);
+    petFinished(m, "type", 2);
     double side = petSide(scale);
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
 
-ui::View petMoving(const std::string& key) {
+ui::View petMoving(const std::string& key, double scale = 1.0, bool extras = false) {
+    platform::appkit::PlayerLayer::framePainter() = petPreviewFrame;
     auto& m = petModels(key);
     if (!m.buddy.stage.peek()) m.buddy.stage.set(ZuliStage::make(petPreviewPackage()));
-    double side = petSide(1.0);
+    if (extras) petFinished(m, "send", 1);
+    double side = petSide(scale);
     return ui::view(Pet{&m.model, &m.buddy, &m.moments, PanelActions{}, side}).frame(side, side).padding(8);
 }
 
@@ -223,6 +292,11 @@ UI_PREVIEW("Pet/moving, the rest loop at 0.5 s", ui::Size{92, 92}, [] { return m
            mv::petAt("rest", std::nullopt, 0.5));
 UI_PREVIEW("Pet/moving, the takeover at 0.75 s", ui::Size{92, 92}, [] { return mv::petMoving("takeover"); },
            mv::petAt("takeover", mv::ZuliMotion::takeover, 0.75));
+UI_PREVIEW("Pet/moving, small, done at 0.4 s, a result and the badge", ui::Size{mv::petSide(0.75) + 16, mv::petSide(0.75) + 16},
+           [] { return mv::petMoving("done-small", 0.75, true); }, mv::petAt("done-small", mv::ZuliMotion::done, 0.4));
+UI_PREVIEW("Pet/moving, large, the takeover at 1.2 s, a result and the badge",
+           ui::Size{mv::petSide(1.35) + 16, mv::petSide(1.35) + 16}, [] { return mv::petMoving("takeover-large", 1.35, true); },
+           mv::petAt("takeover-large", mv::ZuliMotion::takeover, 1.2));
 
 namespace mv {
 namespace {

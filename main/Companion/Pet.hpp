@@ -1,7 +1,7 @@
 #pragma once
 // Zuli on the desktop, the whole content of the figure window: her still or moving figure (on duty while the
 // takeover moment shows), the result of an operation that just finished, and the needs-you badge. A click
-// toggles the float; her menu sets her size, puts her back in her corner or hides her.
+// toggles the float; a drag moves her window; her menu sets her size, puts her back in her corner or hides her.
 #include <string>
 #include <utility>
 #include <vector>

@@ -21,8 +21,14 @@ ui::View ZuliFaceForExport::body(ui::Context&) const {
     return ui::view(ZuliFace(size, mode)).clipShape(ZuliFaceVisible::shape()).accessibilityIdentifier("zuli-export-face");
 }
 
+ui::View ZuliFaceForExport::picture(double size, const std::string& mode, double padding) {
+    // Her cap rises a quarter of her size above the face's square (the band the shape keeps): the padding is
+    // counted from what is drawn, so the top has room for the cap as well.
+    return ui::view(ZuliFaceForExport{size, mode}).padding(ui::EdgeInsets{padding + 0.25 * size, padding, padding, padding});
+}
+
 std::optional<std::string> ZuliFaceForExport::png(double size, const std::string& mode, double padding, double scale) {
-    ui::Host host(ui::view(ZuliFaceForExport{size, mode}).padding(padding));
+    ui::Host host(picture(size, mode, padding));
     host.layout({0, 0});
     std::string bytes = host.pngBytes(scale);
     if (bytes.empty()) return std::nullopt;
@@ -39,6 +45,6 @@ UI_PREVIEW("ZuliFaceForExport/the cover face in each mode", platform::ui::Size{6
     namespace ui = platform::ui;
     std::vector<ui::View> faces;
     for (const char* m : {"build", "wild", "sleep"})
-        faces.push_back(ui::view(mv::ZuliFaceForExport{160, m}).padding(8).background(ui::Color::hex(0x1c1b22)));
+        faces.push_back(mv::ZuliFaceForExport::picture(160, m).background(ui::Color::hex(0x1c1b22)));
     return ui::HStack(ui::VAlign::center, 12, std::move(faces)).padding(12);
 });

@@ -23,8 +23,11 @@ struct ZuliFaceForExport {
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
     bool operator==(const ZuliFaceForExport&) const = default;
 
-    // The face as PNG bytes: `padding` points around it, `scale` pixels a point; none when drawing failed.
+    // The face as PNG bytes: `padding` points around what is drawn (her cap included, above the square),
+    // `scale` pixels a point; none when drawing failed.
     static std::optional<std::string> png(double size, const std::string& mode, double padding = 8, double scale = 2);
+    // What png draws: the face with that padding around all of it.
+    static platform::ui::View picture(double size, const std::string& mode, double padding = 8);
 };
 
 }  // namespace mv

@@ -33,6 +33,14 @@ bool objectOfObjects(const Json* v) {
     return true;
 }
 
+// An object whose every value is an object whose every value is text.
+bool objectOfTextObjects(const Json* v) {
+    if (!objectOfObjects(v)) return false;
+    for (auto it = v->begin(); it != v->end(); ++it)
+        if (!textMap(&it.value())) return false;
+    return true;
+}
+
 }  // namespace
 
 const char* rawName(ZuliHub hub) {
@@ -99,7 +107,7 @@ std::optional<ZuliPackage> ZuliPackage::load(const std::string& root, bool requi
         clip.from = *from;
         clip.to = *to;
         if (auto mov = b::str(*video, "mov"); mov && usableMovie(*mov)) clip.movs[""] = *mov;
-        if (const Json* dyed = b::object(*video, "dyed"); objectOfObjects(dyed)) {
+        if (const Json* dyed = b::object(*video, "dyed"); objectOfTextObjects(dyed)) {
             for (auto d = dyed->begin(); d != dyed->end(); ++d)
                 if (auto mov = b::str(d.value(), "mov"); mov && usableMovie(*mov)) clip.movs[d.key()] = *mov;
         }

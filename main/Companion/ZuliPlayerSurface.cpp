@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "main/Companion/ZuliStage.hpp"
 #include "platform/loop/Queue.hpp"
@@ -162,6 +163,9 @@ void ZuliPlayerSurface::layout(ui::Size bounds) {
     double scale = bounds.height / std::max(fig.height, 1.0);
     ui::Rect r{bounds.width * 0.5 - (fig.x + fig.width / 2) * scale, -(f.height - (fig.y + fig.height)) * scale,
                f.width * scale, f.height * scale};
+    // A manifest's sizes are any numbers (1e400 reads as infinity): a frame that is no number would spoil the
+    // drawing of the whole window, so such a package shows nothing moving.
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) r = {};
     ui::Transaction::run(true, [&] {
         for (auto& s : slots) s->layer->setFrame(r);
     });

@@ -66,7 +66,8 @@ ZuliUpdater& ZuliUpdater::shared() {
     return *u;
 }
 
-ZuliUpdater::ZuliUpdater() : worker(loop::Queue::global(loop::Qos::utility)) {
+ZuliUpdater::ZuliUpdater()
+    : worker(loop::Queue::global(loop::Qos::utility)), monitorQueue(loop::Queue::serial("app.mirravel.vond.zuli.path")) {
     fetchDescriptor = [](std::function<void(DescriptorOutcome)> done) {
         VondContent::call("buddyPackage", b::Json::object(), [done = std::move(done)](VondContent::Result r) {
             if (r.data) {
@@ -88,6 +89,8 @@ ZuliUpdater::ZuliUpdater() : worker(loop::Queue::global(loop::Qos::utility)) {
         req.allowedHosts.assign(hosts.begin(), hosts.end());
         req.allowed = [h = hosts](const std::string& target) { return ZuliVault::packURL(target, h).has_value(); };
         req.cap = ZuliVault::kPackCap;
+        req.idleTimeout = downloadIdleTimeout;
+        req.totalTimeout = downloadTotalTimeout;
         req.folder = b::joinPath(dir, ".incoming");
         req.fileName = "package";
         dl::fetch(std::move(req), [done = std::move(done)](dl::Result r) {
@@ -122,10 +125,18 @@ void ZuliUpdater::start() {
                 if (gen == m_generation) nudge(updaterNow());
             });
         }));
-    // No path monitor here: the network counts as there at start, as a monitor's first report would say.
-    loop::Task::soon([this, gen] {
-        if (gen == m_generation) networkPathChanged(true);
-    }).detach();
+    // The path monitor's first report comes at once; each later one when the path changes. A report only hands
+    // work to the main thread.
+    m_monitor = std::make_unique<platform::services::NetworkMonitor>();
+    std::weak_ptr<int> life = m_life;
+    m_monitor->pathUpdateHandler = [this, gen, life](platform::services::NetworkMonitor::Status status) {
+        if (status != platform::services::NetworkMonitor::Status::satisfied) return;
+        loop::Queue::main().async([this, gen, life] {
+            if (life.expired() || gen != m_generation) return;
+            networkPathChanged(true);
+        });
+    };
+    m_monitor->start(monitorQueue);
 }
 
 void ZuliUpdater::stop() {
@@ -135,6 +146,8 @@ void ZuliUpdater::stop() {
     m_timer.invalidate();
     pendingCheckAt.reset();
     m_observers.clear();
+    if (m_monitor) m_monitor->cancel();
+    m_monitor.reset();
     ZuliStage::onMissing() = nullptr;
     ZuliVault::setOpened(std::nullopt);
     publishedVersion.reset();

@@ -16,6 +16,7 @@
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/observe/Cancellable.hpp"
+#include "platform/services/NetworkMonitor.hpp"
 
 namespace mv {
 
@@ -42,6 +43,12 @@ public:
     std::string root;   // the open base / this process's id
     std::function<void()> opened;
     platform::loop::Queue worker;   // where hashing, decryption and unpacking run
+    // Where the network path monitor reports ("app.mirravel.vond.zuli.path"); it only hands work to main.
+    platform::loop::Queue monitorQueue;
+    // The default download's limits: a connect time-out, a low-speed limit (seconds under a byte a second), and
+    // a total time, so that a server that trickles can never hold a check for ever.
+    double downloadIdleTimeout = 60;
+    double downloadTotalTimeout = 1800;
 
     void start();
     void stop();
@@ -76,6 +83,8 @@ private:
 
     platform::loop::Timer m_timer;
     std::vector<platform::observe::Cancellable> m_observers;
+    std::unique_ptr<platform::services::NetworkMonitor> m_monitor;
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);   // what the monitor's reports hold weakly
     uint64_t m_generation = 0;   // bumped by stop: work of an earlier run neither publishes nor schedules
 };
 

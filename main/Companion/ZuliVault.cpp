@@ -35,6 +35,37 @@ std::optional<std::string>& openedSlot() {
     return v;
 }
 
+// What verification found of the folders it passed, newest last; a few at most (a process has one or two open).
+struct Verified {
+    std::string folder;
+    ZuliPackage package;
+    std::vector<std::string> files;
+};
+constexpr size_t kVerifiedKept = 8;
+std::vector<Verified>& verifiedSlot() {
+    static auto* v = new std::vector<Verified>();
+    return *v;
+}
+void rememberVerified(Verified v) {
+    std::lock_guard<std::mutex> lock(openedLock());
+    auto& all = verifiedSlot();
+    std::erase_if(all, [&](const Verified& x) { return x.folder == v.folder; });
+    all.push_back(std::move(v));
+    if (all.size() > kVerifiedKept) all.erase(all.begin());
+}
+std::optional<Verified> verifiedFor(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(openedLock());
+    for (const auto& v : verifiedSlot())
+        if (v.folder == folder) return v;
+    return std::nullopt;
+}
+void forgetVerifiedUnder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(openedLock());
+    std::erase_if(verifiedSlot(), [&](const Verified& v) {
+        return v.folder == folder || v.folder.rfind(folder + "/", 0) == 0;
+    });
+}
+
 std::string lowerCase(std::string s) {
     for (auto& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
@@ -160,7 +191,11 @@ Outcome<Done> verify(const std::string& folder, const std::map<std::string, std:
         ++matched;
     }
     if (matched != files->size()) return Failure{"verify_failed"};
-    if (!ZuliPackage::load(folder, true)) return Failure{"verify_failed"};
+    auto package = ZuliPackage::load(folder, true);
+    if (!package) return Failure{"verify_failed"};
+    Verified v{folder, std::move(*package), {}};
+    for (const auto& [path, digest] : *files) v.files.push_back(path);
+    rememberVerified(std::move(v));
     return Done{};
 }
 
@@ -173,7 +208,7 @@ Outcome<std::string> unpack(const std::string& archive, const std::string& base)
     auto r = svc::Archive::unpack(archive, folder, options);
     b::remove(archive);
     auto fail = [&](std::string code) -> Outcome<std::string> {
-        b::removeTree(folder);
+        removeOpened(folder);
         return Failure{std::move(code)};
     };
     using R = svc::Archive::Refusal;
@@ -221,6 +256,11 @@ Outcome<std::string> install(const std::string& pack, const Descriptor& descript
 }
 
 bool intact(const std::string& folder) {
+    if (auto v = verifiedFor(folder)) {
+        for (const auto& path : v->files)
+            if (!b::lstat(b::joinPath(folder, path)).exists) return false;
+        return b::lstat(b::joinPath(folder, "manifest.json")).isRegular;
+    }
     auto files = listedFiles(folder);
     if (!files) return false;
     for (const auto& [path, digest] : *files)
@@ -294,7 +334,16 @@ void sweep(const std::string& base, const std::function<bool(int pid)>& alive) {
     }
 }
 
-void removeOpened(const std::string& folder) { b::removeTree(folder); }
+void removeOpened(const std::string& folder) {
+    forgetVerifiedUnder(folder);
+    b::removeTree(folder);
+}
+
+std::optional<ZuliPackage> verifiedPackage(const std::string& folder) {
+    auto v = verifiedFor(folder);
+    if (!v || !b::lstat(b::joinPath(folder, "manifest.json")).isRegular) return std::nullopt;
+    return std::move(v->package);
+}
 
 std::optional<std::string> opened() {
     std::lock_guard<std::mutex> lock(openedLock());

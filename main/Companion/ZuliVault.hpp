@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "main/Companion/ZuliPackage.hpp"
 #include "platform/base/Json.hpp"
 
 namespace mv::ZuliVault {
@@ -65,6 +66,7 @@ Outcome<Done> open(const std::string& pack, std::string_view key, const std::str
 Outcome<std::string> unpack(const std::string& archive, const std::string& base);
 // `known` holds digests taken as the files were written; others are read in chunks.
 Outcome<Done> verify(const std::string& folder, const std::map<std::string, std::string>* known = nullptr);
+// Whether every file the manifest lists is there (the list verification read, when it verified the folder).
 bool intact(const std::string& folder);
 std::optional<std::string> installedSHA256(const std::string& version, const std::string& dir);
 
@@ -80,5 +82,10 @@ void removeOpened(const std::string& folder);
 
 std::optional<std::string> opened();
 void setOpened(std::optional<std::string> folder);
+
+// The package as verification loaded it (on the worker that unpacked it), for a folder still there: the main
+// thread takes it from here instead of reading and parsing the manifest, and decoding the rest pose, again.
+// Forgotten when the folder is removed through removeOpened.
+std::optional<ZuliPackage> verifiedPackage(const std::string& folder);
 
 }  // namespace mv::ZuliVault

@@ -87,6 +87,8 @@ bool addToDiagnostics(const std::string& file, pb::Defaults& defaults) {
     for (auto& [k, v] : snapshot(defaults)) checks[k] = v;
     (*j)["vondLocalChecks"] = checks;
     (*j)["zuliPackage"] = packageLine()(pb::joinPath(KernelPaths::supportDir(), "buddy/zuli"));
+    // Where the package keys are kept: on a system without a secret service, the file store says so here.
+    (*j)["zuliKeys"] = ZuliVault::keyStoreLine();
     std::string out = pb::dumpSortedPretty(*j);
     auto mode = pb::mode(file);
     if (!pb::writeAtomic(file, out, 0600)) return failed(file, "could not be written");

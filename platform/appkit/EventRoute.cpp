@@ -73,6 +73,7 @@ void statusItemClick(StatusItem& item, bool right, ModifierFlags modifiers) {
 
 Window* mouseDown(Point p, bool right) {
     auto& app = Application::shared();
+    View::setMouseTracker(nullptr);
     detail::world().pointer = p;
     detail::world().idle[int(right ? EventType::rightMouseDown : EventType::leftMouseDown)] = 0;
     g_lastDelivered = false;
@@ -118,6 +119,40 @@ Window* mouseDown(Point p, bool right) {
     Point local = hit->convertToWindow(Point{0, 0});
     g_lastDelivered = hit->mouseDown(*monitored, {e.locationInWindow.x - local.x, e.locationInWindow.y - local.y});
     return target;
+}
+
+namespace {
+bool toTracker(Point p, EventType type) {
+    detail::world().pointer = p;
+    View* tracker = View::mouseTracker();
+    Window* w = tracker ? tracker->window() : nullptr;
+    if (!tracker || !w) return false;
+    Event e;
+    e.type = type;
+    e.timestamp = loop::Clock::current().uptime();
+    e.locationOnScreen = p;
+    e.window = w;
+    e.locationInWindow = w->convertFromScreen(p);
+    auto monitored = EventMonitor::runLocal(e);
+    if (!monitored) return false;
+    CurrentEventScope scope(*monitored);
+    Point origin = tracker->convertToWindow(Point{0, 0});
+    Point local{e.locationInWindow.x - origin.x, e.locationInWindow.y - origin.y};
+    return type == EventType::leftMouseUp ? tracker->mouseUp(*monitored, local) : tracker->mouseDragged(*monitored, local);
+}
+}  // namespace
+
+bool mouseDragged(Point p) {
+    detail::world().idle[int(EventType::leftMouseDragged)] = 0;
+    detail::world().idle[int(EventType::mouseMoved)] = 0;
+    return toTracker(p, EventType::leftMouseDragged);
+}
+
+bool mouseUp(Point p) {
+    const bool up = toTracker(p, EventType::leftMouseUp);
+    g_lastDelivered = up || g_lastDelivered;
+    View::setMouseTracker(nullptr);
+    return up;
 }
 
 bool lastClickDelivered() { return g_lastDelivered; }

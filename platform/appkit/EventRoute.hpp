@@ -17,6 +17,10 @@ namespace platform::appkit::route {
 
 // Answers the window that got the click, or none (another application's, or the desktop).
 Window* mouseDown(Point screenPoint, bool right = false);
+// A move with the button held, and its release, go to the view that follows the pointer since the press (a drag
+// gesture's), if any; they answer whether one took them. The release ends the following.
+bool mouseDragged(Point screenPoint);
+bool mouseUp(Point screenPoint);
 // Whether the last click reached a view's content (or a toolbar item's action ran).
 bool lastClickDelivered();
 void forgetLastClick();

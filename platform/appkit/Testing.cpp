@@ -137,7 +137,19 @@ void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers) {
     EventMonitor::runGlobal(route::keyEvent(character, modifiers));
 }
 
-Window* click(Point p, bool right) { return route::mouseDown(p, right); }
+Window* click(Point p, bool right) {
+    Window* target = route::mouseDown(p, right);
+    if (!right && View::mouseTracker()) route::mouseUp(p);
+    return target;
+}
+
+Window* dragMouse(Point from, Point to, int steps) {
+    Window* target = route::mouseDown(from, false);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) route::mouseDragged({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    route::mouseUp(to);
+    return target;
+}
 
 bool lastClickDelivered() { return route::lastClickDelivered(); }
 

@@ -69,8 +69,12 @@ void pressKeyElsewhere(const std::string& character, ModifierFlags modifiers = M
 // A click at a screen point: the front-most window there that takes mouse events gets it, as the system
 // would (activation, key status, first mouse). Answers the window, or none (another application's).
 Window* click(Point screenPoint, bool right = false);
-// Whether the last click reached a view's content (or a toolbar item's action ran).
+// Whether the last click (or drag) reached a view's content (or a toolbar item's action ran).
 bool lastClickDelivered();
+// A drag with the left button from one screen point to another in `steps` moves, as a person makes it: the
+// window at `from` gets the mouse down as a click does, and the view that took it follows the moves and the
+// release wherever the pointer goes (its window may move under it meanwhile). Answers the window.
+Window* dragMouse(Point from, Point to, int steps = 4);
 // A click in the middle of a toolbar item of the window, as a person would; none when it has no such item.
 Window* clickToolbarItem(Window& window, const std::string& identifier);
 void scroll(Point screenPoint, double deltaY);

@@ -11,11 +11,19 @@
 
 namespace platform::appkit {
 
+namespace {
+View* g_mouseTracker = nullptr;
+}  // namespace
+
 View::View(Rect frame) : m_frame(frame) {}
 
 View::~View() {
+    if (g_mouseTracker == this) g_mouseTracker = nullptr;
     for (auto& s : m_subviews) s->m_superview = nullptr;
 }
+
+View* View::mouseTracker() { return g_mouseTracker; }
+void View::setMouseTracker(View* view) { g_mouseTracker = view; }
 
 void View::setFrame(Rect frame) {
     Size old = m_frame.size();
@@ -165,10 +173,37 @@ void HostingView::layoutHost() const {
     if (frame().width > 0 && frame().height > 0) m_host->layout({frame().width, frame().height});
 }
 
-bool HostingView::mouseDown(const Event&, Point p) {
+namespace {
+// The screen point of an event for the declarative tree: y downwards.
+ui::Point treeScreenPoint(const Event& e) { return {e.locationOnScreen.x, -e.locationOnScreen.y}; }
+}  // namespace
+
+bool HostingView::mouseDown(const Event& e, Point p) {
     layoutHost();
     // The declarative tree has y downwards.
-    bool done = m_host->tapAt({p.x, frame().height - p.y});
+    if (e.type == EventType::rightMouseDown) {
+        bool done = m_host->tapAt({p.x, frame().height - p.y});
+        takeFocusFromTree();
+        return done;
+    }
+    bool done = m_host->pointerDown({p.x, frame().height - p.y}, treeScreenPoint(e));
+    if (m_host->tracksPointer()) {
+        setMouseTracker(this);
+        return done;
+    }
+    takeFocusFromTree();
+    return done;
+}
+
+bool HostingView::mouseDragged(const Event& e, Point p) {
+    layoutHost();
+    return m_host->pointerDragged({p.x, frame().height - p.y}, treeScreenPoint(e));
+}
+
+bool HostingView::mouseUp(const Event& e, Point p) {
+    if (mouseTracker() == this) setMouseTracker(nullptr);
+    layoutHost();
+    bool done = m_host->pointerUp({p.x, frame().height - p.y}, treeScreenPoint(e));
     takeFocusFromTree();
     return done;
 }

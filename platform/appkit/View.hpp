@@ -56,6 +56,13 @@ public:
     virtual View* hitTest(Point pointInSuperview);
     // A click delivered to this view at a point of its own coordinates (bottom left).
     virtual bool mouseDown(const Event&, Point) { return false; }
+    // After a mouse down that this view took and asked to follow (it made itself the mouse tracker): the moves
+    // with the button held and the release, wherever the pointer is, at points of its own coordinates.
+    virtual bool mouseDragged(const Event&, Point) { return false; }
+    virtual bool mouseUp(const Event&, Point) { return false; }
+    // The view that follows the pointer until the button goes up, if any (cleared when it goes away).
+    static View* mouseTracker();
+    static void setMouseTracker(View* view);
     virtual bool keyDown(const Event&) { return false; }
     virtual bool performKeyEquivalent(const Event&) { return false; }
     // Draws itself (not the subviews) into a cairo context whose user space is this view's bounds with y down.
@@ -86,7 +93,11 @@ public:
     Size intrinsicContentSize() const override;
     void invalidateIntrinsicContentSize() override;
     void setFrame(Rect frame) override;
+    // A press on a drag gesture of the tree waits for its moves and release (the view becomes the mouse tracker);
+    // any other press is a click at once.
     bool mouseDown(const Event& e, Point p) override;
+    bool mouseDragged(const Event& e, Point p) override;
+    bool mouseUp(const Event& e, Point p) override;
     // A drag from elsewhere over the view (p in its own coordinates): the declarative tree's drop destinations
     // are told (true when one takes the items); performDrop lets go there and answers the destination's answer.
     bool draggingUpdated(Point p, const std::vector<ui::ItemProvider>& items);

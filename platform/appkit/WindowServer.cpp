@@ -804,7 +804,7 @@ void WindowServer::handleInput(const Json& entry) {
         return;
     }
     if (type == int(EventType::leftMouseDragged)) {
-        if (!m->dragging) return;
+        if (route::mouseDragged(at) || !m->dragging) return;   // a drag gesture's, else the window's
         bool alive = false;
         for (auto* w : app.windows()) alive = alive || w == m->dragging;
         if (!alive) {
@@ -818,6 +818,7 @@ void WindowServer::handleInput(const Json& entry) {
     }
     if (type == int(EventType::leftMouseUp)) {
         m->dragging = nullptr;
+        route::mouseUp(at);
         return;
     }
     if (type == int(EventType::scrollWheel)) {

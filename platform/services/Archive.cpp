@@ -137,6 +137,9 @@ Result unpack(const std::string& archivePath, const std::string& destination, co
     const auto& limits = options.limits;
     std::vector<std::string> parts;
     std::vector<char> buf(1 << 16);
+    // Every header counts, the archive's own top folder ("./") too: a compressed archive can repeat one
+    // skipped entry past any member cap.
+    int64_t headers = 0;
     for (;;) {
         if (options.cancel && options.cancel->load()) return refuse(Refusal::cancelled, "");
         struct archive_entry* entry = nullptr;
@@ -148,7 +151,8 @@ Result unpack(const std::string& archivePath, const std::string& destination, co
         }
         const char* rawName = archive_entry_pathname(entry);
         std::string raw = rawName ? rawName : "";
-        if (static_cast<int64_t>(result.members.size()) >= limits.maxMembers) return refuse(Refusal::tooMany, raw);
+        if (static_cast<int64_t>(result.members.size()) >= limits.maxMembers || ++headers > limits.maxMembers + 1)
+            return refuse(Refusal::tooMany, raw);
         if (archive_entry_hardlink(entry) != nullptr) return refuse(Refusal::link, raw);
         mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) return refuse(Refusal::link, raw);

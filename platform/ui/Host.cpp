@@ -1149,6 +1149,86 @@ bool Host::drop(const By& by, const std::vector<ItemProvider>& items) {
 }
 
 namespace {
+// The view with a drag gesture that a press at a point starts: the deepest one there.
+Element* dragOwnerAt(Element* top, Point p) {
+    Element* best = nullptr;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        const Attrs* a = attrsOf(*e);
+        if (a && a->hitTesting == false) return false;
+        if (!e->frame.contains(p)) return true;
+        if (a && a->drags && chainBottom(e)->env.get(env::isEnabled)) best = e;
+        return true;
+    });
+    return best;
+}
+}  // namespace
+
+bool Host::pointerDown(Point p, std::optional<Point> screen) {
+    m_core->press.reset();
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    Element* owner = top && top->frame.contains(p) ? dragOwnerAt(top, p) : nullptr;
+    if (!owner) return tapAt(p);
+    m_core->press = HostCore::Press{owner->path, p, {p.x - owner->frame.x, p.y - owner->frame.y}, screen.value_or(p), false};
+    return true;
+}
+
+bool Host::pointerDragged(Point p, std::optional<Point> screen) {
+    auto& press = m_core->press;
+    if (!press) return false;
+    Element* owner = elementAtPath(rootElement(), press->owner);
+    const Attrs* a = owner ? attrsOf(*owner) : nullptr;
+    if (!a || !a->drags) {   // the view went away under the press
+        press.reset();
+        return false;
+    }
+    bool global = a->dragSpace == CoordinateSpace::global;
+    Point start = global ? press->startScreen : press->startLocal;
+    Point at = global ? screen.value_or(p) : Point{p.x - owner->frame.x, p.y - owner->frame.y};
+    DragValue value{start, at, {at.x - start.x, at.y - start.y}};
+    if (!press->dragging && std::hypot(value.translation.width, value.translation.height) < a->dragMinimum) return true;
+    press->dragging = true;
+    auto changed = a->dragChanged;   // the element may be rebuilt by what the handler changes
+    if (changed) changed(value);
+    m_core->dirty = true;
+    update();
+    return true;
+}
+
+bool Host::pointerUp(Point p, std::optional<Point> screen) {
+    if (!m_core->press) return false;
+    auto press = *m_core->press;
+    m_core->press.reset();
+    if (!press.dragging) return tapAt(press.start);
+    Element* owner = elementAtPath(rootElement(), press.owner);
+    const Attrs* a = owner ? attrsOf(*owner) : nullptr;
+    if (!a || !a->drags) return false;
+    bool global = a->dragSpace == CoordinateSpace::global;
+    Point start = global ? press.startScreen : press.startLocal;
+    Point at = global ? screen.value_or(p) : Point{p.x - owner->frame.x, p.y - owner->frame.y};
+    auto ended = a->dragEnded;
+    if (ended) ended(DragValue{start, at, {at.x - start.x, at.y - start.y}});
+    m_core->dirty = true;
+    update();
+    return true;
+}
+
+bool Host::tracksPointer() const { return m_core->press.has_value(); }
+
+bool Host::drag(const By& by, Size offset, int steps) {
+    Found f = find(by);
+    if (!f) return false;
+    Rect r = f.frame();
+    Point start{r.midX(), r.midY()};
+    if (!pointerDown(start)) return false;
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i)
+        pointerDragged({start.x + offset.width * i / steps, start.y + offset.height * i / steps});
+    return pointerUp({start.x + offset.width, start.y + offset.height});
+}
+
+namespace {
 // One undoable change of a field's text: the old text goes on its undo stack and the redo stack is dropped.
 void hostEditText(HostCore& core, const std::string& path, const TextFieldNode& f, const std::string& text) {
     core.selectedAll.erase(path);

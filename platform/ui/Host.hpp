@@ -155,6 +155,17 @@ public:
     // Actions (each resolves and lays out again afterwards)
     bool tap(const By& by);
     bool tapAt(Point p);
+    // A press as the pointer makes it: down at a point (root coordinates; `screen` is the same point on the
+    // screen, y downward, when a window knows it), moves with the button held, then up. Without a drag gesture
+    // under the point the press is a click at once (as tapAt). Under one it waits: the drag starts once the
+    // pointer went the gesture's minimum distance, and a release before that is the click where it went down.
+    // Each answers whether something took it.
+    bool pointerDown(Point p, std::optional<Point> screen = std::nullopt);
+    bool pointerDragged(Point p, std::optional<Point> screen = std::nullopt);
+    bool pointerUp(Point p, std::optional<Point> screen = std::nullopt);
+    bool tracksPointer() const;   // a press waits for its moves and its release
+    // Drags a view by an offset as a person would: down in its middle, `steps` moves, up there.
+    bool drag(const By& by, Size offset, int steps = 4);
     bool doubleTap(const By& by);   // runs an onTapGesture(count: 2)
     bool hover(const By& by, bool inside);
     // Dragging items in from elsewhere, as a person would. dragOver moves the drag to a point (root

@@ -741,6 +741,8 @@ void AttrNode::describe(PropList& out) const {
     if (a.focusRing) out.push_back({"focusRing", *a.focusRing ? "true" : "false"});
     if (a.tap) out.push_back({"onTapGesture", std::to_string(a.tapCount)});
     if (a.hover) out.push_back({"onHover", "true"});
+    if (a.drags)
+        out.push_back({"dragGesture", num(a.dragMinimum) + (a.dragSpace == CoordinateSpace::global ? " global" : " local")});
     if (a.drop) {
         std::string types;
         for (auto& t : a.dropTypes) types += (types.empty() ? "" : " ") + t;

@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -358,6 +360,13 @@ View View::simultaneousTap(std::function<void()> action) const {
 }
 View View::onHover(std::function<void(bool)> action) const {
     return attr(*this, "onHover", [&](Attrs& a) { a.hover = std::move(action); });
+}
+View View::onDragGesture(std::function<void(const DragValue&)> changed, std::function<void(const DragValue&)> ended,
+                         double minimumDistance, CoordinateSpace space) const {
+    return attr(*this, "gesture", [&](Attrs& a) {
+        a.drags = true, a.dragChanged = std::move(changed), a.dragEnded = std::move(ended);
+        a.dragMinimum = std::isfinite(minimumDistance) ? std::max(0.0, minimumDistance) : 0.0, a.dragSpace = space;
+    });
 }
 View View::onDrop(std::vector<std::string> types, Binding<bool> isTargeted,
                   std::function<bool(const std::vector<ItemProvider>&, Point)> perform) const {

@@ -76,6 +76,13 @@ struct Frame {
 };
 
 enum class TruncationMode { tail, middle, head };
+// Where a drag gesture measures: the view's own space, or the screen's (y downward), which stays steady under a
+// view that moves with the pointer, as a window dragged by its content does.
+enum class CoordinateSpace { local, global };
+struct DragValue {
+    Point startLocation, location;   // in the gesture's space
+    Size translation;                // location minus startLocation
+};
 enum class TextAlignment { leading, center, trailing };
 enum class ContentMode { fit, fill };
 enum class AccessibilityChildren { ignore, combine, contain };
@@ -250,6 +257,11 @@ public:
     View onTapGesture(std::function<void()> action, int count = 1) const;
     View simultaneousTap(std::function<void()> action) const;
     View onHover(std::function<void(bool)> action) const;
+    // A drag: once a press on the view has gone minimumDistance points from where it went down, measured in
+    // `space`, `changed` hears that move and each later one, and `ended` the release. A press released sooner is
+    // a click for the taps under it: the drag and the taps of the views inside both stay enabled.
+    View onDragGesture(std::function<void(const DragValue&)> changed, std::function<void(const DragValue&)> ended,
+                       double minimumDistance = 10, CoordinateSpace space = CoordinateSpace::local) const;
     // A drop destination for the given type ids (ItemProvider's dropType). While a drag that carries one of
     // them is over the view, isTargeted reads true; `perform` gets the dragged items and the drop point in the
     // view's own coordinates and says whether it took the drop.

@@ -82,6 +82,15 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::set<std::string> pressed;
     std::set<std::string> hovered;
     std::string dragTarget;                        // path of the drop destination under a drag, if any
+    // A press on a view with a drag gesture, from the pointer going down until it goes up.
+    struct Press {
+        std::string owner;         // the path of the view with the gesture
+        Point start;               // root coordinates, where it went down
+        Point startLocal;          // the same in the owner's own space then
+        Point startScreen;         // the same on the screen
+        bool dragging = false;     // it went its minimum distance
+    };
+    std::optional<Press> press;
     int resolving = 0;                             // inside resolveCore
     bool changedWhileResolving = false;
     std::map<std::string, Size> readerSizes;      // GeometryReader paths -> offered size
@@ -388,6 +397,10 @@ struct Attrs {
     int tapCount = 1;
     std::function<void()> simultaneousTap;
     std::function<void(bool)> hover;
+    bool drags = false;
+    std::function<void(const DragValue&)> dragChanged, dragEnded;
+    double dragMinimum = 10;
+    CoordinateSpace dragSpace = CoordinateSpace::local;
     std::function<void()> appear, disappear, submit, exitCommand;
     std::function<KeyResult(const KeyPress&)> keyPress;
     KeyPhase keyPhases = KeyPhase::down;

@@ -13,7 +13,10 @@
 #include "main/Operations/RunReader.hpp"
 #include "main/Shell/PersistedState.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "main/Operations/OperationResult.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Media.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
@@ -105,12 +108,111 @@ TEST_F(PetTest, HerPoseTheBadgeAndWhatHerElementSays) {
     EXPECT_EQ(pose(), "zuli-pose-rest-build");
 }
 
+TEST_F(PetTest, TheResultGlyphTheBadgeInTheirCornersAndWhatHerElementSays) {
+    using Phase = mv::ConsoleModel::Phase;
+    console.phase.set(Phase::finished);
+    EXPECT_FALSE(laid().find(ui::byId("zuli-result"))) << "finished without a run: no glyph";
+    mv::RunState run;
+    run.kind = "send";
+    run.status = mv::RunStatus::done;
+    console.current.set(run);
+    auto glyph = laid().find(ui::byId("zuli-result"));
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph.label(), mv::OperationResult::of(run, clock.now()).title);
+    EXPECT_FALSE(glyph.label().empty());
+    EXPECT_EQ(glyph.frame(), (ui::Rect{58, 58, 18, 18})) << "bottom-trailing in the whole area";
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "");
+
+    buddy.setAsks(false, 2);
+    auto badge = laid().find(ui::byId("zuli-needs-you"));
+    ASSERT_TRUE(badge);
+    const double inset = 0.08 * 64;   // the 12-point circle, inset from the top-trailing corner
+    EXPECT_NEAR(badge.frame().width, 12 + 2 * inset, 1e-9);
+    EXPECT_NEAR(badge.frame().maxX(), 76, 1e-9);
+    EXPECT_NEAR(badge.frame().y, 0, 1e-9);
+    EXPECT_TRUE(badge.isAccessibilityHidden());
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "Needs you");
+    EXPECT_TRUE(laid().find(ui::byId("zuli-pet")).hasTrait(ui::AccessibilityTrait::isButton));
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).label(), "Zuli");
+
+    console.phase.set(Phase::running);
+    console.current.set(std::nullopt);
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "") << "running without a run says nothing, though she is needed";
+    EXPECT_FALSE(laid().find(ui::byId("zuli-result")));
+    run.status.reset();
+    run.hostKind = "";
+    run.appBundleId = "com.example.Editor";
+    console.current.set(run);
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "Vond is typing in Editor for you") << "an empty host: the app";
+    run.hostKind = "codex";
+    console.current.set(run);
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "Vond is typing in Codex for you");
+
+    console.phase.set(Phase::idle);
+    mv::UILanguage::Override zh{true};
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "需要你");
+    buddy.setAway(mv::AwayGuard::State::covered);
+    EXPECT_FALSE(laid().find(ui::byId("zuli-needs-you"))) << "covered: no badge";
+    EXPECT_EQ(laid().find(ui::byId("zuli-pet")).value(), "");
+}
+
 TEST_F(PetTest, AttendingEnlargesHerUnlessMotionIsReducedAndTheSpringOnlyWhenItMayPlay) {
+    auto& app = platform::appkit::Application::shared();
+    auto& workspace = platform::appkit::Workspace::shared();
+    // The animation recorded for the attending change: a change without one when the spring may not play.
+    auto springOf = [&](ui::Host& h) -> std::optional<std::optional<ui::Animation>> {
+        for (const auto& m : h.motion())
+            if (m.kind == ui::MotionRecord::Kind::implicitAnimation) return m.animation;
+        return std::nullopt;
+    };
+    const std::optional<std::optional<ui::Animation>> unanimated{std::in_place, std::nullopt};
+    app.activate();
+    laid();
+    host.clearMotion();
     console.attending.set(true);
     EXPECT_EQ(laid().find(ui::byId("zuli-figure")).prop("scale"), "1.035,1.035");
+    EXPECT_EQ(springOf(host), std::optional(std::optional(ui::Animation::spring(0.42, 0.84, 0))));
+
+    workspace.setAccessibility(true, false, false, false);
+    host.clearMotion();
+    console.attending.set(false);
+    EXPECT_EQ(laid().find(ui::byId("zuli-figure")).prop("scale"), "1,1");
+    EXPECT_EQ(springOf(host), unanimated) << "the workspace's reduce motion: no spring";
+    host.clearMotion();
+    console.attending.set(true);
+    EXPECT_EQ(laid().find(ui::byId("zuli-figure")).prop("scale"), "1.035,1.035") << "but she still grows";
+    workspace.setAccessibility(false, false, false, false);
+
+    app.deactivate();
+    host.clearMotion();
+    console.attending.set(false);
+    laid();
+    EXPECT_EQ(springOf(host), unanimated) << "not the active application: no spring";
+    app.activate();
+
+    console.attending.set(true);
     ui::Host reduced(ui::view(mv::Pet{&console, &buddy, &moments, actions, 76}).environment(ui::env::reduceMotion, true));
     reduced.layout({76, 76});
     EXPECT_EQ(reduced.find(ui::byId("zuli-figure")).prop("scale"), "1,1");
+    reduced.clearMotion();
+    console.attending.set(false);
+    reduced.layout({76, 76});
+    EXPECT_EQ(springOf(reduced), unanimated);
+}
+
+TEST_F(PetTest, DraggingHerMovesHerWindowAndAShortPressIsStillAClick) {
+    std::vector<bool> drags;
+    actions.drag = [&](bool ended) { drags.push_back(ended); };
+    ui::Host h{ui::view(mv::Pet{&console, &buddy, &moments, actions, 76})};
+    h.layout({76, 76});
+    EXPECT_EQ(h.find(ui::byId("zuli-pet")).prop("dragGesture"), "3 global");
+    ASSERT_TRUE(h.drag(ui::byId("zuli-figure"), {40, 12}, 4));
+    EXPECT_EQ(drags, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(frontiers, 0) << "a drag is no click";
+    drags.clear();
+    ASSERT_TRUE(h.drag(ui::byId("zuli-figure"), {2, 1}, 2));
+    EXPECT_TRUE(drags.empty());
+    EXPECT_EQ(frontiers, 1) << "under 3 points: the click";
 }
 
 TEST_F(PetTest, HerMenuAndAClick) {

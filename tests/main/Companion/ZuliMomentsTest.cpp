@@ -16,6 +16,8 @@
 #include "main/Shell/PersistedState.hpp"
 #include "platform/ui/Host.hpp"
 #include <cairo.h>
+#include "platform/appkit/Image.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -184,7 +186,30 @@ TEST(ZuliFaceForExport, TheVisibleShapeIsTheRoundWithTheCapBandKept) {
         EXPECT_EQ(alpha(r.x, r.y) > 128, r.inside) << r.x << "," << r.y;
     cairo_surface_destroy(img);
 
+    // The cover's picture, drawn from the bundle's art: 8 points clear on every side of what is drawn, her cap
+    // whole above the round.
+    platform::base::Bundle::setMainPath(std::string(MV_BUNDLE_DIR));
     auto bytes = mv::ZuliFaceForExport::png(160, "wild");
+    platform::base::Bundle::setMainPath(std::nullopt);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->substr(1, 3), "PNG");
+    std::string file = b::Places::userTemp() + "/export-face.png";
+    b::writeAtomic(file, *bytes);
+    auto face = platform::appkit::Image::decodePNG(file);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->width, 2 * (160 + 16));
+    EXPECT_EQ(face->height, 2 * (160 + 40 + 16));
+    auto clear = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (face->alphaAt(x, y) > 24) return false;
+        return true;
+    };
+    EXPECT_TRUE(clear(0, 0, face->width, 16)) << "the top 8 points: nothing of her cap is cut there";
+    EXPECT_TRUE(clear(0, face->height - 16, face->width, face->height));
+    EXPECT_TRUE(clear(0, 0, 16, face->height));
+    EXPECT_TRUE(clear(face->width - 16, 0, face->width, face->height));
+    EXPECT_FALSE(clear(16, 16, face->width - 16, 16 + 2 * 40)) << "her cap, above the round";
+    EXPECT_EQ(face->alphaAt(face->width / 2, 16 + 40), 255) << "and solid, not the 85 % of an ink";
+    b::remove(file);
 }

@@ -66,6 +66,8 @@ TEST_F(ZuliPackageTest, HubsMustAllBeUsableLoops) {
     auto dyed = m;
     dyed["clips"]["doze"]["video"]["dyed"] = {{"wild", {{"mov", "clips/rest.mov"}}}};
     EXPECT_TRUE(load(dyed)) << "a dyed movie that is present will do";
+    dyed["clips"]["doze"]["video"]["dyed"]["wild"]["frames"] = 3;
+    EXPECT_FALSE(load(dyed)) << "a \"dyed\" that is not all text counts as none";
     for (const char* bad : {"../../../etc/hostname", "/etc/hostname", "clips/../clips/rest.mov", "clips/unlisted.mov"}) {
         auto outside = m;
         b::writeAtomic(root + "/clips/unlisted.mov", "x");

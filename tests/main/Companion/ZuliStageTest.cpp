@@ -313,10 +313,11 @@ TEST(ZuliPlayerSurface, TheFigureFillsTheHeightCentredWithItsFeetOnTheBottomEdge
              {{40, 20, 240, 230}, {-12.522, -69.565, 178.643, 139.130}},   // scale 64 / 230; 250 px of frame under her feet
              {{0, 0, 642, 500}, {-9.088, 0, 82.176, 64}},        // the whole frame
              {{100, 500, 50, 0}, {-7968, 0, 41088, 32000}},      // a figure of height 0 divides by 1
+             {{0, 0, 1e308, 500}, {0, 0, 0, 0}},                 // sizes past any number: nothing placed
          }) {
         auto s = mv::ZuliPlayerSurface::make();
         mv::ZuliPackage p;
-        p.frame = {642, 500};
+        p.frame = {c.figure.width == 1e308 ? std::numeric_limits<double>::infinity() : 642, 500};
         p.figure = c.figure;
         s->package = p;
         s->layout({64, 64});

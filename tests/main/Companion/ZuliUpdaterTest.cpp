@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 
+#include "main/Companion/ZuliKeyStore.hpp"
 #include "main/Companion/ZuliUpdater.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/base/Base64.hpp"
@@ -12,6 +14,8 @@
 #include "platform/observe/NotificationCenter.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/services/Download.hpp"
+#include "platform/services/Keychain.hpp"
+#include "platform/services/NetworkMonitor.hpp"
 #include "tests/main/Companion/ZuliFixtures.hpp"
 #include "tests/main/PeerWorld.hpp"
 #include "tests/support/TlsServer.hpp"
@@ -33,6 +37,8 @@ protected:
         u.root = top + "/caches/zuli-open/4242";
         u.hosts = {"packages.mirravel.test"};
         u.worker = exec->queue("zuli-test");
+        u.monitorQueue = pathExec->queue("zuli-path");
+        platform::services::NetworkMonitorTesting::drive(true, platform::services::NetworkMonitor::Status::satisfied);
         u.keys.read = [this](const std::string& v) -> std::optional<std::string> {
             if (keysLocked || !stored.count(v)) return std::nullopt;
             return stored[v];
@@ -68,13 +74,14 @@ protected:
         settle();
         V::setOpened(std::nullopt);
         b::removeTree(top);
+        platform::services::NetworkMonitorTesting::drive(false);
     }
     // Runs the background work and what it hands back, until nothing is left.
     void settle() {
         for (int i = 0; i < 100; ++i) {
-            size_t ran = exec->runAll();
+            size_t ran = exec->runAll() + pathExec->runAll();
             clock.advance(0);
-            if (ran == 0 && exec->pending() == 0) return;
+            if (ran == 0 && exec->pending() == 0 && pathExec->pending() == 0) return;
         }
     }
     void useFixture(const std::string& name, json recipe) {
@@ -88,6 +95,7 @@ protected:
 
     loop::ManualClock clock;
     std::shared_ptr<loop::ManualExecutor> exec = loop::makeManualExecutor();
+    std::shared_ptr<loop::ManualExecutor> pathExec = loop::makeManualExecutor();   // the monitor's reports
     mv::ZuliUpdater u;
     std::string top, packFile;
     mv::ZuliUpdater::DescriptorOutcome descriptor = V::Failure{"no_buddy_package"};
@@ -194,6 +202,42 @@ TEST_F(ZuliUpdaterTest, ActivationNudgesOnlyAfterUnsettledResultsAndSixtySeconds
     clock.advance(120);
     activate();
     EXPECT_EQ(downloads.size(), 3u) << "a settled result is not nudged";
+}
+
+TEST_F(ZuliUpdaterTest, TheNetworkPathStartsACheckAfterAnUnsettledResultAtOnceThenNoSoonerThanAMinute) {
+    using NS = platform::services::NetworkMonitor::Status;
+    namespace nm = platform::services::NetworkMonitorTesting;
+    useFixture("v1", {{"version", "1.0.0"}});
+    V::writeState(V::State{std::nullopt, std::nullopt, 1000.0, "download_failed"}, u.dir);
+    nm::drive(true, NS::unsatisfied);
+    u.start();
+    settle();
+    EXPECT_EQ(downloads.size(), 0u) << "no way out: nothing";
+    nm::report(NS::satisfied);
+    settle();
+    ASSERT_EQ(downloads.size(), 1u) << "the path came: no attempt yet in this process, so at once";
+    EXPECT_EQ(state().result, "ok");
+
+    V::writeState(V::State{std::nullopt, std::nullopt, clock.now(), "download_failed"}, u.dir);
+    downloadFailure = "download_failed";
+    clock.advance(30);
+    nm::report(NS::unsatisfied);
+    nm::report(NS::satisfied);
+    settle();
+    EXPECT_EQ(downloads.size(), 1u) << "30 s after the attempt began";
+    clock.advance(31);
+    nm::report(NS::unsatisfied);
+    settle();
+    EXPECT_EQ(downloads.size(), 1u) << "a path that went away starts nothing";
+    nm::report(NS::satisfied);
+    settle();
+    EXPECT_EQ(downloads.size(), 2u) << "61 s after: the path that came back starts one";
+    u.stop();
+    nm::report(NS::unsatisfied);
+    nm::report(NS::satisfied);
+    clock.advance(120);
+    settle();
+    EXPECT_EQ(downloads.size(), 2u) << "stopped: the monitor is gone";
 }
 
 TEST_F(ZuliUpdaterTest, AFailedOpenDropsTheVersionAndDownloadsAgainIn30Seconds) {
@@ -359,4 +403,100 @@ TEST(ZuliUpdaterRoad, DescriptorFromTheServiceAndThePackageOverHttps) {
     EXPECT_EQ(evil, 0u);
     u.stop();
     platform::services::Download::testing::route("", {}, 0);
+}
+
+// The updater's own download against the loopback server: each refusal is recorded with its code, settles
+// nothing, and leaves nothing in the package folders.
+TEST(ZuliUpdaterRoad, EveryRefusedDownloadGetsItsCodeAndLeavesNothingBehind) {
+    mv::testkit::TlsServer server({"packages.mirravel.test", "evil.mirravel.test"});
+    ASSERT_TRUE(server.ok());
+    platform::services::Download::testing::route(server.caFile(), server.hosts(), server.port());
+    std::string top = b::Places::userTemp() + "/zuli-refusals";
+    b::removeTree(top);
+    auto fixture = mv::testkit::makePose(top + "/made", {{"version", "3.0.0"}});
+    ASSERT_TRUE(fixture.ok);
+    server.routes(json{{"/buddy/to-evil", {{"redirect", "https://evil.mirravel.test/buddy/p.pack"}}},
+                       {"/buddy/chain", {{"chain", 50}}},
+                       {"/buddy/huge", {{"bytes", 68157440}, {"declare", false}}},
+                       {"/buddy/declared", {{"declareLength", 1073741824}, {"bytes", 10}}},
+                       {"/buddy/stall", {{"stall", true}, {"after", 10}}},
+                       {"/buddy/partial", {{"status", 206}, {"bytes", 10}}},
+                       {"/buddy/drip", {{"file", fixture.pack}, {"drip", 100}}}}
+                      .dump());
+    struct Case {
+        const char* path;
+        const char* code;
+    } cases[] = {
+        {"/buddy/to-evil", "download_failed"},  {"/buddy/chain", "download_failed"},
+        {"/buddy/huge", "download_too_large"},  {"/buddy/declared", "download_too_large"},
+        {"/buddy/stall", "download_failed"},    {"/buddy/partial", "download_failed"},
+        {"/buddy/drip", "download_failed"},
+    };
+    for (const auto& c : cases) {
+        mv::ZuliUpdater u;
+        u.dir = top + "/support/buddy/zuli";
+        u.root = top + "/open/1";
+        u.hosts = {"packages.mirravel.test"};
+        u.keys = {[](const std::string&) -> std::optional<std::string> { return std::nullopt; },
+                  [](const std::string&, const std::string&) { return true; }, [](const std::string&) {}};
+        u.downloadIdleTimeout = 1;
+        // The drip sends a byte every 0.1 s: never idle, but never done in its time.
+        u.downloadTotalTimeout = std::string(c.path) == "/buddy/drip" ? 3 : 60;
+        auto d = fixture.descriptor;
+        d.url = std::string("https://packages.mirravel.test") + c.path;
+        u.fetchDescriptor = [d](std::function<void(mv::ZuliUpdater::DescriptorOutcome)> done) { done(d); };
+        u.opened = [] {};
+        u.running = true;
+        auto started = std::chrono::steady_clock::now();
+        u.check(platform::loop::Clock::current().now());
+        ASSERT_TRUE(loop::RunLoop::main().runUntil([&] { return !u.checking; }, 60)) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.path;
+        auto s = V::readState(u.dir).value_or(V::State{});
+        EXPECT_EQ(s.result, c.code) << c.path;
+        EXPECT_EQ(s.version, std::nullopt) << c.path;
+        EXPECT_FALSE(mv::ZuliRetry::settled(c.code));
+        EXPECT_EQ(u.failures, 1) << c.path;
+        std::vector<std::string> left;
+        for (const auto& e : b::walkTree(top + "/support"))
+            if (!e.info.isDir && e.relativePath != "buddy/zuli/state.json") left.push_back(e.relativePath);
+        EXPECT_TRUE(left.empty()) << c.path << ": " << (left.empty() ? "" : left.front());
+        EXPECT_TRUE(!b::exists(u.root) || b::listDir(u.root).empty()) << c.path;
+        u.stop();
+        b::removeTree(top + "/support");
+    }
+    size_t evil = 0;
+    for (const auto& line : server.requests()) evil += line.find("evil.mirravel.test") != std::string::npos;
+    EXPECT_EQ(evil, 0u);
+    platform::services::Download::testing::route("", {}, 0);
+    b::removeTree(top);
+}
+
+TEST_F(ZuliUpdaterTest, TheKeyStoreItselfLockedMissingOrThere) {
+    namespace kc = platform::services::Keychain;
+    useFixture("v1", {{"version", "1.0.0"}});
+    std::string folder = top + "/keys";
+    kc::testing::setFolder(folder);
+    u.keys = mv::ZuliKeyStore::keychain();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* code;
+    } cases[] = {
+        {"locked", [] { kc::testing::setLocked(true); }, "keychain_failed"},
+        {"missing: a file where its folder goes", [&] { b::writeAtomic(folder, "x"); }, "keychain_failed"},
+        {"there", [] {}, "ok"},
+    };
+    for (const auto& c : cases) {
+        b::removeTree(folder);
+        b::removeTree(u.dir);
+        c.arrange();
+        u.check(clock.now());
+        settle();
+        kc::testing::setLocked(false);
+        EXPECT_EQ(state().result, c.code) << c.name;
+        EXPECT_TRUE(mv::ZuliRetry::settled(c.code)) << c.name;
+        EXPECT_EQ(state().version, "1.0.0") << c.name << ": installed all the same";
+    }
+    EXPECT_EQ(u.keys.read("1.0.0"), *b::base64Decode(std::get<V::Descriptor>(descriptor).key));
+    kc::testing::setFolder("");
 }

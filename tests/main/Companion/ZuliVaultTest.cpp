@@ -101,6 +101,13 @@ TEST(ZuliVault, InstallsAGoodPackageAndKeepsOnePack) {
     EXPECT_EQ(b::mode(p.dir), std::optional<mode_t>(0700));
     EXPECT_EQ(V::installedSHA256("1.4.1", p.dir), first.descriptor.sha256);
     EXPECT_FALSE(b::exists(first.pack)) << "the download was moved into place";
+    // What verification loaded on its worker is kept for the main thread, which never parses the manifest (or
+    // decodes the rest pose) again: a manifest changed afterwards is not read.
+    b::writeAtomic(folder + "/manifest.json", "{}");
+    EXPECT_EQ(V::verifiedPackage(folder), package);
+    EXPECT_TRUE(V::intact(folder));
+    V::removeOpened(folder);
+    EXPECT_FALSE(V::verifiedPackage(folder)) << "forgotten with its folder";
 
     auto two = V::install(second.pack, second.descriptor, p.dir, p.root);
     ASSERT_EQ(codeOf(two), "ok");
@@ -133,6 +140,11 @@ TEST(ZuliVault, RefusesEveryBadPackageWithItsCodeAndLeavesNothingBehind) {
         {"another version in the associated data", {{"aadVersion", "9.9.9"}}, "decrypt_failed"},
         {"a manifest of wrong types", {{"manifest", {{"clips", json::array()}}}}, "verify_failed"},
         {"a manifest that is not JSON", {{"manifestText", "{\"clips\":"}}, "verify_failed"},
+        {"a manifest that is an array", {{"manifestText", "[]"}}, "verify_failed"},
+        {"a clip that is text", {{"manifest", {{"clips", {{"rest", "clips/rest.mov"}}}}}}, "verify_failed"},
+        {"a hub named by a number", {{"manifest", {{"semantics", {{"hub", {{"rest", 1}}}}}}}}, "verify_failed"},
+        {"a digest that is a number", {{"manifest", {{"files", {{"clips/rest.mov", 5}}}}}}, "verify_failed"},
+        {"no file list", {{"manifest", {{"files", nullptr}}}}, "verify_failed"},
         {"a clip that is missing", {{"omit", {"clips/rest.mov"}}}, "verify_failed"},
         {"a hub movie outside the package",
          {{"manifest", {{"clips", {{"rest", {{"video", {{"mov", "../../../etc/hostname"}}}}}}}}}}, "verify_failed"},
@@ -152,7 +164,8 @@ TEST(ZuliVault, RefusesEveryBadPackageWithItsCodeAndLeavesNothingBehind) {
         {"../x", {{"extraMembers", {{{"name", "../x"}, {"data", "x"}}}}}, "unpack_failed"},
         {"/etc/x", {{"extraMembers", {{{"name", "/etc/x"}, {"data", "x"}}}}}, "unpack_failed"},
         {"a 10 GB sparse member", {{"extraMembers", {{{"name", "big"}, {"type", "sparse"}}}}}, "unpack_failed"},
-        {"100,000 members", {{"extraMembers", {{{"name", "m"}, {"type", "many"}, {"count", 100000}}}}}, "unpack_failed"},
+        {"100,000 members", {{"extraMembers", {{{"name", "m"}, {"type", "many"}, {"count", 100000}}}}, {"gzip", true}},
+         "unpack_failed"},
     };
     int n = 0;
     for (auto& c : cases) {
@@ -199,4 +212,12 @@ TEST(ZuliVault, StateFileSweepAndDiagnosticsLine) {
     b::makeDirs(base + "/1", 0700);
     V::sweep(base);
     EXPECT_TRUE(b::exists(base + "/1")) << "init belongs to another user: kept";
+    // With the real test of a process: 0 and negative numbers name process groups (signal 0 to them
+    // succeeds), so they are no process's folder and go.
+    b::removeTree(base);
+    std::string mine = "+" + std::to_string(::getpid());
+    for (std::string name : {std::string("0"), std::string("+0"), std::string("-1"), "-" + std::to_string(::getpgrp()), mine})
+        b::makeDirs(base + "/" + name, 0700);
+    V::sweep(base);
+    EXPECT_EQ(b::listDir(base), std::vector<std::string>{mine}) << "a running process's id with a plus sign stays";
 }

@@ -220,6 +220,7 @@ TEST(ZuliChecks, DiagnosticsAdditionsRewriteOnlyTheServicesOwnFile) {
     EXPECT_EQ(j["vondLocalChecks"].size(), 6u);
     EXPECT_FALSE(j["vondLocalChecks"].contains("old_counter"));
     EXPECT_TRUE(j["zuliPackage"].is_string());
+    EXPECT_EQ(j["zuliKeys"], "zuli keys: file store (fallback)") << "the fallback key store is named";
     EXPECT_EQ(j["versions"]["ferrant"], "x");
     EXPECT_EQ(text, pb::dumpSortedPretty(j)) << "sorted and indented";
     EXPECT_EQ(*pb::mode(file) & 0777, 0644u) << "its permissions kept";

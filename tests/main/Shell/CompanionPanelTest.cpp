@@ -137,3 +137,26 @@ TEST(CompanionPanel, ShownWhileResidentOrBusyAndClickThroughWithoutACard) {
     EXPECT_FALSE(f.d->cardPanel->isVisible());
     EXPECT_FALSE(ak::Application::shared().isActive()) << "showing the panels never activates the application";
 }
+
+TEST(CompanionPanel, APersonDragsHerByHerBodyAndAClickOnHerDoesNotMoveHer) {
+    CompanionPanelFixture f;
+    b::Defaults::standard().setBool("zuliResident", true);
+    f.d->updateZuliPanel();
+    ASSERT_TRUE(f.d->panel->isVisible());
+    auto start = f.d->panel->frame();
+    ak::Point grab{start.midX() + 5, start.midY() - 4};
+    // 100 moves of (-3, -2): the drag starts with the first (past 3 points), where the window side takes its grip.
+    t::dragMouse(grab, {grab.x - 300, grab.y - 200}, 100);
+    ASSERT_TRUE(f.d->figureCenter);
+    EXPECT_EQ(*f.d->figureCenter, (ak::Point{start.midX() - 297, start.midY() - 198}));
+    EXPECT_EQ(f.d->panel->frame(), (ak::Rect{start.x - 297, start.y - 198, start.width, start.height}));
+    EXPECT_EQ(b::Defaults::standard().array("petCenter"),
+              std::optional(b::Json::array({start.midX() - 297, start.midY() - 198})));
+    auto dropped = f.d->panel->frame();
+    t::click({dropped.midX(), dropped.midY()});
+    EXPECT_EQ(f.d->panel->frame(), dropped);
+    // A press that moves 2 points is a click as well.
+    t::dragMouse({dropped.midX(), dropped.midY()}, {dropped.midX() + 2, dropped.midY()}, 2);
+    EXPECT_EQ(f.d->panel->frame(), dropped);
+    b::Defaults::standard().remove("zuliResident");
+}

@@ -2,8 +2,9 @@
 //   make.mjs tar <members.json> <out.tar>
 //       members: [{"name", "type": "file"|"dir"|"symlink"|"hardlink"|"chardev"|"fifo"|"sparse", "data"
 //       (text), "size" (zero bytes), "link", "realSize" (sparse), "declaredSize" (a header that lies, the
-//       archive then ends), "mode" (a file's permission bits, default 0644)}] or {"many": N} (N empty files). Names are written as given, "../x" and "/etc/x"
-//       included; long names go in a pax header.
+//       archive then ends), "mode" (a file's permission bits, default 0644)}] or {"many": N, "name", "gzip"} (N
+//       empty files m/000000 …, or N headers of that one name; gzip: compressed, so a fixture of 100,000 members
+//       stays small). Names are written as given, "../x" and "/etc/x" included; long names go in a pax header.
 //   make.mjs seal <key base64> <aad text> <in> <out>
 //       AES-256-GCM, combined form: nonce(12) ‖ ciphertext ‖ tag(16).
 //   make.mjs pose <recipe.json> <out dir>
@@ -13,10 +14,12 @@
 //       fresh one), url, manifest (merged over the default), extraMembers, omit (files listed but left out),
 //       tamperDigest (a listed digest made wrong), flipLast (the tag's last byte
 //       altered), aadVersion (seal under another version), truncate (bytes
-//       kept of the sealed file), padBytes (a file of that many random bytes, for size).
+//       kept of the sealed file), padBytes (a file of that many random bytes, for size), gzip (the archive
+//       compressed before it is sealed).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 export const packagePrefix = 'mirravel-zuli-pose/';   // 19 bytes, then the version
 
@@ -70,9 +73,11 @@ function pax(records) {
 export function tarOf(members) {
   const parts = [];
   if (!Array.isArray(members) && members.many !== undefined) {
-    for (let i = 0; i < members.many; i += 1) parts.push(header({ name: `m/${String(i).padStart(6, '0')}` }));
+    const one = members.name !== undefined ? header({ name: members.name, type: members.name.endsWith('/') ? '5' : '0' }) : null;
+    for (let i = 0; i < members.many; i += 1) parts.push(one ?? header({ name: `m/${String(i).padStart(6, '0')}` }));
     parts.push(Buffer.alloc(1024, 0));
-    return Buffer.concat(parts);
+    const tar = Buffer.concat(parts);
+    return members.gzip ? zlib.gzipSync(tar) : tar;
   }
   for (const m of members) {
     const type = m.type ?? 'file';
@@ -206,6 +211,7 @@ export function pose(recipe, outDir) {
   } else {
     tar = tarOf(members);
   }
+  if (recipe.gzip) tar = zlib.gzipSync(tar);
   let sealed = seal(key, packagePrefix + (recipe.aadVersion ?? version), tar);
   if (recipe.truncate !== undefined) sealed = sealed.subarray(0, recipe.truncate);
   if (recipe.flipLast) sealed[sealed.length - 1] ^= 1;

@@ -426,3 +426,37 @@ TEST(AppKitWindow, AHostedTreeRedrawsOnceAfterAChangeIsMadeBeforeTheAssignmentRe
     model.objectWillChange.send();   // a model that changed something of its own and says so afterwards
     EXPECT_EQ(seen->size(), 1u);
 }
+
+TEST(AppKitWindow, ADragFollowsTheViewThatTookTheMouseDownWhileItsWindowMovesAndAClickStaysAClick) {
+    t::Stage stage;
+    namespace pui = platform::ui;
+    ak::Panel panel({100, 100, 80, 80}, ak::styleMask::nonactivatingPanel);
+    std::vector<std::string> log;
+    int taps = 0;
+    ak::Point grabbed;
+    ak::Rect from;
+    // The content moves its own window with the pointer, as a figure dragged by its body does.
+    auto content = pui::Rectangle()
+                       .frame(pui::Frame().width(80).height(80))
+                       .onTapGesture([&] { ++taps; })
+                       .onDragGesture(
+                           [&](const pui::DragValue& v) {
+                               if (log.empty()) grabbed = ak::Event::mouseLocation(), from = panel.frame();
+                               log.push_back(std::to_string(int(v.translation.width)) + "," + std::to_string(int(v.translation.height)));
+                               ak::Point m = ak::Event::mouseLocation();
+                               panel.setFrame({from.x + m.x - grabbed.x, from.y + m.y - grabbed.y, 80, 80});
+                           },
+                           [&](const pui::DragValue&) { log.push_back("end"); }, 3, pui::CoordinateSpace::global);
+    panel.setContentView(std::make_shared<ak::FirstMouseHostingView>(content));
+    panel.orderFrontRegardless();
+    t::dragMouse({140, 140}, {180, 120}, 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"10,5", "20,10", "30,15", "40,20", "end"}))
+        << "screen space, y downward: steady while the window follows";
+    EXPECT_EQ(panel.frame().x, 100 + 30);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(ak::View::mouseTracker(), nullptr);
+    t::click({panel.frame().midX(), panel.frame().midY()});
+    EXPECT_EQ(taps, 1) << "a click is a press and a release";
+    EXPECT_TRUE(t::lastClickDelivered());
+    EXPECT_EQ(log.size(), 5u);
+}
