@@ -1,7 +1,9 @@
 set(MV_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Mirravel Vond.app")
 # Build helpers. Sources are found by folder, so a new component pair needs no edit here.
 
-set(MV_PCH_HEADERS <string> <vector> <map> <memory> <functional> <optional> <variant> <chrono> <cstdint>)
+# nlohmann/json is most of what a unity batch of the application parses before its own code: parsed here once.
+set(MV_PCH_HEADERS <string> <vector> <map> <memory> <functional> <optional> <variant> <chrono> <cstdint>
+  <nlohmann/json.hpp>)
 
 # One precompiled header of the standard library for every library and program (they share one set of flags).
 function(mv_shared_pch)

@@ -8,7 +8,15 @@ if(NOT EXISTS "${MV_SUITE_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${MV_SUITE_LIST}" OR "${MV_SUITE_PROGRAM}" IS_NEWER_THAN "${MV_SUITE_LIST}")
+# Suites that run long, with their cost (seconds on two cores): ctest starts the costliest first, so the run does
+# not end on one long suite alone while the other core idles. A fresh build has no timings of its own yet.
+set(costs_file "${CMAKE_CURRENT_LIST_DIR}/../tests/SuiteCosts.txt")
+if(NOT EXISTS "${MV_SUITE_LIST}" OR "${MV_SUITE_PROGRAM}" IS_NEWER_THAN "${MV_SUITE_LIST}"
+   OR "${costs_file}" IS_NEWER_THAN "${MV_SUITE_LIST}")
+  set(costs "")
+  if(EXISTS "${costs_file}")
+    file(STRINGS "${costs_file}" costs REGEX "^[^#]")
+  endif()
   execute_process(COMMAND "${MV_SUITE_PROGRAM}" --gtest_list_tests
                   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_error RESULT_VARIABLE rc TIMEOUT 60)
   if(NOT rc EQUAL 0)
@@ -26,6 +34,11 @@ if(NOT EXISTS "${MV_SUITE_LIST}" OR "${MV_SUITE_PROGRAM}" IS_NEWER_THAN "${MV_SU
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND content
       "add_test([==[${MV_SUITE_PREFIX}:${suite}]==] [==[${MV_SUITE_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    foreach(entry IN LISTS costs)
+      if(entry MATCHES "^([^ ]+) +([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL "${MV_SUITE_PREFIX}:${suite}")
+        string(APPEND content "set_tests_properties([==[${MV_SUITE_PREFIX}:${suite}]==] PROPERTIES COST ${CMAKE_MATCH_2})\n")
+      endif()
+    endforeach()
   endforeach()
   file(WRITE "${MV_SUITE_LIST}" "${content}")
 endif()

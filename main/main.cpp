@@ -11,6 +11,7 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Memory.hpp"
 #include "platform/loop/Process.hpp"
@@ -121,5 +122,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     g_app->run();
+    // Settings still on their way to their files are written before the process ends.
+    platform::base::Defaults::synchronizeAll();
     return status;
 }

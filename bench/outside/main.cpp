@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
         std::printf("outside: %-42s median %8.2f ms   worst %8.2f ms   target under %.0f ms   (%d runs)\n", m.name.c_str(),
                     ms[ms.size() / 2], ms.back(), m.targetMs, runs);
     }
+    pb::Defaults::synchronizeAll();   // the last marks' write, before its folder goes
     pb::removeTree(root);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "main/Board/BoardCoding.hpp"
 #include "main/Board/VondAskHost.hpp"
@@ -34,8 +36,13 @@ std::string boardFile() { return pb::joinPath(KernelPaths::runDir(), "asks.json"
 
 double boardNow() { return loop::Clock::current().now(); }
 
-std::map<std::string, std::string> boardLoadSeen(const pb::Defaults& defaults) {
-    std::map<std::string, std::string> marks;
+const loop::Queue& boardSeenWrites() {
+    static const auto* queue = new loop::Queue(loop::Queue::serial("app.mirravel.asks-seen", loop::Qos::utility));
+    return *queue;
+}
+
+VondAsksModel::SeenMarks boardLoadSeen(const pb::Defaults& defaults) {
+    VondAsksModel::SeenMarks marks;
     auto dict = defaults.dictionary(kSeenKey);
     if (!dict || !dict->is_object()) return {};
     for (auto it = dict->begin(); it != dict->end(); ++it) {
@@ -540,28 +547,60 @@ void VondAsksModel::updateQuestions(const std::vector<QuestionModel::Question>& 
 }
 
 void VondAsksModel::remember(const std::vector<VondAsk>& tasks) {
-    auto marks = m_seen.get();
-    for (const auto& t : tasks) marks[t.ask_id] = t.changed_at;
-    // Only the tasks the board still knows keep a mark, so the stored value stays bounded.
-    if (const auto& s = snapshot.get(); s && s->asks) {
-        std::set<std::string> known;
-        for (const auto& a : s->asks->asks) known.insert(a.ask_id);
-        std::erase_if(marks, [&](const auto& m) { return !known.count(m.first); });
+    const auto& s = snapshot.get();
+    const std::vector<VondAsk>* board = s && s->asks ? &s->asks->asks : nullptr;
+    // One pass over the board: how many marks belong to its tasks (fewer than there are marks: some task has
+    // gone), and whether every visible task is seen as it is now.
+    auto look = [&](const SeenMarks& marks, size_t& known, bool& allSeen) {
+        known = 0;
+        allSeen = true;
+        for (const auto& a : *board) {
+            auto it = marks.find(a.ask_id);
+            if (it != marks.end()) ++known;
+            if (allSeen && boardVisible(a) && (it == marks.end() || it->second != a.changed_at)) allSeen = false;
+        }
+    };
+    size_t known = 0;
+    bool allSeen = true;
+    // Nothing new: nothing is copied or written (the window remembers on every focus change).
+    const auto& before = m_seen.peek();
+    const bool changes = std::any_of(tasks.begin(), tasks.end(), [&](const VondAsk& t) {
+        auto it = before.find(t.ask_id);
+        return it == before.end() || it->second != t.changed_at;
+    });
+    if (!changes) {
+        if (!board) return;
+        look(before, known, allSeen);
+        if (known == before.size()) return;
     }
-    if (marks == m_seen.get()) return;   // nothing new: nothing is written
+    m_seen.modify([&](SeenMarks& marks) {
+        for (const auto& t : tasks) marks.insert_or_assign(t.ask_id, t.changed_at);
+        if (!board) return;
+        look(marks, known, allSeen);
+        // Only the tasks the board still knows keep a mark, so the stored value stays bounded.
+        if (known == marks.size()) return;
+        std::unordered_set<std::string_view> ids;
+        ids.reserve(board->size());
+        for (const auto& a : *board) ids.insert(a.ask_id);
+        std::erase_if(marks, [&](const auto& m) { return !ids.count(m.first); });
+    });
+    const auto& marks = m_seen.peek();
+    // In no particular order: the file is written with its keys sorted.
     Json stored = Json::object();
+    stored.get_ref<Json::object_t&>().reserve(marks.size());
     for (const auto& [id, stamp] : marks) stored[id] = stamp;
     m_defaults.setDictionary(kSeenKey, std::move(stored));
-    m_seen.set(marks);
 
-    if (marks.empty()) return;
-    for (const auto& a : asks()) {
-        auto it = marks.find(a.ask_id);
-        if (it == marks.end() || it->second != a.changed_at) return;
-    }
+    // Every visible task seen: the service hears when.
+    if (marks.empty() || !allSeen) return;
     const Json seenFile = {{"since", pb::isoUTC(boardNow())}};
-    pb::writeAtomic(pb::joinPath(KernelPaths::runDir(), "asks-seen.json"), pb::dump(seenFile));   // failures ignored
+    // Written and synced off the main thread, in the order asked (a sync can take tens of milliseconds).
+    boardSeenWrites().async([path = pb::joinPath(KernelPaths::runDir(), "asks-seen.json"), bytes = pb::dump(seenFile)] {
+        pb::writeAtomic(path, bytes);   // failures ignored
+    });
 }
+
+void VondAsksModel::settleSeenFileForTesting() { boardSeenWrites().sync([] {}); }
 
 // The person's own steps.
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "main/Board/VondAnchor.hpp"
@@ -119,7 +120,9 @@ public:
 
     // Marks the tasks seen at their change stamps; tells the service when every visible task is seen.
     void remember(const std::vector<VondAsk>& tasks);
-    const std::map<std::string, std::string>& seen() const { return m_seen.get(); }
+    static void settleSeenFileForTesting();   // the notice of every visible task seen is written
+    using SeenMarks = std::unordered_map<std::string, std::string>;   // task id -> the change stamp seen
+    const SeenMarks& seen() const { return m_seen.get(); }
     // Reloads the person's own steps from the service's six views, page by page; `done` when it has ended.
     void loadStandalone(std::function<void()> done = {});
 
@@ -148,7 +151,7 @@ private:
     void endLoad(const std::shared_ptr<Load>& load);
     double clockMillis() const { return clock.get() * 1000.0; }
 
-    platform::observe::Published<std::map<std::string, std::string>> m_seen{this};
+    platform::observe::Published<SeenMarks> m_seen{this};
     platform::base::Defaults& m_defaults;
     std::optional<std::string> m_bytes;          // the exact bytes the published snapshot came from
     std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory

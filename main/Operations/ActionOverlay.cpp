@@ -1,5 +1,6 @@
 #include "main/Operations/ActionOverlay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -219,7 +220,10 @@ void ActionOverlay::setActive(bool on) {
     if (on == m_active) return;
     m_active = on;
     if (!on || !enabled()) {
+        m_polling = false;
         m_timer.invalidate();
+        m_watch.cancel();
+        m_openedObserver.cancel();
         clear();
         OpenedOperation::shared().close();
         std::weak_ptr<ActionOverlay*> weak = m_self;
@@ -235,9 +239,71 @@ void ActionOverlay::setActive(bool on) {
     const auto& step = current();
     m_seen = step ? std::optional(step->key) : std::nullopt;
     m_seqFloor = step ? std::optional(std::pair(step->pid, step->seq)) : std::nullopt;
+    m_polling = true;
+    watchFolder();
+    // Opening or closing a run's view is followed at once, not at the next tick.
     std::weak_ptr<ActionOverlay*> weak = m_self;
-    m_timer = platform::loop::Timer::repeating(0.05, platform::loop::TimerModes::common, [weak] {
-        if (auto s = weak.lock(); s && *s) (*s)->poll();
+    m_openedObserver = OpenedOperation::shared().run.sink([weak](const std::optional<std::string>&) {
+        platform::loop::Queue::main().async([weak] {
+            if (auto s = weak.lock(); s && *s) (*s)->wake();
+        });
+    });
+    rearm();
+}
+
+void ActionOverlay::watchFolder() {
+    m_watchTriedAt = uptimeNow();
+    std::weak_ptr<ActionOverlay*> weak = m_self;
+    m_watch = platform::loop::FileWatch::folder(
+        KernelPaths::runDir(),
+        [weak](const platform::loop::FileEvent& e) {
+            auto s = weak.lock();
+            if (!s || !*s) return;
+            auto& self = **s;
+            if (e.folderGone()) {
+                // The folder went: polled again until it can be watched anew.
+                self.m_watch.cancel();
+                self.rearm();
+                return;
+            }
+            // Every write of the file is an event, so each is read whatever its stamp (two writes within the
+            // stamp's resolution included); lost events are read again too. Other files of the folder wake
+            // nothing but this check.
+            if (e.name == "pointer.json" || e.overflowed()) {
+                self.m_file.forget();
+                self.m_readPending = true;
+                // At most one reading each 50 ms, however fast the file is written: the last writing of a burst
+                // is read at the end of its 50 ms.
+                if (uptimeNow() - self.m_polledAt >= kPollInterval) self.wake();
+                else self.rearm();
+            }
+        },
+        false);
+}
+
+void ActionOverlay::wake() {
+    if (!m_polling) return;
+    poll();
+    rearm();
+}
+
+void ActionOverlay::rearm() {
+    if (!m_polling) return;
+    double interval = kPollInterval;
+    if (!m_watch.isActive() && uptimeNow() - m_watchTriedAt >= kBackstopInterval) watchFolder();
+    if (m_watch.isActive()) {
+        interval = kBackstopInterval;
+        // The framed window's visibility test falls due 0.5 s after the last one: the first moment the
+        // 20 Hz tick would have made it.
+        if (m_window && OpenedOperation::shared().pid) {
+            double due = m_checkedAt + kBackstopInterval + kPollInterval - uptimeNow();
+            interval = std::clamp(due, kPollInterval, kBackstopInterval + kPollInterval);
+        }
+        if (m_readPending) interval = std::min(interval, std::max(0.0, m_polledAt + kPollInterval - uptimeNow()));
+    }
+    std::weak_ptr<ActionOverlay*> weak = m_self;
+    m_timer = platform::loop::Timer::once(interval, platform::loop::TimerModes::common, [weak] {
+        if (auto s = weak.lock(); s && *s) (*s)->wake();
     });
 }
 
@@ -267,6 +333,9 @@ void ActionOverlay::refuse(const std::string& why) {
 }
 
 void ActionOverlay::poll() {
+    ++m_polls;
+    m_polledAt = uptimeNow();
+    m_readPending = false;
     auto pid = OpenedOperation::shared().pid;
     if (!pid) {
         if (m_window || m_last) {

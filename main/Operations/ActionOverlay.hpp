@@ -1,8 +1,12 @@
 #pragma once
-// The on-screen overlay of the opened operation's steps: polls run/pointer.json 20 times a second while an
-// operation runs, takes up each new step of the opened run's kernel once, and draws it with the pointer of the
-// step's screen and the frame around the target window. Step coordinates are the kernel's: points from the
-// top left of the primary screen, y downward.
+// The on-screen overlay of the opened operation's steps: follows run/pointer.json while an operation runs,
+// takes up each new step of the opened run's kernel once, and draws it with the pointer of the step's screen
+// and the frame around the target window. Step coordinates are the kernel's: points from the top left of the
+// primary screen, y downward.
+// The file is looked at when inotify says it was written (at once, and at most once each 50 ms), and
+// otherwise only when the target window's visibility test is due (every 0.55 s, as the 20 Hz tick had it) or
+// every 0.5 s as a backstop for a writer inotify does not see; a still overlay wakes about twice a second.
+// Where the run folder cannot be watched it polls 20 times a second, one stat a tick.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "main/Operations/WindowFrame.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/loop/FileWatch.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/ui/Geometry.hpp"
@@ -50,6 +55,8 @@ public:
     static constexpr size_t kMaxChords = 8, kMaxKeysPerChord = 8, kMaxKeyNameBytes = 24;
     // Coordinates beyond this (or not finite) are no place on any screen: the step is refused.
     static constexpr double kMaxCoordinate = 1e6;
+    // The tick: 20 times a second without inotify; with it, at the visibility test or the backstop.
+    static constexpr double kPollInterval = 0.05, kBackstopInterval = 0.5;
 
     ActionOverlay();
     ~ActionOverlay();
@@ -79,7 +86,9 @@ public:
 
     // What it holds (tests and the benchmark).
     bool active() const { return m_active; }
-    bool polling() const { return m_timer.isValid(); }
+    bool polling() const { return m_polling; }
+    bool watching() const { return m_watch.isActive(); }   // inotify on the run folder
+    int polls() const { return m_polls; }                   // turns of the tick, whatever woke it
     const std::vector<std::unique_ptr<PointerPanel>>& panels() const { return m_panels; }
     WindowFrame& frame() { return *m_frame; }
     const std::optional<std::string>& seen() const { return m_seen; }
@@ -88,10 +97,12 @@ public:
     int fileReads() const { return m_reads; }   // readings of the file (each stamp once)
     int screenChanges() const { return m_screenChanges; }
     int captions() const { return m_captions; }   // times the frame's caption was asked for
-    void tick() { poll(); }
 
 private:
     void poll();
+    void wake();          // the timer, or the file's folder, or the opened operation changed
+    void rearm();         // the next time the tick is needed when nothing is written
+    void watchFolder();
     void show(const Step& step);
     void drawFrame();
     void clear();
@@ -104,7 +115,14 @@ private:
 
     std::unique_ptr<WindowFrame> m_frame;
     std::vector<std::unique_ptr<PointerPanel>> m_panels;
-    platform::loop::Timer m_timer;
+    platform::loop::Timer m_timer;   // one-shot, set again after every turn
+    platform::loop::FileWatch m_watch;
+    platform::observe::Cancellable m_openedObserver;
+    bool m_polling = false;
+    double m_watchTriedAt = -1e18;
+    double m_polledAt = -1e18;    // the last turn
+    bool m_readPending = false;   // the file was written since
+    int m_polls = 0;
     std::optional<std::string> m_seen;
     std::optional<std::pair<int64_t, int64_t>> m_seqFloor;   // pid and seq of the last step taken up
     std::optional<platform::ui::Point> m_last;

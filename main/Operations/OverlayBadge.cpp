@@ -13,14 +13,21 @@ namespace ui = platform::ui;
 ui::View OverlayBadge::body(ui::Context& ctx) const {
     const bool still = ctx.env(ui::env::reduceMotion);
     auto dim = ctx.state<bool>("dim", false);
+    // The dot pulses between full and quarter opacity unless Reduce Motion is on; the setting is followed
+    // while the badge shows: switched on, the pulse ends at full opacity; switched off, it starts.
+    auto pulse = [dim](bool reduce) {
+        if (reduce) {
+            if (dim.get()) dim.set(false);
+            return;
+        }
+        ui::withAnimation(ui::Animation::easeInOut(0.9).repeatForever(true), [&] { dim.set(true); });
+    };
     auto dot = ui::Circle()
                    .fill(ui::ShapeStyle(OverlayInk::color(OverlayInk::sand())))
                    .frame(8, 8)
                    .opacity(dim.get() ? 0.25 : 1)
-                   .onAppear([dim, still] {
-                       if (still) return;
-                       ui::withAnimation(ui::Animation::easeInOut(0.9).repeatForever(true), [&] { dim.set(true); });
-                   });
+                   .onAppear([pulse, still] { pulse(still); })
+                   .onChange(still, std::function<void(const bool&)>([pulse](const bool& reduce) { pulse(reduce); }));
     std::vector<ui::View> row{dot, ui::Text(label)
                                        .font(ui::Font::system(12, ui::Weight::semibold))
                                        .foregroundColor(OverlayInk::color(OverlayInk::ivory()))

@@ -13,6 +13,7 @@
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/ui/Environment.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -109,7 +110,8 @@ ui::View dragging() {
     return mvInLanguage([](MvLanguage l) {
         auto s = play([&](PointerView& v, ManualClock& c) {
             double t = after(v, c, {60, 40});
-            v.show("drag", {60, 40}, ui::Point{210, 115}, l.pick("拖动", "Dragging"), std::nullopt, std::nullopt);
+            // Ending where its caption, 21 points right of the tip, still fits inside the scene.
+            v.show("drag", {60, 40}, ui::Point{170, 112}, l.pick("拖动", "Dragging"), std::nullopt, std::nullopt);
             c.advance(0.35);   // the drag begins after the halo
             return t;
         });
@@ -169,7 +171,12 @@ ui::View framed(bool maximised) {
             ui::Rectangle().fill(ui::ShapeStyle(ui::Color::white(0.96, 0.9))).frame(W, bar),
             windowMock(window.width, window.height).offset(window.x, top(window)),
             ui::LayerCanvas(frame->outline(), {outer.width, outer.height}).offset(outer.x, top(outer)),
-            ui::view(OverlayBadge{label, "run-1"}).frame(badge.width, badge.height).offset(badge.x, top(badge)),
+            // The badge at the start of its dot's pulse, the dot at full opacity (a still picture would otherwise
+            // show the pulse's far end, a quarter).
+            ui::view(OverlayBadge{label, "run-1"})
+                .environment(ui::env::reduceMotion, true)
+                .frame(badge.width, badge.height)
+                .offset(badge.x, top(badge)),
         };
         return ui::ZStack(std::move(layers), ui::Alignment::topLeading()).frame(W, H).clipped();
     });

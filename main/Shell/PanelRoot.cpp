@@ -30,6 +30,7 @@
 #include "platform/observe/NotificationCenter.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Text.hpp"
+#include "platform/loop/Clock.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {
@@ -61,18 +62,6 @@ double PanelRoot::scale() {
     return std::clamp(s, 0.75, 1.35);
 }
 
-std::string PanelRoot::captionTitle(const RunState& run) {
-    if (run.targetTitle) return *run.targetTitle;
-    if (auto name = ConsoleModel::kindName(run)) return *name;
-    std::string goal = run.goal.value_or(UILanguage::pick("未命名操作", "Untitled operation"));
-    std::replace(goal.begin(), goal.end(), '\n', ' ');
-    auto chars = platform::base::Text::graphemes(goal);
-    if (chars.size() <= 40) return goal;
-    std::string out;
-    for (size_t i = 0; i < 40; ++i) out += chars[i];
-    return out + "…";
-}
-
 ui::View PanelRoot::body(ui::Context& ctx) const {
     bool zh = shellChinese(ctx);
     // The operation words ask UILanguage; they follow the tree's language, as a preview gives it.
@@ -86,7 +75,9 @@ ui::View PanelRoot::body(ui::Context& ctx) const {
     ui::View cardView;
     if (card == ConsoleModel::Card::caption && run) {
         auto who = VondOperationWords::sentence(run->kind, run->readOnly, panelRootAppName(*run));
-        auto caption = captionTitle(*run) + " · " + OperationResult::of(*run, ctx.now()).title;
+        // The finished card's title rule, with its bounded head of another program's text.
+        auto caption = RunCard::title(*run, zh) + " · " +
+                       RunCard::shownHead(OperationResult::of(*run, ctx.now()).title, RunCard::kDetailGraphemes);
         cardView = CaptionBubble{who, caption, run->id};
     } else if (card == ConsoleModel::Card::run) {
         std::vector<ui::View> column;
@@ -202,15 +193,37 @@ struct PanelPreviewModels {
     ConsoleModel model{PersistedState{}, reader};
     InboxRunner inbox;
 };
-void fillPanelPreview(PanelPreviewModels& m, ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued, MvLanguage language) {
+// A sample run as the reader would hold it at the preview's moment: started 42 s ago, heard a second ago,
+// three steps in; ended 3 s ago when finished (with the kernel's reason when `unconfirmed`).
+void fillPanelPreview(PanelPreviewModels& m, ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued, MvLanguage language,
+                      bool unconfirmed = false) {
+    const double now = platform::loop::Clock::current().now();
     RunState run;
     run.id = "run-1";
     run.kind = "send";
     run.hostKind = "claude-code";
+    run.appBundleId = "com.apple.Terminal";
     run.targetTitle = language.pick("修好登录跳转", "Fix the login redirect");
     run.goal = language.pick("让会话再跑一遍测试", "Tell the session to run the tests again");
     run.step = 3;
-    if (phase == ConsoleModel::Phase::finished) run.status = RunStatus::done;
+    run.runnerPid = 4312;
+    run.startedAt = now - 42;
+    run.lastEventAt = now - 1;
+    run.heartbeatAt = now - 1;
+    run.operationPhase = "acting";
+    run.phaseAt = now - 9;
+    run.caption = language.pick("正在写消息", "Typing the message");
+    if (phase == ConsoleModel::Phase::finished) {
+        run.status = unconfirmed ? RunStatus::unverified : RunStatus::done;
+        if (unconfirmed)
+            run.reason = language.pick("发送后 30 秒内会话里没有出现这条消息",
+                                       "The message did not show in the session within 30 s of sending");
+        run.operationPhase = "verifying";
+        run.phaseAt = now - 3;
+        run.finishedAt = now - 3;
+        run.heartbeatAt = now - 3;
+        run.lastEventAt = now - 3;
+    }
     m.model.current.set(run);
     m.model.phase.set(phase);
     m.model.card.set(card);
@@ -223,12 +236,12 @@ void fillPanelPreview(PanelPreviewModels& m, ConsoleModel::Card card, ConsoleMod
     }
 }
 
-ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued) {
-    return mvInLanguage([card, phase, queued](MvLanguage language) -> ui::View {
+ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool queued, bool unconfirmed = false) {
+    return mvInLanguage([card, phase, queued, unconfirmed](MvLanguage language) -> ui::View {
         static std::vector<std::unique_ptr<PanelPreviewModels>> kept;
         kept.push_back(std::make_unique<PanelPreviewModels>());
         auto& m = *kept.back();
-        fillPanelPreview(m, card, phase, queued, language);
+        fillPanelPreview(m, card, phase, queued, language, unconfirmed);
         return ui::view(PanelRoot{&m.model, &m.inbox});
     });
 }
@@ -272,6 +285,8 @@ UI_PREVIEW("PanelRoot/run", ui::Size{380, 0},
            [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::running, false); });
 UI_PREVIEW("PanelRoot/finished", ui::Size{380, 0},
            [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::finished, false); });
+UI_PREVIEW("PanelRoot/finished with its reason", ui::Size{380, 0},
+           [] { return mv::panelPreview(mv::ConsoleModel::Card::run, mv::ConsoleModel::Phase::finished, false, true); });
 UI_PREVIEW("PanelRoot/said with waiting line", ui::Size{380, 0},
            [] { return mv::panelPreview(mv::ConsoleModel::Card::say, mv::ConsoleModel::Phase::idle, true); });
 UI_PREVIEW("PanelRoot/beside Zuli, on the screen", ui::Size{0, 0}, [] { return mv::panelOnScreen(); });

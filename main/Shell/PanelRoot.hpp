@@ -18,10 +18,6 @@ struct PanelRoot {
     // The figure's scale from the user default "petScale": 1.0 when absent, not a number or not finite, else
     // held to 0.75-1.35 (a stored 0 or 1e308 would make the windows vanish or overflow).
     static double scale();
-    // The caption's title of a run: its target title, else its kind's name, else its goal (or "Untitled
-    // operation") on one line and cut to 40 characters.
-    static std::string captionTitle(const RunState& run);
-
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

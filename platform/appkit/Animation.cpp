@@ -20,14 +20,16 @@ void AnimationContext::runAnimationGroup(const std::function<void(AnimationConte
     animationStack().pop_back();
     ctx.m_record.duration = ctx.duration;
     ctx.m_record.timing = ctx.timingFunction;
-    log().push_back(ctx.m_record);
+    auto& records = log();
+    if (records.size() >= kLogLimit) records.pop_front();
+    records.push_back(std::move(ctx.m_record));
     if (completion) loop::Queue::main().asyncAfter(ctx.duration, std::move(completion));
 }
 
 AnimationContext* AnimationContext::current() { return animationStack().empty() ? nullptr : animationStack().back(); }
 
-std::vector<AnimationContext::Record>& AnimationContext::log() {
-    static std::vector<Record> records;
+std::deque<AnimationContext::Record>& AnimationContext::log() {
+    static std::deque<Record> records;
     return records;
 }
 

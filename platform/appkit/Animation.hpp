@@ -2,6 +2,7 @@
 // Animation groups and a window's animator. The stand-in records each group (its duration, timing and the
 // changes made through an animator inside it) and shows the end state at once; the completion runs on the
 // main queue once the group's duration has passed on the run loop's clock.
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,13 +26,15 @@ public:
     // The group being built, if any.
     static AnimationContext* current();
 
-    // What was animated (tests).
+    // What was animated (tests): the latest kLogLimit groups, so a process that animates for days keeps no
+    // more than these.
     struct Record {
         double duration = 0;
         TimingFunction timing = TimingFunction::defaultTiming;
         std::vector<std::string> changes;   // "frame", "alpha", with the window number: "frame#12"
     };
-    static std::vector<Record>& log();
+    static constexpr size_t kLogLimit = 256;
+    static std::deque<Record>& log();
 
 private:
     Record m_record;

@@ -7,6 +7,7 @@
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/WindowServer.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
 namespace platform::appkit {
@@ -117,6 +118,15 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
         if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
         takeFocusFromTree();
     });
+    // The tree reads the system's Reduce Motion from its environment, as it is now and whenever it changes.
+    followReduceMotion();
+    m_accessibility = observe::NotificationCenter::workspace().addObserver(
+        notifications::accessibilityDisplayOptionsDidChange, [this](const auto&) { followReduceMotion(); });
+}
+
+void HostingView::followReduceMotion() {
+    bool reduce = Workspace::shared().accessibilityDisplayShouldReduceMotion();
+    if (m_host->environmentValue().get(ui::env::reduceMotion) != reduce) m_host->environment(ui::env::reduceMotion, reduce);
 }
 
 HostingView::~HostingView() { m_host->setInvalidationHandler({}); }

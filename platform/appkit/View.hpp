@@ -124,11 +124,13 @@ public:
 private:
     void layoutHost() const;
     void takeFocusFromTree();
+    void followReduceMotion();
     std::unique_ptr<ui::Host> m_host;
     mutable Size m_lastFitting{-1, -1};
     int m_invalidations = 0;
     bool m_bridgesToolbars = false;
     platform::observe::Cancellable m_screens;
+    platform::observe::Cancellable m_accessibility;
 };
 
 // A hosting view whose first click into an inactive window acts, and that reports size changes.

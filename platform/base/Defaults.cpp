@@ -1,10 +1,12 @@
 #include "platform/base/Defaults.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 
 #include "platform/base/Base64.hpp"
 #include "platform/base/Bundle.hpp"
@@ -61,7 +63,7 @@ std::string safeName(const std::string& domain) {
 }
 
 struct Loaded {
-    std::map<std::string, DefaultsValue> values;
+    std::map<std::string, std::shared_ptr<const DefaultsValue>> values;
     bool readable = true;   // missing counts as readable: there is nothing to keep
     FileStamp stamp;
 };
@@ -77,10 +79,46 @@ Loaded loadFile(const std::string& path) {
         out.readable = false;
         return out;
     }
-    auto hint = out.values.end();
     for (auto it = j->begin(); it != j->end(); ++it)
-        if (auto v = decodeDefaultsValue(it.value())) hint = out.values.emplace_hint(hint, it.key(), std::move(*v));
+        if (auto v = decodeDefaultsValue(it.value()))
+            out.values.insert_or_assign(it.key(), std::make_shared<const DefaultsValue>(std::move(*v)));
     return out;
+}
+
+// The domain files some instance has changes for that are not written yet, with the instance: another instance
+// of the same domain waits for them before it reads, so every instance in the process sees every set at once.
+// Never destroyed: a writer may still finish while the process ends.
+struct Unwritten {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::multimap<std::string, const void*> paths;
+};
+Unwritten& unwritten() {
+    static auto* u = new Unwritten;
+    return *u;
+}
+
+std::mutex g_beforeWriteMutex;
+std::function<void()> g_beforeWrite;
+
+void beforeWrite() {
+    std::function<void()> hook;
+    {
+        std::lock_guard g(g_beforeWriteMutex);
+        hook = g_beforeWrite;
+    }
+    if (hook) hook();
+}
+
+void waitForOtherWriters(const std::string& path, const void* self) {
+    auto& u = unwritten();
+    std::unique_lock g(u.mutex);
+    u.done.wait(g, [&] {
+        auto [from, to] = u.paths.equal_range(path);
+        for (auto it = from; it != to; ++it)
+            if (it->second != self) return false;
+        return true;
+    });
 }
 
 std::string badSuffix() {
@@ -138,13 +176,38 @@ Defaults& Defaults::suite(const std::string& name) {
 
 Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {}
 
+Defaults::~Defaults() {
+    {
+        std::lock_guard g(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_writer.joinable()) m_writer.join();
+}
+
 std::string Defaults::filePath() const { return joinPath(folder(), safeName(m_domain) + ".json"); }
 
-void Defaults::refresh() const {
-    std::string path = filePath();
+std::unique_lock<std::mutex> Defaults::enter(std::string& path) const {
+    path = filePath();
+    waitForOtherWriters(path, this);
+    std::unique_lock lock(m_mutex);
+    refresh(lock, path);
+    return lock;
+}
+
+void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& path) const {
+    // Changes made while the folder was another go to that folder's file first.
+    if (path != m_loadedPath) m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
     if (path == m_loadedPath && m_loadedStamp && stampOf(stat(path)) == *m_loadedStamp) return;
     Loaded loaded = loadFile(path);
     m_values = std::move(loaded.values);
+    // What this process changed and has not written yet stays on top of what another wrote.
+    for (const Changes* changes : {&m_writing, &m_unsaved})
+        for (const auto& [key, v] : *changes) {
+            if (v) m_values.insert_or_assign(key, *v);
+            else m_values.erase(key);
+        }
+    ++m_loads;
     m_loadedPath = path;
     m_loadedStamp = loaded.stamp;
     m_unreadableStays = false;
@@ -162,15 +225,15 @@ void Defaults::refresh() const {
 }
 
 bool Defaults::foundUnreadable() const {
-    std::lock_guard g(m_mutex);
-    refresh();
+    std::string path;
+    auto lock = enter(path);
     return m_foundUnreadable;
 }
 
 std::optional<DefaultsValue> Defaults::value(const std::string& key) const {
-    std::lock_guard g(m_mutex);
-    refresh();
-    if (auto it = m_values.find(key); it != m_values.end()) return it->second;
+    std::string path;
+    auto lock = enter(path);
+    if (auto it = m_values.find(key); it != m_values.end()) return *it->second;
     if (auto it = m_registered.find(key); it != m_registered.end()) return it->second;
     return std::nullopt;
 }
@@ -181,8 +244,8 @@ std::optional<DefaultsType> Defaults::type(const std::string& key) const {
 }
 
 std::vector<std::string> Defaults::keys() const {
-    std::lock_guard g(m_mutex);
-    refresh();
+    std::string path;
+    auto lock = enter(path);
     std::vector<std::string> out;
     for (auto& [k, v] : m_values) out.push_back(k);
     return out;
@@ -234,27 +297,113 @@ std::optional<Json> Defaults::dictionary(const std::string& key) const {
     return v->value;
 }
 
-bool Defaults::writeLocked(std::string& error) {
+bool Defaults::change(const std::string& key, std::optional<DefaultsValue> v, std::string& error) {
+    std::optional<Stored> made;
+    auto it = m_values.find(key);
+    if (v) {
+        if (it != m_values.end() && *it->second == *v) return true;   // nothing changed: nothing to write
+        made = std::make_shared<const DefaultsValue>(std::move(*v));
+    } else if (it == m_values.end()) {
+        return true;
+    }
+    // The value replaced is freed by the writer, not the caller: a large one is many small pieces.
+    if (it != m_values.end()) {
+        if (m_writer.joinable() && !m_unreadableStays) m_retired.push_back(std::move(it->second));
+        if (made) it->second = *made;
+        else m_values.erase(it);
+    } else {
+        m_values.emplace(key, *made);
+    }
     if (m_unreadableStays) {
         error = "an unreadable file stands there";
         return false;
     }
-    Json file = Json::object();
-    for (auto& [k, v] : m_values) file[k] = encodeDefaultsValue(v);
-    std::string dir = folder();
-    if (!makeDirs(dir, 0700)) {
-        error = "cannot create " + dir;
-        return false;
+    if (m_unsaved.empty() && m_writing.empty()) {
+        auto& u = unwritten();
+        std::lock_guard g(u.mutex);
+        u.paths.emplace(m_loadedPath, this);
     }
-    std::string path = filePath();
-    Error e;
-    if (!writeAtomic(path, dumpSortedPretty(file) + "\n", 0600, &e)) {
-        error = e.description;
-        return false;
-    }
-    m_loadedPath = path;
-    m_loadedStamp = stampOf(stat(path));
+    m_unsaved.insert_or_assign(key, std::move(made));
+    if (!m_writer.joinable()) m_writer = std::thread([this] { writerLoop(); });
+    m_changed.notify_all();
     return true;
+}
+
+void Defaults::writerLoop() {
+    // Below the threads people wait for: a large domain's write costs a core for a while.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_stopping || !m_unsaved.empty(); });
+        if (m_unsaved.empty()) return;
+        // Every change so far goes out in this write; the values are shared, not copied, while it is under way.
+        m_writing = std::move(m_unsaved);
+        m_unsaved.clear();
+        std::vector<Stored> retired = std::move(m_retired);
+        m_retired.clear();
+        const std::string path = m_loadedPath;
+        const uint64_t loads = m_loads;
+        std::vector<std::pair<std::string, Stored>> values(m_values.begin(), m_values.end());
+        lock.unlock();
+
+        retired.clear();
+        beforeWrite();
+        Json file = Json::object();
+        for (const auto& [key, v] : values) file[key] = encodeDefaultsValue(*v);
+        values.clear();
+        std::string error;
+        Error e;
+        std::optional<StagedFile> staged;
+        const std::string dir = dirName(path);
+        if (!makeDirs(dir, 0700)) error = "cannot create " + dir;
+        else if (!(staged = StagedFile::write(path, dumpSortedPretty(file) + "\n", 0600, &e))) error = e.description;
+        file = Json();
+
+        lock.lock();
+        if (staged && (m_loads != loads || !m_loadedStamp || stampOf(stat(path)) != *m_loadedStamp)) {
+            // Another process wrote the file meanwhile: read it, these changes on top, and write again.
+            refresh(lock, path);
+            for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
+            m_writing.clear();
+            continue;
+        }
+        if (staged && m_unreadableStays) error = "an unreadable file stands there";
+        else if (staged && !staged->put(&e)) error = e.description;
+        else if (staged) m_loadedStamp = stampOf(stat(path));
+        m_writing.clear();
+        m_lastWriteOk = error.empty();
+        if (!error.empty()) Log::line("defaults", "could not save " + m_domain + ": " + error);
+        if (m_unsaved.empty()) {
+            auto& u = unwritten();
+            {
+                std::lock_guard g(u.mutex);
+                for (auto [it, end] = u.paths.equal_range(path); it != end; ++it)
+                    if (it->second == this) {
+                        u.paths.erase(it);
+                        break;
+                    }
+            }
+            u.done.notify_all();
+        }
+        m_changed.notify_all();
+    }
+}
+
+bool Defaults::synchronize() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
+    return m_lastWriteOk;
+}
+
+void Defaults::setBeforeWriteForTesting(std::function<void()> hook) {
+    std::lock_guard g(g_beforeWriteMutex);
+    g_beforeWrite = std::move(hook);
+}
+
+void Defaults::synchronizeAll() {
+    auto& u = unwritten();
+    std::unique_lock g(u.mutex);
+    u.done.wait(g, [&] { return u.paths.empty(); });
 }
 
 bool Defaults::set(const std::string& key, DefaultsValue v) {
@@ -262,15 +411,9 @@ bool Defaults::set(const std::string& key, DefaultsValue v) {
     std::string error;
     bool ok;
     {
-        std::lock_guard g(m_mutex);
-        refresh();
-        auto [it, added] = m_values.try_emplace(key, v);
-        if (!added && it->second == v) {
-            ok = true;   // nothing changed: nothing to write
-        } else {
-            it->second = std::move(v);
-            ok = writeLocked(error);
-        }
+        std::string path;
+        auto lock = enter(path);
+        ok = change(key, std::move(v), error);
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
     announce(key);
@@ -291,9 +434,9 @@ bool Defaults::remove(const std::string& key) {
     std::string error;
     bool ok;
     {
-        std::lock_guard g(m_mutex);
-        refresh();
-        ok = m_values.erase(key) == 0 || writeLocked(error);
+        std::string path;
+        auto lock = enter(path);
+        ok = change(key, std::nullopt, error);
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
     announce(key);
@@ -302,12 +445,15 @@ bool Defaults::remove(const std::string& key) {
 
 bool Defaults::removeAll() {
     std::string error;
-    bool ok;
+    bool ok = true;
     {
-        std::lock_guard g(m_mutex);
-        m_values.clear();
-        ok = writeLocked(error);
+        std::string path;
+        auto lock = enter(path);
+        std::vector<std::string> keys;
+        for (const auto& [key, v] : m_values) keys.push_back(key);
+        for (const auto& key : keys) ok = change(key, std::nullopt, error) && ok;
     }
+    if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
     announce("");
     return ok;
 }
@@ -354,8 +500,10 @@ void Defaults::Subscription::cancel() {
 
 std::optional<DefaultsValue> Defaults::foreign(const std::string& domain, const std::string& key) {
     for (auto& d : {domain, std::string(".GlobalPreferences")}) {
-        auto values = loadFile(joinPath(folder(), safeName(d) + ".json")).values;
-        if (auto it = values.find(key); it != values.end()) return it->second;
+        const std::string path = joinPath(folder(), safeName(d) + ".json");
+        waitForOtherWriters(path, nullptr);
+        auto values = loadFile(path).values;
+        if (auto it = values.find(key); it != values.end()) return *it->second;
     }
     return std::nullopt;
 }

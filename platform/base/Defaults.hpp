@@ -1,16 +1,22 @@
 #pragma once
 // Typed user defaults, one file per domain under a folder that MIRRAVEL_DEFAULTS_DIR redirects (else
 // $XDG_CONFIG_HOME/mirravel/defaults).
-// Kinds stay apart: a flag is never a number, an integer is not a double. Writes are synchronous and atomic;
-// every write announces "defaults did change"; a value set to what it already is writes nothing.
+// Kinds stay apart: a flag is never a number, an integer is not a double. A set holds at once in this process
+// (every instance of the domain reads it) and reaches the file on the domain's own writer thread: changes made
+// while a write is under way go out together in the next, each write a whole file put in place atomically.
+// Every write announces "defaults did change"; a value set to what it already is writes nothing. A change made
+// by another process is read when the file's stamp moves, with this process's changes not yet written on top.
 // A domain file that cannot be read (not JSON, not a file, past the size cap) is moved aside as
 // "<file>.bad-<UTC time>" and logged, never written over.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Files.hpp"
@@ -45,6 +51,9 @@ public:
     static std::string folder();
 
     explicit Defaults(std::string domain);
+    ~Defaults();   // waits for its changes to reach the file
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
     const std::string& domain() const { return m_domain; }
     std::string filePath() const;
 
@@ -84,8 +93,11 @@ public:
     // This process found the domain's file unreadable and moved it aside: settings that guard privacy should
     // read as their safe value rather than their default.
     bool foundUnreadable() const;
-    // Writes are synchronous already; kept for callers that flush before replacing the application.
-    bool synchronize() { return true; }
+    // Waits until every change made so far is in the file (callers that flush before replacing the application
+    // or quitting). False when the last write failed.
+    bool synchronize();
+    // The same for every domain this process has changed.
+    static void synchronizeAll();
 
     // "defaults did change": called after every write to any domain (equal values included), on the writer's thread.
     using Observer = std::function<void(Defaults& defaults, const std::string& key)>;
@@ -103,22 +115,40 @@ public:
     };
     [[nodiscard]] static Subscription onChange(Observer fn);
 
+    // Called on a writer's thread before each write: a test holds writes there.
+    static void setBeforeWriteForTesting(std::function<void()> hook);
+
     // Read-only look-up in another application's domain with the global domain (".GlobalPreferences") behind it;
     // both are files in folder(), written by tests or stand-ins.
     static std::optional<DefaultsValue> foreign(const std::string& domain, const std::string& key);
 
 private:
-    void refresh() const;  // reload when the file changed or the folder moved
-    bool writeLocked(std::string& error);
+    using Stored = std::shared_ptr<const DefaultsValue>;   // shared with a write under way, never changed
+    using Changes = std::map<std::string, std::optional<Stored>>;   // none: removed
+
+    // Reloads when the file at path is another than the one read (another process wrote it, the folder moved).
+    void refresh(std::unique_lock<std::mutex>& lock, const std::string& path) const;
+    // What a public call does first: waits for other instances' writes to path, then takes the lock and refreshes.
+    std::unique_lock<std::mutex> enter(std::string& path) const;
+    bool change(const std::string& key, std::optional<DefaultsValue> v, std::string& error);
+    void writerLoop();
     void announce(const std::string& key);
 
     std::string m_domain;
     mutable std::mutex m_mutex;
-    mutable std::map<std::string, DefaultsValue> m_values;
+    mutable std::condition_variable m_changed;   // the writer's wake-up, and a write's end
+    mutable std::map<std::string, Stored> m_values;
+    mutable Changes m_unsaved;   // made here, not in the file yet
+    mutable Changes m_writing;   // on their way into it
+    std::vector<Stored> m_retired;   // values replaced, for the writer to free
     mutable std::string m_loadedPath;
     mutable std::optional<FileStamp> m_loadedStamp;
+    mutable uint64_t m_loads = 0;
     mutable bool m_foundUnreadable = false;
     mutable bool m_unreadableStays = false;   // could not be moved aside: nothing is written over it
+    bool m_lastWriteOk = true;
+    bool m_stopping = false;
+    std::thread m_writer;
     std::map<std::string, DefaultsValue> m_registered;
 };
 

@@ -250,14 +250,14 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
     return out;
 }
 
-bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
-                 const std::string& tempName) {
+std::optional<StagedFile> StagedFile::write(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
+                                            const std::string& tempName) {
     std::string dir = dirName(path);
     std::string temp = joinPath(dir, tempName.empty() ? "." + baseName(path) + "." + Uuid::make() + ".tmp" : tempName);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
     if (fd < 0) {
         setError(error, errno, "create " + temp);
-        return false;
+        return std::nullopt;
     }
     bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
@@ -265,15 +265,45 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, E
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
     if (!ok) {
         ::unlink(temp.c_str());
         setError(error, err, "write " + path);
+        return std::nullopt;
     }
-    return ok;
+    return StagedFile(std::move(temp), path);
+}
+
+StagedFile::~StagedFile() {
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& o) noexcept {
+    if (this != &o) {
+        if (!m_temp.empty()) ::unlink(m_temp.c_str());
+        m_temp = std::move(o.m_temp);
+        m_path = std::move(o.m_path);
+        o.m_temp.clear();
+    }
+    return *this;
+}
+
+bool StagedFile::put(Error* error) {
+    if (m_temp.empty()) {
+        setError(error, EINVAL, "write " + m_path);
+        return false;
+    }
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        setError(error, errno, "write " + m_path);
+        return false;   // the destructor removes the temporary
+    }
+    m_temp.clear();
+    return true;
+}
+
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
+                 const std::string& tempName) {
+    auto staged = StagedFile::write(path, bytes, mode, error, tempName);
+    return staged && staged->put(error);
 }
 
 bool writeAtomicIn(const std::string& dir, const std::string& name, std::string_view bytes, mode_t mode,

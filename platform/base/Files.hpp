@@ -125,6 +125,23 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 // tempName: a bare file name for the temporary (default ".<name>.<UUID>.tmp").
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0644, Error* error = nullptr,
                  const std::string& tempName = {});
+// The slow half of writeAtomic on its own: the temporary written and synced, put in place later by put(), so a
+// writer can check what stands at path just before replacing it. Removed unless put.
+class StagedFile {
+public:
+    static std::optional<StagedFile> write(const std::string& path, std::string_view bytes, mode_t mode = 0644,
+                                           Error* error = nullptr, const std::string& tempName = {});
+    StagedFile(StagedFile&& o) noexcept : m_temp(std::move(o.m_temp)), m_path(std::move(o.m_path)) { o.m_temp.clear(); }
+    StagedFile& operator=(StagedFile&& o) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    ~StagedFile();
+    bool put(Error* error = nullptr);   // rename(2) over path
+    const std::string& path() const { return m_path; }
+
+private:
+    StagedFile(std::string temp, std::string path) : m_temp(std::move(temp)), m_path(std::move(path)) {}
+    std::string m_temp, m_path;
+};
 // The same write inside `dir`, which must be a folder of its own: a symbolic link (or anything else) standing
 // at `dir` is refused, and the folder is opened without following links, so its mode (set to dirMode) and the
 // new file are never changed or written through a link. A missing `dir` is made; its parents must exist.

@@ -39,6 +39,55 @@ bool withinDepth(std::string_view text) {
 std::string dumpWith(const Json& v, int indent) {
     return v.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
+
+// The writer's own form with every object's keys in order, written straight from v: a sorted copy of a large
+// value first would cost as much again in time and memory. indent < 0 is the compact form.
+void dumpSortedInto(const Json& v, int indent, int level, std::string& out) {
+    const bool pretty = indent >= 0;
+    auto newline = [&](int depth) {
+        if (!pretty) return;
+        out += '\n';
+        out.append(static_cast<size_t>(indent * depth), ' ');
+    };
+    if (v.is_object()) {
+        if (v.empty()) return void(out += "{}");
+        std::vector<std::pair<std::string_view, const Json*>> members;
+        members.reserve(v.size());
+        for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
+        auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(members.begin(), members.end(), byKey)) std::sort(members.begin(), members.end(), byKey);
+        out += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i) out += ',';
+            newline(level + 1);
+            out += dumpWith(Json(std::string(members[i].first)), -1);
+            out += pretty ? ": " : ":";
+            dumpSortedInto(*members[i].second, indent, level + 1, out);
+        }
+        newline(level);
+        return void(out += '}');
+    }
+    if (v.is_array()) {
+        if (v.empty()) return void(out += "[]");
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ',';
+            first = false;
+            newline(level + 1);
+            dumpSortedInto(e, indent, level + 1, out);
+        }
+        newline(level);
+        return void(out += ']');
+    }
+    out += dumpWith(v, -1);
+}
+
+std::string dumpSorted(const Json& v, int indent) {
+    std::string out;
+    dumpSortedInto(v, indent, 0, out);
+    return out;
+}
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
@@ -179,8 +228,8 @@ Json sortedKeys(const Json& v) {
 
 std::string dump(const Json& v) { return dumpWith(v, -1); }
 std::string dumpPretty(const Json& v) { return dumpWith(v, 2); }
-std::string dumpSortedPretty(const Json& v) { return dumpWith(sortedKeys(v), 2); }
-std::string dumpSortedCompact(const Json& v) { return dumpWith(sortedKeys(v), -1); }
+std::string dumpSortedPretty(const Json& v) { return dumpSorted(v, 2); }
+std::string dumpSortedCompact(const Json& v) { return dumpSorted(v, -1); }
 
 std::string dumpSortedCompactEscapingSlash(const Json& v) {
     // A '/' can only occur inside strings (keys or values) of the compact form.

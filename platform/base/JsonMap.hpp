@@ -82,6 +82,16 @@ struct JsonMap : std::deque<std::pair<const Key, T>, Allocator> {
         return Container::begin() + offset;
     }
 
+    // Room in the index for n members, so building an object of n members hashes each key once.
+    void reserve(size_type n) {
+        if (n <= kScanned) return;
+        size_t want = 16;
+        while (want < n * 2) want *= 2;
+        if (m_slots.size() >= want) return;
+        m_slots.assign(want, 0);
+        for (size_t i = 0; i < this->size(); ++i) slot(i);
+    }
+
     void clear() noexcept {
         Container::clear();
         m_slots.clear();
@@ -176,7 +186,7 @@ private:
 
     // The member just appended at the back.
     void added() {
-        if (this->size() <= kScanned) return;
+        if (m_slots.empty() && this->size() <= kScanned) return;
         if (m_slots.empty() || this->size() * 2 > m_slots.size()) reindex();
         else slot(this->size() - 1);
     }

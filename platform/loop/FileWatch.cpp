@@ -20,6 +20,7 @@ bool FileEvent::movedFrom() const { return mask & IN_MOVED_FROM; }
 bool FileEvent::movedTo() const { return mask & IN_MOVED_TO; }
 bool FileEvent::closedWrite() const { return mask & IN_CLOSE_WRITE; }
 bool FileEvent::folderGone() const { return mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED); }
+bool FileEvent::overflowed() const { return mask & IN_Q_OVERFLOW; }
 
 struct FileWatch::State : std::enable_shared_from_this<FileWatch::State> {
     std::string path;

@@ -18,6 +18,7 @@ struct FileEvent {
     bool movedTo() const;
     bool closedWrite() const;
     bool folderGone() const; // the folder itself was moved or deleted; the watch has ended
+    bool overflowed() const; // the kernel's queue overflowed: events were lost, look again
 };
 
 class FileWatch {

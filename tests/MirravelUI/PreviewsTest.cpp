@@ -37,7 +37,9 @@ TEST_P(MirravelUIPreviews, EveryPreviewDrawsInBothLanguages) {
         if (previewArea(p.file) != GetParam()) continue;
         for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
             auto png = dir / (ui::previewFileName(p.name) + "." + tag + ".png");
-            EXPECT_TRUE(ui::renderPreview(p, lang, png.string())) << p.name << " " << tag;
+            // One pixel a point: the same views, layout and drawing as at the screens tool's density, a quarter of the
+            // pixels to fill and encode.
+            EXPECT_TRUE(ui::renderPreview(p, lang, png.string(), 1)) << p.name << " " << tag;
             EXPECT_GT(std::filesystem::file_size(png), 100u) << p.name;
             ++drawn;
         }

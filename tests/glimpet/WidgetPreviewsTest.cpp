@@ -19,7 +19,9 @@ TEST(WidgetPreviews, EveryPreviewDrawsInBothLanguages) {
         std::vector<std::string> english;
         for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
             auto png = dir / (ui::previewFileName(p.name) + "." + tag + ".png");
-            EXPECT_TRUE(ui::renderPreview(p, lang, png.string())) << p.name << " " << tag;
+            // One pixel a point: the same views, layout and drawing as at the screens tool's density, a quarter of the
+            // pixels to fill and encode.
+            EXPECT_TRUE(ui::renderPreview(p, lang, png.string(), 1)) << p.name << " " << tag;
             ui::Host host(p.make());
             host.environment(ui::env::language, std::optional<ui::Language>(lang));
             auto size = host.layout(p.size);

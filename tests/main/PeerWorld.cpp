@@ -8,6 +8,7 @@
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Bundle.hpp"
+#include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/RunLoop.hpp"
@@ -69,6 +70,8 @@ PeerWorld::PeerWorld(Options options) : m_options(std::move(options)) {
 }
 
 PeerWorld::~PeerWorld() {
+    // Settings on their way into the world's defaults folder land before it goes.
+    platform::base::Defaults::synchronizeAll();
     KernelPaths::resetForTesting();
     AppNames::resetCacheForTesting();
     platform::base::Bundle::setMainPath(std::nullopt);

@@ -674,12 +674,22 @@ TEST(BoardModel, SeenMarksAndTheCaughtUpFile) {
     auto& m = *w.model;
     m.poll();
     m.remember({m.asks()[0], m.asks()[1]});
+    VondAsksModel::settleSeenFileForTesting();
     auto stored = w.defaults.dictionary("asks.seen");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(*stored, (Json{{"a", "2026-12-15T09:00:00Z"}, {"b", "2026-12-15T09:00:00Z"}}));
+    EXPECT_EQ(pb::sortedKeys(*stored), (Json{{"a", "2026-12-15T09:00:00Z"}, {"b", "2026-12-15T09:00:00Z"}}));
     EXPECT_FALSE(pb::exists(seenFile)) << "c has not been seen";
+    // The same marks again write nothing.
+    ASSERT_TRUE(w.defaults.synchronize());
+    const auto written = pb::stampOf(pb::stat(w.defaults.filePath()));
+    ASSERT_TRUE(written.exists);
+    m.remember({m.asks()[1], m.asks()[0]});
+    m.remember({});
+    ASSERT_TRUE(w.defaults.synchronize());
+    EXPECT_EQ(pb::stampOf(pb::stat(w.defaults.filePath())), written);
 
     m.remember({m.asks()[2]});
+    VondAsksModel::settleSeenFileForTesting();
     auto text = pb::readFile(seenFile);
     ASSERT_TRUE(text);
     EXPECT_EQ(*pb::parse(*text), (Json{{"since", pb::isoUTC(w.clock.now())}}));
@@ -690,8 +700,9 @@ TEST(BoardModel, SeenMarksAndTheCaughtUpFile) {
     m.poll();
     pb::remove(seenFile);
     m.remember({m.asks()[1]});
+    VondAsksModel::settleSeenFileForTesting();
     EXPECT_FALSE(pb::exists(seenFile));
-    EXPECT_EQ(m.seen(), (std::map<std::string, std::string>{{"a", "2026-12-15T09:00:00Z"}, {"b", "2026-12-15T09:00:00Z"}}));
+    EXPECT_EQ(m.seen(), (VondAsksModel::SeenMarks{{"a", "2026-12-15T09:00:00Z"}, {"b", "2026-12-15T09:00:00Z"}}));
 
     // A new model reads the marks back; a value that is not text everywhere reads as none.
     VondAsksModel again(w.defaults);

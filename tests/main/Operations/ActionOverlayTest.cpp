@@ -4,6 +4,7 @@
 // without waiting or reading twice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/base/Log.hpp"
 #include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -70,7 +72,11 @@ struct ActionOverlayWorld {
     static Json at(int64_t seq, const char* kind, double x, double y, int64_t pid = kPid) {
         return Json{{"pid", pid}, {"seq", seq}, {"kind", kind}, {"x", x}, {"y", y}};
     }
-    void tick() { clock.advance(0.05); }
+    // What the application's loop does in 50 ms: inotify's news of a written file first, then the clock.
+    void tick() {
+        platform::loop::RunLoop::main().runOnce(0);
+        clock.advance(0.05);
+    }
     PointerPanel* panelOf(const std::string& name) const {
         for (auto& s : ak::Screen::screens())
             if (s.name == name)
@@ -92,6 +98,7 @@ TEST(ActionOverlay, StepsParseOnlyWithIntegralPidAndSeqAndAStringKind) {
         {"kind a number", R"({"pid":12,"seq":3,"kind":5})", false},
         {"no kind", R"({"pid":12,"seq":3})", false},
         {"x of 1e308", R"({"pid":12,"seq":3,"kind":"click","x":1e308,"y":2})", false},
+        {"x of NaN", R"({"pid":12,"seq":3,"kind":"click","x":NaN,"y":2})", false},
         {"to of -1e300", R"({"pid":12,"seq":3,"kind":"drag","x":1,"y":2,"to":[-1e300,0]})", false},
         {"window of 1e308", R"({"pid":12,"seq":3,"kind":"window","window":{"id":1,"x":0,"y":0,"width":1e308,"height":1}})", false},
         {"pid past 64 bits", R"({"pid":18446744073709551615,"seq":3,"kind":"click"})", false},
@@ -282,6 +289,14 @@ TEST(ActionOverlay, FramesTheTargetWindowWhileItIsOnScreen) {
                 {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
     o.tick();
     EXPECT_TRUE(o.overlay->frame().shown());
+    // The task's title is another program's text: a megabyte of it gives the badge one short line.
+    o.overlay->purpose = [] { return std::optional(std::pair<std::string, std::string>("Claude", std::string(1 << 20, 'T'))); };
+    o.step(Json{{"pid", kPid}, {"seq", 6}, {"kind", "window"},
+                {"window", {{"id", 7}, {"x", 120}, {"y", 50}, {"width", 800}, {"height", 600}}}});
+    o.tick();
+    ASSERT_TRUE(o.overlay->frame().shown());
+    EXPECT_LT(o.overlay->frame().shown()->label.size(), 1024u);
+
     OpenedOperation::shared().close();
     o.tick();
     EXPECT_FALSE(o.overlay->frame().shown());
@@ -298,19 +313,82 @@ TEST(ActionOverlay, OpeningARunWhoseStepWasTakenUpFramesItsWindowWithoutAPointer
     EXPECT_TRUE(o.overlay->panels().empty());
 }
 
-TEST(ActionOverlay, TheTwentyTimesASecondPollReadsTheFileOnlyWhenItsStampMoved) {
+TEST(ActionOverlay, AStillOverlayWakesForItsVisibilityTestAndAWrittenStepAtOnce) {
     ActionOverlayWorld o;
     o.overlay->setActive(true);
-    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
+    ASSERT_TRUE(o.overlay->watching());
+    o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "click"}, {"x", 200}, {"y", 200},
+                {"window", {{"id", 7}, {"x", 100}, {"y", 50}, {"width", 800}, {"height", 600}}}});
     std::this_thread::sleep_for(std::chrono::milliseconds(80));   // settled: its stamp now tells versions apart
     o.tick();
-    int reads = o.overlay->fileReads();
-    for (int i = 0; i < 100; ++i) o.tick();
+    ASSERT_EQ(o.overlay->seen(), std::optional<std::string>("4312:1"));
+    int reads = o.overlay->fileReads(), polls = o.overlay->polls();
+    o.clock.advance(5);
     EXPECT_EQ(o.overlay->fileReads(), reads) << "five seconds of an unchanged file: no reading";
+    EXPECT_LE(o.overlay->polls() - polls, 10) << "and a turn only for each visibility test, not twenty a second";
+    EXPECT_GE(o.overlay->polls() - polls, 8) << "the test falls due every 0.55 s";
+
+    // A step written is taken up as the loop hears of it, before any timer.
     o.step(ActionOverlayWorld::at(2, "click", 250, 200));
-    o.tick();
+    platform::loop::RunLoop::main().runOnce(0);
     EXPECT_EQ(o.overlay->fileReads(), reads + 1);
     EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
+    // A burst of writings: one reading each 50 ms at most, the burst's last step taken up at the end of its 50 ms.
+    reads = o.overlay->fileReads();
+    for (int seq = 3; seq <= 40; ++seq) {
+        o.step(ActionOverlayWorld::at(seq, "click", 250, 200));
+        platform::loop::RunLoop::main().runOnce(0);
+    }
+    EXPECT_EQ(o.overlay->fileReads(), reads) << "read just now: the burst waits for its 50 ms";
+    o.clock.advance(0.05);
+    EXPECT_EQ(o.overlay->fileReads(), reads + 1);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:40"));
+    o.clock.advance(1);
+    o.step(ActionOverlayWorld::at(41, "click", 250, 200));
+    platform::loop::RunLoop::main().runOnce(0);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:41")) << "after a quiet while, at once again";
+
+    // A writer inotify cannot see (written in place, never closed) is caught by the backstop within 0.55 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int fd = ::open(ActionOverlay::path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string bytes = pb::dump(ActionOverlayWorld::at(42, "click", 260, 200));
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    platform::loop::RunLoop::main().runOnce(0);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:41"));
+    o.clock.advance(0.55);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:42"));
+    ::close(fd);
+}
+
+TEST(ActionOverlay, ARunFolderThatCannotBeWatchedIsPolledTwentyTimesASecondUntilItCanBe) {
+    ActionOverlayWorld o;
+    pb::removeTree(KernelPaths::runDir());
+    o.overlay->setActive(true);
+    EXPECT_FALSE(o.overlay->watching());
+    int polls = o.overlay->polls();
+    o.clock.advance(0.4);
+    EXPECT_GE(o.overlay->polls() - polls, 7) << "a turn every 50 ms";
+    pb::makeDirs(KernelPaths::runDir(), 0700);
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
+    o.clock.advance(0.05);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:1")) << "seen within one turn of the poll";
+    o.clock.advance(0.5);
+    EXPECT_TRUE(o.overlay->watching()) << "watched again";
+
+    // The folder goes while watched: polled again, then watched anew once it is back.
+    pb::removeTree(KernelPaths::runDir());
+    platform::loop::RunLoop::main().runOnce(0);
+    EXPECT_FALSE(o.overlay->watching());
+    pb::makeDirs(KernelPaths::runDir(), 0700);
+    o.step(ActionOverlayWorld::at(2, "click", 200, 200));
+    o.clock.advance(0.05);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:2"));
+    o.clock.advance(0.5);
+    EXPECT_TRUE(o.overlay->watching());
+    o.step(ActionOverlayWorld::at(3, "click", 200, 200));
+    platform::loop::RunLoop::main().runOnce(0);
+    EXPECT_EQ(o.overlay->seen(), std::optional<std::string>("4312:3"));
 }
 
 TEST(ActionOverlay, AStillOverlayAsksForItsCaptionOnlyAtTheVisibilityTestAndFollowsChangesThen) {

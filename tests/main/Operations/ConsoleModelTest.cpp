@@ -112,6 +112,29 @@ TEST(ConsoleModel, ARunUnheardForTwoMinutesIsNoLongerRunningAndCannotBeStopped) 
     EXPECT_FALSE(called);
 }
 
+TEST(ConsoleModel, PollsAloneMoveARowPastItsTwoMinutesAndItsDay) {
+    ConsoleModelWorld con;
+    con.run("ended", 3600, 3500, 3500.0);   // ended almost an hour ago
+    con.run("live", 60, 1);
+    con.model->pollRuns();
+    ASSERT_EQ(con.model->operations.size(), 2u);
+    EXPECT_TRUE(con.model->operations.at("live").running);
+    // Nothing is written from now on; only time passes between the polls.
+    con.clock.advance(118);
+    con.model->pollRuns();
+    EXPECT_TRUE(con.model->operations.at("live").running) << "heard 119 s ago";
+    con.clock.advance(1);
+    con.model->pollRuns();
+    EXPECT_FALSE(con.model->operations.at("live").running) << "unheard for two minutes";
+    EXPECT_FALSE(VondAsksModel::shared().backgrounds.get().front().running) << "the board's rows follow";
+    con.clock.setNow(con.now() + 86400 - 3500 - 119 - 1);
+    con.model->pollRuns();
+    EXPECT_EQ(con.model->operations.count("ended"), 1u) << "a second short of a day";
+    con.clock.setNow(con.now() + 1);
+    con.model->pollRuns();
+    EXPECT_EQ(con.model->operations.count("ended"), 0u) << "a day after its last sign of life";
+}
+
 TEST(ConsoleModel, AFreshFinishShowsEightSecondsOnceAndAStaleOneNever) {
     struct Case {
         const char* name;

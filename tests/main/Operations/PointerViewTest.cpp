@@ -216,6 +216,13 @@ TEST(PointerView, ReduceMotionLeavesOutMovesScalingsDipsAndNudgesButKeepsFades) 
     p.view.hideNote();
     p.view.show("attach", {10, 10}, std::nullopt, std::string("Attaching"), std::nullopt, std::nullopt);
     EXPECT_DOUBLE_EQ(p.view.note()->presentation(p.t() + 0.1).transform.scaleX, 1) << "notes appear without scaling";
+
+    // The setting is read at every call: switched off, the next step glides again.
+    ak::Workspace::shared().setAccessibility(false, false, false, false);
+    double t1 = p.t();
+    p.view.show("move", {600, 100}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_NE(p.group(t1 + 0.1).position, (ui::Point{600, 100})) << "on its way";
+    EXPECT_EQ(p.group(t1 + 0.31).position, (ui::Point{600, 100}));
 }
 
 TEST(PointerView, TheArrowHasItsTipAtTheOriginAndTheBadgeSitsOnIt) {

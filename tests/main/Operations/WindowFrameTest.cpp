@@ -8,6 +8,7 @@
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Environment.hpp"
 #include "platform/ui/Host.hpp"
@@ -157,6 +158,30 @@ TEST(OverlayBadge, ThePulseStaysStillUnderReduceMotion) {
         EXPECT_TRUE(host.find(ui::byId("operation-stop-run-1")));
         EXPECT_EQ(host.find(ui::byId("overlay-badge-label")).text(), "Vond is typing in Claude for you");
     }
+}
+
+// The badge on screen reads the system's setting through its window's tree, and follows it while shown.
+TEST(OverlayBadge, TheBadgeOnScreenFollowsTheSystemsReduceMotion) {
+    WindowFrameWorld f;
+    // Pulsing: the dot's last change of "dim" was made in an animation that repeats for ever.
+    auto pulsing = [&] {
+        auto& host = f.frame.badgeHost().host();
+        host.update();
+        bool last = false;
+        for (auto& m : host.motion())
+            if (m.kind == ui::MotionRecord::Kind::stateChange && m.name == "dim")
+                last = m.animation && m.animation->repeatsForever;
+        return last;
+    };
+    ak::Workspace::shared().setAccessibility(true, false, false, false);
+    f.frame.show({100, 100, 800, 600}, "Vond is typing in Claude for you", "run-1");
+    EXPECT_FALSE(pulsing()) << "Reduce Motion on: the dot stays still";
+    EXPECT_EQ(f.frame.badgeHost().host().find(ui::byKind("Circle")).opacity(), 1);
+    ak::Workspace::shared().setAccessibility(false, false, false, false);
+    EXPECT_TRUE(pulsing()) << "switched off while shown: it pulses";
+    ak::Workspace::shared().setAccessibility(true, false, false, false);
+    EXPECT_FALSE(pulsing()) << "on again: the pulse ends";
+    ak::Workspace::shared().setAccessibility(false, false, false, false);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/services/LoginItem.hpp"
@@ -445,6 +446,24 @@ TEST(Launch, HooksAnswerFromTheModels) {
     EXPECT_EQ(purpose->first, "Claude Code");
     EXPECT_EQ(purpose->second, "Fix the login bug");
     EXPECT_FALSE(d.overlay.sentence()) << "only while the console runs";
+}
+
+// The Stop of a row or of the overlay's badge names a run id; when that run is the runner's own kernel the
+// runner is asked (so it marks the stop and checks the pid is still its kernel), never the pid signalled here.
+TEST(Launch, TheStopOfARowOrTheBadgeForTheRunnersOwnKernelGoesThroughTheRunner) {
+    LaunchWorld w;
+    w.launch();
+    std::string dir = mv::KernelPaths::runsDir() + "/run-1";
+    b::makeDirs(dir, 0700);
+    b::writeAtomic(dir + "/status.json", b::dump(b::Json{{"kind", "send"}, {"runnerPid", 4242},
+                                                          {"heartbeat_at", b::isoUTCMillis(w.clock.now())}}));
+    b::writeAtomic(dir + "/trace.jsonl", b::dump(b::Json{{"t", b::isoUTCMillis(w.clock.now() - 5)}, {"event", "entering"}}) + "\n");
+    w.d->inbox.active.set(mv::InboxRunner::Active{"run-1", 4242, 0, "send", false, false});
+    // 4242 is no kernel this runner started: the runner refuses and says so; it was the runner that was asked.
+    EXPECT_FALSE(mv::VondNavigation::stopOperation("run-1"));
+    ASSERT_TRUE(w.d->inbox.active.get());
+    EXPECT_TRUE(w.d->inbox.active.get()->stopRefused) << "the runner was asked";
+    b::removeTree(dir);
 }
 
 TEST(Launch, HooksAnswerTheirEmptyValueOnceTheDelegateIsGone) {

@@ -43,15 +43,29 @@ struct PanelRootTest : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(PanelRootTest, TheCaptionTitleIsCutAtFortyCharactersOnOneLine) {
-    std::string forty(40, 'a');
-    EXPECT_EQ(mv::PanelRoot::captionTitle(run(forty)), forty);
-    EXPECT_EQ(mv::PanelRoot::captionTitle(run("abc\ndef" + std::string(34, 'x'))), "abc def" + std::string(33, 'x') + "…");
-    std::string sixty(60, 't');
-    EXPECT_EQ(mv::PanelRoot::captionTitle(run("goal", sixty)), sixty) << "a target title is used whole";
-    EXPECT_EQ(mv::PanelRoot::captionTitle(run(std::nullopt)), "Untitled operation");
-    EXPECT_EQ(mv::PanelRoot::captionTitle(run(std::string(39, 'x') + "中文")), std::string(39, 'x') + "中…")
-        << "characters, not bytes";
+TEST_F(PanelRootTest, TheCaptionSaysTheRunsTitleOnOneLineAndABoundedHeadOfAMegabyteCaption) {
+    auto caption = [&](const mv::RunState& r) {
+        model.current.set(r);
+        model.card.set(ConsoleModel::Card::caption);
+        auto bubble = laid().find(ui::byId("zuli-operation"));
+        return bubble ? bubble.text() : std::string("(no caption)");
+    };
+    auto has = [](const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; };
+    EXPECT_TRUE(has(caption(run("abc\ndef" + std::string(34, 'x'))), "abc def" + std::string(33, 'x') + "… · "))
+        << "the goal on one line, cut at 40 characters";
+    EXPECT_TRUE(has(caption(run("goal", std::string(60, 't'))), std::string(60, 't') + " · ")) << "a target title whole";
+    EXPECT_TRUE(has(caption(run(std::nullopt)), "Untitled operation · "));
+    EXPECT_TRUE(has(caption(run(std::string(39, 'x') + "中文")), std::string(39, 'x') + "中… · ")) << "characters, not bytes";
+
+    // Another program's megabyte, as title and as the running caption: a bounded head of each.
+    auto huge = run("goal", std::string(1 << 20, 'T'));
+    huge.startedAt = huge.lastEventAt = huge.heartbeatAt = clock.now();
+    huge.operationPhase = "acting";
+    huge.caption = std::string(1 << 20, 'c');
+    auto text = caption(huge);
+    EXPECT_LT(text.size(), 4096u);
+    EXPECT_TRUE(has(text, std::string(100, 'T')));
+    EXPECT_TRUE(has(text, std::string(100, 'c')));
 }
 
 TEST_F(PanelRootTest, ACardWithoutItsDataShowsNothingButTheWaitingLine) {

@@ -27,7 +27,9 @@ TEST(ShellPreviews, EveryPreviewDrawsInBothLanguagesAndTheScreensTidyUp) {
         screens += screen;
         for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
             auto png = dir / (ui::previewFileName(p.name) + "." + tag + ".png");
-            EXPECT_TRUE(ui::renderPreview(p, lang, png.string())) << p.name << " " << tag;
+            // One pixel a point: the same views, layout and drawing as at the screens tool's density, a quarter of the
+            // pixels to fill and encode.
+            EXPECT_TRUE(ui::renderPreview(p, lang, png.string(), 1)) << p.name << " " << tag;
             EXPECT_GT(std::filesystem::file_size(png), 100u) << p.name;
             EXPECT_TRUE(ak::Application::shared().windows().empty()) << p.name << " left a window";
             EXPECT_TRUE(ak::StatusBar::system().items().empty()) << p.name << " left a status item";

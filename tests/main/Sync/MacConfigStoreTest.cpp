@@ -252,6 +252,9 @@ TEST(MacConfigStore, AConcurrentWritersChangesSurviveAtRandomMoments) {
             on = !on;
             // May give up when the service wins every time; its changes must survive either way.
             if (MacConfigStore::update(w.defaults(), "vond", [&](Values& v) { v.autoCover = on; })) ++ours;
+            // A random moment out of the lock too: the service, woken when we let go of it, gets its turn
+            // instead of losing every race to this loop until its own wait runs out.
+            pause(500);
         }
         writer.join();
         ASSERT_EQ(theirs.status, 0) << theirs.err;

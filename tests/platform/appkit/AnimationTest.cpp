@@ -35,3 +35,19 @@ TEST(AnimationGroup, EndStateAtOnceCompletionAfterTheDuration) {
     ak::animator(w).setAlphaValue(1);   // outside a group: a plain change, nothing recorded
     EXPECT_EQ(ak::AnimationContext::log().size(), 1u);
 }
+
+TEST(AnimationGroup, TheRecordKeepsOnlyTheLatestGroups) {
+    ak::testing::Stage stage;
+    platform::loop::ManualClock clock;
+    ak::Window w({0, 0, 100, 100}, ak::styleMask::borderless);
+    // A pulse every frame for a long time: the record stays bounded and holds the latest groups.
+    for (int i = 0; i < 5000; ++i)
+        ak::AnimationContext::runAnimationGroup([&](ak::AnimationContext& ctx) {
+            ctx.duration = i;
+            ak::animator(w).setAlphaValue(i % 2);
+        });
+    auto& log = ak::AnimationContext::log();
+    ASSERT_EQ(log.size(), ak::AnimationContext::kLogLimit);
+    EXPECT_EQ(log.back().duration, 4999);
+    EXPECT_EQ(log.front().duration, 5000 - double(ak::AnimationContext::kLogLimit));
+}

@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
@@ -17,6 +22,45 @@ namespace {
 struct DefaultsFolder {
     TempDir dir;
     Env::Override env{"MIRRAVEL_DEFAULTS_DIR", dir / "defaults"};
+};
+
+// Holds every domain's writer before its write until opened; counts the writes.
+class HeldWrites {
+public:
+    HeldWrites() {
+        Defaults::setBeforeWriteForTesting([s = m_state] {
+            std::unique_lock g(s->mutex);
+            ++s->writes;
+            s->changed.notify_all();
+            s->changed.wait_for(g, std::chrono::seconds(10), [&] { return s->open; });
+        });
+    }
+    ~HeldWrites() {
+        open();
+        Defaults::setBeforeWriteForTesting(nullptr);
+    }
+    bool reached(int writes) {
+        std::unique_lock g(m_state->mutex);
+        return m_state->changed.wait_for(g, std::chrono::seconds(10), [&] { return m_state->writes >= writes; });
+    }
+    void open() {
+        std::lock_guard g(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
+    }
+    int writes() {
+        std::lock_guard g(m_state->mutex);
+        return m_state->writes;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int writes = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 }  // namespace
 
@@ -203,6 +247,7 @@ TEST(Defaults, AnUnreadableFileIsMovedAsideNeverWrittenOver) {
         EXPECT_TRUE(d.foundUnreadable());
         EXPECT_TRUE(log.contains("moved aside"));
         EXPECT_TRUE(d.setBool("flag", false));
+        EXPECT_TRUE(d.synchronize());
         std::vector<std::string> names = listDir(f.dir / "defaults");
         ASSERT_EQ(names.size(), 2u);
         EXPECT_EQ(names[0], "test.damaged.json");
@@ -220,13 +265,144 @@ TEST(Defaults, NothingIsWrittenWhenNothingChanged) {
     for (int i = 0; i < 1000; ++i) seen["task-" + std::to_string(i)] = "2026-12-16T08:00:00Z";
     ASSERT_TRUE(d.setDictionary("seen", seen));
     ASSERT_TRUE(d.setBool("flag", true));
+    ASSERT_TRUE(d.synchronize());
     const FileStamp before = stampOf(stat(d.filePath()));
     EXPECT_TRUE(d.setDictionary("seen", seen));
     EXPECT_TRUE(d.setBool("flag", true));
     EXPECT_TRUE(d.remove("never"));
+    EXPECT_TRUE(d.synchronize());
     EXPECT_EQ(stampOf(stat(d.filePath())), before);
     seen["task-5"] = "later";
     EXPECT_TRUE(d.setDictionary("seen", seen));
+    EXPECT_TRUE(d.synchronize());
     EXPECT_NE(stampOf(stat(d.filePath())), before);
     EXPECT_EQ(str(*Defaults("test.unchanged").dictionary("seen"), "task-5"), "later");
+}
+
+// A set holds in the process at once and goes to the file on the domain's writer: the sets made while a write is
+// under way go out together in the next one, and the file is the whole domain, in the form files already hold.
+TEST(Defaults, ASetHoldsAtOnceAndTheWritesMadeMeanwhileGoOutTogether) {
+    DefaultsFolder f;
+    HeldWrites held;
+    Defaults d("test.later");
+    ASSERT_TRUE(d.setInt("n", 1));
+    ASSERT_TRUE(held.reached(1)) << "the write is made on the writer's thread";
+    EXPECT_EQ(d.integer("n"), 1);
+    EXPECT_FALSE(exists(d.filePath())) << "nothing is written while the writer is held";
+    for (int i = 2; i <= 500; ++i) d.setInt("n", i);
+    d.setString("s", "x");
+    d.remove("never");
+    held.open();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(held.writes(), 2) << "the 501 changes made during the first write went out in one";
+    EXPECT_EQ(readFile(d.filePath()), R"({
+  "n": {
+    "type": "int",
+    "value": 500
+  },
+  "s": {
+    "type": "string",
+    "value": "x"
+  }
+}
+)");
+    EXPECT_EQ(stat(d.filePath()).mode, 0600u);
+    for (const auto& name : listDir(f.dir / "defaults")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    d.setInt("n", 501);
+    EXPECT_EQ(Defaults("test.later").integer("n"), 501) << "another instance waits for the write under way";
+}
+
+// What another process writes while a write is under way is read, this process's changes on top, and an
+// unreadable file it puts there is moved aside, never written over.
+TEST(Defaults, AFileChangedDuringAWriteIsReadAgainFirst) {
+    const struct {
+        const char* what;
+        const char* theirs;
+        bool readable;
+    } cases[] = {
+        {"their setting", R"({"theirs":{"type":"int","value":5},"n":{"type":"int","value":0}})", true},
+        {"a broken file", "{\"theirs\":", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultsFolder f;
+        HeldWrites held;
+        Defaults d("test.during");
+        ASSERT_TRUE(d.setInt("n", 1));
+        ASSERT_TRUE(held.reached(1));
+        makeDirs(f.dir / "defaults", 0700);
+        ASSERT_TRUE(writeAtomic(d.filePath(), c.theirs, 0600));
+        held.open();
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(d.integer("n"), 1) << "this process's change stays on top";
+        EXPECT_EQ(d.integer("theirs"), c.readable ? std::optional<int64_t>(5) : std::nullopt);
+        Defaults again("test.during");
+        EXPECT_EQ(again.integer("n"), 1);
+        EXPECT_EQ(again.integer("theirs"), d.integer("theirs"));
+        std::vector<std::string> names = listDir(f.dir / "defaults");
+        ASSERT_EQ(names.size(), c.readable ? 1u : 2u);
+        if (!c.readable) {
+            EXPECT_TRUE(d.foundUnreadable());
+            EXPECT_EQ(readFile(f.dir / "defaults/" + names[1]), c.theirs) << names[1];
+        }
+    }
+}
+
+// A file written by earlier versions reads back the same, and a change is written in its very form.
+TEST(Defaults, AnExistingFileReadsBackTheSameAndKeepsItsForm) {
+    DefaultsFolder f;
+    const std::string before = R"({
+  "blob": {
+    "type": "data",
+    "value": "AP8="
+  },
+  "count": {
+    "type": "int",
+    "value": 3
+  },
+  "flag": {
+    "type": "bool",
+    "value": true
+  },
+  "list": {
+    "type": "array",
+    "value": [
+      12.5,
+      "x"
+    ]
+  },
+  "ratio": {
+    "type": "double",
+    "value": 0.25
+  },
+  "seen": {
+    "type": "dictionary",
+    "value": {
+      "a": "2026-12-15T09:00:00Z",
+      "b": "2026-12-15T10:00:00Z"
+    }
+  },
+  "when": {
+    "type": "date",
+    "value": 1797304615.5
+  }
+}
+)";
+    makeDirs(f.dir / "defaults", 0700);
+    ASSERT_TRUE(writeAtomic(Defaults("test.earlier").filePath(), before, 0600));
+    Defaults d("test.earlier");
+    EXPECT_EQ(d.data("blob"), std::string("\0\xff", 2));
+    EXPECT_EQ(d.integer("count"), 3);
+    EXPECT_EQ(d.boolean("flag"), true);
+    EXPECT_EQ(dump(*d.array("list")), R"([12.5,"x"])");
+    EXPECT_EQ(d.real("ratio"), 0.25);
+    EXPECT_EQ(dump(*d.dictionary("seen")), R"({"a":"2026-12-15T09:00:00Z","b":"2026-12-15T10:00:00Z"})");
+    EXPECT_EQ(d.date("when"), 1797304615.5);
+    // A dictionary set in another order is written sorted, as before.
+    ASSERT_TRUE(d.setDictionary("seen", Json{{"b", "2026-12-15T10:00:00Z"}, {"a", "2026-12-15T09:00:00Z"}}));
+    ASSERT_TRUE(d.setInt("count", 4));
+    ASSERT_TRUE(d.synchronize());
+    std::string after = before;
+    after.replace(after.find("\"value\": 3"), 10, "\"value\": 4");
+    EXPECT_EQ(readFile(d.filePath()), after);
 }

@@ -95,6 +95,27 @@ TEST(Json, WritersSortAndKeepUnknownMembers) {
     EXPECT_TRUE(has(v, "unknown"));
 }
 
+// The sorted writers write straight from the value; what they write is the library's own form of a sorted copy,
+// which files already on disk hold.
+TEST(Json, SortedWritersKeepTheFormOfASortedCopy) {
+    const char* cases[] = {
+        R"({})", R"([])", R"(3)", R"("x")", R"(null)", R"({"a":{}})", R"({"a":[]})", R"([[],{},[[1]]])",
+        R"({"é":1,"e":2,"\u0001":3,"\"q\"":4,"Z":5,"zz":{"b":[1,2.5,-3e-7,true,null,{"y":"\n","x":"\u2028"}],"a":{}}})",
+        R"([{"b":1,"a":[{"d":{},"c":[]}]},"/",1.0])",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        const Json v = *parse(c);
+        const Json sorted = sortedKeys(v);
+        EXPECT_EQ(dumpSortedPretty(v), sorted.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace));
+        EXPECT_EQ(dumpSortedCompact(v), sorted.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+    }
+    Json bad = Json::object();
+    bad[std::string("k\xff")] = std::string("v\xfe");   // invalid UTF-8 is replaced, keys too
+    EXPECT_EQ(dumpSortedCompact(bad), "{\"k\uFFFD\":\"v\uFFFD\"}");
+    EXPECT_EQ(dumpSortedCompact(bad), bad.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
+
 TEST(Json, IntegersAndFloatsStayApartInOutput) {
     auto v = *parse(R"({"i":2,"f":2.5,"g":2.0})");
     EXPECT_EQ(dumpSortedCompact(v), R"({"f":2.5,"g":2.0,"i":2})");
@@ -154,5 +175,14 @@ TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
         EXPECT_FALSE(has(copy, "k1"));
         copy["k1"] = 1;
         EXPECT_EQ(strictInt(copy, "k1"), 1);
+
+        // Built with room reserved (for more members than it gets, or fewer): the same object.
+        for (size_t room : {n, n * 2 + 20, n / 2}) {
+            Json built = Json::object();
+            built.get_ref<Json::object_t&>().reserve(room);
+            for (size_t j = 0; j < n; ++j) built["k" + std::to_string(j)] = j == n / 2 ? -1 : int64_t(j);
+            ASSERT_EQ(built, *v) << room;
+            for (size_t j = 0; j < n; ++j) ASSERT_TRUE(has(built, "k" + std::to_string(j))) << room << " " << j;
+        }
     }
 }

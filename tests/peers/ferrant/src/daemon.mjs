@@ -42,9 +42,15 @@ export function writeMacConfig(set) {
   fs.mkdirSync(runDir(), { recursive: true });
   // A writer of an older kind, that does not take the lock (tests of the application's own guard).
   if (process.env.MIRRAVEL_MACCONFIG_UNLOCKED === '1') return writeMacConfigUnlocked(set);
-  const out = execFileSync('/usr/bin/flock', ['-w', '10', path.join(runDir(), '.mac-config.lock'), process.execPath,
-    new URL('./locked-write.mjs', import.meta.url).pathname, JSON.stringify(set)], { encoding: 'utf8' });
-  return Number(out.trim());
+  // flock locks the open file our descriptor shares with it, so the lock stays ours once it exits, until we close
+  // the file: a writer costs one short flock run rather than a second Node process under it.
+  const fd = fs.openSync(path.join(runDir(), '.mac-config.lock'), fs.constants.O_RDWR | fs.constants.O_CREAT, 0o644);
+  try {
+    execFileSync('/usr/bin/flock', ['-w', '10', '3'], { stdio: ['ignore', 'ignore', 'inherit', fd] });
+    return writeMacConfigUnlocked(set);
+  } finally {
+    fs.closeSync(fd);
+  }
 }
 
 export function writeMacConfigUnlocked(set) {
