@@ -239,6 +239,7 @@ void ActionOverlay::setActive(bool on) {
     const auto& step = current();
     m_seen = step ? std::optional(step->key) : std::nullopt;
     m_seqFloor = step ? std::optional(std::pair(step->pid, step->seq)) : std::nullopt;
+    m_seenRefused = false;
     m_polling = true;
     watchFolder();
     // Opening or closing a run's view is followed at once, not at the next tick.
@@ -320,7 +321,8 @@ const std::optional<ActionOverlay::Step>& ActionOverlay::current() {
         ++m_reads;
         const auto& r = m_file.last();
         m_step = r.ok() ? parse(r.bytes) : std::nullopt;
-        if (!m_step && r.status != b::FileRead::Status::missing) refuse("a pointer file that holds no step");
+        if (!m_step && r.status == b::FileRead::Status::tooLarge) refuse("a pointer file larger than 64 KB");
+        else if (!m_step && r.status != b::FileRead::Status::missing) refuse("a pointer file that holds no step");
     }
     return m_step;
 }
@@ -354,7 +356,7 @@ void ActionOverlay::poll() {
             if (m_seen != step->key) refuse("a step of another process");
         } else if (m_seen == step->key) {
             // A step taken up before (at activation, say): its window can still be framed.
-            if (!m_window && step->window) {
+            if (!m_window && step->window && !m_seenRefused && onSomeScreen(*step->window)) {
                 m_window = step->window;
                 m_checkedAt = -1e18;
             }
@@ -364,24 +366,21 @@ void ActionOverlay::poll() {
             m_seen = step->key;
             m_seqFloor = std::pair(step->pid, step->seq);
             m_caption.reset();   // a new step: the run may say something else now
-            show(*step);
+            m_seenRefused = !show(*step);
         }
     }
     drawFrame();
 }
 
-void ActionOverlay::show(const Step& step) {
-    if (step.window) {
-        m_window = step.window;
-        m_visible = onScreen(step.window->id);
-        m_checkedAt = uptimeNow();
-    }
-    if (step.kind == "window") return;
-    if (m_window && !m_visible) return;
-    std::optional<ui::Point> p = step.point ? step.point : m_last;
-    if (!p && step.window) p = ui::Point{step.window->frame.midX(), step.window->frame.midY()};
-    if (!p) return;
+bool ActionOverlay::onSomeScreen(const TargetWindow& window) {
+    const auto& w = window.frame;
+    ak::Rect around{w.x, primaryTop() - w.maxY(), w.width, w.height};
+    for (const auto& s : screens())
+        if (ak::intersects(around, s.frame)) return true;
+    return false;
+}
 
+bool ActionOverlay::show(const Step& step) {
     const auto& screens = this->screens();
     double H = primaryTop();
     auto onSome = [&](ui::Point k) -> const ak::Screen* {
@@ -390,12 +389,28 @@ void ActionOverlay::show(const Step& step) {
             if (mouseIn(q, s.frame)) return &s;
         return nullptr;
     };
-    const ak::Screen* screen = onSome(*p);
-    // A place on no screen is no place to draw: the step changes nothing.
-    if (!screen || (step.to && !onSome(*step.to))) {
-        refuse("a step off every screen");
-        return;
+    // A window or a place on no screen is nowhere to draw: the step changes nothing, its window included.
+    if (step.window && !onSomeScreen(*step.window)) {
+        refuse("a window off every screen");
+        return false;
     }
+    if (step.kind != "window" && ((step.point && !onSome(*step.point)) || (step.to && !onSome(*step.to)))) {
+        refuse("a step off every screen");
+        return false;
+    }
+    if (step.window) {
+        m_window = step.window;
+        m_visible = onScreen(step.window->id);
+        m_checkedAt = uptimeNow();
+    }
+    if (step.kind == "window") return true;
+    if (m_window && !m_visible) return true;
+    std::optional<ui::Point> p = step.point ? step.point : m_last;
+    if (!p && step.window) p = ui::Point{step.window->frame.midX(), step.window->frame.midY()};
+    if (!p) return true;
+    // The last place, or the middle of a window partly on a screen, may be on none: nothing to point at.
+    const ak::Screen* screen = onSome(*p);
+    if (!screen) return true;
     m_last = step.to ? step.to : p;
 
     PointerPanel* panel = nullptr;
@@ -413,6 +428,7 @@ void ActionOverlay::show(const Step& step) {
     std::optional<ui::Point> to;
     if (step.to) to = local(*step.to);
     panel->pointer->show(step.kind, local(*p), to, step.label, step.keys, step.direction);
+    return true;
 }
 
 void ActionOverlay::drawFrame() {
@@ -437,7 +453,8 @@ void ActionOverlay::drawFrame() {
         return;
     }
     auto run = OpenedOperation::shared().run.get();
-    if (!run) {
+    // A window that meets no screen (they changed since) is framed nowhere.
+    if (!run || !onSomeScreen(*m_window)) {
         m_frame->hide();
         return;
     }

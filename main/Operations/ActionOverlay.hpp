@@ -103,11 +103,13 @@ private:
     void wake();          // the timer, or the file's folder, or the opened operation changed
     void rearm();         // the next time the tick is needed when nothing is written
     void watchFolder();
-    void show(const Step& step);
+    bool show(const Step& step);   // false: refused, nothing changed
     void drawFrame();
     void clear();
     const std::optional<Step>& current();
     void refuse(const std::string& why);
+    // The window's rectangle (kernel coordinates) meets some screen.
+    bool onSomeScreen(const TargetWindow& window);
     // The screen list as it was at the last change of the screens (read again only then).
     const std::vector<platform::appkit::Screen>& screens();
     double primaryTop();   // H: the primary screen's top, 0 with no screen
@@ -124,6 +126,7 @@ private:
     bool m_readPending = false;   // the file was written since
     int m_polls = 0;
     std::optional<std::string> m_seen;
+    bool m_seenRefused = false;   // the step of m_seen was refused: its window is not framed either
     std::optional<std::pair<int64_t, int64_t>> m_seqFloor;   // pid and seq of the last step taken up
     std::optional<platform::ui::Point> m_last;
     std::optional<TargetWindow> m_window;
@@ -131,7 +134,7 @@ private:
     double m_checkedAt = -1e18;
     std::optional<int64_t> m_drawnFor;
     bool m_active = false;
-    platform::base::WatchedFile m_file{kMaxFileBytes};
+    platform::base::WatchedFile m_file{kMaxFileBytes, false};   // a file too large is told by refuse()
     std::optional<Step> m_step;   // the file's step at its last reading
     int m_reads = 0;
     int m_screenChanges = 0;

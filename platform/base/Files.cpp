@@ -107,16 +107,26 @@ FileStamp stampOf(const struct ::stat& st) {
             static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
-// One line for each version of a file found too large, not one every time a poll finds it again.
+int64_t monotonicNs() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// One line for a file found too large, not one every time a poll finds it again, nor one for every version a
+// writer makes of it: at most one a minute for each path.
 void logTooLarge(const std::string& path, const FileStamp& stamp, int64_t maxBytes) {
+    constexpr int64_t kQuietNs = 60'000'000'000;
     static std::mutex mutex;
-    static std::vector<std::pair<std::string, FileStamp>> told;   // the latest few
+    static std::vector<std::pair<std::string, int64_t>> told;   // the latest few paths, and when
     {
         std::lock_guard g(mutex);
-        for (const auto& [p, s] : told)
-            if (p == path && s == stamp) return;
+        const int64_t now = monotonicNs();
+        auto it = std::find_if(told.begin(), told.end(), [&](const auto& t) { return t.first == path; });
+        if (it != told.end() && now - it->second < kQuietNs) return;
+        if (it != told.end()) told.erase(it);
         if (told.size() >= 32) told.erase(told.begin());
-        told.emplace_back(path, stamp);
+        told.emplace_back(path, now);
     }
     Log::line("files", path + " is larger than " + std::to_string(maxBytes) + " bytes (" +
                            std::to_string(stamp.size) + "); not read");
@@ -147,7 +157,9 @@ FileRead::Status readAllAndClose(int fd, size_t sizeHint, int64_t maxBytes, std:
 
 }  // namespace
 
-FileRead readStamped(const std::string& path, int64_t maxBytes) {
+FileRead readStamped(const std::string& path, int64_t maxBytes) { return readStamped(path, maxBytes, true); }
+
+FileRead readStamped(const std::string& path, int64_t maxBytes, bool logLarge) {
     FileRead result;
     // Non-blocking open: a FIFO standing where a file should be must not hang the reader. The checks are made
     // on the open file itself, so nothing renamed in after a look at the path slips through.
@@ -175,7 +187,7 @@ FileRead readStamped(const std::string& path, int64_t maxBytes) {
     } else {
         result.status = readAllAndClose(fd, static_cast<size_t>(st.st_size), maxBytes, result.bytes);
     }
-    if (result.status == FileRead::Status::tooLarge) logTooLarge(path, result.stamp, maxBytes);
+    if (result.status == FileRead::Status::tooLarge && logLarge) logTooLarge(path, result.stamp, maxBytes);
     if (!result.ok()) result.bytes.clear();
     return result;
 }
@@ -204,10 +216,12 @@ bool WatchedFile::changed(const std::string& path) {
     if (m_looked && m_settled && path == m_path && stampOf(stat(path)) == m_last.stamp) return false;
     m_looked = true;
     m_path = path;
-    m_last = readStamped(path, m_maxBytes);
+    m_last = readStamped(path, m_maxBytes, m_logLarge);
+    // A stamp well ahead of the clock (set so, or the clock stepped back) is no write of just now either: a
+    // write now would give another stamp.
     const int64_t now = realNowNs();
-    m_settled = !m_last.stamp.exists ||
-                (now - m_last.stamp.mtimeNs > kSettledNs && now - m_last.stamp.ctimeNs > kSettledNs);
+    auto apart = [now](int64_t ns) { return now - ns > kSettledNs || ns - now > kSettledNs; };
+    m_settled = !m_last.stamp.exists || (apart(m_last.stamp.mtimeNs) && apart(m_last.stamp.ctimeNs));
     return true;
 }
 

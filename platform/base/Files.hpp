@@ -92,13 +92,16 @@ struct FileRead {
     bool ok() const { return status == Status::read; }
 };
 FileRead readStamped(const std::string& path, int64_t maxBytes);
+// logLarge false: a file found too large is left for the caller to tell (a reader with its own limit on lines).
+FileRead readStamped(const std::string& path, int64_t maxBytes, bool logLarge);
 
 // Another program's file, looked at again and again (a poll) but read only when its stamp moved since the last
 // look, so a file that did not parse is not parsed again until it is another file. A file written within the
-// last 50 ms is read again at the next look (its stamp may not have moved yet).
+// last 50 ms is read again at the next look (its stamp may not have moved yet); one stamped well ahead of the
+// clock is not.
 class WatchedFile {
 public:
-    explicit WatchedFile(int64_t maxBytes) : m_maxBytes(maxBytes) {}
+    explicit WatchedFile(int64_t maxBytes, bool logLarge = true) : m_maxBytes(maxBytes), m_logLarge(logLarge) {}
     // True on the first look and whenever the file is another version than at the last one; last() holds it.
     bool changed(const std::string& path);
     const FileRead& last() const { return m_last; }
@@ -109,6 +112,7 @@ public:
 
 private:
     int64_t m_maxBytes;
+    bool m_logLarge;
     bool m_looked = false;
     bool m_settled = false;
     std::string m_path;

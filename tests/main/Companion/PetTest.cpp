@@ -258,5 +258,15 @@ TEST_F(PetTest, HerMenuAndAClick) {
     EXPECT_TRUE(buddy.stage.get()->showing.get());
     ASSERT_TRUE(host.tap(ui::byId("zuli-figure")));
     EXPECT_EQ(frontiers, 1);
+
+    // Low Power Mode or reduced motion: her still pose only, the package there all the same.
+    buddy.lowPower.set(true);
+    EXPECT_FALSE(laid().find(ui::byKind("ZuliPlayerSurface"))) << "Low Power Mode";
+    EXPECT_EQ(pose(), "zuli-pose-rest-build");
+    buddy.lowPower.set(false);
+    ui::Host reduced(ui::view(mv::Pet{&console, &buddy, &moments, actions, 76}).environment(ui::env::reduceMotion, true));
+    reduced.layout({76, 76});
+    EXPECT_FALSE(reduced.find(ui::byKind("ZuliPlayerSurface"))) << "reduced motion";
+    EXPECT_TRUE(laid().find(ui::byKind("ZuliPlayerSurface")));
     b::removeTree(root);
 }

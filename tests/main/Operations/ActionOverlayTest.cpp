@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,6 +206,42 @@ TEST(ActionOverlay, BadStepsChangeNothingAndGoodOnesAreFollowedAfterThem) {
     o.step(ActionOverlayWorld::at(13, "click", 400, 100));
     o.tick();
     EXPECT_EQ(main->pointer->group()->model().position, (ui::Point{400, 800})) << "the next good step is drawn";
+}
+
+TEST(ActionOverlay, AStepOrAWindowOffEveryScreenLeavesTheFrameWhereItWas) {
+    auto win = [](double x, double y, double w, double h) {
+        return Json{{"id", 7}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
+    };
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    o.step(Json{{"pid", kPid}, {"seq", 1}, {"kind", "window"}, {"window", win(100, 50, 800, 600)}});
+    o.tick();
+    ASSERT_TRUE(o.overlay->frame().shown());
+    const ak::Rect framed = o.overlay->frame().shown()->window;
+    struct Case { const char* name; Json step; } cases[] = {
+        {"a click off every screen", Json{{"pid", kPid}, {"seq", 2}, {"kind", "click"}, {"x", 5000}, {"y", 5000},
+                                          {"window", win(300, 200, 400, 300)}}},
+        {"a drag that ends off every screen", Json{{"pid", kPid}, {"seq", 3}, {"kind", "drag"}, {"x", 10}, {"y", 10},
+                                                   {"to", {99999, 0}}, {"window", win(300, 200, 400, 300)}}},
+        {"a window far off", Json{{"pid", kPid}, {"seq", 4}, {"kind", "window"}, {"window", win(50000, 50000, 800, 600)}}},
+        {"a window a million wide, left of every screen",
+         Json{{"pid", kPid}, {"seq", 5}, {"kind", "click"}, {"x", 10}, {"y", 10}, {"window", win(-1e6, 0, 1e6 - 1300, 600)}}},
+    };
+    for (auto& c : cases) {
+        o.step(c.step);
+        for (int i = 0; i < 3; ++i) o.tick();
+        ASSERT_TRUE(o.overlay->frame().shown()) << c.name;
+        EXPECT_EQ(o.overlay->frame().shown()->window, framed) << c.name;
+        EXPECT_TRUE(o.overlay->panels().empty()) << c.name;
+    }
+
+    // The first step's window is off every screen: no frame, neither when it is taken up nor after.
+    o.overlay = std::make_unique<ActionOverlay>();
+    o.overlay->setActive(true);
+    o.step(Json{{"pid", kPid}, {"seq", 6}, {"kind", "window"}, {"window", win(50000, 100, 800, 600)}});
+    for (int i = 0; i < 3; ++i) o.tick();
+    EXPECT_FALSE(o.overlay->frame().shown());
+    EXPECT_FALSE(o.overlay->window());
 }
 
 TEST(ActionOverlay, PointsLandInThePanelOfTheirScreenOnLayoutsWithNegativeOrigins) {
@@ -447,6 +484,37 @@ TEST(ActionOverlay, FilesThatAreNoStepNeverHoldTheTick) {
     o.step(ActionOverlayWorld::at(52, "click", 10, 10));
     o.tick();
     EXPECT_EQ(o.overlay->panels().size(), 1u) << "a good file afterwards is followed";
+}
+
+TEST(ActionOverlay, AFileStampedAnHourAheadIsReadOnceAndNotAtEveryTurn) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    o.step(ActionOverlayWorld::at(1, "click", 200, 200));
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    ASSERT_TRUE(pb::setMTime(ActionOverlay::path(), int64_t((now.tv_sec + 3600) * 1000000000LL)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));   // its change time (now) settles
+    o.tick();
+    ASSERT_EQ(o.overlay->seen(), std::optional<std::string>("4312:1"));
+    int reads = o.overlay->fileReads();
+    for (int i = 0; i < 100; ++i) o.tick();
+    EXPECT_LE(o.overlay->fileReads() - reads, 1);
+}
+
+TEST(ActionOverlay, APointerFileTooLargeIsToldInOneLineHoweverOftenItIsWritten) {
+    ActionOverlayWorld o;
+    o.overlay->setActive(true);
+    pb::Log::Capture log;
+    int reads = o.overlay->fileReads();
+    for (int seq = 1; seq <= 20; ++seq) {
+        std::string big = pb::dump(ActionOverlayWorld::at(seq, "click", 1, 1));
+        big.insert(big.size() - 1, ",\"pad\":\"" + std::string(100 << 10, 'x') + "\"");
+        o.write(big);
+        o.tick();
+    }
+    EXPECT_GE(o.overlay->fileReads() - reads, 20) << "each version looked at";
+    EXPECT_LE(log.lines().size(), 1u);
+    EXPECT_TRUE(o.overlay->panels().empty());
 }
 
 TEST(ActionOverlay, SwitchedOffByTheSettingAndClosedOnDeactivation) {

@@ -9,14 +9,20 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Operations/ConsoleModel.hpp"
+#include "main/Operations/ConsolePanel.hpp"
+#include "main/Operations/InboxRunner.hpp"
 #include "main/Operations/OpenedOperation.hpp"
 #include "main/Operations/RunCard.hpp"
+#include "main/Operations/VondOperationsSection.hpp"
+#include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/Testing.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/ui/Host.hpp"
 
 namespace mv {
 namespace {
@@ -367,6 +373,53 @@ TEST(ConsoleModel, AStatusFileThatFlipsBetweenRunsEveryPollKeepsOneRowPerFolder)
         EXPECT_LE(model.operations.size(), 1u);
     }
     pb::removeTree(root);
+}
+
+// The run card draws only the phase it is in, and the menu's Stop names an outside run only while the runner
+// has none of its own.
+TEST(ConsoleModel, TheRunCardFollowsThePhaseAndTheMenusStopLeavesTheRunnersOwnOperationToIt) {
+    platform::appkit::testing::Stage stage;
+    UILanguage::Override en{false};
+    ConsoleModelWorld con;
+    InboxRunner inbox;
+    RunState r("r", "/x");
+    r.goal = "Fix the login redirect";
+    r.runnerPid = 4242;
+    con.model->current.set(r);
+    platform::ui::Host host{platform::ui::view(RunCard{con.model.get(), &inbox})};
+    auto texts = [&] {
+        host.layout({380, 0});
+        return host.texts();
+    };
+    EXPECT_TRUE(texts().empty()) << "idle: nothing, though there is a current run";
+    EXPECT_FALSE(VondOperationsSection::externalRun(*con.model, inbox)) << "idle: no run to stop";
+
+    con.model->phase.set(ConsoleModel::Phase::finished);
+    auto finished = texts();
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(finished.front(), "Fix the login redirect");
+    for (const auto& t : finished) EXPECT_EQ(t.find("step"), std::string::npos) << "no steps: no steps line";
+    r.step = 1;
+    con.model->current.set(r);
+    auto shown = texts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "1 step");
+
+    con.model->phase.set(ConsoleModel::Phase::running);
+    auto run = VondOperationsSection::externalRun(*con.model, inbox);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->id, "r");
+    inbox.active.set(InboxRunner::Active{"own", 5151, 0, "send", false, false});
+    EXPECT_FALSE(VondOperationsSection::externalRun(*con.model, inbox)) << "the runner stops its own operation";
+    inbox.active.set(std::nullopt);
+    r.runnerPid.reset();
+    con.model->current.set(r);
+    EXPECT_FALSE(VondOperationsSection::externalRun(*con.model, inbox)) << "no runner pid: nothing to signal";
+
+    ConsolePanel panel;
+    EXPECT_FALSE(panel.canBecomeMainWindow());
+    EXPECT_EQ(panel.level, platform::appkit::windowLevel::status);
+    EXPECT_FALSE(panel.hidesOnDeactivate);
 }
 
 }  // namespace

@@ -322,6 +322,9 @@ TEST(Files, StampedReadsRefuseOddAndOverCapFilesAtOnce) {
     EXPECT_EQ(readFile(d / "to-big", 100), std::nullopt);
     EXPECT_EQ(readFile(d / "to-big", 1000)->size(), 1000u);
     EXPECT_EQ(log.lines().size(), 2u) << "the same versions again";
+    ASSERT_TRUE(writeAtomic(d / "big", std::string(1001, 'x')));
+    EXPECT_EQ(readStamped(d / "big", 100).status, S::tooLarge);
+    EXPECT_EQ(log.lines().size(), 2u) << "another version within the minute";
 
     // With no cap named, a reader stops at the common one.
     std::string huge(static_cast<size_t>(kReadCap) + 1, 'x');
@@ -372,6 +375,12 @@ TEST(Files, AWatchedFileIsReadAgainOnlyWhenItsStampMoves) {
     settle();
     EXPECT_TRUE(w.changed(path)) << "another file renamed in";
     EXPECT_EQ(w.last().bytes, "{\"a\":3}");
+
+    // Stamped an hour ahead (or the clock stepped back): no write of just now, so trusted once its change time is.
+    ASSERT_TRUE(setMTime(path, int64_t(stat(path).ctimeNs + 3600'000'000'000LL)));
+    settle();
+    EXPECT_TRUE(w.changed(path));
+    EXPECT_FALSE(w.changed(path));
 
     ASSERT_TRUE(remove(path));
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
