@@ -183,19 +183,21 @@ std::string outsideBoard(int tasks, int stamp) {
     return pb::dump(s);
 }
 
+// A board model of its own defaults domain, and two boards of 50,000 tasks changed at other times.
+struct OutsideBoards {
+    std::unique_ptr<pb::Defaults> defaults;
+    std::unique_ptr<mv::VondAsksModel> model;
+    std::string boards[2];
+    void prepare(const std::string& domain) {
+        defaults = std::make_unique<pb::Defaults>(domain);
+        model = std::make_unique<mv::VondAsksModel>(*defaults);
+        for (int i = 0; i < 2; ++i) boards[i] = outsideBoard(50000, i);
+    }
+};
+
 OutsideMeasure markSeen() {
-    struct State {
-        std::unique_ptr<pb::Defaults> defaults;
-        std::unique_ptr<mv::VondAsksModel> model;
-        std::string boards[2];
-    };
-    auto st = std::make_shared<State>();
-    return {"mark 50,000 tasks seen", 100,
-            [st] {
-                st->defaults = std::make_unique<pb::Defaults>("app.mirravel.bench-outside");
-                st->model = std::make_unique<mv::VondAsksModel>(*st->defaults);
-                for (int i = 0; i < 2; ++i) st->boards[i] = outsideBoard(50000, i);
-            },
+    auto st = std::make_shared<OutsideBoards>();
+    return {"mark 50,000 tasks seen", 100, [st] { st->prepare("app.mirravel.bench-outside"); },
             [st](int run) {
                 // Every run sees the tasks changed since the last: the marks change and are written.
                 pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
@@ -218,18 +220,8 @@ OutsideMeasure markSeen() {
 // The board's own poll finding a new file of 50,000 tasks (read, parsed and decoded on a worker): the longest the
 // main thread is held, by the poll or by the result applied.
 OutsideMeasure readBoard() {
-    struct State {
-        std::unique_ptr<pb::Defaults> defaults;
-        std::unique_ptr<mv::VondAsksModel> model;
-        std::string boards[2];
-    };
-    auto st = std::make_shared<State>();
-    return {"main thread's share: a new board of 50,000 tasks", 50,
-            [st] {
-                st->defaults = std::make_unique<pb::Defaults>("app.mirravel.bench-outside-board");
-                st->model = std::make_unique<mv::VondAsksModel>(*st->defaults);
-                for (int i = 0; i < 2; ++i) st->boards[i] = outsideBoard(50000, i);
-            },
+    auto st = std::make_shared<OutsideBoards>();
+    return {"main thread's share: a new board of 50,000 tasks", 50, [st] { st->prepare("app.mirravel.bench-outside-board"); },
             [st](int run) {
                 pb::writeAtomic(mv::KernelPaths::runDir() + "/asks.json", st->boards[run % 2]);
                 auto t0 = Clock::now();
