@@ -348,6 +348,7 @@ std::string diagnosticsLine(const std::string& dir) {
 
 std::string keyStoreLine() {
     namespace kc = svc::Keychain;
+    kc::prepare();   // never waits: without a session bus the file store is chosen at once
     std::string store = kc::backend();
     if (store.empty()) return "zuli keys: looking for a secret service";
     return "zuli keys: " + store + (kc::isFallback() ? " (fallback)" : "");

@@ -94,7 +94,7 @@ bool Log::Capture::contains(std::string_view fragment) const {
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 // Libraries that keep what they made for the life of the process on purpose: fontconfig its configuration and
-// pattern caches (with pango and harfbuzz on top), libsecret the proxies of the secret service it opened.
+// pattern caches (with pango and harfbuzz on top), GLib the proxies libsecret opened on a context nobody runs again.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\nleak:libsecret\n";
 }

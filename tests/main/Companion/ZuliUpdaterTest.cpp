@@ -282,6 +282,7 @@ TEST_F(ZuliUpdaterTest, APackThatIsThereButCannotBeReadIsNoPack) {
     ASSERT_EQ(exec->pending(), 1u);
     // The worker reads as a person's process would. As root it takes another user's file rights for the job: the
     // folders on the way may be passed, its own folder is its own, the pack is no one's to read.
+    b::makeDirs(u.root, 0700);
     std::vector<std::string> passed;
     for (std::string d = u.dir; d.size() > 1; d = b::dirName(d)) passed.push_back(d);
     for (std::string d = u.root; d.size() > 1; d = b::dirName(d)) passed.push_back(d);
@@ -291,7 +292,6 @@ TEST_F(ZuliUpdaterTest, APackThatIsThereButCannotBeReadIsNoPack) {
             modes[d] = *m & 07777;
             b::setMode(d, (*m & 07777) | 0111);
         }
-    b::makeDirs(u.root, 0700);
     if (::geteuid() == 0) EXPECT_EQ(::chown(u.root.c_str(), 65534, 65534), 0);
     int was = ::setfsuid(65534);
     exec->runNext();
@@ -313,15 +313,23 @@ TEST_F(ZuliUpdaterTest, OpenedFoldersAreRemovedOnTheWorker) {
     b::makeDirs(ended + "/folder", 0700);
     b::writeAtomic(ended + "/folder/clip", "bytes");
     b::makeDirs(u.root + "/left-by-this-process", 0700);
+    // What a killed download and a killed install left.
+    b::makeDirs(V::incomingFolder(u.dir), 0700);
+    b::writeAtomic(V::incomingFolder(u.dir) + "/.package-1.part-00aa", "part");
+    b::writeAtomic(u.dir + "/.0.9.pack-4b1d", "staged");
     u.start();
     EXPECT_TRUE(b::exists(ended + "/folder/clip")) << "not removed on the main thread";
     EXPECT_FALSE(b::exists(u.root)) << "this process's own folder is out of the way at once";
     settle();
     EXPECT_FALSE(b::exists(ended));
+    EXPECT_TRUE(b::listDir(V::incomingFolder(u.dir)).empty()) << "a partial download swept at start";
+    EXPECT_FALSE(b::exists(u.dir + "/.0.9.pack-4b1d")) << "a staged pack swept at start";
     EXPECT_TRUE(b::listDir(b::dirName(u.root)).empty()) << "nothing set aside is left";
 
+    b::writeAtomic(V::incomingFolder(u.dir) + "/package-2", "a download a killed process never installed");
     clock.advance(60);   // the first check installs and publishes
     settle();
+    EXPECT_TRUE(b::listDir(V::incomingFolder(u.dir)).empty()) << "swept after the install";
     auto first = V::opened();
     ASSERT_TRUE(first);
     // A newer package replaces it: the old folder goes on the worker.
@@ -417,6 +425,7 @@ TEST_F(ZuliUpdaterTest, ASlowOpenOfTheOldVersionLosesToANewerInstall) {
     V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
     useFixture("v2", {{"version", "2.0.0"}});
     u.start();
+    exec->runNext();   // the sweep at start
     clock.advance(0);
     ASSERT_EQ(exec->pending(), 1u) << "the open of 1.0.0 waits on the worker";
     u.check(clock.now());

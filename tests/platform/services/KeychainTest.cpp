@@ -16,6 +16,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/services/Keychain.hpp"
+#include "tests/support/WorldProcesses.hpp"
 
 namespace kc = platform::services::Keychain;
 namespace b = platform::base;
@@ -78,16 +79,7 @@ public:
         ::close(out[1]);
         if (rc != 0) m_pid = -1;
         // Its one line says it answers.
-        std::string line;
-        auto until = Clock::now() + std::chrono::seconds(30);
-        while (m_pid > 0 && line.find('\n') == std::string::npos && Clock::now() < until) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
+        std::string line = m_pid > 0 ? mv::testkit::firstLine(out[0], 30) : "";
         ::close(out[0]);
         auto at = line.find("\"address\":\"");
         if (at != std::string::npos) m_address = line.substr(at + 11, line.find('"', at + 11) - at - 11);
@@ -114,7 +106,14 @@ private:
 int runChild(const std::vector<std::string>& vars, std::string* output) {
     std::string log = b::Places::userTemp() + "/keychain-child.log";
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    // GLib finalizes the proxies libsecret made on a context nobody runs again; the full stacks let the
+    // sanitizer's suppression of libsecret's leaks see them.
+    std::string asan = "ASAN_OPTIONS=fast_unwind_on_malloc=0";
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) == 0) asan = std::string(*e) + ":fast_unwind_on_malloc=0";
+        else env.push_back(*e);
+    }
+    env.push_back(asan);
     env.push_back("MV_KEYCHAIN_CHILD=1");
     for (const auto& v : vars) env.push_back(v);
     std::vector<char*> envp;
