@@ -5,11 +5,11 @@
 
 #include "MirravelUI/State/MvLanguage.hpp"
 #include "main/Shell/AppDelegate.hpp"
-#include "main/Shell/LiveScreen.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Updates/Installer.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Testing.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -25,12 +25,13 @@ mv::AppDelegate* g_delegate = nullptr;
 
 void usage(std::FILE* to) {
     std::fputs(
-        "Usage: mirravel-vond [--snapshot FILE] [--live-screen FILE]\n"
-        "  Runs the menu-bar application on the stand-in desktop (no display is needed).\n"
-        "  --snapshot FILE     writes a PNG of the menu bar with the status item and its menu open, then quits.\n"
-        "                      The file is replaced whole (never a FIFO, folder or link), and a sync service\n"
-        "                      this run started is ended.\n"
-        "  --live-screen FILE  keeps a PNG of the stand-in screen, redrawn at most once a second after a change.\n"
+        "Usage: mirravel-vond [--snapshot FILE]\n"
+        "  Runs the menu-bar application on the stand-in desktop (MIRRAVEL_DESKTOP, no display is needed): its\n"
+        "  windows, panels and status item are windows of that desktop, which draws the screen and brings the\n"
+        "  person's clicks and keys.\n"
+        "  --snapshot FILE     writes a PNG of the screen as the desktop draws it, with the status item's menu\n"
+        "                      open, then quits. The file is replaced whole (never a FIFO, folder or link), and\n"
+        "                      a sync service this run started is ended.\n"
         "  SIGINT or SIGTERM quits, within 5 s whatever the application is doing.\n",
         to);
 }
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     // Before anything reads the language.
     mv::MvLanguage::setResolver([] { return mv::UILanguage::isChinese() ? mv::MvLanguage::zh : mv::MvLanguage::en; });
 
-    std::optional<std::string> snapshot, live;
+    std::optional<std::string> snapshot;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::optional<std::string>& into, const std::string& name) {
@@ -72,14 +73,6 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        if (names("--live-screen")) {
-            if (!value(live, "--live-screen")) {
-                std::fputs("mirravel-vond: --live-screen needs a file name\n", stderr);
-                usage(stderr);
-                return 2;
-            }
-            continue;
-        }
         std::fprintf(stderr, "mirravel-vond: unknown option %s\n", a.c_str());
         usage(stderr);
         return 2;
@@ -101,8 +94,10 @@ int main(int argc, char** argv) {
     for (int sig : {SIGTERM, SIGINT})
         platform::loop::SignalSource::endWithin(sig, 4.5, [] { platform::loop::OneShot::killAllNow(); });
 
+    // The application's windows are windows of the desktop from the first one on.
+    platform::appkit::WindowServer::shared().start();
+
     int status = 0;
-    std::unique_ptr<mv::LiveScreen> screen;
     if (snapshot) {
         platform::loop::Queue::main().async([&snapshot, &status] {
             namespace t = platform::appkit::testing;
@@ -123,11 +118,6 @@ int main(int argc, char** argv) {
             g_app->terminate();
         });
     } else {
-        if (live) {
-            screen = std::make_unique<mv::LiveScreen>(*live);
-            // What the companion's card shows changes inside its window.
-            g_delegate->model.objectWillChange.sink([s = screen.get()] { s->markChanged(); }).forget();
-        }
         std::puts("Mirravel Vond is running on the stand-in desktop. Ctrl-C or SIGTERM quits.");
         std::fflush(stdout);
     }

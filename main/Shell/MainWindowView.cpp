@@ -14,7 +14,7 @@
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
 #include "main/Sessions/VondSearchList.hpp"
-#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/ScreenPreview.hpp"
 #include "main/Shell/MainWindowController.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -208,9 +208,9 @@ ui::View mainWindowPreview(VondPlace place, MainPreviewExtra extra) {
 
 // The main window as it opens on the screen, searching, with an update waiting at its foot.
 ui::View mainWindowOnScreen() {
-    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+    return ScreenPreview::preview([](bool zh) -> std::shared_ptr<void> {
         struct Scene {
-            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(0);
+            std::shared_ptr<platform::appkit::StatusItem> mark = ScreenPreview::previewMark(0);
             MainPreviewModels models;
             std::unique_ptr<MainWindowController> controller;
             ~Scene() { VondUpdater::shared().machine.set({}); }

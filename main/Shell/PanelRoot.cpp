@@ -19,7 +19,7 @@
 #include "main/Operations/VondOperationWords.hpp"
 #include "main/Shell/FigureRoot.hpp"
 #include "main/Shell/FirstMouseHostingView.hpp"
-#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/ScreenPreview.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "main/Sync/AppNames.hpp"
@@ -248,9 +248,9 @@ ui::View panelPreview(ConsoleModel::Card card, ConsoleModel::Phase phase, bool q
 
 // Zuli in the screen's top right corner with her line in the companion panel beside her.
 ui::View panelOnScreen() {
-    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+    return ScreenPreview::preview([](bool zh) -> std::shared_ptr<void> {
         struct Scene {
-            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(0);
+            std::shared_ptr<platform::appkit::StatusItem> mark = ScreenPreview::previewMark(0);
             PanelPreviewModels models;
             ConsolePanel figure, card;
             std::shared_ptr<FirstMouseHostingView> figureHost, cardHost;

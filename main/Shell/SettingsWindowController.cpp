@@ -1,6 +1,6 @@
 #include "main/Shell/SettingsWindowController.hpp"
 
-#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/ScreenPreview.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/View.hpp"
@@ -139,9 +139,9 @@ namespace mv {
 namespace {
 // The Settings window on the screen with its four tabs, hosting the setup view over sample models.
 ui::View settingsOnScreen(SetupPage page) {
-    return LiveScreen::preview([page](bool) -> std::shared_ptr<void> {
+    return ScreenPreview::preview([page](bool) -> std::shared_ptr<void> {
         struct Scene {
-            std::shared_ptr<ak::StatusItem> mark = LiveScreen::previewMark(0);
+            std::shared_ptr<ak::StatusItem> mark = ScreenPreview::previewMark(0);
             SetupNavigator nav;
             SyncStatusModel sync;
             ScopeModel scope;

@@ -25,7 +25,7 @@
 #include "main/Sessions/VondOpenResult.hpp"
 #include "main/Sessions/VondSessionRows.hpp"
 #include "main/Shell/FloatWindow.hpp"
-#include "main/Shell/LiveScreen.hpp"
+#include "main/Shell/ScreenPreview.hpp"
 #include "main/Shell/ShellLanguage.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/StatusBar.hpp"
@@ -191,9 +191,9 @@ ui::View floatPreview(bool withQuestions) {
 
 // The float open under the mark, with this Mac's sessions and a request on top.
 ui::View floatOnScreen() {
-    return LiveScreen::preview([](bool zh) -> std::shared_ptr<void> {
+    return ScreenPreview::preview([](bool zh) -> std::shared_ptr<void> {
         struct Scene {
-            std::shared_ptr<platform::appkit::StatusItem> mark = LiveScreen::previewMark(3);
+            std::shared_ptr<platform::appkit::StatusItem> mark = ScreenPreview::previewMark(3);
             std::unique_ptr<FloatPreviewModels> models;
             FloatWindow window;
             std::shared_ptr<FloatHostingView> host;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/EventMonitor.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/RunLoop.hpp"
@@ -32,6 +33,7 @@ bool Application::setActivationPolicy(ActivationPolicy p) {
 }
 
 void Application::activate(bool) {
+    WindowServer::shared().setNeedsCommit();
     if (m_policy == ActivationPolicy::prohibited) return;
     m_hidden = false;
     if (m_active) return;
@@ -43,6 +45,7 @@ void Application::activate(bool) {
 }
 
 void Application::deactivate() {
+    WindowServer::shared().setNeedsCommit();
     if (!m_active) return;
     m_active = false;
     for (auto* w : windows())
@@ -53,6 +56,7 @@ void Application::deactivate() {
 }
 
 void Application::hide() {
+    WindowServer::shared().setNeedsCommit();
     if (m_hidden) return;
     m_hidden = true;
     for (auto* w : windows())
@@ -61,6 +65,7 @@ void Application::hide() {
 }
 
 void Application::unhide() {
+    WindowServer::shared().setNeedsCommit();
     if (!m_hidden) return;
     m_hidden = false;
     auto live = windows();
@@ -112,6 +117,7 @@ void Application::setKeyWindow(Window* w) {
 }
 
 void Application::updateKeyState() {
+    WindowServer::shared().setNeedsCommit();
     auto* now = keyWindow();
     auto* before = m_internal->effectiveKey;
     if (now == before) return;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/loop/RunLoop.hpp"
 
@@ -169,6 +170,7 @@ void Menu::popUp(Point location) {
     m_closeRequested = false;
     m_location = location;
     app.m_openMenus.push_back(this);
+    WindowServer::shared().setNeedsCommit();
     loop::RunLoop::main().pushMode(loop::Mode::eventTracking);
     if (delegate) delegate->menuWillOpen(*this);
     auto& in = app.internal();
@@ -177,12 +179,18 @@ void Menu::popUp(Point location) {
         auto handler = std::move(in.menuHandlers.front());
         in.menuHandlers.pop_front();
         handler(*this);
+    } else if (!in.onMenuOpened && WindowServer::shared().tracksMenus()) {
+        // A person at the window server: the menu stays open until they choose an item, press elsewhere or
+        // press Escape (or the application quits).
+        loop::RunLoop::main().runUntil([this] { return m_closeRequested || m_chosen || !WindowServer::shared().tracksMenus(); },
+                                       365.0 * 86400);
     }
     // Nobody is at the stand-in's pointer: a menu left open by the script closes now.
     m_open = false;
     loop::RunLoop::main().popMode();
     auto& open = app.m_openMenus;
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    WindowServer::shared().setNeedsCommit();
     if (delegate) delegate->menuDidClose(*this);
     if (m_chosen) {
         auto chosen = std::move(m_chosen);

@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/detail/Text.hpp"
 
 namespace platform::appkit {
@@ -72,6 +73,12 @@ std::optional<Rect> StatusItem::screenFrame() const {
         right -= w;
     }
     return std::nullopt;
+}
+
+void StatusBarButton::setImage(std::shared_ptr<Image> image) {
+    m_image = std::move(image);
+    ++m_imageSets;
+    WindowServer::shared().setNeedsCommit();
 }
 
 Rect StatusBarButton::bounds() const {

@@ -20,7 +20,7 @@ enum class ImagePosition { noImage, imageOnly, imageLeft, imageRight, imageLeadi
 class StatusBarButton {
 public:
     std::shared_ptr<Image> image() const { return m_image; }
-    void setImage(std::shared_ptr<Image> image) { m_image = std::move(image); ++m_imageSets; }
+    void setImage(std::shared_ptr<Image> image);
     int imageSets() const { return m_imageSets; }
     ImagePosition imagePosition = ImagePosition::imageLeading;
     std::string title;

@@ -6,6 +6,7 @@
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
@@ -112,6 +113,7 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
     m_host->setInvalidationHandler([this] {
         Size before = m_lastFitting;
         m_host->update();
+        WindowServer::shared().setNeedsDisplay(window());
         m_lastFitting = m_host->fittingSize();
         if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
         takeFocusFromTree();
@@ -154,6 +156,7 @@ void HostingView::setSceneBridgingToolbars(bool on) {
 void HostingView::setRootView(ui::View root) {
     Size before = m_lastFitting;
     m_host->setRoot(std::move(root));
+    WindowServer::shared().setNeedsDisplay(window());
     m_lastFitting = m_host->fittingSize();
     if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
 }
@@ -173,6 +176,7 @@ void HostingView::invalidateIntrinsicContentSize() { ++m_invalidations; }
 void HostingView::setFrame(Rect frame) {
     View::setFrame(frame);
     layoutHost();
+    WindowServer::shared().setNeedsDisplay(window());
 }
 
 void HostingView::layoutHost() const {

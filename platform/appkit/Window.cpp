@@ -7,6 +7,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Sound.hpp"
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
 #include "platform/base/Defaults.hpp"
@@ -17,6 +18,8 @@ namespace platform::appkit {
 namespace {
 auto& nc() { return observe::NotificationCenter::defaultCenter(); }
 Application::Internal& in() { return Application::shared().internal(); }
+// What the screen shows changed: the window server hears of it.
+void changed() { WindowServer::shared().setNeedsCommit(); }
 }  // namespace
 
 namespace detail {
@@ -55,6 +58,7 @@ Window::Window(Rect contentRect, unsigned style, bool deferred) : m_style(style)
 }
 
 Window::~Window() {
+    changed();
     for (auto* c : m_children) c->m_parent = nullptr;
     if (m_parent) {
         auto& ch = m_parent->m_children;
@@ -91,6 +95,7 @@ Rect Window::contentRectForFrame(Rect f) const {
 Rect Window::frameRectForContentRect(Rect c) const { return {c.x, c.y, c.width, c.height + contentInsetTop()}; }
 
 void Window::setToolbar(std::shared_ptr<Toolbar> t) {
+    changed();
     Size content = contentSize();
     double top = m_frame.maxY();
     m_toolbar = std::move(t);
@@ -145,6 +150,7 @@ void Window::setFrame(Rect f, bool, bool) {
     Rect old = m_frame;
     m_frame = f;
     ++m_frameChanges;
+    changed();
     double dx = f.x - old.x, dy = f.y - old.y;
     if (dx != 0 || dy != 0)
         for (auto* c : m_children) c->setFrameOrigin({c->m_frame.x + dx, c->m_frame.y + dy});
@@ -242,6 +248,7 @@ void Window::setFrameAutosaveName(const std::string& name) {
 }
 
 void Window::setContentView(std::shared_ptr<View> view) {
+    changed();
     if (m_content) m_content->m_window = nullptr;
     m_firstResponder = nullptr;
     m_content = std::move(view);
@@ -300,6 +307,7 @@ bool Window::isOnActiveSpace() const {
 }
 
 void Window::orderFront() {
+    changed();
     bool was = m_visible;
     takeSpace();
     m_visible = true;
@@ -314,6 +322,7 @@ void Window::orderFront() {
 void Window::orderFrontRegardless() { orderFront(); }
 
 void Window::orderBack() {
+    changed();
     takeSpace();
     m_visible = true;
     detail::reorderBack(this);
@@ -322,6 +331,7 @@ void Window::orderBack() {
 }
 
 void Window::orderOut() {
+    changed();
     for (auto* c : m_children) c->orderOut();
     if (!m_visible) return;
     m_visible = false;
@@ -335,6 +345,7 @@ void Window::orderOut() {
 }
 
 void Window::orderWindow(OrderingMode mode, Window* relativeTo) {
+    changed();
     if (mode == OrderingMode::out) return orderOut();
     takeSpace();
     m_visible = true;
@@ -388,6 +399,7 @@ void Window::zoom() {
 }
 
 void Window::addChildWindow(Window* child, OrderingMode mode) {
+    changed();
     if (!child || child == this) return;
     if (child->m_parent) child->m_parent->removeChildWindow(child);
     child->m_parent = this;

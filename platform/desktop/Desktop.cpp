@@ -643,6 +643,43 @@ public:
     bool updateWindow(uint32_t number, const Json& content) override {
         return call("windows.update", Json{{"number", number}, {"content", content}}).has_value();
     }
+    bool reshapeWindow(uint32_t number, const Json& shape, std::string* error) override {
+        Json args = shape.is_object() ? shape : Json::object();
+        args["number"] = number;
+        return call("windows.shape", args, error).has_value();
+    }
+    // Sent packed, in requests of a bounded size: a whole large window is several lines, none past what the
+    // desktop reads in one.
+    bool drawWindow(uint32_t number, const WindowPicture& picture, std::string* error) override {
+        constexpr size_t kMostPackedPerRequest = 6u << 20;
+        auto send = [&](Json regions) {
+            return call("windows.draw", Json{{"number", number}, {"width", picture.width}, {"height", picture.height},
+                                             {"regions", std::move(regions)}},
+                        error)
+                .has_value();
+        };
+        Json regions = Json::array();
+        size_t bytes = 0;
+        for (const auto& r : picture.regions) {
+            auto packed = deflatePixels(r.rgba);
+            if (!packed) {
+                if (error) *error = "the picture cannot be packed";
+                return false;
+            }
+            std::string text = b::base64Encode(*packed);
+            if (bytes > 0 && bytes + text.size() > kMostPackedPerRequest) {
+                if (!send(std::move(regions))) return false;
+                regions = Json::array();
+                bytes = 0;
+            }
+            bytes += text.size();
+            regions.push_back(Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"rgbaDeflated", std::move(text)}});
+        }
+        return send(std::move(regions));
+    }
+    bool restackWindows(const std::vector<uint32_t>& frontToBack, std::string* error) override {
+        return call("windows.restack", Json{{"numbers", frontToBack}}, error).has_value();
+    }
     void closeWindow(uint32_t number) override { call("windows.close", Json{{"number", number}}); }
 
     DesktopTime time() override {
@@ -1055,7 +1092,9 @@ std::vector<Desktop::AttributeAnswer> Desktop::copyAttributesOfEach(const std::v
     return answers;
 }
 
-std::unique_ptr<Desktop> localDesktop(const Json& world) {
+std::unique_ptr<Desktop> localDesktop(const Json& world) { return localDesktop(world, World::Renderer{}); }
+
+std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& renderer) {
     struct Local {
         World world;
         Caller caller;
@@ -1065,7 +1104,9 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
     };
     auto local = std::make_shared<Local>();
     if (auto w = World::load(world)) local->world = std::move(*w);
-    local->caller = Caller{static_cast<int32_t>(::getpid()), programName()};
+    local->world.setRenderer(renderer);
+    // One connection: what this process makes of its own is held as a client's would be.
+    local->caller = Caller{static_cast<int32_t>(::getpid()), programName(), 1};
     // In process, entries are delivered as they are made, on the caller's thread.
     struct LocalSubscription final : Desktop::Subscription {
         std::weak_ptr<Local> owner;
@@ -1081,6 +1122,7 @@ std::unique_ptr<Desktop> localDesktop(const Json& world) {
         auto l = weak.lock();
         if (!l) return;
         std::string kind = b::str(entry, "kind").value_or("");
+        if (auto to = b::strictInt(entry, "toPid"); to && *to != l->caller.pid) return;
         for (const auto& [id, s] : l->subscribers) {
             if (s.first.empty() || std::find(s.first.begin(), s.first.end(), kind) != s.first.end()) s.second(entry);
         }

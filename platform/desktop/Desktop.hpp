@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/Json.hpp"
+#include "platform/desktop/World.hpp"
 
 namespace platform::desktop {
 
@@ -259,6 +260,21 @@ struct Image {
     std::string rgba;  // width * height * 4 bytes, rows top first
 };
 
+// ---- Windows of this process -------------------------------------------------------------------------------
+
+// What a window shows, or the part of it drawn anew: the picture's size in pixels (its frame at the screen's
+// density) and the regions that changed, each straight RGBA, rows top first. A picture of another size than the
+// last starts from nothing: its regions should cover it.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    struct Region {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::string rgba;   // width * height * 4 bytes
+    };
+    std::vector<Region> regions;
+};
+
 // ---- Time ---------------------------------------------------------------------------------------------------
 
 // The desktop's clock. A stand-in desktop may keep time of its own (manual), which moves only when a test moves
@@ -375,11 +391,22 @@ public:
     virtual bool updateStream(uint64_t stream, const CaptureRequest& request, std::string* error) = 0;
     virtual void stopStream(uint64_t stream) = 0;
 
-    // Windows of this process (the lock guard's covers). The shape: frame, level, ignoresMouse, content (the
-    // world file's window content). Answers the window number; info gets what the desktop made of it
-    // ({"imageLoaded": bool}). The windows go when the process ends.
+    // Windows of this process: the lock guard's covers, and an application's own windows and panels. The shape
+    // (every member optional): frame (top-left origin, points), level, title, alpha, ignoresMouse, sharing
+    // ("none", "readOnly", "readWrite"), shadow, frost (what lies behind the window's ink is blurred), corner
+    // (the radius its shadow follows), nonactivating, onScreen, elements (the accessibility elements shown in it,
+    // each {role, label, value, identifier, enabled, frame}), and either content (the world file's window
+    // content, which the desktop draws) or pictures sent with drawWindow. Answers the window number; info gets
+    // what the desktop made of it ({"imageLoaded": bool}). The windows go with the connection that made them.
+    // The desktop bounds what one connection may hold (windows, their size, their pictures' bytes).
     virtual std::optional<uint32_t> createWindow(const Json& shape, Json* info = nullptr) = 0;
     virtual bool updateWindow(uint32_t number, const Json& content) = 0;
+    // Changes the members of the shape given (frame, level, title ...); the others stay.
+    virtual bool reshapeWindow(uint32_t number, const Json& shape, std::string* error = nullptr) = 0;
+    // The window's drawn contents: the picture's size and the regions drawn anew, sent packed.
+    virtual bool drawWindow(uint32_t number, const WindowPicture& picture, std::string* error = nullptr) = 0;
+    // This process's windows, front to back, brought in front of every other window of their levels.
+    virtual bool restackWindows(const std::vector<uint32_t>& frontToBack, std::string* error = nullptr) = 0;
     virtual void closeWindow(uint32_t number) = 0;
 
     // Time: the desktop's clock, and a pause on it (a manual clock moves on at once by the pause).
@@ -413,7 +440,8 @@ public:
 std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath);
 // A desktop that is not there: every call throws DesktopUnavailable with why (a program given no desktop).
 std::unique_ptr<Desktop> unreachableDesktop(const std::string& why);
-// An in-process world (unit tests, and the default when no desktop is named).
+// An in-process world (unit tests, and the default when no desktop is named), drawing with the renderer given.
 std::unique_ptr<Desktop> localDesktop(const Json& world);
+std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& renderer);
 
 }  // namespace platform::desktop

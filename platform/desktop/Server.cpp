@@ -15,6 +15,10 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <chrono>
+#include <ctime>
+
+#include "platform/base/Files.hpp"
 
 namespace platform::desktop {
 
@@ -70,8 +74,16 @@ struct Server::Impl {
         std::set<std::string> kinds;  // empty = every kind
         bool dropping = false;
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
+        bool said = false;    // its drop was said in the log
     };
     std::map<int, Client> clients;
+    // The live picture of the screen: written at most once a second after something on it changed.
+    std::string screenPath;
+    uint64_t screenWritten = 0;   // the world's screenChanges the picture on disk shows
+    std::string screenMinute;     // the menu bar's clock moves once a minute
+    std::chrono::steady_clock::time_point screenAt{};   // the next picture waits until then
+    bool screenFailing = false;
+    void writeScreen();
     uint64_t nextConnection = 0;
     bool stopping = false;
 
@@ -94,7 +106,7 @@ struct Server::Impl {
             std::fprintf(stderr, "desktopd: dropped client pid %d (%s): more than %zu bytes left unread\n",
                          static_cast<int>(c.caller.pid), c.caller.program.c_str(), maxPending);
             std::fflush(stderr);
-            c.dropping = true;
+            c.dropping = c.said = true;
         }
     }
     void flush(Client& c) {
@@ -136,6 +148,31 @@ Server::~Server() {
 }
 
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
+void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); }
+
+// Written whole (a temporary file renamed over it), so whoever opens the picture never sees half of one; a
+// failure is said once while the writes keep failing.
+void Server::Impl::writeScreen() {
+    screenWritten = world.screenChanges();
+    const auto began = std::chrono::steady_clock::now();
+    std::string why;
+    auto png = world.screenPNG(1, &why);
+    b::Error error;
+    bool written = png && b::writeAtomic(screenPath, *png, 0644, &error);
+    // A second after it is written, and never less than twice what drawing it took: on a slow machine the
+    // clients' requests still get most of the desktop's time, however often the screen changes.
+    const auto now = std::chrono::steady_clock::now();
+    screenAt = now + std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 2 * (now - began));
+    if (written) {
+        screenFailing = false;
+        return;
+    }
+    if (screenFailing) return;
+    screenFailing = true;
+    std::fprintf(stderr, "desktopd: cannot write the screen to %s: %s\n", screenPath.c_str(),
+                 png ? error.description.c_str() : why.c_str());
+    std::fflush(stderr);
+}
 
 namespace {
 
@@ -174,7 +211,10 @@ bool Server::start(std::string* error) {
         }
         std::string kind = b::str(entry, "kind").value_or("");
         std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
+        // An entry addressed to one process (the input a window of it gets) goes to that process alone.
+        auto to = b::strictInt(entry, "toPid");
         for (auto& [fd, c] : impl->clients) {
+            if (to && *to != c.caller.pid) continue;
             if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed, true);
         }
     });
@@ -234,6 +274,12 @@ int Server::run() {
         auto it = m->clients.find(fd);
         if (it == m->clients.end()) return;
         Caller gone = it->second.caller;
+        // A client that went away in the middle of a request: what it had made goes with it, and the log says so.
+        if (!it->second.said && !it->second.in.empty()) {
+            std::fprintf(stderr, "desktopd: dropped client pid %d (%s): it ended in the middle of a request\n",
+                         static_cast<int>(gone.pid), gone.program.c_str());
+            std::fflush(stderr);
+        }
         ::close(fd);
         m->clients.erase(it);
         m->world.disconnected(gone);
@@ -259,7 +305,25 @@ int Server::run() {
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
-        int n = ::poll(fds.data(), fds.size(), -1);
+        int timeout = -1;
+        if (!m->screenPath.empty()) {
+            std::time_t t = std::time_t(m->world.clockNow());
+            std::string minute = std::to_string(t / 60);
+            bool due = m->world.screenChanges() != m->screenWritten || minute != m->screenMinute;
+            if (due) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now());
+                if (wait.count() <= 0) {
+                    m->screenMinute = minute;
+                    m->writeScreen();
+                    timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now()).count()) + 1;
+                } else {
+                    timeout = int(wait.count()) + 1;
+                }
+            } else {
+                timeout = 1000;   // the clock's next minute
+            }
+        }
+        int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0) {
             if (errno == EINTR) continue;
             return 1;
@@ -301,16 +365,22 @@ int Server::run() {
             auto& client = found->second;
             if (fds[i].revents & POLLOUT) m->flush(client);
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                // What the socket holds, up to 4 MB a round: a window's picture is read in a few rounds, however
+                // long the rounds are, and one client holds the others only so long.
                 char buf[65536];
-                ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                    // nothing after all
-                } else if (got == 0) {
-                    client.ended = true;
-                } else if (got < 0) {
-                    client.dropping = true;
-                } else {
+                for (int reads = 0; reads < 64; ++reads) {
+                    ssize_t got = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+                    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        break;   // nothing more for now
+                    } else if (got == 0) {
+                        client.ended = true;
+                        break;
+                    } else if (got < 0) {
+                        client.dropping = true;
+                        break;
+                    }
                     client.in.append(buf, static_cast<size_t>(got));
+                    if (size_t(got) < sizeof(buf) || client.in.size() > kMaxLine) break;
                 }
             }
             size_t nl;
@@ -336,10 +406,31 @@ int Server::run() {
                     answer = Json{{"ok", true}, {"result", true}};
                 } else {
                     written = m->world.answer(*request, client.caller);
+                    // What the world refused with a word for the desktop's own log, and a client it drops.
+                    if (written.find("\"$log\"") != std::string::npos) {
+                        if (auto parsed = b::parse(written)) {
+                            answer = std::move(*parsed);
+                            written.clear();
+                            auto line = b::str(answer, "$log").value_or("");
+                            bool drop = b::boolean(answer, "$drop") == true;
+                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
+                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
+                            std::fflush(stderr);
+                            answer.erase("$log");
+                            answer.erase("$drop");
+                            if (drop) client.dropping = client.said = true;
+                        }
+                    }
                 }
                 m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
             }
-            if (client.in.size() > kMaxLine) client.dropping = true;
+            if (client.in.size() > kMaxLine && !client.dropping) {
+                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
+                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
+                std::fflush(stderr);
+                client.dropping = true;
+                client.said = true;
+            }
             if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
         }
         std::vector<int> gone;

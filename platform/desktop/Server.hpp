@@ -18,6 +18,9 @@ public:
 
     static constexpr size_t kDefaultMaxPending = 8 * 1024 * 1024;
     void setMaxPending(size_t bytes);
+    // Keeps a PNG of the screen as a person sees it at this path, written at most once a second after something
+    // on it changed (and when the menu bar's clock moves on).
+    void setScreenFile(std::string path);
 
     // Binds the socket (0600, a stale socket file replaced; a socket that answers is another desktop's and is
     // refused) and opens the log (0600); false with a reason on failure.

@@ -736,6 +736,14 @@ Json World::handle(const Json& request, const Caller& c) {
     // Every member is read with checked access; this only keeps a reading that was missed from ending the
     // desktop of every process.
     try {
+        // What only reads leaves the screen as it was; anything else may change it.
+        static const std::set<std::string> reads = {
+            "windows.list", "screens", "pointer", "apps.list", "apps.front", "ax.trusted", "ax.get", "ax.getMany",
+            "ax.getEach", "ax.names", "ax.actions", "ax.hit", "ax.window", "private.has", "private.front",
+            "private.pid", "private.psn", "private.focusWindow", "input.idle", "session.get", "capture.allowed",
+            "capture.content", "capture.screenshot", "clock.get", "pasteboard.count", "pasteboard.items",
+            "services.list", "test.log", "test.value", "test.streams", "test.power", "screen.picture", "person.find"};
+        if (!reads.count(b::str(request, "op").value_or(""))) ++m_screenChanges;
         return handleChecked(request, c);
     } catch (const std::exception& e) {
         return err(std::string("malformed request: ") + e.what());
@@ -884,6 +892,7 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         r["active"] = b::strictInt(m_world, "front").value_or(0) == a.pid;
         return r;
     };
+    if (auto r = handleWindows(o, args, c)) return *r;
     if (auto r = handleScreens(o, args, c)) return *r;
     if (auto r = handlePrivacy(o, args, c)) return *r;
     auto pidArg = [&]() -> int32_t {

@@ -48,10 +48,17 @@
 // one layer-0 window at systemSettings.frame) on the privacy list the url names; settings.move {bounds},
 // settings.close; settings.drop {path, program} lists a dragged bundle; test.settingsSwitch {program, on} is the
 // person's switch in that list. The window shows the list with each switch as the store holds it.
+// Windows of one's own (WorldWindows.cpp): windows.create, windows.shape, windows.draw (the picture's regions,
+// packed), windows.restack, windows.close; app.announce (an application of a process: its name, menus' titles,
+// whether it is active, and its windows' accessibility elements as its tree); screen.picture (the screen as a
+// person sees it, a PNG); person.input (a person's pointer or key, routed to the window under the point or the
+// application that takes the keys: a process's windows get "windowEvent" entries addressed to it by "toPid") and
+// person.find (the visible element with an accessibility label).
 // Members this list does not know are kept for their readers; the listed ones are checked whole at load.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,10 +96,39 @@ public:
     // Seconds for log stamps and idle times; replaceable so unit tests stay deterministic.
     void setClock(std::function<double()> now) { m_now = std::move(now); }
 
+    // What one picture of the screen, or of a part of it, shows: the windows as layers, back to front, with the
+    // menu bar between those below its level and those above.
+    struct Scene {
+        struct Box {
+            double x = 0, y = 0, width = 0, height = 0;   // points, top-left origin
+        };
+        struct Layer {
+            Box frame;
+            int width = 0, height = 0;                   // pixels of rgba
+            std::shared_ptr<const std::string> rgba;     // straight, rows top first
+            double alpha = 1;
+            bool shadow = false;                         // a shadow under the frame, rounded by corner
+            bool frost = false;                          // what lies behind the layer's ink is blurred
+            double corner = 0;
+        };
+        struct MenuBar {
+            Box frame;
+            std::vector<std::string> titles;   // the active application's: its name (bold) first
+            std::string clock;
+        };
+        Box region;                 // what the picture shows
+        int width = 0, height = 0;  // its pixels
+        std::vector<Box> screens;   // the desktop's backdrop is drawn on them
+        double background = -1;     // a grey (0 to 1) in place of the backdrop where no window is; < 0: none
+        std::vector<Layer> below, above;
+        std::optional<MenuBar> menuBar;
+    };
     // Draws a window's content (the world file's "content") into width x height RGBA pixels; imageLoads tells
-    // whether an image file decodes. Without one, windows show their fill only and no image loads. Content laid
-    // out in points (the screen cover) is drawn at `scale` pixels a point, over `behind` (the picture under the
-    // window, width x height RGBA) when the window is drawn on a display.
+    // whether an image file decodes; compose draws a scene (width x height straight RGBA); png encodes a picture.
+    // Without them, windows show their fill only, no image loads, a scene is laid without shadows, frost or
+    // menu bar, and the screen cannot be written as a picture. Content laid out in points (the screen cover) is
+    // drawn at `scale` pixels a point, over `behind` (the picture under the window, width x height RGBA) when the
+    // window is drawn on a display.
     struct Surroundings {
         double scale = 1;
         const std::string* behind = nullptr;
@@ -100,8 +136,17 @@ public:
     struct Renderer {
         std::function<std::string(const Json& content, int width, int height, const Surroundings& around)> draw;
         std::function<bool(const std::string& path)> imageLoads;
+        std::function<std::string(const Scene& scene)> compose;
+        std::function<std::string(const std::string& rgba, int width, int height)> png;
     };
     void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    // The whole screen as a PNG at a scale (pixels per point), as a person sees it: the backdrop, every window on
+    // screen by level, the menu bar and the windows above it. None (with why) when it cannot be drawn.
+    std::optional<std::string> screenPNG(double scale, std::string* error = nullptr);
+    // Grows whenever something that the screen shows may have changed.
+    uint64_t screenChanges() const { return m_screenChanges; }
+    // Seconds of the desktop's clock (stamps, idle times, the menu bar's clock).
+    double clockNow() const { return now(); }
 
 private:
     struct Element {
@@ -131,10 +176,20 @@ private:
         std::vector<std::string> links;  // children given as {"ref": id}
         std::optional<uint32_t> backgroundFocusWindow;
         int nextId = 0;
+        uint64_t connection = 0;   // an application that announced itself: it goes with its connection
+        std::vector<std::string> menuTitles;
     };
 
     Json handleChecked(const Json& request, const Caller& caller);
     std::string eachAnswer(const Json& args, const Caller& caller);
+    // Windows of one's own, an application's announcement, the screen's picture and a person's input
+    // (WorldWindows.cpp); none when op is not one.
+    std::optional<Json> handleWindows(const std::string& op, const Json& args, const Caller& caller);
+    Scene sceneOf(const Scene::Box& region, int width, int height, bool asSeen, const std::set<int64_t>* only,
+                  double background);
+    std::string composeScene(const Scene& scene) const;
+    std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height, double scale);
+    void rebuildClientApp(uint64_t connection);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
     // The reset tool, the re-confirmation dialog and System Settings (WorldPrivacy.cpp); none when op is not one.
@@ -194,6 +249,22 @@ private:
     };
     std::map<uint64_t, ServiceProvider> m_services;  // by connection: the application's Services menu entries
     uint32_t m_nextWindow = 5000;
+    // What processes drew into their windows, by window number.
+    struct Picture {
+        int width = 0, height = 0;
+        std::shared_ptr<std::string> rgba;
+    };
+    std::map<int64_t, Picture> m_pictures;
+    std::map<std::string, std::shared_ptr<const std::string>> m_contentCache;   // drawn world contents
+    uint64_t m_screenChanges = 1;
+    // The person's input routed as a window server does: where the keys go (an application that took the last
+    // click), the window a press went to (its drags and release follow it), a window moved by its title bar.
+    int32_t m_keyFocus = 0;
+    std::optional<int64_t> m_pressWindow;
+    std::optional<std::pair<double, double>> m_titleDrag;
+    std::optional<Json> personInput(const Json& args, const Caller& c);
+    std::optional<int64_t> windowAt(double x, double y);
+    std::optional<Json> findLabelled(const std::string& label);
     bool personInputSwallowed(int64_t type) const;
     // Test drivers: processes the desktop started (stand-ins for other processes), ended and reaped at once
     // when a log entry of the given kind is made, so the end is complete before the request is answered.

@@ -75,6 +75,26 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
             error = "the window to capture is gone";
             return std::nullopt;
         }
+        if (b::str(*w, "sharing") == std::string("none")) {
+            error = "the window is not shared";
+            return std::nullopt;
+        }
+        // A window a process draws itself: its picture, laid at the size asked for.
+        if (m_pictures.count(*one)) {
+            Scene scene;
+            auto bounds = boxOf(b::object(*w, "bounds")).value_or(Box{0, 0, 1, 1});
+            scene.region = {0, 0, std::max(1e-6, bounds.w), std::max(1e-6, bounds.h)};
+            scene.width = width;
+            scene.height = height;
+            scene.background = 0;
+            Scene::Layer layer;
+            layer.frame = scene.region;
+            layer.width = m_pictures[*one].width;
+            layer.height = m_pictures[*one].height;
+            layer.rgba = m_pictures[*one].rgba;
+            scene.below.push_back(std::move(layer));
+            return composeScene(scene);
+        }
         const Json* content = b::object(*w, "content");
         auto bounds = boxOf(b::object(*w, "bounds"));
         Surroundings alone;
@@ -98,12 +118,6 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
         return std::nullopt;
     }
     double grey = std::clamp(b::number(req, "background").value_or(0.5), 0.0, 1.0);
-    uint8_t level = static_cast<uint8_t>(std::lround(grey * 255));
-    std::string canvas(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, '\0');
-    for (size_t i = 0; i < canvas.size(); i += 4) {
-        canvas[i] = canvas[i + 1] = canvas[i + 2] = static_cast<char>(level);
-        canvas[i + 3] = static_cast<char>(255);
-    }
     std::set<int64_t> included;
     if (const Json* inc = b::array(req, "include")) {
         for (const auto& n : *inc) {
@@ -111,52 +125,7 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
         }
     }
     bool all = b::boolean(req, "allWindows").value_or(false);
-    double sx = width / region.w, sy = height / region.h;
-    if (windows) {
-        // Back to front, so the front window ends on top.
-        for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
-            const Json& w = *it;
-            auto number = b::strictInt(w, "number").value_or(-1);
-            if (!(all ? b::boolean(w, "onScreen").value_or(true) : included.count(number) > 0)) continue;
-            auto bounds = boxOf(b::object(w, "bounds"));
-            if (!bounds || bounds->w <= 0 || bounds->h <= 0) continue;
-            int px = static_cast<int>(std::floor((bounds->x - region.x) * sx));
-            int py = static_cast<int>(std::floor((bounds->y - region.y) * sy));
-            int pw = std::max(1, static_cast<int>(std::lround(bounds->w * sx)));
-            int ph = std::max(1, static_cast<int>(std::lround(bounds->h * sy)));
-            if (px >= width || py >= height || px + pw <= 0 || py + ph <= 0) continue;
-            if (static_cast<int64_t>(pw) * ph > kMaxPixels) continue;
-            const Json* content = b::object(w, "content");
-            Surroundings around;
-            around.scale = sx;
-            // A cover blurs what is behind it: the picture so far under its frame (black off the picture).
-            std::string behind;
-            if (content && b::object(*content, "cover")) {
-                behind.assign(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, '\0');
-                for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
-                    int x0 = std::max(0, px), x1 = std::min(width, px + pw);
-                    if (x1 <= x0) break;
-                    std::copy_n(canvas.data() + (static_cast<size_t>(y) * width + x0) * 4, static_cast<size_t>(x1 - x0) * 4,
-                                behind.data() + (static_cast<size_t>(y - py) * pw + (x0 - px)) * 4);
-                }
-                around.behind = &behind;
-            }
-            std::string pixels = drawContent(content ? *content : Json::object(), pw, ph, around);
-            for (int y = std::max(0, py); y < std::min(height, py + ph); ++y) {
-                for (int x = std::max(0, px); x < std::min(width, px + pw); ++x) {
-                    size_t from = (static_cast<size_t>(y - py) * pw + (x - px)) * 4;
-                    size_t to = (static_cast<size_t>(y) * width + x) * 4;
-                    unsigned alpha = static_cast<unsigned char>(pixels[from + 3]);
-                    for (int k = 0; k < 3; ++k) {
-                        unsigned src = static_cast<unsigned char>(pixels[from + k]);
-                        unsigned dst = static_cast<unsigned char>(canvas[to + k]);
-                        canvas[to + k] = static_cast<char>((src * alpha + dst * (255 - alpha)) / 255);
-                    }
-                }
-            }
-        }
-    }
-    return canvas;
+    return composeScene(sceneOf({region.x, region.y, region.w, region.h}, width, height, false, all ? nullptr : &included, grey));
 }
 
 bool World::personInputSwallowed(int64_t type) const {
@@ -171,6 +140,7 @@ void World::disconnected(const Caller& c) {
         Json kept = Json::array();
         for (const auto& w : *ws) {
             if (b::strictInt(w, "$connection") == static_cast<int64_t>(c.connection)) {
+                m_pictures.erase(b::strictInt(w, "number").value_or(0));
                 record(c, "windowClose", Json{{"number", b::strictInt(w, "number").value_or(0)}});
                 continue;
             }
@@ -178,6 +148,16 @@ void World::disconnected(const Caller& c) {
         }
         *ws = kept;
     }
+    for (auto it = m_apps.begin(); it != m_apps.end();) {
+        if (it->connection && it->connection == c.connection) {
+            if (b::strictInt(m_world, "front").value_or(0) == it->pid) m_world["front"] = nullptr;
+            record(c, "appGone", Json{{"pid", it->pid}});
+            it = m_apps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++m_screenChanges;
     for (auto it = m_streams.begin(); it != m_streams.end();) {
         if (it->second.connection == c.connection) {
             record(c, "streamStop", Json{{"stream", it->first}});
@@ -238,6 +218,7 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
                 for (const auto& w : *ws) {
                     if (onScreenOnly && !b::boolean(w, "onScreen").value_or(true)) continue;
                     if (excludeDesktop && b::boolean(w, "desktop").value_or(false)) continue;
+                    if (b::str(w, "sharing") == std::string("none")) continue;   // kept from every capture
                     int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
                     Json one = Json{{"id", b::strictInt(w, "number").value_or(0)},
                                     {"layer", b::strictInt(w, "layer").value_or(0)},
@@ -348,58 +329,6 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
         Json list = Json::array();
         for (const auto& [id, s] : m_streams) list.push_back(Json{{"stream", id}, {"name", s.name}, {"request", s.request}});
         return okResult(list);
-    }
-
-    // ---- windows of one's own
-    if (o == "windows.create") {
-        Json w = Json::object();
-        w["number"] = m_nextWindow++;
-        w["pid"] = c.pid > 0 ? c.pid : 0;
-        w["ownerName"] = c.program;
-        w["layer"] = b::strictInt(args, "level").value_or(0);
-        if (const Json* f = b::nonNull(args, "frame")) w["bounds"] = *f;
-        if (auto t = b::str(args, "title")) w["title"] = *t;
-        if (const Json* content = b::nonNull(args, "content")) w["content"] = *content;
-        w["ignoresMouse"] = b::boolean(args, "ignoresMouse").value_or(false);
-        if (auto problem = checkWorldMember("windows", Json::array({w}))) return errResult("windows.create: " + *problem);
-        w["$connection"] = c.connection;
-        // Whether the content's picture (a cover's face) decodes: its maker falls back when it does not.
-        bool imageLoaded = false;
-        const Json content = w.value("content", Json::object());
-        auto image = b::str(content, "image");
-        if (const Json* cover = b::object(content, "cover"); cover && !image) image = b::str(*cover, "face");
-        if (image) imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
-        if (!m_world.contains("windows") || !m_world["windows"].is_array()) m_world["windows"] = Json::array();
-        m_world["windows"].insert(m_world["windows"].begin(), w);  // in front of everything
-        Json logged = w;
-        logged.erase("$connection");
-        record(c, "windowCreate", logged);
-        return okResult(Json{{"number", w["number"]}, {"imageLoaded", imageLoaded}});
-    }
-    if (o == "windows.update" || o == "windows.close") {
-        auto number = b::strictInt(args, "number");
-        Json* ws = m_world.contains("windows") ? &m_world["windows"] : nullptr;
-        if (!number || !ws || !ws->is_array()) return errResult("no such window");
-        for (size_t i = 0; i < ws->size(); ++i) {
-            Json& w = (*ws)[i];
-            if (b::strictInt(w, "number") != *number) continue;
-            if (b::strictInt(w, "$connection") != static_cast<int64_t>(c.connection)) return errResult("not a window of this process");
-            if (o == "windows.close") {
-                ws->erase(ws->begin() + static_cast<std::ptrdiff_t>(i));
-                record(c, "windowClose", Json{{"number", *number}});
-                return okResult(true);
-            }
-            const Json* content = b::object(args, "content");
-            if (!content) return errResult("windows.update: content must be an object");
-            Json probe = w;
-            probe.erase("$connection");
-            probe["content"] = *content;
-            if (auto problem = checkWorldMember("windows", Json::array({probe}))) return errResult("windows.update: " + *problem);
-            w["content"] = *content;
-            record(c, "windowUpdate", Json{{"number", *number}, {"content", *content}});
-            return okResult(true);
-        }
-        return errResult("no such window");
     }
 
     // ---- event taps

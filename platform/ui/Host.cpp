@@ -893,8 +893,8 @@ Found Host::hitTest(Point p) {
     return best ? Found(this, best) : Found();
 }
 
-std::string Host::accessibilityTree() {
-    std::ostringstream out;
+// The elements a screen reader would find, in tree order, each with its depth.
+void Host::eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn) {
     std::function<void(Element*, int)> visit = [&](Element* e, int depth) {
         if (e->inactive) return;
         Found f(this, e);
@@ -905,20 +905,47 @@ std::string Host::accessibilityTree() {
             bool axHidden = false;
             for (Element* x = e; x; x = x->parent)
                 if (const Attrs* xa = attrsOf(*x); xa && xa->axHidden.value_or(false)) axHidden = true;
-            if (!axHidden) {
-                out << std::string(size_t(depth) * 2, ' ') << f.kind();
-                if (auto l = f.label(); !l.empty()) out << " label=\"" << l << "\"";
-                if (auto v = f.value(); !v.empty()) out << " value=\"" << v << "\"";
-                if (auto i = f.identifier(); !i.empty()) out << " id=" << i;
-                out << "\n";
-            }
+            if (!axHidden) fn(f, depth);
             if (a && a->axChildren && *a->axChildren != AccessibilityChildren::contain) return;
             ++depth;
         }
         for (auto& c : e->children) visit(c.get(), depth);
     };
     visit(rootElement(), 0);
+}
+
+std::string Host::accessibilityTree() {
+    std::ostringstream out;
+    eachAccessibilityElement([&](const Found& f, int depth) {
+        out << std::string(size_t(depth) * 2, ' ') << f.kind();
+        if (auto l = f.label(); !l.empty()) out << " label=\"" << l << "\"";
+        if (auto v = f.value(); !v.empty()) out << " value=\"" << v << "\"";
+        if (auto i = f.identifier(); !i.empty()) out << " id=" << i;
+        out << "\n";
+    });
     return out.str();
+}
+
+std::vector<Host::AccessibilityElement> Host::accessibilityElements(size_t most) {
+    std::vector<AccessibilityElement> out;
+    eachAccessibilityElement([&](const Found& f, int) {
+        if (out.size() >= most) return;
+        AccessibilityElement e;
+        Element* x = f.element();
+        e.role = x->as<ButtonNode>() ? "AXButton"
+                 : x->as<ToggleNode>() ? "AXCheckBox"
+                 : x->as<TextFieldNode>() ? "AXTextField"
+                 : x->as<TextNode>() ? "AXStaticText"
+                 : x->as<ImageNode>() ? "AXImage"
+                                      : "AXGroup";
+        e.label = f.label();
+        e.value = f.value();
+        e.identifier = f.identifier();
+        e.frame = f.frame();
+        e.enabled = f.isEnabled();
+        out.push_back(std::move(e));
+    });
+    return out;
 }
 
 // ---- Actions

@@ -143,6 +143,14 @@ public:
     Found hitTest(Point p);                        // the deepest view at a point that takes taps
     std::string dump();                            // the whole tree (for failure messages)
     std::string accessibilityTree();               // elements with label, value, traits, identifier
+    // The elements a screen reader finds, in tree order (at most `most`): role ("AXButton", "AXStaticText",
+    // "AXTextField", "AXCheckBox", "AXImage", "AXGroup"), label, value, identifier, frame (root coordinates).
+    struct AccessibilityElement {
+        std::string role, label, value, identifier;
+        Rect frame;
+        bool enabled = true;
+    };
+    std::vector<AccessibilityElement> accessibilityElements(size_t most = 2000);
 
     // Actions (each resolves and lays out again afterwards)
     bool tap(const By& by);
@@ -218,6 +226,7 @@ public:
 private:
     friend class Found;
     detail::Element* rootElement();
+    void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
     std::shared_ptr<detail::HostCore> m_core;
 };

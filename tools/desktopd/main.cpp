@@ -1,6 +1,7 @@
 // desktopd: the stand-in desktop shared by every process of a run or a test.
-//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>]
-// The socket defaults to MIRRAVEL_DESKTOP. Once it listens it writes "ready" and a line feed to standard
+//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>] [--screen <file.png>]
+// The socket defaults to MIRRAVEL_DESKTOP. --screen keeps a PNG of the screen as a person sees it (every
+// window by level, the menu bar), written at most once a second after something on it changed. Once it listens it writes "ready" and a line feed to standard
 // output; it ends on SIGTERM or SIGINT. tools/desktopd/default-world.json is a starting world for runs:
 // terminals, editors and agent hosts with their windows. The world format is described in World.hpp.
 #include <unistd.h>
@@ -12,13 +13,14 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/desktop/Server.hpp"
+#include "platform/desktop/draw/ScreenDrawing.hpp"
 #include "tools/desktopd/Render.hpp"
 
 namespace b = platform::base;
 namespace d = platform::desktop;
 
 int main(int argc, char** argv) {
-    std::string worldPath, socketPath = b::Env::get("MIRRAVEL_DESKTOP", ""), logPath;
+    std::string worldPath, socketPath = b::Env::get("MIRRAVEL_DESKTOP", ""), logPath, screenPath;
     size_t maxUnread = d::Server::kDefaultMaxPending;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -28,12 +30,15 @@ int main(int argc, char** argv) {
             socketPath = argv[++i];
         } else if (i + 1 < argc && a == "--log") {
             logPath = argv[++i];
+        } else if (i + 1 < argc && a == "--screen" && argv[i + 1][0] != '\0') {
+            screenPath = argv[++i];
         } else if (i + 1 < argc && a == "--max-unread" && b::parse(argv[i + 1]) && b::strictInt(*b::parse(argv[i + 1])) &&
                    *b::strictInt(*b::parse(argv[i + 1])) > 0) {
             maxUnread = static_cast<size_t>(*b::strictInt(*b::parse(argv[++i])));
         } else {
             std::fprintf(stderr,
-                         "usage: desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>]\n");
+                         "usage: desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>] "
+                         "[--screen <file.png>]\n");
             return 2;
         }
     }
@@ -57,9 +62,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "desktopd: %s: %s\n", worldPath.c_str(), why.c_str());
         return 1;
     }
-    world->setRenderer(desktopd::cairoRenderer());
+    auto renderer = desktopd::cairoRenderer();
+    auto screen = d::draw::renderer();
+    renderer.compose = screen.compose;
+    renderer.png = screen.png;
+    world->setRenderer(renderer);
     d::Server server(std::move(*world), socketPath, logPath);
     server.setMaxPending(maxUnread);
+    if (!screenPath.empty()) server.setScreenFile(screenPath);
     if (!server.start(&why)) {
         std::fprintf(stderr, "desktopd: %s\n", why.c_str());
         return 1;

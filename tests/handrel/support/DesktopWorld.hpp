@@ -74,7 +74,7 @@ inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& ea
     std::string got;
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0) break;
+        if (::poll(&p, 1, 60000) <= 0) break;
         char buf[4096];
         ssize_t n = ::read(out[0], buf, sizeof(buf));
         if (n <= 0) break;
@@ -85,6 +85,8 @@ inline pid_t spawnDesktopd(const std::vector<std::string>& args, std::string& ea
         }
     }
     ::close(out[0]);
+    // Not ready in time (a loaded machine) is a failure to start, never a wait for a desktop that runs on.
+    ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     earlyOutput = got;

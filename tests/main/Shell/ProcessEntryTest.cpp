@@ -78,7 +78,9 @@ TEST(ProcessEntry, ABadCommandLinePrintsUsageAndExitsTwo) {
                           // An option that only begins like a known one is another option.
                           Case{"--snapshotX", "unknown option --snapshotX"},
                           Case{"--snapshotX=/tmp/x.png", "unknown option --snapshotX=/tmp/x.png"},
-                          Case{"--live-screens /tmp/x.png", "unknown option --live-screens"}}) {
+                          Case{"--live-screens /tmp/x.png", "unknown option --live-screens"},
+                          // The live picture is the desktop's now (desktopd --screen).
+                          Case{"--live-screen /tmp/x.png", "unknown option --live-screen"}}) {
         auto r = entryRun(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.err.find("Usage: mirravel-vond"), std::string::npos) << c.args;

@@ -806,6 +806,9 @@ TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
         {"unreadable", FakeDesktop::line("not json at all"), "unreadable answer from the desktop at "},
         {"not an object", FakeDesktop::line("[1,2,3]"), "unreadable answer from the desktop at "},
     };
+    // The 256 MB the client refuses to read past must reach it within its wait for an answer, on a busy
+    // machine too: the wait is the longest a desktop may be given.
+    ::setenv("MIRRAVEL_DESKTOP_TIMEOUT", "600", 1);
     for (const auto& c : cases) {
         FakeDesktop fake({c.answer});
         auto d = connectDesktop(fake.socket());
@@ -820,6 +823,7 @@ TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120)) << c.what;
         EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable) << c.what << ": and from then on";
     }
+    ::unsetenv("MIRRAVEL_DESKTOP_TIMEOUT");
     // A subscription whose entry never ends is lost too.
     FakeDesktop fake({[endless](int fd) {
         FakeDesktop::line(R"({"ok":true,"result":{}})")(fd);

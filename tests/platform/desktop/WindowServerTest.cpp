@@ -1,0 +1,480 @@
+// The stand-in desktop as the one window server: windows a process draws itself (listed, captured, composed by
+// level with the menu bar), what one client may hold, the person's input routed to the window under the point,
+// the live picture, and desk, the command line a person uses.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/base/Base64.hpp"
+#include "platform/base/Env.hpp"
+#include "platform/base/Files.hpp"
+#include "platform/desktop/PackedPixels.hpp"
+#include "platform/desktop/World.hpp"
+#include "platform/desktop/draw/ScreenDrawing.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
+
+// The screen's drawing in this process loads fonts, whose caches live as long as the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\n"; }
+
+using platform::base::Json;
+using namespace platform::desktop;
+using testing_desktop::DesktopWorld;
+
+namespace {
+
+namespace b = platform::base;
+
+Json serverWorld() {
+    return Json{{"apps", Json::array({Json{{"pid", 401}, {"bundleId", "com.apple.Terminal"}, {"name", "Terminal"},
+                                           {"windows", Json::array({Json{{"id", "tw"}, {"role", "AXWindow"}, {"window", 101},
+                                                                         {"frame", {{"x", 40}, {"y", 60}, {"width", 600}, {"height", 400}}},
+                                                                         {"children", Json::array({Json{{"id", "field"}, {"role", "AXTextArea"},
+                                                                                                        {"frame", {{"x", 60}, {"y", 100}, {"width", 300}, {"height", 40}}},
+                                                                                                        {"value", ""}}})}}})}}})},
+                {"windows", Json::array({Json{{"number", 101}, {"pid", 401}, {"layer", 0}, {"title", "vond — claude"},
+                                              {"bounds", {{"x", 40}, {"y", 60}, {"width", 600}, {"height", 400}}},
+                                              {"content", {{"fill", "#202020"}}}}})},
+                {"front", 401},
+                {"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                                              {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 800}, {"height", 575}}}, {"scale", 2}}})},
+                {"permissions", {{"accessibility", true}, {"screenRecording", true}}}};
+}
+
+Json frame(double x, double y, double w, double h) { return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
+
+// width x height of one colour, as a packed region covering a picture.
+Json solidRegion(int x, int y, int w, int h, uint32_t rgba) {
+    std::string px(size_t(w) * size_t(h) * 4, '\0');
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = char(rgba >> 24), px[i + 1] = char(rgba >> 16), px[i + 2] = char(rgba >> 8), px[i + 3] = char(rgba);
+    }
+    return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"rgbaDeflated", b::base64Encode(*deflatePixels(px))}};
+}
+
+struct Served {
+    World world;
+    Caller app{900, "mirravel-vond", 7};
+    Caller other{950, "handrel", 8};
+    Served() {
+        world = *World::load(serverWorld());
+        world.setRenderer(draw::renderer());
+    }
+    Json call(const Caller& c, const std::string& op, const Json& args = Json::object()) {
+        return world.handle(Json{{"op", op}, {"args", args}}, c);
+    }
+    int64_t create(const Caller& c, const Json& shape) {
+        auto r = call(c, "windows.create", shape);
+        return b::strictInt(r.value("result", Json()), "number").value_or(-1);
+    }
+    std::vector<Json> entries(const std::string& kind) {
+        std::vector<Json> out;
+        for (const auto& e : world.log())
+            if (b::str(e, "kind") == kind) out.push_back(e);
+        return out;
+    }
+    // The straight RGBA of a capture of one window.
+    std::string capture(int64_t number, int w, int h) {
+        auto r = call(other, "capture.screenshot", Json{{"window", number}, {"width", w}, {"height", h}});
+        auto text = b::str(r.value("result", Json()), "rgba");
+        return text ? b::base64Decode(*text).value_or("") : "";
+    }
+};
+
+// A PNG read back: its size and the colour (0xRRGGBB) of a pixel.
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px;
+    uint32_t pixel(int x, int y) const {
+        return x < width && y < height && x >= 0 && y >= 0 ? px[size_t(y) * size_t(width) + size_t(x)] & 0xffffff : 0;
+    }
+};
+Png readPng(const std::string& path) {
+    Png p;
+    auto* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.px.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + size_t(y) * size_t(stride))[x]);
+    }
+    cairo_surface_destroy(s);
+    return p;
+}
+
+uint32_t pixelAt(const std::string& rgba, int width, int x, int y) {
+    size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    if (i + 4 > rgba.size()) return 0;
+    return uint32_t(uint8_t(rgba[i])) << 16 | uint32_t(uint8_t(rgba[i + 1])) << 8 | uint8_t(rgba[i + 2]);
+}
+
+TEST(WindowServer, AProcesssWindowsAreListedCapturedAndGoWithItsConnection) {
+    Served s;
+    auto panel = s.create(s.app, Json{{"frame", frame(640, 100, 200, 100)}, {"level", 3}, {"title", "Question"}, {"shadow", true}});
+    ASSERT_GT(panel, 0);
+    ASSERT_EQ(s.call(s.app, "windows.draw", Json{{"number", panel}, {"width", 400}, {"height", 200},
+                                                  {"regions", Json::array({solidRegion(0, 0, 400, 200, 0xd02020ff)})}})["ok"], true);
+    // Only a corner drawn anew.
+    ASSERT_EQ(s.call(s.app, "windows.draw", Json{{"number", panel}, {"width", 400}, {"height", 200},
+                                                  {"regions", Json::array({solidRegion(0, 0, 64, 64, 0x20c040ff)})}})["ok"], true);
+    auto list = s.call(s.other, "windows.list")["result"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["number"], panel) << "a new window comes in front";
+    EXPECT_EQ(list[0]["pid"], 900);
+    EXPECT_EQ(list[0]["layer"], 3);
+    EXPECT_EQ(list[0]["name"], "Question");
+    EXPECT_EQ(list[0]["bounds"]["x"], 640);
+    std::string px = s.capture(panel, 200, 100);
+    ASSERT_EQ(px.size(), 200u * 100u * 4u);
+    EXPECT_EQ(pixelAt(px, 200, 10, 10), 0x20c040u) << "the region sent anew";
+    EXPECT_EQ(pixelAt(px, 200, 150, 80), 0xd02020u) << "the rest as first drawn";
+    auto content = s.call(s.other, "capture.content")["result"]["windows"];
+    EXPECT_EQ(content[0]["id"], panel);
+    // A window kept from being shared is on the screen, but no capture gets it.
+    ASSERT_EQ(s.call(s.app, "windows.shape", Json{{"number", panel}, {"sharing", "none"}})["ok"], true);
+    EXPECT_EQ(s.call(s.other, "capture.screenshot", Json{{"window", panel}, {"width", 10}, {"height", 10}})["ok"], false);
+    EXPECT_EQ(s.call(s.other, "capture.content")["result"]["windows"].size(), 1u);
+    EXPECT_EQ(s.call(s.other, "windows.list")["result"].size(), 2u);
+    // Another process cannot touch it; its own connection's end takes it away.
+    EXPECT_EQ(s.call(s.other, "windows.close", Json{{"number", panel}})["ok"], false);
+    s.world.disconnected(s.app);
+    EXPECT_EQ(s.call(s.other, "windows.list")["result"].size(), 1u);
+}
+
+// One line each in the desktop's log for what a client may not do, and the others are served all the while.
+TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
+    struct Case {
+        const char* what;
+        std::function<Json(Served&, int64_t window)> ask;
+        bool drop;
+    };
+    const std::vector<Case> cases = {
+        {"a window of 100,000 x 100,000 points",
+         [](Served& s, int64_t) { return s.call(s.app, "windows.create", Json{{"frame", frame(0, 0, 100000, 100000)}}); }, false},
+        {"a frame that is not numbers",
+         [](Served& s, int64_t w) { return s.call(s.app, "windows.shape", Json{{"number", w}, {"frame", {{"x", "a"}}}}); }, false},
+        {"contents larger than the window",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 4000}, {"height", 40},
+                                                       {"regions", Json::array({solidRegion(0, 0, 4000, 40, 0xffffffff)})}});
+         }, false},
+        {"a region outside the picture",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100},
+                                                       {"regions", Json::array({solidRegion(190, 0, 20, 20, 0xffffffff)})}});
+         }, false},
+        {"pixels that do not unpack to the region's size",
+         [](Served& s, int64_t w) {
+             Json r = solidRegion(0, 0, 10, 10, 0xffffffff);
+             r["width"] = 11;
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100}, {"regions", Json::array({r})}});
+         }, false},
+        {"more accessibility elements than a window holds",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.shape", Json{{"number", w}, {"elements", Json(std::vector<Json>(2001, Json::object()))}});
+         }, false},
+        {"10,000 windows",
+         [](Served& s, int64_t) {
+             Json last;
+             for (int i = 0; i < 10000; ++i) {
+                 last = s.call(s.app, "windows.create", Json{{"frame", frame(0, 0, 10, 10)}});
+                 if (last.contains("$drop")) break;
+             }
+             return last;
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Served s;
+        auto w = s.create(s.app, Json{{"frame", frame(10, 10, 100, 50)}});
+        ASSERT_GT(w, 0);
+        Json answer = c.ask(s, w);
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_TRUE(answer.contains("$log")) << answer.dump();
+        EXPECT_EQ(answer.contains("$drop"), c.drop);
+        EXPECT_EQ(s.call(s.other, "apps.list")["result"].size(), 1u) << "the desktop still answers the others";
+    }
+    // The pictures of one client are bounded in bytes too.
+    Served s;
+    Json last;
+    for (int i = 0; i < 40; ++i) {
+        auto w = s.create(s.app, Json{{"frame", frame(0, 0, 2000, 2000)}});
+        last = s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 4000}, {"height", 4000},
+                                                  {"regions", Json::array({solidRegion(0, 0, 8, 8, 0xffffffff)})}});
+        if (last["ok"] == false) break;
+    }
+    EXPECT_EQ(last["ok"], false);
+    EXPECT_NE(b::str(last, "error").value_or("").find("MB"), std::string::npos) << last.dump();
+}
+
+// A press goes to the front-most window under the point by level, past one that lets the pointer through; a
+// window of a process gets it as an entry addressed to that process, another application's window comes to the
+// front, and the keys follow the last press. An active event tap (the screen cover) keeps it from everyone.
+TEST(WindowServer, APersonsInputGoesToTheWindowUnderThePoint) {
+    Served s;
+    ASSERT_EQ(s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"active", false}})["ok"], true);
+    auto low = s.create(s.app, Json{{"frame", frame(100, 100, 200, 200)}, {"level", 0}});
+    auto panel = s.create(s.app, Json{{"frame", frame(150, 150, 100, 100)}, {"level", 3}, {"nonactivating", true}});
+    auto overlay = s.create(s.app, Json{{"frame", frame(0, 0, 800, 600)}, {"level", 25}, {"ignoresMouse", true}});
+    ASSERT_GT(overlay, 0);
+    auto press = [&](double x, double y) {
+        return s.call(s.other, "person.input", Json{{"event", {{"type", 1}, {"location", {{"x", x}, {"y", y}}}}}})["result"];
+    };
+    auto lastTo = [&]() { auto e = s.entries("windowEvent"); return e.empty() ? Json() : e.back(); };
+    EXPECT_EQ(press(200, 200)["window"], panel) << "the higher level wins, the click-through overlay is passed";
+    EXPECT_EQ(lastTo()["toPid"], 900);
+    EXPECT_EQ(lastTo()["window"], panel);
+    EXPECT_EQ(press(110, 110)["window"], low);
+    // Keys go to the application of the last press.
+    s.call(s.other, "person.input", Json{{"event", {{"type", 10}, {"key", "a"}, {"unicode", "a"}}}});
+    EXPECT_EQ(lastTo()["event"]["unicode"], "a");
+    EXPECT_EQ(lastTo()["toPid"], 900);
+    // Another application's window: it comes to the front, the press focuses its text area, keys type into it,
+    // and the application that was in front hears that it no longer is.
+    s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"active", true}});
+    EXPECT_EQ(s.call(s.other, "apps.front")["result"]["pid"], 900);
+    size_t before = s.entries("windowEvent").size();
+    EXPECT_EQ(press(70, 110)["window"], 101);
+    EXPECT_EQ(s.call(s.other, "apps.front")["result"]["pid"], 401);
+    ASSERT_EQ(s.entries("windowEvent").size(), before + 1);
+    EXPECT_EQ(lastTo()["event"]["kind"], "deactivate");
+    s.call(s.other, "person.input", Json{{"event", {{"type", 10}, {"key", "h"}, {"unicode", "hi"}}}});
+    EXPECT_EQ(s.call(s.other, "test.value", Json{{"pid", 401}, {"id", "field"}, {"attribute", "AXValue"}})["result"], "hi");
+    EXPECT_EQ(s.entries("windowEvent").size(), before + 1);
+    // Nothing there: the answer says so.
+    EXPECT_TRUE(press(780, 580)["window"].is_null());
+    // The cover's active tap swallows the person's input: logged so, and no window gets it.
+    ASSERT_EQ(s.call(s.other, "tap.create", Json{{"types", Json::array({1, 10})}, {"active", true}})["ok"], true);
+    before = s.entries("windowEvent").size();
+    EXPECT_EQ(s.call(s.other, "person.input", Json{{"event", {{"type", 1}, {"location", {{"x", 200}, {"y", 200}}}}}})["result"]["swallowed"], true);
+    EXPECT_EQ(s.entries("windowEvent").size(), before);
+    EXPECT_EQ(s.entries("personInput").back()["swallowed"], true);
+}
+
+// The element with a label, found where a person would see it: not one a window in front covers.
+TEST(WindowServer, TheVisibleElementWithALabelIsFoundOnTopOnly) {
+    Served s;
+    s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}});
+    auto panel = s.create(s.app, Json{{"frame", frame(300, 300, 200, 100)}, {"level", 3},
+                                      {"elements", Json::array({Json{{"role", "AXButton"}, {"label", "The new one"},
+                                                                     {"frame", frame(320, 320, 80, 30)}}})}});
+    auto found = s.call(s.other, "person.find", Json{{"label", "The new one"}})["result"];
+    ASSERT_TRUE(found.is_object()) << found.dump();
+    EXPECT_EQ(found["x"], 360);
+    EXPECT_EQ(found["y"], 335);
+    EXPECT_EQ(found["window"], panel);
+    EXPECT_TRUE(s.call(s.other, "person.find", Json{{"label", "The old one"}})["result"].is_null());
+    // A window in front of it hides it.
+    s.create(s.app, Json{{"frame", frame(300, 300, 200, 100)}, {"level", 8}});
+    EXPECT_TRUE(s.call(s.other, "person.find", Json{{"label", "The new one"}})["result"].is_null());
+}
+
+// The screen as a person sees it: the desktop's backdrop, the windows by level, the menu bar between the levels
+// below it and those above, with the front application's name.
+TEST(WindowServer, TheScreenIsComposedByLevelWithTheMenuBar) {
+    Served s;
+    s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}});
+    auto low = s.create(s.app, Json{{"frame", frame(100, 100, 200, 200)}, {"level", 0}});
+    auto high = s.create(s.app, Json{{"frame", frame(200, 200, 200, 200)}, {"level", 3}});
+    auto status = s.create(s.app, Json{{"frame", frame(700, 0, 40, 24)}, {"level", 25}});
+    for (auto [w, colour] : {std::pair{low, 0xd02020ffu}, std::pair{high, 0x2040d0ffu}, std::pair{status, 0x20c040ffu}}) {
+        Json f = s.call(s.other, "windows.list", Json{{"only", w}})["result"][0]["bounds"];
+        int pw = int(f["width"].get<double>()), ph = int(f["height"].get<double>());
+        ASSERT_EQ(s.call(s.app, "windows.draw", Json{{"number", w}, {"width", pw}, {"height", ph},
+                                                      {"regions", Json::array({solidRegion(0, 0, pw, ph, colour)})}})["ok"], true);
+    }
+    // The level-0 one is listed in front, yet the higher level is drawn over it.
+    ASSERT_EQ(s.call(s.app, "windows.restack", Json{{"numbers", Json::array({low})}})["ok"], true);
+    auto png = s.world.screenPNG(1);
+    ASSERT_TRUE(png.has_value());
+    ASSERT_EQ(png->substr(1, 3), "PNG");
+    const int W = 800;
+    std::string path = b::Env::get("HOME").value_or("/tmp") + "/screen.png";
+    ASSERT_TRUE(b::writeAtomic(path, *png));
+    auto reread = readPng(path);
+    ASSERT_EQ(reread.width, W);
+    EXPECT_EQ(reread.pixel(150, 150), 0xd02020u);
+    EXPECT_EQ(reread.pixel(250, 250), 0x2040d0u) << "level 3 over level 0";
+    EXPECT_EQ(reread.pixel(710, 10), 0x20c040u) << "a status window above the menu bar";
+    uint32_t bar = reread.pixel(400, 5);
+    EXPECT_GT(bar & 0xff, 0xe0u) << "the menu bar's light ground";
+    uint32_t desktop = reread.pixel(600, 500);
+    EXPECT_NE(desktop, bar);
+    EXPECT_NE(desktop, 0xd02020u);
+}
+
+TEST(Desktopd, AClientThatDiesMidUpdateIsDroppedWithOneLineAndTheOthersServed) {
+    DesktopWorld world(serverWorld());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, world.socket().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    std::string create = "{\"op\":\"hello\",\"args\":{\"program\":\"dying\"}}\n"
+                         "{\"op\":\"windows.create\",\"args\":{\"frame\":{\"x\":0,\"y\":0,\"width\":50,\"height\":50}}}\n"
+                         "{\"op\":\"windows.draw\",\"args\":{\"number\":5000,\"width\":100,\"height\":100,\"regions\":[{\"x\":0,\"rgba";
+    ASSERT_EQ(::write(fd, create.data(), create.size()), ssize_t(create.size()));
+    // Its window is there until it goes.
+    for (int i = 0; i < 200 && world.client().windowList(WindowListOptions{})->size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(world.client().windowList(WindowListOptions{})->size(), 2u);
+    ::close(fd);
+    for (int i = 0; i < 200 && world.client().windowList(WindowListOptions{})->size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(world.client().windowList(WindowListOptions{})->size(), 1u) << "its window went with it";
+    std::string errors = world.errors();
+    EXPECT_NE(errors.find("dropped client"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("(dying): it ended in the middle of a request"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// A runaway client: dropped (one line) once it passes what one may hold, its windows with it; the desktop serves
+// everyone else throughout, and refusals of single requests are a line each.
+TEST(Desktopd, AClientOfTenThousandWindowsIsDroppedAndTheOthersServed) {
+    DesktopWorld world(serverWorld());
+    auto runaway = connectDesktop(world.socket());
+    int made = 0;
+    std::string why;
+    try {
+        for (int i = 0; i < 10000; ++i) {
+            if (!runaway->createWindow(Json{{"frame", frame(0, 0, 10, 10)}})) break;
+            ++made;
+        }
+    } catch (const DesktopUnavailable& e) {
+        why = e.what();
+    }
+    EXPECT_EQ(made, 200);
+    EXPECT_EQ(world.client().windowList(WindowListOptions{})->size(), 1u) << "its windows went with it";
+    EXPECT_FALSE(world.client().runningApps().empty());
+    auto huge = connectDesktop(world.socket());
+    EXPECT_FALSE(huge->createWindow(Json{{"frame", frame(0, 0, 100000, 100000)}}).has_value());
+    EXPECT_TRUE(huge->createWindow(Json{{"frame", frame(0, 0, 100, 100)}}).has_value()) << "a refusal drops nobody";
+    std::string errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_NE(errors.find("more than 200 windows"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("0 to 16384 points a side"), std::string::npos) << errors;
+}
+
+// The live picture: written by the desktop after a change, at most once a second, whole; a path it cannot
+// write to is said once.
+TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
+    char tmpl[] = "/tmp/mv-screen-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    std::string dir = tmpl;
+    {
+        DesktopWorld world(serverWorld(), {"--screen", dir + "/screen.png"});
+        auto waitFor = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return done();
+        };
+        ASSERT_TRUE(waitFor([&] { return b::isRegular(dir + "/screen.png"); }));
+        auto first = readPng(dir + "/screen.png");
+        EXPECT_EQ(first.width, 800);
+        EXPECT_EQ(first.height, 600);
+        auto stamp = b::readFile(dir + "/screen.png");
+        auto w = world.client().createWindow(Json{{"frame", frame(500, 300, 100, 100)}});
+        ASSERT_TRUE(w);
+        WindowPicture pic;
+        pic.width = 100, pic.height = 100;
+        pic.regions.push_back({0, 0, 100, 100, std::string(100 * 100 * 4, char(255))});
+        ASSERT_TRUE(world.client().drawWindow(*w, pic));
+        ASSERT_TRUE(waitFor([&] { return readPng(dir + "/screen.png").pixel(550, 350) == 0xffffffu; }));
+    }
+    {
+        ASSERT_TRUE(b::writeAtomic(dir + "/blocked", "a file where the folder should be"));
+        DesktopWorld world(serverWorld(), {"--screen", dir + "/blocked/screen.png"});
+        auto said = [&] { return world.errors().find("cannot write the screen") != std::string::npos; };
+        for (int i = 0; i < 500 && !said(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Two more changes, each tried at least a second after the one before: still one line.
+        for (int i = 0; i < 2; ++i) {
+            world.client().createWindow(Json{{"frame", frame(100.0 + 50 * i, 300, 100, 100)}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        }
+        std::string errors = world.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find("cannot write the screen to " + dir + "/blocked/screen.png"), std::string::npos) << errors;
+    }
+    b::removeTree(dir);
+}
+
+struct DeskRun {
+    int code = -1;
+    std::string out, err;
+};
+DeskRun desk(const std::string& socket, const std::vector<std::string>& args) {
+    std::string home = b::Env::get("HOME").value_or("/tmp");
+    std::string cmd = "MIRRAVEL_DESKTOP='" + socket + "' timeout -s KILL 60 '" + std::string(MV_BINARY_DIR) + "/tools/desk'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + home + "/desk.out' 2>'" + home + "/desk.err'";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, b::readFile(home + "/desk.out").value_or(""),
+            b::readFile(home + "/desk.err").value_or("")};
+}
+
+// desk as a person uses it; a command aimed at nothing says so and exits 1, a wrong one prints the usage and
+// exits 2.
+TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
+    DesktopWorld world(serverWorld());
+    const std::string sock = world.socket();
+    auto r = desk(sock, {"windows"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Terminal"), std::string::npos) << r.out;
+    std::string home = b::Env::get("HOME").value_or("/tmp");
+    r = desk(sock, {"screen", home + "/desk-screen.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readPng(home + "/desk-screen.png").width, 800);
+    // A click into the terminal's text area, then typing and a key with modifiers: they reach it.
+    world.call("test.set", Json{{"key", "front"}, {"value", nullptr}});
+    r = desk(sock, {"click", "70", "110"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(world.client().frontmostApp()->pid, 401);
+    EXPECT_EQ(desk(sock, {"type", "Hi there"}).code, 0);
+    EXPECT_EQ(desk(sock, {"key", "shift+return"}).code, 0);
+    EXPECT_EQ(world.call("test.value", Json{{"pid", 401}, {"id", "field"}, {"attribute", "AXValue"}}), "Hi there\n");
+    EXPECT_EQ(desk(sock, {"drag", "300", "65", "350", "95"}).code, 0);
+    EXPECT_EQ(world.client().windowList(WindowListOptions{})->front().bounds->x, 90) << "moved by its title bar";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    };
+    world.call("test.set", Json{{"key", "front"}, {"value", nullptr}});
+    const std::vector<Case> cases = {
+        {{"click", "700", "500"}, 1, "nothing at 700, 500 takes a click"},
+        {{"click", "5000", "5000"}, 1, "5000, 5000 is on no screen"},
+        {{"click", "--label", "No such thing"}, 1, "no visible element is labelled \"No such thing\""},
+        {{"drag", "700", "500", "710", "510"}, 1, "nothing at 700, 500 takes a drag"},
+        {{"key", "hyper+return"}, 2, "hyper+return is not a key"},
+        {{"click", "x", "1"}, 2, "usage: desk"},
+        {{"fly"}, 2, "usage: desk"},
+        {{}, 2, "usage: desk"},
+    };
+    for (const auto& c : cases) {
+        auto got = desk(sock, c.args);
+        EXPECT_EQ(got.code, c.code) << c.says << ": " << got.err;
+        EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    }
+    // Keys when no application is in front and none was pressed on.
+    DesktopWorld empty(Json{{"screens", serverWorld()["screens"]}});
+    r = desk(empty.socket(), {"key", "return"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no application takes the keys"), std::string::npos) << r.err;
+    world.kill();
+    r = desk(sock, {"windows"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("desk: cannot reach the desktop"), std::string::npos) << r.err;
+    r = desk("", {"windows"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("MIRRAVEL_DESKTOP names no desktop"), std::string::npos) << r.err;
+}
+
+}  // namespace
