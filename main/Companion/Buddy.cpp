@@ -26,7 +26,7 @@ Buddy& Buddy::shared() {
     return *b;
 }
 
-Buddy::Buddy() {
+Buddy::Buddy() : worker(platform::loop::Queue::global(platform::loop::Qos::utility)) {
     lowPower.set(platform::appkit::PowerState::lowPowerModeEnabled());
     m_power = platform::observe::NotificationCenter::defaultCenter().addObserver(
         platform::appkit::PowerState::didChange,
@@ -105,11 +105,22 @@ bool Buddy::perform(ZuliMotion motion, const std::string& op, double now) {
 }
 
 void Buddy::loadPackage() {
+    uint64_t load = ++m_loads;
     auto folder = ZuliVault::opened();
-    // The package verification loaded, when the updater published it; a folder it never saw is loaded here.
-    std::optional<ZuliPackage> next;
-    if (folder) next = ZuliVault::verifiedPackage(*folder);
-    if (folder && !next) next = ZuliPackage::load(*folder, true);
+    if (!folder) return place(std::nullopt);
+    // The package verification loaded, when the updater published it.
+    if (auto verified = ZuliVault::verifiedPackage(*folder)) return place(std::move(verified));
+    // A folder it never saw: its manifest is read and its rest pose decoded on the worker.
+    worker.async([this, load, f = *folder] {
+        auto package = ZuliPackage::load(f, true);
+        platform::loop::Queue::main().async([this, load, f, package = std::move(package)]() mutable {
+            if (load != m_loads || ZuliVault::opened() != f) return;
+            place(std::move(package));
+        });
+    });
+}
+
+void Buddy::place(std::optional<ZuliPackage> next) {
     auto current = stage.peek();
     if (!next && !current) return;
     if (next && current && current->package == *next) return;
@@ -130,6 +141,7 @@ void Buddy::loadPackage() {
 }
 
 void Buddy::resetForTesting() {
+    ++m_loads;
     stage.set(nullptr);
     mode.reset();
     asksWaiting.reset();

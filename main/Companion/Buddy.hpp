@@ -15,6 +15,7 @@
 #include "main/Companion/ZuliStage.hpp"
 #include "main/Modes/AwayGuard.hpp"
 #include "main/Modes/VondMode.hpp"
+#include "platform/loop/Queue.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
@@ -68,8 +69,10 @@ public:
 
     // Whether the motion started now (callers log it as the event's `moved`).
     bool perform(ZuliMotion motion, const std::string& op, double now);
-    // Builds or drops the stage for the folder the vault has open now; an unchanged package keeps its stage.
+    // Builds or drops the stage for the folder the vault has open now; an unchanged package keeps its stage. A
+    // folder verification never loaded is loaded on the worker, and counts only while it is still the one open.
     void loadPackage();
+    platform::loop::Queue worker;
 
     static bool showsNeedsYou(int64_t waiting, AwayGuard::State away, const std::optional<VondMode>& mode);
     void resetForTesting();
@@ -77,7 +80,9 @@ public:
 private:
     void recompute(const ZuliSituation& next);
     void syncStage();
+    void place(std::optional<ZuliPackage> next);
     platform::observe::Cancellable m_power;
+    uint64_t m_loads = 0;
 };
 
 }  // namespace mv

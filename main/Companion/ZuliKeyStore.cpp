@@ -7,6 +7,9 @@ namespace mv {
 namespace kc = platform::services::Keychain;
 
 const ZuliKeyStore& ZuliKeyStore::keychain() {
+    // Which store holds the keys is settled off this thread, while the application starts.
+    static const bool preparing = (kc::prepare(), true);
+    (void)preparing;
     static const ZuliKeyStore store{
         [](const std::string& version) -> std::optional<std::string> {
             std::string data;
@@ -20,8 +23,9 @@ const ZuliKeyStore& ZuliKeyStore::keychain() {
         [](const std::string& keep) {
             std::vector<kc::Item> items;
             if (kc::list(service, &items) != kc::Status::ok) return;
+            // An item without an account is not one of ours to judge: it stays.
             for (const auto& item : items)
-                if (item.account != account(keep)) kc::remove(service, item.account);
+                if (item.account && *item.account != account(keep)) kc::remove(service, *item.account);
         },
     };
     return store;

@@ -21,8 +21,10 @@ ui::View ZuliTab::body(ui::Context& ctx) const {
     auto progress = ui::storedBool(ctx, progressKey, true, *defaults);
 
     auto intro = ui::Section(ui::View(), {ui::HStack(ui::VAlign::center, 14,
-                                                     // Her cap rises above the face's square.
-                                                     {ui::View(ZuliFace(48, "build")).padding(ui::Edge::top, 12),
+                                                     // Her cap rises a quarter of the face above its square: room
+                                                     // for it above and below alike, so the face stays centred on
+                                                     // the text and her cap inside the card.
+                                                     {ui::View(ZuliFace(48, "build")).padding(ui::Edge::vertical, 6),
                                                       ui::Text(pick("你出门她接班，回来她交班；Vond 替你动 Mac 时她在旁边。",
                                                                     "She takes over when you head out and hands back when you return; "
                                                                     "she's beside Vond while it works your Mac."))

@@ -49,9 +49,17 @@ ZuliVault::Outcome<std::string> openStored(const std::string& version, const std
     if (!b::makeDirs(root, 0700, true)) return ZuliVault::Failure{""};
     std::string plaintext = b::joinPath(root, ".pack-" + b::Uuid::makeLower() + ".tar");
     auto opened = ZuliVault::open(pack, key, version, plaintext);
-    if (auto* f = std::get_if<ZuliVault::Failure>(&opened)) return *f;
+    // A pack that is there but cannot be read is no pack, not one that failed to decrypt.
+    if (auto* f = std::get_if<ZuliVault::Failure>(&opened)) return f->code.empty() ? ZuliVault::Failure{"no_pack"} : *f;
     return ZuliVault::unpack(plaintext, root);
 }
+
+// What opening the installed package needs of the key store: the key, else the one kept in memory; none, and
+// nothing is opened.
+struct StoredOpen {
+    bool keyed = false;
+    ZuliVault::Outcome<std::string> out = ZuliVault::Failure{""};
+};
 
 template <class R>
 void inBackground(const loop::Queue& q, std::function<R()> work, std::function<void(R)> then) {
@@ -91,10 +99,14 @@ ZuliUpdater::ZuliUpdater()
         req.cap = ZuliVault::kPackCap;
         req.idleTimeout = downloadIdleTimeout;
         req.totalTimeout = downloadTotalTimeout;
-        req.folder = b::joinPath(dir, ".incoming");
-        req.fileName = "package";
-        dl::fetch(std::move(req), [done = std::move(done)](dl::Result r) {
+        req.folder = ZuliVault::incomingFolder(dir);
+        // A name of its own, held until the install is done with it, so the leftover sweep keeps it.
+        std::string name = "package-" + b::Uuid::makeLower();
+        req.fileName = name;
+        ZuliVault::holdIncoming(name);
+        dl::fetch(std::move(req), [done = std::move(done), name](dl::Result r) {
             if (r.ok()) return done(r.path);
+            ZuliVault::releaseIncoming(name);
             b::Log::line("zuli", std::string("download failed: ") + dl::name(r.failure) + " " + r.detail);
             done(ZuliVault::Failure{r.failure == dl::Failure::tooLarge ? "download_too_large" : "download_failed"});
         });
@@ -108,8 +120,14 @@ void ZuliUpdater::start() {
     ++starts;
     running = true;
     uint64_t gen = ++m_generation;
-    ZuliVault::sweep(ZuliVault::openBase());
-    ZuliVault::removeOpened(root);
+    // This process's own folder goes out of the way at once; its files, the folders of processes that ended and
+    // what killed downloads and installs left are removed on the worker.
+    auto aside = ZuliVault::setAside(root);
+    worker.async([aside, base = ZuliVault::openBase(), d = dir] {
+        if (aside) ZuliVault::removeOpened(*aside);
+        ZuliVault::sweep(base);
+        ZuliVault::sweepLeftovers(d);
+    });
     // A clip gone from disk: open the installed package again.
     ZuliStage::onMissing() = [this, gen] {
         if (gen == m_generation) heal();
@@ -153,7 +171,21 @@ void ZuliUpdater::stop() {
     publishedVersion.reset();
     checking = false;
     opening = false;
-    ZuliVault::removeOpened(root);
+    discardRoot();
+}
+
+void ZuliUpdater::discard(const std::string& folder) {
+    worker.async([folder] { ZuliVault::removeOpened(folder); });
+}
+
+void ZuliUpdater::discardRoot() {
+    if (auto aside = ZuliVault::setAside(root)) discard(*aside);
+}
+
+void ZuliUpdater::dropLate(const std::string& folder) {
+    // Stopped meanwhile: an unpack that began after stop made this process's folder again.
+    if (running) return discard(folder);
+    discardRoot();
 }
 
 void ZuliUpdater::networkPathChanged(bool satisfied) {
@@ -200,24 +232,27 @@ void ZuliUpdater::openInstalled(std::function<void()> done) {
         return finished();
     }
     std::string version = *s.version;
-    auto key = keys.read ? keys.read(version) : std::nullopt;
-    if (!key)
-        if (auto m = memoryKeys.find(version); m != memoryKeys.end()) key = m->second;
-    if (!key) {
-        opening = false;
-        return finished();
-    }
+    std::optional<std::string> kept;
+    if (auto m = memoryKeys.find(version); m != memoryKeys.end()) kept = m->second;
     uint64_t gen = m_generation;
-    inBackground<ZuliVault::Outcome<std::string>>(
-        worker, [version, key = *key, d = dir, r = root] { return openStored(version, key, d, r); },
-        [this, gen, version, finished](ZuliVault::Outcome<std::string> out) {
+    // The key store is an outside peer: it is asked on the worker, as the pack is read there.
+    inBackground<StoredOpen>(
+        worker,
+        [version, kept, k = keys, d = dir, r = root] {
+            auto key = k.read ? k.read(version) : std::nullopt;
+            if (!key) key = kept;
+            if (!key) return StoredOpen{};
+            return StoredOpen{true, openStored(version, *key, d, r)};
+        },
+        [this, gen, version, finished](StoredOpen opened) {
+            auto& out = opened.out;
             if (gen != m_generation) {
-                if (auto* folder = std::get_if<std::string>(&out)) ZuliVault::removeOpened(*folder);
+                if (auto* folder = std::get_if<std::string>(&out)) dropLate(*folder);
                 return finished();
             }
             if (auto* folder = std::get_if<std::string>(&out)) {
                 publish(*folder, version, false);
-            } else {
+            } else if (opened.keyed) {
                 auto s2 = state();
                 if (s2.version == version) {
                     s2.version.reset();
@@ -235,13 +270,13 @@ void ZuliUpdater::publish(const std::string& folder, const std::string& version,
     auto old = ZuliVault::opened();
     if (!running ||
         (!replacing && ((publishedVersion && *publishedVersion != version) || (old && ZuliVault::intact(*old))))) {
-        ZuliVault::removeOpened(folder);
+        discard(folder);
         return;
     }
     ZuliVault::setOpened(folder);
     publishedVersion = version;
     if (opened) opened();
-    if (old && *old != folder) ZuliVault::removeOpened(*old);
+    if (old && *old != folder) discard(*old);
 }
 
 void ZuliUpdater::check(double now) {
@@ -281,7 +316,7 @@ void ZuliUpdater::afterDescriptor(double now, DescriptorOutcome outcome) {
                 worker, [version = descriptor.version, key, d = dir, r = root] { return openStored(version, key, d, r); },
                 [this, gen, now, descriptor, key, url](ZuliVault::Outcome<std::string> out) {
                     if (gen != m_generation) {
-                        if (auto* folder = std::get_if<std::string>(&out)) ZuliVault::removeOpened(*folder);
+                        if (auto* folder = std::get_if<std::string>(&out)) dropLate(*folder);
                         return finish(now, "", std::nullopt);
                     }
                     if (auto* folder = std::get_if<std::string>(&out)) {
@@ -298,7 +333,11 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
     uint64_t gen = m_generation;
     download(url, [this, gen, now, descriptor, key](DownloadOutcome got) {
         if (gen != m_generation) {
-            if (auto* file = std::get_if<std::string>(&got)) b::remove(*file);
+            if (auto* file = std::get_if<std::string>(&got))
+                worker.async([file = *file] {
+                    b::remove(file);
+                    ZuliVault::releaseIncoming(b::baseName(file));
+                });
             return finish(now, "", std::nullopt);
         }
         if (auto* f = std::get_if<ZuliVault::Failure>(&got)) return finish(now, f->code.empty() ? "download_failed" : f->code, std::nullopt);
@@ -307,6 +346,8 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
             worker, [file, descriptor, d = dir, r = root] {
                 auto out = ZuliVault::install(file, descriptor, d, r);
                 b::remove(file);
+                ZuliVault::releaseIncoming(b::baseName(file));
+                ZuliVault::sweepLeftovers(d);
                 return out;
             },
             [this, gen, now, descriptor, key](ZuliVault::Outcome<std::string> out) {
@@ -314,7 +355,7 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
                     // Stopped meanwhile: the stored package is recorded, so the next launch need not fetch it
                     // again, but nothing is published and no check is scheduled.
                     if (auto* folder = std::get_if<std::string>(&out)) {
-                        ZuliVault::removeOpened(*folder);
+                        dropLate(*folder);
                         return finish(now, "unavailable", descriptor.version, gen);
                     }
                     return finish(now, "", std::nullopt);
@@ -328,10 +369,20 @@ void ZuliUpdater::downloadAndInstall(double now, const ZuliVault::Descriptor& de
 
 void ZuliUpdater::keyStep(double now, const std::string& version, const std::string& key,
                           std::optional<std::string> installedVersion) {
-    std::string code = "ok";
-    if (!(keys.read && keys.read(version))) code = keys.write && keys.write(key, version) ? "ok" : "keychain_failed";
-    if (keys.prune) keys.prune(version);
-    finish(now, code, std::move(installedVersion));
+    uint64_t gen = m_generation;
+    inBackground<std::string>(
+        worker,
+        [k = keys, version, key] {
+            std::string code = "ok";
+            if (!(k.read && k.read(version))) code = k.write && k.write(key, version) ? "ok" : "keychain_failed";
+            if (k.prune) k.prune(version);
+            return code;
+        },
+        [this, gen, now, installedVersion = std::move(installedVersion), version](std::string code) {
+            // Stopped while the key store was asked: what was installed is still recorded, nothing scheduled.
+            if (gen != m_generation) return finish(now, installedVersion ? "unavailable" : "", installedVersion, gen);
+            finish(now, code, installedVersion);
+        });
 }
 
 void ZuliUpdater::finish(double now, const std::string& code, std::optional<std::string> installedVersion,

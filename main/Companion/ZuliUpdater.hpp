@@ -42,7 +42,8 @@ public:
     std::string dir;    // support/buddy/zuli
     std::string root;   // the open base / this process's id
     std::function<void()> opened;
-    platform::loop::Queue worker;   // where hashing, decryption and unpacking run
+    // Where hashing, decryption, unpacking, the removal of opened folders and the key store's calls run.
+    platform::loop::Queue worker;
     // Where the network path monitor reports ("app.mirravel.vond.zuli.path"); it only hands work to main.
     platform::loop::Queue monitorQueue;
     // The default download's limits: a connect time-out, a low-speed limit (seconds under a byte a second), and
@@ -80,6 +81,10 @@ private:
     void keyStep(double now, const std::string& version, const std::string& key,
                  std::optional<std::string> installedVersion);
     ZuliVault::State state() const;
+    // Opened folders are removed on the worker: one holds up to ten thousand files.
+    void discard(const std::string& folder);
+    void discardRoot();
+    void dropLate(const std::string& folder);
 
     platform::loop::Timer m_timer;
     std::vector<platform::observe::Cancellable> m_observers;

@@ -112,6 +112,34 @@ std::optional<std::map<std::string, std::string>> listedFiles(const std::string&
 
 std::optional<std::string> keyBytes(const std::string& base64) { return b::base64Decode(base64); }
 
+// Held while a pack is staged and renamed into place, and while the leftover sweep removes staged copies.
+std::mutex& packPlacing() {
+    static std::mutex m;
+    return m;
+}
+std::mutex& incomingLock() {
+    static std::mutex m;
+    return m;
+}
+std::multiset<std::string>& heldIncoming() {
+    static auto* names = new std::multiset<std::string>();
+    return *names;
+}
+
+// A name the sweep reads as a positive process id: an optional "+", then decimal digits (leading zeros allowed)
+// whose value lies within 32 bits. A "-" reads as a number too, but never as a process.
+std::optional<int> positivePid(const std::string& name) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < name.size() && (name[i] == '+' || name[i] == '-')) negative = name[i++] == '-';
+    if (i == name.size() || name.find_first_not_of("0123456789", i) != std::string::npos) return std::nullopt;
+    while (i + 1 < name.size() && name[i] == '0') ++i;
+    if (name.size() - i > 10) return std::nullopt;
+    long long value = std::stoll(name.substr(i));
+    if (negative || value <= 0 || value > INT_MAX) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 std::optional<Descriptor> Descriptor::decode(const Json& data) {
@@ -168,6 +196,7 @@ Outcome<Done> open(const std::string& pack, std::string_view key, const std::str
     auto r = svc::Crypto::aesGcmOpenFile(key, pack, plaintext, aad, kPackCap);
     if (r == svc::Crypto::OpenFileResult::ok) return Done{};
     if (r == svc::Crypto::OpenFileResult::writeFailed) return Failure{"unpack_failed"};
+    if (r == svc::Crypto::OpenFileResult::unreadable) return Failure{""};
     return Failure{"decrypt_failed"};
 }
 
@@ -242,6 +271,7 @@ Outcome<std::string> install(const std::string& pack, const Descriptor& descript
     }
     std::string name = descriptor.version + ".pack";
     std::string target = b::joinPath(dir, name);
+    std::lock_guard<std::mutex> placing(packPlacing());
     std::string staged = b::joinPath(dir, "." + name + "-" + b::Uuid::makeLower());
     bool placed = b::rename(pack, staged) ||
                   b::copyRegularChunked(pack, staged, kPackCap, 0600);
@@ -318,19 +348,57 @@ std::string diagnosticsLine(const std::string& dir) {
 
 std::string keyStoreLine() {
     namespace kc = svc::Keychain;
-    return "zuli keys: " + kc::backend() + (kc::isFallback() ? " (fallback)" : "");
+    kc::prepare();   // never waits: without a session bus the file store is chosen at once
+    std::string store = kc::backend();
+    if (store.empty()) return "zuli keys: looking for a secret service";
+    return "zuli keys: " + store + (kc::isFallback() ? " (fallback)" : "");
 }
 
 void sweep(const std::string& base, const std::function<bool(int pid)>& alive) {
     auto isAlive = alive ? alive : [](int pid) { return ::kill(pid, 0) == 0 || errno == EPERM; };
     for (const auto& name : b::listDir(base)) {
-        // An optional "+", then digits only, a positive 32-bit id: 0 and negative ids name process groups.
-        std::string digits = name.size() > 1 && name[0] == '+' ? name.substr(1) : name;
-        bool numeric = !digits.empty() && digits.size() <= 10 &&
-                       digits.find_first_not_of("0123456789") == std::string::npos;
-        long long pid = numeric ? std::stoll(digits) : 0;
-        if (numeric && pid > 0 && pid <= INT_MAX && isAlive(static_cast<int>(pid))) continue;
+        // 0 and negative ids name process groups, never one process.
+        auto pid = positivePid(name);
+        if (pid && isAlive(*pid)) continue;
         b::removeTree(b::joinPath(base, name));
+    }
+}
+
+std::optional<std::string> setAside(const std::string& folder) {
+    forgetVerifiedUnder(folder);
+    if (!b::lstat(folder).exists) return std::nullopt;
+    std::string aside = b::joinPath(b::dirName(folder), ".gone-" + b::Uuid::makeLower());
+    // A folder that cannot be moved is removed where it is.
+    return b::rename(folder, aside) ? aside : folder;
+}
+
+std::string incomingFolder(const std::string& dir) { return b::joinPath(dir, ".incoming"); }
+
+void holdIncoming(const std::string& name) {
+    std::lock_guard<std::mutex> lock(incomingLock());
+    heldIncoming().insert(name);
+}
+
+void releaseIncoming(const std::string& name) {
+    std::lock_guard<std::mutex> lock(incomingLock());
+    if (auto it = heldIncoming().find(name); it != heldIncoming().end()) heldIncoming().erase(it);
+}
+
+void sweepLeftovers(const std::string& dir) {
+    std::string incoming = incomingFolder(dir);
+    for (const auto& name : b::listDir(incoming)) {
+        // The download's own name, or its part file ".<name>.part-<id>".
+        std::lock_guard<std::mutex> lock(incomingLock());
+        bool held = false;
+        for (const auto& h : heldIncoming())
+            held = held || name == h || name.rfind("." + h + ".part-", 0) == 0;
+        if (!held) b::removeTree(b::joinPath(incoming, name));
+    }
+    std::lock_guard<std::mutex> placing(packPlacing());
+    for (const auto& name : b::listDir(dir)) {
+        auto at = name.find(".pack-");
+        if (name.size() > 1 && name[0] == '.' && at != std::string::npos && at > 1 && b::lstat(b::joinPath(dir, name)).isRegular)
+            b::remove(b::joinPath(dir, name));
     }
 }
 

@@ -59,7 +59,8 @@ std::string sha256Hex(std::string_view bytes);
 // `pack` is the downloaded file; it is moved (or copied) to <dir>/<version>.pack.
 Outcome<std::string> install(const std::string& pack, const Descriptor& descriptor, const std::string& dir,
                              const std::string& root);
-// Decrypts the sealed file into `plaintext` (a new file).
+// Decrypts the sealed file into `plaintext` (a new file). A sealed file that cannot be read at all is a
+// file-system error (an empty code), not a package that failed to decrypt.
 Outcome<Done> open(const std::string& pack, std::string_view key, const std::string& version,
                    const std::string& plaintext);
 // Unpacks the archive file under `base` into a fresh folder, verifies it and gives the folder.
@@ -73,12 +74,27 @@ std::optional<std::string> installedSHA256(const std::string& version, const std
 std::optional<State> readState(const std::string& dir);
 void writeState(const State& state, const std::string& dir);
 std::string diagnosticsLine(const std::string& dir);
-// Where the package keys are kept, for the diagnostics: "zuli keys: file store (fallback)" on this system.
+// Where the package keys are kept, for the diagnostics: "zuli keys: secret service", or "zuli keys: file store
+// (fallback)" where none answered.
 std::string keyStoreLine();
 
 // Removes what is not the folder of a live process (only positive ids count).
 void sweep(const std::string& base, const std::function<bool(int pid)>& alive = {});
 void removeOpened(const std::string& folder);
+// Moves a folder out of the way at once, to a hidden name beside it that the sweep also takes, so that its files
+// can be removed on a worker while a new folder of the same name is made: the new name, or none when nothing was
+// there. What verification kept of the folder is forgotten.
+std::optional<std::string> setAside(const std::string& folder);
+
+// Where downloads land before they are installed: `.incoming` in the package folder.
+std::string incomingFolder(const std::string& dir);
+// A download or install of this process uses a name in `.incoming` (the finished file, and its part file while
+// it is written): the leftover sweep keeps it until it is released.
+void holdIncoming(const std::string& name);
+void releaseIncoming(const std::string& name);
+// Removes what killed downloads and installs left in the package folder: partial and never-installed downloads in
+// `.incoming` that nothing holds, and staged copies of a pack (`.<version>.pack-<id>`), never one being placed.
+void sweepLeftovers(const std::string& dir);
 
 std::optional<std::string> opened();
 void setOpened(std::optional<std::string> folder);

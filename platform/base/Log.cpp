@@ -86,3 +86,16 @@ bool Log::Capture::contains(std::string_view fragment) const {
 }
 
 }  // namespace platform::base
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+// Libraries that keep what they made for the life of the process on purpose: fontconfig its configuration and
+// pattern caches (with pango and harfbuzz on top), GLib the proxies libsecret opened on a context nobody runs again.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\nleak:libsecret\n";
+}
+#endif

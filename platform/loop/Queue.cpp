@@ -208,6 +208,8 @@ bool ManualExecutor::runAt(size_t index) {
 
 bool ManualExecutor::runNext() { return runAt(0); }
 
+bool ManualExecutor::isCurrent() const { return t_current == this; }
+
 bool ManualExecutor::runLast() {
     size_t n = pending();
     return n > 0 && runAt(n - 1);

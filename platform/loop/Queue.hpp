@@ -52,6 +52,7 @@ private:
 class ManualExecutor final : public Executor {
 public:
     void submit(std::function<void()> job) override;
+    bool isCurrent() const override;   // while the test runs one of its jobs
     size_t pending() const;
     bool runNext();            // oldest first
     bool runLast();

@@ -398,12 +398,3 @@ void TextNode::describe(PropList& out) const { out.push_back({"text", string()})
 
 }  // namespace platform::ui::detail
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its configuration and pattern caches for the life of the process on purpose.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\n"; }
-#endif

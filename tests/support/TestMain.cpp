@@ -67,6 +67,8 @@ bool isolate() {
     }
     // A desktop or a log named by the caller's environment belongs to the caller's session, not to this run.
     ::unsetenv("MIRRAVEL_DESKTOP");
+    // No test reaches the person's own session bus, nor so their keyring.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::unsetenv("MIRRAVEL_LOG_FILE");
     ::setenv("MV_TEST_TREE", g_tree, 1);
     return true;

@@ -1,5 +1,7 @@
 #include "tests/support/TlsServer.hpp"
 
+#include "tests/support/WorldProcesses.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,16 +52,7 @@ TlsServer::TlsServer(std::vector<std::string> hosts) : m_hosts(std::move(hosts))
     }
     m_pid = pid;
     // The first line says the port; making the certificates takes a moment.
-    std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
-        char buf[512];
-        ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<size_t>(n));
-    }
+    std::string line = firstLine(out[0], 30);
     ::close(out[0]);
     auto at = line.find("\"port\":");
     if (at != std::string::npos) m_port = std::atoi(line.c_str() + at + 7);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,20 @@ void endTreesAtExit() {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
+}
+
+std::string firstLine(int fd, double seconds) {
+    std::string line;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    return line;
 }
 
 }  // namespace mv::testkit

@@ -20,4 +20,7 @@ void endAtExit(const std::string& root);
 void forgetAtExit(const std::string& root);
 void endTreesAtExit();   // the exit handler's part, run by the test main
 
+// What a stand-in wrote on `fd` up to its first line feed, within `seconds` (a stand-in says it is ready so).
+std::string firstLine(int fd, double seconds);
+
 }  // namespace mv::testkit

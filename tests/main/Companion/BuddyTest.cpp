@@ -45,23 +45,32 @@ struct BuddyTest : ::testing::Test {
     mv::Buddy& buddy = mv::Buddy::shared();
     std::string root = b::Places::userTemp() + "/buddy-package";
     std::shared_ptr<mv::ZuliPlayerSurface> surface = mv::ZuliPlayerSurface::make();
+    std::shared_ptr<platform::loop::ManualExecutor> loads = platform::loop::makeManualExecutor();
     BuddyTest() {
+        buddy.worker = loads->queue("buddy-loads");
         platform::appkit::media::testing::reset();
         b::removeTree(root);
         buddy.resetForTesting();
     }
     ~BuddyTest() override {
+        buddy.worker = platform::loop::Queue::global(platform::loop::Qos::utility);
         surface.reset();
         mv::ZuliVault::setOpened(std::nullopt);
         buddy.resetForTesting();
         mv::Zuli::log().clear();
         b::removeTree(root);
     }
+    // Loads what the vault has open, the worker's part included.
+    void load() {
+        buddy.loadPackage();
+        loads->runAll();
+        clock.advance(0);
+    }
     // Opens the package and shows her stage on a seen surface.
     void onStage() {
         writeBuddyPackage(root);
         mv::ZuliVault::setOpened(root);
-        buddy.loadPackage();
+        load();
         ASSERT_TRUE(buddy.stage.get());
         surface->setWindowVisible(true);
         surface->bind(buddy.stage.get());
@@ -110,7 +119,7 @@ TEST_F(BuddyTest, TheRulesAsATable) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
         buddy.resetForTesting();
-        buddy.loadPackage();
+        load();
         if (r.mode) buddy.setMode(buddyMode(*r.mode));
         buddy.setAway(r.away);
         buddy.setOpenQuestions(r.openQuestions);
@@ -189,13 +198,13 @@ TEST_F(BuddyTest, AHeldMotionReplayedLaterMarksItsEvent) {
 }
 
 TEST_F(BuddyTest, TheSamePackageKeepsItsStageAnotherOrNoneReplacesIt) {
-    buddy.loadPackage();
+    load();
     EXPECT_FALSE(buddy.stage.get()) << "nothing opened: stills";
     onStage();
     auto first = buddy.stage.get();
     clock.advance(1);
     auto playing = first->playing;
-    buddy.loadPackage();
+    load();
     EXPECT_EQ(buddy.stage.get(), first) << "the same package: no restart of playback";
     EXPECT_EQ(first->playing, playing);
 
@@ -203,11 +212,11 @@ TEST_F(BuddyTest, TheSamePackageKeepsItsStageAnotherOrNoneReplacesIt) {
     nlohmann::json m = nlohmann::json::parse(*b::readFile(root + "/manifest.json"));
     m["clips"]["rest"]["durationMs"] = 3000;
     b::writeAtomic(root + "/manifest.json", m.dump());
-    buddy.loadPackage();
+    load();
     EXPECT_NE(buddy.stage.get(), first) << "another package: a new stage";
 
     b::remove(root + "/manifest.json");
-    buddy.loadPackage();
+    load();
     EXPECT_FALSE(buddy.stage.get()) << "a package that no longer loads: stills";
 }
 
@@ -216,4 +225,23 @@ TEST_F(BuddyTest, LowPowerModeFollowsTheSystemsNotification) {
     EXPECT_TRUE(buddy.lowPower.get());
     platform::appkit::PowerState::setForTesting(std::nullopt);
     EXPECT_EQ(buddy.lowPower.get(), platform::appkit::PowerState::lowPowerModeEnabled());
+}
+
+TEST_F(BuddyTest, AFolderNoVerificationSawIsLoadedOnTheWorkerWhileItIsStillTheOneOpen) {
+    writeBuddyPackage(root);
+    mv::ZuliVault::setOpened(root);
+    buddy.loadPackage();
+    EXPECT_FALSE(buddy.stage.get()) << "its manifest is not read on the main thread";
+    ASSERT_EQ(loads->pending(), 1u);
+    loads->runAll();
+    clock.advance(0);
+    ASSERT_TRUE(buddy.stage.get());
+
+    // Another folder published while the load ran: the late load places nothing.
+    buddy.resetForTesting();
+    buddy.loadPackage();
+    mv::ZuliVault::setOpened(root + "-elsewhere");
+    loads->runAll();
+    clock.advance(0);
+    EXPECT_FALSE(buddy.stage.get());
 }

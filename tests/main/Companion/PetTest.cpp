@@ -40,12 +40,15 @@ struct PetTest : ::testing::Test {
     bool moved = false;
     mv::PanelActions actions{[](bool) {}, [this] { ++frontiers; }, [this] { ++hides; }, [this] { ++resets; },
                              [this] { return moved; }};
+    std::shared_ptr<platform::loop::ManualExecutor> loads = platform::loop::makeManualExecutor();
     PetTest() {
+        buddy.worker = loads->queue("buddy-loads");
         buddy.resetForTesting();
         moments.resetForTesting();
         b::Defaults::standard().remove(mv::ZuliTab::scaleKey);
     }
     ~PetTest() override {
+        buddy.worker = platform::loop::Queue::global(platform::loop::Qos::utility);
         mv::ZuliVault::setOpened(std::nullopt);
         buddy.resetForTesting();
         moments.resetForTesting();
@@ -251,6 +254,8 @@ TEST_F(PetTest, HerMenuAndAClick) {
                        .dump());
     mv::ZuliVault::setOpened(root);
     buddy.loadPackage();
+    loads->runAll();   // the worker loads the folder no verification saw, then hands it back
+    clock.advance(0);
     ASSERT_TRUE(buddy.stage.get());
     laid();
     clock.advance(0);

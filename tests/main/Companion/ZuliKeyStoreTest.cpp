@@ -3,6 +3,7 @@
 #include "main/Companion/ZuliKeyStore.hpp"
 #include "main/Companion/ZuliVault.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "platform/base/Base64.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/services/Keychain.hpp"
@@ -79,4 +80,16 @@ TEST_F(ZuliKeyStoreTest, ALockedOrMissingStoreGivesNothingAndNeverFails) {
     EXPECT_FALSE(keys.write(std::string(32, 'k'), "1.2"));
     EXPECT_EQ(keys.read("1.2"), std::nullopt);
     EXPECT_EQ(mv::ZuliVault::keyStoreLine(), "zuli keys: file store (fallback)");
+}
+
+TEST_F(ZuliKeyStoreTest, PruneKeepsAnItemThatNamesNoAccount) {
+    EXPECT_TRUE(keys.write(std::string(32, 'a'), "1.4.1"));
+    EXPECT_TRUE(keys.write(std::string(32, 'b'), "1.4.2"));
+    // An item of the service without an account, where an empty account's item would be.
+    std::string bare = kc::folder() + "/" + b::hexEncode(mv::ZuliKeyStore::service) + "..item";
+    b::writeAtomic(bare, R"({"label":"","sealed":"","service":"app.mirravel.vond.buddy"})", 0600);
+    keys.prune("1.4.2");
+    EXPECT_EQ(keys.read("1.4.1"), std::nullopt);
+    EXPECT_EQ(keys.read("1.4.2"), std::string(32, 'b'));
+    EXPECT_TRUE(b::exists(bare)) << "not one of ours to judge";
 }

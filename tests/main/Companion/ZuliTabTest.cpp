@@ -5,7 +5,11 @@
 #include "main/Companion/ZuliTab.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Defaults.hpp"
+#include "platform/base/Bundle.hpp"
 #include "platform/ui/Host.hpp"
+#include "platform/ui/Preview.hpp"
+
+#include <filesystem>
 
 namespace ui = platform::ui;
 namespace pb = platform::base;
@@ -81,4 +85,34 @@ TEST_F(ZuliTabTest, EveryTextInChinese) {
     for (auto t : {"在桌上显示 Zuli", "大", "中", "小", "说话", "提示音", "样子", "会话头像"})
         EXPECT_TRUE(h.find(ui::byText(t))) << t;
     EXPECT_FALSE(h.find(ui::byText("Sound")));
+}
+
+// Her face in the introduction is centred on the text beside it, and her cap, which rises a quarter of the face
+// above its square, stays inside the section's card. The previews draw in both languages.
+TEST_F(ZuliTabTest, TheIntroductionHoldsHerWholeFaceCentredOnItsText) {
+    auto& h = laid();
+    auto section = h.find(ui::byKind("Section"));
+    ASSERT_TRUE(section);
+    auto face = h.find(ui::byLabel("Zuli"));
+    ASSERT_TRUE(face);
+    auto text = h.find(ui::byText("She takes over when you head out and hands back when you return; she's beside Vond while it works your Mac."));
+    ASSERT_TRUE(text);
+    auto f = face.frame(), t = text.frame(), card = section.frame();
+    EXPECT_EQ(f.height, 48);
+    EXPECT_NEAR(f.midY(), t.midY(), 0.5) << "centred on its text";
+    EXPECT_GE(f.minY() - f.height * 0.25, card.minY() + 1) << "her cap inside the card";
+
+    auto dir = std::filesystem::path(MV_BINARY_DIR) / "test-screens" / "Companion";
+    std::filesystem::create_directories(dir);
+    platform::base::Bundle::setMainPath(std::string(MV_BUNDLE_DIR));
+    int drawn = 0;
+    for (const auto& p : ui::Previews::sorted()) {
+        if (p.name.rfind("ZuliTab/", 0) != 0) continue;
+        for (auto [lang, tag] : {std::pair{ui::Language::en, "en"}, std::pair{ui::Language::zh, "zh"}}) {
+            auto png = dir / (ui::previewFileName(p.name) + "." + tag + ".png");
+            EXPECT_TRUE(ui::renderPreview(p, lang, png.string(), 1)) << p.name << " " << tag;
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 4);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+
 #include <chrono>
 #include <deque>
 
@@ -39,16 +41,20 @@ protected:
         u.worker = exec->queue("zuli-test");
         u.monitorQueue = pathExec->queue("zuli-path");
         platform::services::NetworkMonitorTesting::drive(true, platform::services::NetworkMonitor::Status::satisfied);
+        // The key store is an outside peer: every call is counted that is not made on the worker.
         u.keys.read = [this](const std::string& v) -> std::optional<std::string> {
+            keyCallsOffTheWorker += !u.worker.isCurrent();
             if (keysLocked || !stored.count(v)) return std::nullopt;
             return stored[v];
         };
         u.keys.write = [this](const std::string& k, const std::string& v) {
+            keyCallsOffTheWorker += !u.worker.isCurrent();
             if (keysLocked) return false;
             stored[v] = k;
             return true;
         };
         u.keys.prune = [this](const std::string& keep) {
+            keyCallsOffTheWorker += !u.worker.isCurrent();
             for (auto it = stored.begin(); it != stored.end();) it = it->first == keep ? std::next(it) : stored.erase(it);
         };
         u.fetchDescriptor = [this](std::function<void(mv::ZuliUpdater::DescriptorOutcome)> done) {
@@ -72,6 +78,7 @@ protected:
     void TearDown() override {
         u.stop();
         settle();
+        EXPECT_EQ(keyCallsOffTheWorker, 0) << "the key store is asked on the worker only";
         V::setOpened(std::nullopt);
         b::removeTree(top);
         platform::services::NetworkMonitorTesting::drive(false);
@@ -105,7 +112,7 @@ protected:
     std::vector<std::string> downloads;
     std::map<std::string, std::string> stored;
     bool keysLocked = false;
-    int descriptorCalls = 0, openedCalls = 0;
+    int descriptorCalls = 0, openedCalls = 0, keyCallsOffTheWorker = 0;
 };
 
 }  // namespace
@@ -262,6 +269,155 @@ TEST_F(ZuliUpdaterTest, AFailedOpenDropsTheVersionAndDownloadsAgainIn30Seconds) 
     EXPECT_TRUE(V::opened());
 }
 
+TEST_F(ZuliUpdaterTest, APackThatIsThereButCannotBeReadIsNoPack) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    ASSERT_FALSE(std::holds_alternative<V::Failure>(V::install(packFile, std::get<V::Descriptor>(descriptor), u.dir, top + "/scratch")));
+    stored["1.0.0"] = *b::base64Decode(std::get<V::Descriptor>(descriptor).key);
+    V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
+    b::setMode(u.dir + "/1.0.0.pack", 0);
+    double t0 = start0();
+    u.start();
+    exec->runAll();      // the sweep at start
+    clock.advance(0);    // the open asks the worker
+    ASSERT_EQ(exec->pending(), 1u);
+    // The worker reads as a person's process would. As root it takes another user's file rights for the job: the
+    // folders on the way may be passed, its own folder is its own, the pack is no one's to read.
+    b::makeDirs(u.root, 0700);
+    std::vector<std::string> passed;
+    for (std::string d = u.dir; d.size() > 1; d = b::dirName(d)) passed.push_back(d);
+    for (std::string d = u.root; d.size() > 1; d = b::dirName(d)) passed.push_back(d);
+    std::map<std::string, mode_t> modes;
+    for (const auto& d : passed)
+        if (auto m = b::mode(d); m && !modes.count(d)) {
+            modes[d] = *m & 07777;
+            b::setMode(d, (*m & 07777) | 0111);
+        }
+    if (::geteuid() == 0) EXPECT_EQ(::chown(u.root.c_str(), 65534, 65534), 0);
+    int was = ::setfsuid(65534);
+    exec->runNext();
+    ::setfsuid(was);
+    for (const auto& [d, m] : modes) b::setMode(d, m);
+    clock.advance(0);   // the open's end, and nothing after it: the network's nudge would check at once
+    auto s = state();
+    EXPECT_EQ(s.result, "no_pack") << "unsettled: the next check downloads it again";
+    EXPECT_FALSE(mv::ZuliRetry::settled(*s.result));
+    EXPECT_EQ(s.version, std::nullopt);
+    EXPECT_EQ(u.pendingCheckAt, t0 + 30);
+    EXPECT_FALSE(V::opened());
+}
+
+// Opened folders hold up to ten thousand files: they are removed on the worker, at start, publish and stop.
+TEST_F(ZuliUpdaterTest, OpenedFoldersAreRemovedOnTheWorker) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    std::string ended = V::openBase() + "/2147483646";   // a process id no process has
+    b::makeDirs(ended + "/folder", 0700);
+    b::writeAtomic(ended + "/folder/clip", "bytes");
+    b::makeDirs(u.root + "/left-by-this-process", 0700);
+    // What a killed download and a killed install left.
+    b::makeDirs(V::incomingFolder(u.dir), 0700);
+    b::writeAtomic(V::incomingFolder(u.dir) + "/.package-1.part-00aa", "part");
+    b::writeAtomic(u.dir + "/.0.9.pack-4b1d", "staged");
+    u.start();
+    EXPECT_TRUE(b::exists(ended + "/folder/clip")) << "not removed on the main thread";
+    EXPECT_FALSE(b::exists(u.root)) << "this process's own folder is out of the way at once";
+    settle();
+    EXPECT_FALSE(b::exists(ended));
+    EXPECT_TRUE(b::listDir(V::incomingFolder(u.dir)).empty()) << "a partial download swept at start";
+    EXPECT_FALSE(b::exists(u.dir + "/.0.9.pack-4b1d")) << "a staged pack swept at start";
+    EXPECT_TRUE(b::listDir(b::dirName(u.root)).empty()) << "nothing set aside is left";
+
+    b::writeAtomic(V::incomingFolder(u.dir) + "/package-2", "a download a killed process never installed");
+    clock.advance(60);   // the first check installs and publishes
+    settle();
+    EXPECT_TRUE(b::listDir(V::incomingFolder(u.dir)).empty()) << "swept after the install";
+    auto first = V::opened();
+    ASSERT_TRUE(first);
+    // A newer package replaces it: the old folder goes on the worker.
+    useFixture("v2", {{"version", "2.0.0"}});
+    u.check(clock.now());
+    while (exec->pending() > 0 && V::opened() == first) {
+        exec->runNext();
+        clock.advance(0);
+    }
+    ASSERT_NE(V::opened(), first);
+    EXPECT_TRUE(b::exists(*first + "/manifest.json")) << "the replaced folder waits for the worker";
+    settle();
+    EXPECT_FALSE(b::exists(*first));
+
+    auto second = *V::opened();
+    u.stop();
+    EXPECT_FALSE(b::exists(u.root));
+    size_t files = 0;
+    for (const auto& e : b::walkTree(b::dirName(u.root))) files += !e.info.isDir;
+    EXPECT_GT(files, 0u) << "stop sets the folder aside; the worker removes its files";
+    settle();
+    EXPECT_TRUE(b::listDir(b::dirName(u.root)).empty());
+    EXPECT_FALSE(b::exists(second));
+}
+
+// An open or an install that ends after stop publishes nothing, schedules nothing and leaves no folder of this
+// process behind; an install is recorded, so the next launch need not fetch it again.
+TEST_F(ZuliUpdaterTest, AnOpenOrAnInstallThatEndsAfterStop) {
+    useFixture("v1", {{"version", "1.0.0"}});
+    auto key = *b::base64Decode(std::get<V::Descriptor>(descriptor).key);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> reachTheWorker;
+        V::State expected;
+    } cases[] = {
+        {"the open at start",
+         [&] {
+             // A copy: the install takes the file it is given, and the next case downloads the package.
+             b::copyFile(packFile, top + "/work/installed");
+             ASSERT_FALSE(std::holds_alternative<V::Failure>(V::install(top + "/work/installed", std::get<V::Descriptor>(descriptor), u.dir, top + "/scratch")));
+             stored["1.0.0"] = key;
+             V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
+         },
+         [&] {
+             exec->runAll();
+             clock.advance(0);
+         },
+         V::State{"1.0.0", 1000.0, 1000.0, "ok"}},
+        {"the install of the first check",
+         [&] {},
+         [&] {
+             clock.advance(60);
+             exec->runNext();   // the sweep at start, then the install waits
+             clock.advance(0);
+         },
+         V::State{"1.0.0", std::nullopt, std::nullopt, "unavailable"}},
+    };
+    for (auto& c : cases) {
+        b::removeTree(u.dir);
+        stored.clear();
+        openedCalls = 0;
+        c.arrange();
+        double t = clock.now();
+        u.start();
+        c.reachTheWorker();
+        ASSERT_EQ(exec->pending(), 1u) << c.name;
+        u.stop();
+        settle();
+        EXPECT_FALSE(V::opened()) << c.name;
+        EXPECT_EQ(openedCalls, 0) << c.name;
+        EXPECT_FALSE(u.pendingCheckAt) << c.name;
+        EXPECT_FALSE(b::exists(u.root)) << c.name << ": the unpack made this process's folder again";
+        EXPECT_TRUE(b::listDir(b::dirName(u.root)).empty()) << c.name;
+        auto s = state();
+        if (!c.expected.installedAt) {
+            EXPECT_EQ(s.installedAt, t + 60) << c.name;
+            s.installedAt.reset();
+            s.checkedAt.reset();
+        }
+        EXPECT_EQ(s, c.expected) << c.name;
+        EXPECT_TRUE(b::exists(u.dir + "/1.0.0.pack")) << c.name;
+        clock.advance(86400 * 2);
+        settle();
+        EXPECT_EQ(openedCalls, 0) << c.name << ": nothing runs after stop";
+    }
+}
+
 TEST_F(ZuliUpdaterTest, ASlowOpenOfTheOldVersionLosesToANewerInstall) {
     useFixture("v1", {{"version", "1.0.0"}});
     ASSERT_EQ(std::get<std::string>(V::install(packFile, std::get<V::Descriptor>(descriptor), u.dir, top + "/scratch")).empty(), false);
@@ -269,6 +425,7 @@ TEST_F(ZuliUpdaterTest, ASlowOpenOfTheOldVersionLosesToANewerInstall) {
     V::writeState(V::State{"1.0.0", 1000.0, 1000.0, "ok"}, u.dir);
     useFixture("v2", {{"version", "2.0.0"}});
     u.start();
+    exec->runNext();   // the sweep at start
     clock.advance(0);
     ASSERT_EQ(exec->pending(), 1u) << "the open of 1.0.0 waits on the worker";
     u.check(clock.now());

@@ -203,12 +203,15 @@ TEST(ZuliVault, StateFileSweepAndDiagnosticsLine) {
     EXPECT_EQ(V::readState(p.dir), std::nullopt) << "a wrong type";
 
     std::string base = p.top + "/open";
-    for (const char* name : {"100", "+100", "200", "0", "-5", "12ab", "99999999999", "-2147483648", "other"})
-        b::makeDirs(base + "/" + name, 0700);
+    // Leading zeros read as the same number, however many; past 32 bits is no process.
+    for (const char* name : {"100", "+100", "00000000100", "+0000000000000100", "200", "0", "-5", "-100", "12ab",
+                             "99999999999", "2147483648", "000002147483648", "-2147483648", "other", "+", ""})
+        if (*name) b::makeDirs(base + "/" + name, 0700);
     V::sweep(base, [](int pid) { return pid == 100; });
     auto left = b::listDir(base);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"+100", "100"})) << "only positive ids of live processes stay";
+    EXPECT_EQ(left, (std::vector<std::string>{"+0000000000000100", "+100", "00000000100", "100"}))
+        << "only positive ids of live processes stay";
     b::makeDirs(base + "/1", 0700);
     V::sweep(base);
     EXPECT_TRUE(b::exists(base + "/1")) << "init belongs to another user: kept";
@@ -220,4 +223,28 @@ TEST(ZuliVault, StateFileSweepAndDiagnosticsLine) {
         b::makeDirs(base + "/" + name, 0700);
     V::sweep(base);
     EXPECT_EQ(b::listDir(base), std::vector<std::string>{mine}) << "a running process's id with a plus sign stays";
+}
+
+TEST(ZuliVault, WhatKilledDownloadsAndInstallsLeftIsSweptWhatIsHeldStays) {
+    VaultPlaces p("leftovers");
+    std::string in = V::incomingFolder(p.dir);
+    b::makeDirs(in, 0700);
+    for (const char* name : {".package-a.part-0011aa", "package-b", ".package-held.part-22bb", "package-held", "package"})
+        b::writeAtomic(in + "/" + name, "bytes");
+    b::writeAtomic(p.dir + "/.1.0.0.pack-5d3c0e1a-8d52-4f4e-9a43-2a9b1f0c7e11", "staged");
+    b::writeAtomic(p.dir + "/1.0.0.pack", "sealed");
+    V::writeState(V::State{"1.0.0", 1.0, 1.0, "ok"}, p.dir);
+    V::holdIncoming("package-held");
+    V::sweepLeftovers(p.dir);
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(b::listDir(in)), (std::vector<std::string>{".package-held.part-22bb", "package-held"}))
+        << "a download this process is using stays, with its part file";
+    EXPECT_EQ(sorted(b::listDir(p.dir)), (std::vector<std::string>{".incoming", "1.0.0.pack", "state.json"}));
+    V::releaseIncoming("package-held");
+    V::sweepLeftovers(p.dir);
+    EXPECT_TRUE(b::listDir(in).empty());
+    V::sweepLeftovers(p.top + "/nowhere");   // nothing there: nothing to do
 }
