@@ -159,8 +159,8 @@ struct QuestionRoadTest : ::testing::Test {
 };
 
 TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
-    // The final receipt comes long after the first, so a slow test thread still sees the handed-over stage.
-    startService({{"reportMs", 100}, {"deliverMs", 6000}});
+    // The final receipt waits for the test's word, so a slow test thread still sees the handed-over stage.
+    startService({{"reportMs", 100}, {"deliverMs", 0}, {"deliverAfter", "deliver-final"}});
     panels->start();
     poll();
     ASSERT_TRUE(lane()) << "no panel for the session";
@@ -185,6 +185,7 @@ TEST_F(QuestionRoadTest, AQuestionIsAnsweredBesideTheAgentsWindowAndFoldsAway) {
     EXPECT_TRUE(answerFiles().empty());   // the service took it
     pollPast(stampOf("receipt.report", "answered_at"));
     EXPECT_EQ(foldStage(), QuestionModel::Fold::Stage::handedOver);
+    files::writeAtomic(files::joinPath(peers.supportDir(), "deliver-final"), "");
     ASSERT_TRUE(waitStep("receipt.final", 1));
     ASSERT_TRUE(waitStep("questions.write", 2));   // the answered question left the list
     pollPast(stampOf("receipt.final", "delivered_at"));

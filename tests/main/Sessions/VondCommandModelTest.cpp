@@ -305,7 +305,8 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
     w.clock.advance(599);
     t.poll();
     EXPECT_EQ(t.status.get(), std::optional<std::string>("Sending"));
-    w.clock.advance(1);
+    // Just past the limit: the wall time is a large double, and the steps before it were of 0.05 s.
+    w.clock.advance(1.001);
     t.poll();
     EXPECT_FALSE(t.taskID.get());
     EXPECT_EQ(t.status.get(), std::optional<std::string>("No answer. Try again."));

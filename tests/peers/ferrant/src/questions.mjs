@@ -10,6 +10,8 @@
 //     after      a path under the support directory: answers wait until that file exists
 //     reportMs   from seeing a file to reporting it (default 100)
 //     deliverMs  from the report to the final record with delivered_at (default 300; null: never delivered)
+//     deliverAfter  a path under the support directory: the final record waits, after deliverMs, until that
+//                file exists (so a test sees the handed-over stage however slow it runs)
 //     state      a final state ("failed", "expired", …) written instead of a delivery
 //     by         who answered, as the receipts say (default "mac")
 //     remove     true (default): the answered question leaves run/questions.json with its final record
@@ -100,7 +102,13 @@ export function runQuestions(options = {}) {
       logStep('answer.removed', { file: name, id: answer.id });
       busy.delete(name);
       if (answers.deliverMs === null && !answers.state) return;
-      setTimeout(() => {
+      const deliver = (fn) => {
+        if (!answers.deliverAfter) return fn();
+        const gate = path.join(supportDir(), answers.deliverAfter);
+        const wait = () => (fs.existsSync(gate) ? fn() : setTimeout(wait, answers.pollMs));
+        wait();
+      };
+      setTimeout(() => deliver(() => {
         const final = mirror.requestFinals[answer.id] ?? {};
         if (answers.state) final.state = answers.state;
         else final.delivered_at = new Date().toISOString();
@@ -108,7 +116,7 @@ export function runQuestions(options = {}) {
         saveMirror();
         logStep('receipt.final', { id: answer.id, ...final });
         if (answers.remove) publish(current.filter((q) => q?.id !== answer.id));
-      }, answers.deliverMs ?? 0);
+      }), answers.deliverMs ?? 0);
     }, answers.reportMs);
   };
 
