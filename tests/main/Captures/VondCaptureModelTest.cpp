@@ -349,7 +349,7 @@ TEST(VondCaptureModel, AnUnreadableSetAsideEntryIsSkippedAndTheFileKept) {
     }
     EXPECT_EQ(w.make()->parked.get().size(), 2u) << "after a restart too";
     // A file that is no list, or too large to read, is moved aside beside the one before; parking starts anew.
-    for (const std::string other : {std::string("{\"parked\": []}"), "[" + std::string((64 << 20) + 1, ' ') + "]"}) {
+    for (const std::string& other : {std::string("{\"parked\": []}"), "[" + std::string((64 << 20) + 1, ' ') + "]"}) {
         pb::writeAtomic(VondCaptureModel::recoveryPath(), other);
         auto c = w.make();
         EXPECT_TRUE(c->parked.get().empty());

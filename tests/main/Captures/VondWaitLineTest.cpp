@@ -211,7 +211,7 @@ TEST(VondWaitLine, ABadEntryIsSkippedAndAFileThatIsNoListIsMovedAside) {
     // Each file set aside is kept, the ones before it too.
     pb::remove(VondWaitLine::badPath());
     std::vector<std::string> kept;
-    for (const std::string bytes : {std::string("{not json"), std::string("{\"items\": []}"),
+    for (const std::string& bytes : {std::string("{not json"), std::string("{\"items\": []}"),
                                     "[" + std::string((16 << 20) + 1, ' ') + "]"}) {
         SCOPED_TRACE(bytes.substr(0, 16));
         pb::writeAtomic(VondWaitLine::path(), bytes);

@@ -20,9 +20,6 @@
 #include "platform/desktop/draw/ScreenDrawing.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 
-// The screen's drawing in this process loads fonts, whose caches live as long as the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\n"; }
-
 using platform::base::Json;
 using namespace platform::desktop;
 using testing_desktop::DesktopWorld;
