@@ -481,7 +481,10 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
         const int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
         answer["window"] = *m_pressWindow;
         answer["pid"] = pid;
-        answer["owner"] = b::str(w, "ownerName").value_or("");
+        // The window's own owner name, else its application's, as the window list names it.
+        std::string owner = b::str(w, "ownerName").value_or("");
+        if (const App* a = owner.empty() ? app(pid) : nullptr) owner = b::str(a->info, "name").value_or("");
+        answer["owner"] = owner;
         const int32_t before = static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0));
         if (clientOf(w)) {
             toClient(pid, m_pressWindow, *event);

@@ -599,6 +599,7 @@ TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
     world.call("test.set", Json{{"key", "front"}, {"value", nullptr}});
     r = desk(sock, {"click", "70", "110"});
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("clicked at 70, 110: window 101 of Terminal\n"), std::string::npos) << r.out;
     EXPECT_EQ(world.client().frontmostApp()->pid, 401);
     EXPECT_EQ(desk(sock, {"type", "Hi there"}).code, 0);
     EXPECT_EQ(desk(sock, {"key", "shift+return"}).code, 0);
