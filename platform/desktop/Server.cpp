@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/base/Base64.hpp"
 #include "platform/base/Files.hpp"
 
 namespace platform::desktop {
@@ -82,6 +84,7 @@ struct Server::Impl {
         bool dropping = false;
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
         bool said = false;    // its drop was said in the log
+        bool waiting = false; // for a picture of the screen: its next requests wait their turn
     };
     std::map<int, Client> clients;
     // The live picture of the screen: written at most once a second after something on it changed.
@@ -103,6 +106,28 @@ struct Server::Impl {
         std::chrono::steady_clock::duration took{};
         int done[2] = {-1, -1};
     } writer;
+    // The pictures of the screen that clients ask for, drawn on a thread of their own, each answer handed back
+    // to the loop for the client that asked (while it is still the same connection).
+    struct Painter {
+        struct Job {
+            int fd;
+            uint64_t connection;
+            std::function<std::optional<std::string>()> draw;
+        };
+        struct Done {
+            int fd;
+            uint64_t connection;
+            std::string answer;
+        };
+        std::thread thread;
+        std::mutex mu;
+        std::condition_variable cv;
+        std::deque<Job> jobs;
+        std::vector<Done> done;
+        bool quitting = false;
+        int pipe[2] = {-1, -1};
+    } painter;
+    void painterLoop();
     void startScreen();
     void screenDone();
     void writerLoop();
@@ -152,6 +177,17 @@ Server::Server(World world, std::string socketPath, std::string logPath) : m(new
 }
 
 Server::~Server() {
+    if (m->painter.thread.joinable()) {
+        {
+            std::lock_guard lock(m->painter.mu);
+            m->painter.quitting = true;
+        }
+        m->painter.cv.notify_all();
+        m->painter.thread.join();
+    }
+    for (int fd : m->painter.pipe) {
+        if (fd >= 0) ::close(fd);
+    }
     if (m->writer.thread.joinable()) {
         {
             std::lock_guard lock(m->writer.mu);
@@ -183,6 +219,29 @@ Server::~Server() {
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
 void Server::setMaxHeld(size_t bytes) { m->maxHeld = bytes; }
 void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); }
+
+void Server::Impl::painterLoop() {
+    for (;;) {
+        Painter::Job job;
+        {
+            std::unique_lock lock(painter.mu);
+            painter.cv.wait(lock, [&] { return painter.quitting || !painter.jobs.empty(); });
+            if (painter.quitting) return;
+            job = std::move(painter.jobs.front());
+            painter.jobs.pop_front();
+        }
+        auto png = job.draw();
+        job.draw = nullptr;
+        std::string answer = png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
+                                 : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
+        {
+            std::lock_guard lock(painter.mu);
+            painter.done.push_back({job.fd, job.connection, std::move(answer)});
+        }
+        char c = 'p';
+        [[maybe_unused]] ssize_t n = ::write(painter.pipe[1], &c, 1);
+    }
+}
 
 // What the screen shows now, handed to the writer.
 void Server::Impl::startScreen() {
@@ -331,6 +390,11 @@ bool Server::start(std::string* error) {
     if (::lstat(m->socketPath.c_str(), &st) == 0) m->socketInode = st.st_ino;
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+    if (::pipe2(m->painter.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+    {
+        Impl* impl = m;
+        m->painter.thread = std::thread([impl] { impl->painterLoop(); });
+    }
     if (!m->screenPath.empty()) {
         if (::pipe2(m->writer.done, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
         Impl* impl = m;
@@ -384,11 +448,93 @@ int Server::run() {
         m->refusing = true;
     };
 
+    // The requests a client has sent, answered in turn.
+    auto serve = [&](Impl::Client& client) {
+        size_t nl;
+        while (!client.dropping && !client.waiting && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
+            std::string line = client.in.substr(0, nl);
+            client.in.erase(0, nl + 1);
+            Json answer;
+            std::string written;  // an answer the world wrote out itself
+            auto request = b::parse(line);
+            if (!request || !request->is_object()) {
+                answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
+            } else if (b::str(*request, "op") == std::string("subscribe")) {
+                // From here on the connection carries log entries.
+                client.subscribed = true;
+                if (const Json* args = b::object(*request, "args")) {
+                    if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
+                        client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
+                }
+                answer = Json{{"ok", true}, {"result", true}};
+            } else if (b::str(*request, "op") == std::string("hello")) {
+                const Json* args = b::object(*request, "args");
+                if (args) client.caller.program = b::str(*args, "program").value_or("");
+                answer = Json{{"ok", true}, {"result", true}};
+            } else if (b::str(*request, "op") == std::string("screen.picture")) {
+                // Drawn beside the loop: the others are served meanwhile, and this client's next requests wait.
+                const Json* args = b::object(*request, "args");
+                std::string why;
+                auto later = m->world.screenPNGLater(args ? b::number(*args, "scale").value_or(1) : 1, &why);
+                if (later) {
+                    client.waiting = true;
+                    {
+                        std::lock_guard lock(m->painter.mu);
+                        m->painter.jobs.push_back({client.fd, client.caller.connection, std::move(later)});
+                    }
+                    m->painter.cv.notify_all();
+                    continue;
+                }
+                answer = Json{{"ok", false}, {"error", "screen.picture: " + why}};
+            } else {
+                written = m->world.answer(*request, client.caller);
+                // What the world refused with a word for the desktop's own log, and a client it drops.
+                if (written.find("\"$log\"") != std::string::npos) {
+                    if (auto parsed = b::parse(written)) {
+                        answer = std::move(*parsed);
+                        written.clear();
+                        auto line = b::str(answer, "$log").value_or("");
+                        bool drop = b::boolean(answer, "$drop") == true;
+                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
+                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
+                        std::fflush(stderr);
+                        answer.erase("$log");
+                        answer.erase("$drop");
+                        if (drop) client.dropping = client.said = true;
+                    }
+                }
+            }
+            m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
+        }
+        if (client.in.size() > kMaxLine && !client.dropping) {
+            std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
+                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
+            std::fflush(stderr);
+            client.dropping = true;
+            client.said = true;
+        }
+        // Many clients each part-way through a long request: what they hold together is bounded too, and the
+        // one that takes it past the bound goes.
+        if (!client.dropping && client.in.size() > kQuietLine) {
+            size_t held = 0;
+            for (const auto& [other, c] : m->clients) held += c.dropping ? 0 : c.in.size();
+            if (held > m->maxHeld) {
+                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): the requests under way hold more than %zu bytes\n",
+                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), m->maxHeld);
+                std::fflush(stderr);
+                client.dropping = true;
+                client.said = true;
+            }
+        }
+        if (client.ended && !client.waiting && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
+    };
+
     while (!m->stopping) {
         std::vector<pollfd> fds;
         fds.push_back({m->wake[0], POLLIN, 0});
         fds.push_back({m->listenFd, POLLIN, 0});
         fds.push_back({m->writer.done[0], POLLIN, 0});   // -1 without a screen file: never set
+        fds.push_back({m->painter.pipe[0], POLLIN, 0});
         bool writing = false;
         if (!m->screenPath.empty()) {
             std::lock_guard lock(m->writer.mu);
@@ -456,7 +602,24 @@ int Server::run() {
                 m->clients[cfd] = std::move(c);
             }
         }
-        for (size_t i = 3; i < fds.size(); ++i) {
+        if (fds[3].revents) {
+            char buf[64];
+            while (::read(m->painter.pipe[0], buf, sizeof buf) > 0) {
+            }
+            std::vector<Impl::Painter::Done> done;
+            {
+                std::lock_guard lock(m->painter.mu);
+                std::swap(done, m->painter.done);
+            }
+            for (auto& d : done) {
+                auto it = m->clients.find(d.fd);
+                if (it == m->clients.end() || it->second.caller.connection != d.connection || !it->second.waiting) continue;
+                it->second.waiting = false;
+                m->queue(it->second, d.answer + "\n");
+                serve(it->second);
+            }
+        }
+        for (size_t i = 4; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
             auto found = m->clients.find(fd);
@@ -482,68 +645,7 @@ int Server::run() {
                     if (size_t(got) < sizeof(buf) || client.in.size() > kMaxLine) break;
                 }
             }
-            size_t nl;
-            while (!client.dropping && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
-                std::string line = client.in.substr(0, nl);
-                client.in.erase(0, nl + 1);
-                Json answer;
-                std::string written;  // an answer the world wrote out itself
-                auto request = b::parse(line);
-                if (!request || !request->is_object()) {
-                    answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
-                } else if (b::str(*request, "op") == std::string("subscribe")) {
-                    // From here on the connection carries log entries.
-                    client.subscribed = true;
-                    if (const Json* args = b::object(*request, "args")) {
-                        if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
-                            client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
-                    }
-                    answer = Json{{"ok", true}, {"result", true}};
-                } else if (b::str(*request, "op") == std::string("hello")) {
-                    const Json* args = b::object(*request, "args");
-                    if (args) client.caller.program = b::str(*args, "program").value_or("");
-                    answer = Json{{"ok", true}, {"result", true}};
-                } else {
-                    written = m->world.answer(*request, client.caller);
-                    // What the world refused with a word for the desktop's own log, and a client it drops.
-                    if (written.find("\"$log\"") != std::string::npos) {
-                        if (auto parsed = b::parse(written)) {
-                            answer = std::move(*parsed);
-                            written.clear();
-                            auto line = b::str(answer, "$log").value_or("");
-                            bool drop = b::boolean(answer, "$drop") == true;
-                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
-                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
-                            std::fflush(stderr);
-                            answer.erase("$log");
-                            answer.erase("$drop");
-                            if (drop) client.dropping = client.said = true;
-                        }
-                    }
-                }
-                m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
-            }
-            if (client.in.size() > kMaxLine && !client.dropping) {
-                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
-                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
-                std::fflush(stderr);
-                client.dropping = true;
-                client.said = true;
-            }
-            // Many clients each part-way through a long request: what they hold together is bounded too, and the
-            // one that takes it past the bound goes.
-            if (!client.dropping && client.in.size() > kQuietLine) {
-                size_t held = 0;
-                for (const auto& [other, c] : m->clients) held += c.dropping ? 0 : c.in.size();
-                if (held > m->maxHeld) {
-                    std::fprintf(stderr, "desktopd: dropped client pid %d (%s): the requests under way hold more than %zu bytes\n",
-                                 static_cast<int>(client.caller.pid), client.caller.program.c_str(), m->maxHeld);
-                    std::fflush(stderr);
-                    client.dropping = true;
-                    client.said = true;
-                }
-            }
-            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
+            serve(client);
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {

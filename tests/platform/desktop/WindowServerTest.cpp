@@ -569,6 +569,47 @@ TEST(Desktopd, ClientsAreServedWhileTheScreenIsDrawn) {
     b::removeTree(dir);
 }
 
+// So is a picture of the screen that a client asks for: the others are answered while it is drawn, and the
+// asker's next request is answered after it, in turn.
+TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
+    Json world = serverWorld();
+    world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
+    world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
+    DesktopWorld desktop(world);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, desktop.socket().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    auto& other = desktop.client();
+    ASSERT_FALSE(other.runningApps().empty());
+    const std::string asks = "{\"op\":\"screen.picture\",\"args\":{\"scale\":1}}\n{\"op\":\"apps.front\"}\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(fd, asks.data(), asks.size()), ssize_t(asks.size()));
+    std::string got;
+    double worst = 0;
+    int answered = 0;
+    while (std::count(got.begin(), got.end(), '\n') < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
+        const auto a = std::chrono::steady_clock::now();
+        ASSERT_FALSE(other.runningApps().empty());
+        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+        ++answered;
+        char buf[1 << 16];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ::close(fd);
+    ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << "both answered";
+    auto picture = b::parse(got.substr(0, got.find('\n')));
+    ASSERT_TRUE(picture);
+    auto png = b::base64Decode(b::str((*picture)["result"], "png").value_or(""));
+    ASSERT_TRUE(png && png->substr(1, 3) == "PNG");
+    auto second = b::parse(got.substr(got.find('\n') + 1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)["result"]["pid"], 401) << "the next request, answered after the picture";
+    EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
+}
+
 struct DeskRun {
     int code = -1;
     std::string out, err;
