@@ -244,6 +244,33 @@ TEST_F(QuestionViewTest, ASetAnsweredInTurn) {
     EXPECT_EQ(answers()[0]["id"], "q2");
 }
 
+// A set of 120 questions: the card makes the first fifty listed, counts all 120 in its header and the rest in
+// its footer, and the morning takes exactly the fifty it holds.
+TEST_F(QuestionViewTest, ALargeSetIsShownAndPutOffFiftyAtATime) {
+    std::vector<Json> qs;
+    for (int i = 1; i <= 120; ++i)
+        qs.push_back(with(with(question("g" + std::to_string(i)), "text", false), "group",
+                          Json{{"id", "g"}, {"index", i}, {"of", 120}}));
+    show(qs);
+    size_t made = host->findAll(ui::byPredicate([](const ui::Found& f) {
+                                    return f.text().starts_with("Which one, g") && f.children().empty();
+                                })).size();
+    EXPECT_EQ(made, 50u);
+    EXPECT_TRUE(host->find(ui::byText("Which one, g50?")));
+    EXPECT_FALSE(host->find(ui::byText("Which one, g51?")));
+    EXPECT_NE(text("question-set").find("0/120 answered"), std::string::npos) << text("question-set");
+    EXPECT_EQ(text("question-more"), "70 more");
+
+    VondMode sleep{"sleep"};
+    sleep.wakeAt = "2026-12-15T07:00:00Z";
+    store->mode = sleep;
+    refresh();
+    EXPECT_TRUE(key("return"));
+    EXPECT_EQ(store->morning->size(), 50u);
+    EXPECT_EQ(store->aside("g50"), QuestionModel::Aside::morning);
+    EXPECT_EQ(store->aside("g51"), std::nullopt);
+}
+
 TEST_F(QuestionViewTest, SleepOffersTheMorning) {
     VondMode sleep{"sleep"};
     sleep.wakeAt = "2026-12-15T07:00:00Z";
