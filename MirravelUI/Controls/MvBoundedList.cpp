@@ -42,7 +42,9 @@ UI_PREVIEW("MvBoundedList/a long list", ui::Size{320, 0}, [] {
     return mvInLanguage([](MvLanguage l) {
         auto rows = MvBoundedList::rows(
             2500, [l](size_t i) { return ui::View(ui::Text(l.pick("第 ", "Row ") + std::to_string(i + 1))); }, l, 3);
-        return ui::View(ui::VStack(ui::HAlign::leading, 6, std::move(rows)).padding(12));
+        return ui::View(ui::VStack(ui::HAlign::leading, 6, std::move(rows))
+                            .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                            .padding(12));
     });
 });
 
