@@ -1,3 +1,5 @@
+#include <set>
+
 #include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "main/Hosts/HostSection.hpp"
 #include "platform/base/Defaults.hpp"
@@ -378,8 +380,12 @@ TEST_F(HostSectionTest, LongListsOfPiecesAndChecksShowAPageAndCountTheRest) {
         const auto more = h->findAll(ui::byId("list-more"));
         ASSERT_EQ(more.size(), 2u) << "one line under the checks, one under the pieces";
         for (const auto& m : more) EXPECT_EQ(m.text(), zh ? "另有 900 项没有列出" : "900 more not listed");
-        size_t madeChecks = h->findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().starts_with("check-check"); })).size();
-        EXPECT_EQ(madeChecks, MvBoundedList::kRows);
+        std::set<std::string> madeChecks;
+        for (const auto& f : h->findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().starts_with("check-check"); })))
+            madeChecks.insert(f.identifier());
+        EXPECT_EQ(madeChecks.size(), MvBoundedList::kRows);
+        EXPECT_TRUE(madeChecks.count("check-check99"));
+        EXPECT_FALSE(madeChecks.count("check-check100"));
         platform::base::Defaults::standard().remove(HostSection::kShowsEachKey);
     }
     chinese = false;

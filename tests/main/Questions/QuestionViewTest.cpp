@@ -252,12 +252,11 @@ TEST_F(QuestionViewTest, ALargeSetIsShownAndPutOffFiftyAtATime) {
         qs.push_back(with(with(question("g" + std::to_string(i)), "text", false), "group",
                           Json{{"id", "g"}, {"index", i}, {"of", 120}}));
     show(qs);
-    size_t made = host->findAll(ui::byPredicate([](const ui::Found& f) {
-                                    return f.text().starts_with("Which one, g") && f.children().empty();
-                                })).size();
-    EXPECT_EQ(made, 50u);
-    EXPECT_TRUE(host->find(ui::byText("Which one, g50?")));
-    EXPECT_FALSE(host->find(ui::byText("Which one, g51?")));
+    // Each question of the set is numbered by its index.
+    const auto texts = host->texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find(". Which one, g") != std::string::npos; }), 50);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "50. Which one, g50?"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "51. Which one, g51?"), texts.end());
     EXPECT_NE(text("question-set").find("0/120 answered"), std::string::npos) << text("question-set");
     EXPECT_EQ(text("question-more"), "70 more");
 
