@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/Questions/AgentWindow.hpp"
@@ -52,6 +53,16 @@ double benchOutsideAt(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
+// Polls, then lets a list large enough to be decoded off the main thread come back.
+void benchOutsideRead(mv::QuestionModel& store, platform::loop::ManualClock& clock) {
+    store.poll();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (store.decoding() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        clock.advance(0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +96,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r <= rounds; ++r) {
         mv::AgentWindow::elsewhere().clear();
         mv::QuestionModel store;
-        store.poll();
+        benchOutsideRead(store, clock);
         mv::QuestionPanel set(store);
         auto t0 = std::chrono::steady_clock::now();
         set.update();
@@ -98,7 +109,7 @@ int main(int argc, char** argv) {
     {
         mv::AgentWindow::elsewhere().clear();
         mv::QuestionModel store;
-        store.poll();
+        benchOutsideRead(store, clock);
         mv::QuestionPanel set(store);
         set.update();
         for (int i = 0; i < 50; ++i) {
