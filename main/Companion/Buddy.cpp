@@ -28,10 +28,14 @@ Buddy& Buddy::shared() {
 
 Buddy::Buddy() : worker(platform::loop::Queue::global(platform::loop::Qos::utility)) {
     lowPower.set(platform::appkit::PowerState::lowPowerModeEnabled());
+    observePower();
+    loadPackage();
+}
+
+void Buddy::observePower() {
     m_power = platform::observe::NotificationCenter::defaultCenter().addObserver(
         platform::appkit::PowerState::didChange,
         [this](const auto&) { lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled()); });
-    loadPackage();
 }
 
 bool Buddy::showsNeedsYou(int64_t waiting, AwayGuard::State away, const std::optional<VondMode>& m) {
@@ -141,6 +145,9 @@ void Buddy::place(std::optional<ZuliPackage> next) {
 }
 
 void Buddy::resetForTesting() {
+    // A test's stand-in desktop drops every observer of the default centre, this process-wide one's too.
+    observePower();
+    lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled());
     ++m_loads;
     stage.set(nullptr);
     mode.reset();
