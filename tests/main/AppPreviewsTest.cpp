@@ -19,8 +19,9 @@ namespace {
 namespace ui = platform::ui;
 namespace ak = platform::appkit;
 
-// The texts of a preview as drawn in a language, after its actions.
-std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language language) {
+// The texts of a preview as drawn in a language, after its actions; without `files`, not the files' own texts
+// that code boxes show, which are the same in either language.
+std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language language, bool files = true) {
     ui::Host host(p.make());
     host.setEnvironment(host.environmentValue().with(ui::env::language, std::optional<ui::Language>(language)));
     host.layout(p.size);
@@ -29,7 +30,12 @@ std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language languag
         host.update();
         host.layout(p.size);
     }
-    return host.texts();
+    std::vector<std::string> texts = host.texts();
+    if (files) return texts;
+    for (const auto& box : host.findAll(ui::byId("code-box")))
+        for (const auto& t : box.texts())
+            if (auto at = std::find(texts.begin(), texts.end(), t); at != texts.end()) texts.erase(at);
+    return texts;
 }
 
 // An English sentence holds one of the little words no name, command or path is made of.
@@ -73,7 +79,7 @@ TEST_P(AppPreviews, DrawInBothLanguagesEachInItsOwn) {
         // A Chinese picture holds no sentence of its English one: its samples and the product's words are
         // made in the picture's language.
         const auto en = previewTexts(p, ui::Language::en);
-        for (const auto& text : previewTexts(p, ui::Language::zh))
+        for (const auto& text : previewTexts(p, ui::Language::zh, false))
             if (readsAsEnglish(text)) EXPECT_FALSE(shows(en, text)) << p.name << ": " << text;
     }
     EXPECT_GT(drawn, 0);
