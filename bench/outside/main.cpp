@@ -314,12 +314,13 @@ OutsideMeasure overviewPhones() {
 
 // ---- The main thread of another process, sampled
 
-// Run and run-queue time of a thread so far, nanoseconds.
-bool outsideBusyNs(const std::string& schedstat, int64_t& ns) {
+// Run and run-queue time of a thread so far, nanoseconds; `running` the first alone.
+bool outsideBusyNs(const std::string& schedstat, int64_t& ns, int64_t* running = nullptr) {
     std::ifstream in(schedstat);
     int64_t run = 0, wait = 0;
     if (!(in >> run >> wait)) return false;
     ns = run + wait;
+    if (running) *running = run;
     return true;
 }
 
@@ -330,31 +331,43 @@ int outsideStall(pid_t pid, double seconds) {
         std::fprintf(stderr, "outside: no thread %d\n", pid);
         return 1;
     }
-    auto last = Clock::now();
+    int64_t ran = 0;
+    outsideBusyNs(file, busy, &ran);
+    const auto start = Clock::now();
+    auto last = start;
     const auto end = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    double stretch = 0, longest = 0;
+    double stretch = 0, longest = 0, longestAt = 0;
+    // The same for the time it ran alone: a stretch spent waiting for a processor (the application's own workers
+    // on the same cores, or other programs) is the machine's, not the main thread's work.
+    double running = 0, longestRunning = 0, longestRunningAt = 0;
     std::vector<double> stretches;
     while (last < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        int64_t now = 0;
-        if (!outsideBusyNs(file, now)) break;
+        int64_t now = 0, nowRan = 0;
+        if (!outsideBusyNs(file, now, &nowRan)) break;
         auto t = Clock::now();
-        const double wall = outsideMs(last, t), used = (now - busy) / 1e6;
+        const double wall = outsideMs(last, t), used = (now - busy) / 1e6, on = (nowRan - ran) / 1e6;
+        const double at = outsideMs(start, t) / 1000;
         // Busy for (nearly) the whole interval: the stretch goes on; else it ends with the part it was busy.
         if (used >= wall * 0.9) stretch += wall;
         else {
             if (stretch > 0) stretches.push_back(stretch + used);
+            if (stretch + used > longest) longest = stretch + used, longestAt = at;
             stretch = 0;
         }
-        longest = std::max(longest, stretch);
+        if (stretch > longest) longest = stretch, longestAt = at;
+        if (on >= wall * 0.9) running += wall;
+        else running = 0;
+        if (running > longestRunning) longestRunning = running, longestRunningAt = at;
         busy = now;
+        ran = nowRan;
         last = t;
     }
     if (stretch > 0) stretches.push_back(stretch);
-    for (double s : stretches) longest = std::max(longest, s);
     std::sort(stretches.begin(), stretches.end());
-    std::printf("outside: main thread of %d over %.0f s: longest busy stretch %.1f ms (%zu stretches over 1 ms)\n", pid,
-                seconds, longest, stretches.size());
+    std::printf("outside: main thread of %d over %.0f s: longest busy stretch %.1f ms, ending %.1f s in (%zu stretches "
+                "over 1 ms); longest on a processor throughout %.1f ms, ending %.1f s in\n",
+                pid, seconds, longest, longestAt, stretches.size(), longestRunning, longestRunningAt);
     return 0;
 }
 

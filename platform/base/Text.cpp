@@ -45,17 +45,25 @@ void eachCodePoint(std::string_view s, F fn) {
     }
 }
 
-// Byte offsets of grapheme boundaries in valid UTF-8 (0 and size included).
-std::vector<size_t> graphemeBounds(const std::string& valid) {
+// Byte offsets of grapheme boundaries in valid UTF-8 (0 and size included), at most `most` after 0: the walk stops
+// there, so the first few of a text of megabytes cost what those of a short one do.
+std::vector<size_t> graphemeBounds(std::string_view valid, size_t most = std::numeric_limits<size_t>::max()) {
     std::vector<size_t> out{0};
     if (valid.empty()) return out;
     // ASCII needs no break iterator (dear to make, and asked for many times a second): every byte is a
-    // grapheme of its own, except that CR LF is one.
-    if (std::all_of(valid.begin(), valid.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (size_t i = 1; i < valid.size(); ++i)
+    // grapheme of its own, except that CR LF is one. A boundary depends on the character after it (a combining
+    // mark joins what is before it), so the walk goes on in ASCII only while that one is ASCII too.
+    if (static_cast<unsigned char>(valid[0]) < 0x80) {
+        for (size_t i = 1; out.size() <= most; ++i) {
+            if (i == valid.size()) {
+                out.push_back(i);
+                return out;
+            }
+            if (static_cast<unsigned char>(valid[i]) >= 0x80) break;
             if (!(valid[i - 1] == '\r' && valid[i] == '\n')) out.push_back(i);
-        out.push_back(valid.size());
-        return out;
+        }
+        if (out.size() > most) return out;
+        out.assign(1, 0);
     }
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
@@ -64,14 +72,37 @@ std::vector<size_t> graphemeBounds(const std::string& valid) {
         if (ut) utext_close(ut);
         // Without ICU data fall back to code points.
         out.clear();
-        eachCodePoint(valid, [&](char32_t, size_t a, size_t) { out.push_back(a); return true; });
-        out.push_back(valid.size());
+        eachCodePoint(valid, [&](char32_t, size_t a, size_t) {
+            out.push_back(a);
+            return out.size() <= most;
+        });
+        if (out.size() <= most) out.push_back(valid.size());
         return out;
     }
     it->setText(ut, status);
-    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next()) out.push_back(static_cast<size_t>(b));
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE && out.size() <= most; b = it->next())
+        out.push_back(static_cast<size_t>(b));
     utext_close(ut);
     return out;
+}
+
+// The first n graphemes of a text (as decodeUtf8Lossy makes it) and whether it has more, decoding and walking only
+// a part of it a few times as long as they are: a boundary is settled by the characters up to it, so one found
+// well before where the part was cut holds for the whole text too.
+std::pair<std::string, bool> firstGraphemes(std::string_view raw, size_t n) {
+    size_t part = std::min(raw.size(), 4 * (n + 1) + 64);
+    for (;;) {
+        const bool whole = part >= raw.size();
+        std::string s = Text::decodeUtf8Lossy(raw.substr(0, part));
+        auto b = graphemeBounds(s, n + 1);
+        if (whole) {
+            if (b.size() > n + 1) return {s.substr(0, b[n]), true};
+            return {std::move(s), false};
+        }
+        // A character cut at the end decodes as a replacement there: at most its few bytes are not the text's.
+        if (b.size() > n + 1 && b[n] + 4 <= s.size()) return {s.substr(0, b[n]), true};
+        part = raw.size() / 4 < part ? raw.size() : part * 4;
+    }
 }
 
 }  // namespace
@@ -127,20 +158,22 @@ std::vector<std::string> Text::graphemes(std::string_view raw) {
     return out;
 }
 
-size_t Text::graphemeCount(std::string_view raw) { return graphemeBounds(decodeUtf8Lossy(raw)).size() - 1; }
-
-std::string Text::graphemePrefix(std::string_view raw, size_t n) {
-    std::string s = decodeUtf8Lossy(raw);
-    auto b = graphemeBounds(s);
-    if (n + 1 >= b.size()) return s;
-    return s.substr(0, b[n]);
+size_t Text::graphemeCount(std::string_view raw) {
+    const std::string s = decodeUtf8Lossy(raw);
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        size_t n = s.size();
+        for (size_t i = 1; i < s.size(); ++i) n -= s[i - 1] == '\r' && s[i] == '\n';
+        return n;
+    }
+    return graphemeBounds(s).size() - 1;
 }
 
+std::string Text::graphemePrefix(std::string_view raw, size_t n) { return firstGraphemes(raw, n).first; }
+
 std::string Text::truncateGraphemes(std::string_view raw, size_t n, std::string_view suffix) {
-    std::string s = decodeUtf8Lossy(raw);
-    auto b = graphemeBounds(s);
-    if (n + 1 >= b.size()) return s;
-    return s.substr(0, b[n]) + std::string(suffix);
+    auto [head, more] = firstGraphemes(raw, n);
+    if (more) head += suffix;
+    return head;
 }
 
 size_t Text::utf16Length(std::string_view s) {

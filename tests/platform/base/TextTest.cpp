@@ -64,6 +64,37 @@ TEST(Text, AsciiGraphemesAreBytesButCarriageReturnLineFeedIsOne) {
     EXPECT_EQ(Text::truncateGraphemes("x\r\nyz", 2), "x\r\n…");
 }
 
+// The first graphemes of a long text are found in a part of it: wherever that part is cut (in a cluster of many
+// combining marks, a flag, a family, a CR LF, a character, bad bytes), they are those of the whole text.
+TEST(Text, TheFirstGraphemesOfALongTextAreThoseOfTheWholeText) {
+    const std::string marks = "e" + [] {
+        std::string m;
+        for (int i = 0; i < 300; ++i) m += "\u0301";
+        return m;
+    }();
+    const std::string family = "👨‍👩‍👧";
+    const std::vector<std::string> texts = {
+        std::string(100, 'a') + marks + "b",
+        std::string(67, 'x') + "\r\n" + std::string(100, 'y'),
+        std::string(66, 'x') + "🇨🇳🇫🇷🇩🇪" + std::string(100, 'z'),
+        "中" + std::string(70, 'q') + family + family + std::string(100, 'w'),
+        std::string(69, 'a') + "\xe2\x82" + "\xff" + std::string(100, 'b'),
+        std::string(68, 'a') + "é" + std::string(20000, 'c') + marks,
+        marks + marks + "x",
+    };
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const auto all = Text::graphemes(texts[t]);
+        EXPECT_EQ(Text::graphemeCount(texts[t]), all.size()) << t;
+        for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(16), size_t(67), size_t(68), size_t(70),
+                         size_t(101), size_t(102), all.size() - 1, all.size(), all.size() + 5}) {
+            std::string head;
+            for (size_t i = 0; i < std::min(n, all.size()); ++i) head += all[i];
+            EXPECT_EQ(Text::graphemePrefix(texts[t], n), head) << t << " " << n;
+            EXPECT_EQ(Text::truncateGraphemes(texts[t], n), n < all.size() ? head + "…" : head) << t << " " << n;
+        }
+    }
+}
+
 TEST(Text, Utf16Views) {
     EXPECT_EQ(Text::utf16Length("a中😀"), 4u);
     EXPECT_EQ(Text::utf16Prefix("a😀b", 2), "a");  // never half a surrogate pair
