@@ -153,7 +153,11 @@ TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
     auto& asks = mv::VondAsksModel::shared();
     b::remove(mv::KernelPaths::runDir() + "/asks.json");
     asks.loadError.set(false);
-    const auto& unset = mv::VondAsksModel(b::Defaults::standard()).openAsk.target_type();
+    // The shared board keeps the hooks an earlier launch in this process gave it: start from a fresh board's.
+    const mv::VondAsksModel fresh(b::Defaults::standard());
+    const auto& unset = fresh.openAsk.target_type();
+    asks.openAsk = fresh.openAsk;
+    asks.openSession = fresh.openSession;
     int polls = 0;
     bool hooked = false;
     auto watch = asks.loadError.publisher().dropFirst().sink([&](bool) {
