@@ -183,8 +183,9 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     // bindings, which may hold anything: those are made again every time.
     e->pure = !e->as<TimelineNode>() && !e->as<GeometryReaderNode>() && !e->as<PresentationNode>() &&
               !e->as<ToggleNode>() && !e->as<TextFieldNode>();
-    // A component whose value cannot be compared runs its body on every resolve, so it never stands as it was.
-    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c);
+    // A component whose value cannot be compared, or whose body read the clock, never stands as it was: its
+    // body may run again.
+    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c) && !e->bodyTime;
     for (auto& c : e->children) e->pure = e->pure && c && c->pure;
     return e;
 }
@@ -209,6 +210,13 @@ void followReads(Element& e, const observe::detail::ReadSet& viewReads) {
         if (std::find(all.begin(), all.end(), r) == all.end()) all.push_back(r);
     e.reads = std::make_shared<observe::Cancellable>(observe::whenChanged(all, e.ctx->invalidator()));
 }
+
+std::pair<double, double> timeNow() {
+    auto& clock = loop::Clock::current();
+    return {clock.now(), clock.continuous()};
+}
+
+bool timeMovedFor(const Element& e) { return e.bodyTime && *e.bodyTime != timeNow(); }
 }  // namespace
 
 void ComponentBase::resolve(Resolver& r, Element& e) const {
@@ -222,12 +230,14 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
         // (a timeline, a reader) is up to date.
         const bool equal = oc && oc->typeTag() == typeTag() && sameValue(*oc);
         // After an action nobody heard of, a body that is not known equal runs again: it may read a binding
-        // the action changed without publishing.
-        if ((equal || (oc == this && !r.core.unpublished)) && old->env.sameAs(e.env, old->ctx->envKeysRead())) {
+        // the action changed without publishing. A body that read the clock runs again once time has moved.
+        if ((equal || (oc == this && !r.core.unpublished)) && !timeMovedFor(*old) &&
+            old->env.sameAs(e.env, old->ctx->envKeysRead())) {
             if (equal && !r.pathDirty(e.path)) {   // nothing changed at or under it: keep the whole subtree
                 e.ctx = std::move(old->ctx);
                 e.reads = std::move(old->reads);
                 e.bodyReads = std::move(old->bodyReads);
+                e.bodyTime = old->bodyTime;
                 e.lastBody = old->lastBody;
                 e.children = std::move(old->children);
                 for (auto& c : e.children) {
@@ -239,6 +249,7 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
             if (!r.core.dirtyPaths.count(e.path)) {   // only something under it changed: keep the body
                 e.ctx = std::move(old->ctx);
                 e.bodyReads = std::move(old->bodyReads);
+                e.bodyTime = old->bodyTime;
                 e.lastBody = old->lastBody;
                 observe::ReadScope viewReads;
                 e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
@@ -252,8 +263,10 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
     // What the body and the plain views under it read (a binding, a timeline's content) redraws this
     // component when it changes; nested components answer for their own reads.
     observe::ReadScope bodyReads;
+    const unsigned long clockReads = loop::Clock::readsOnThisThread();
     e.lastBody = body(*e.ctx);
     e.bodyReads = bodyReads.take();
+    if (loop::Clock::readsOnThisThread() != clockReads) e.bodyTime = timeNow();
     observe::ReadScope viewReads;
     e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
     followReads(e, viewReads.take());

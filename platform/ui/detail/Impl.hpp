@@ -31,6 +31,9 @@ struct Element {
     std::unique_ptr<Context> ctx;
     View lastBody;                              // a component's body of its last evaluation
     observe::detail::ReadSet bodyReads;         // what that body read
+    // The clock's wall and continuous time when that body ran, if it read the clock: it runs again once time
+    // has moved, as no observation hears time moving.
+    std::optional<std::pair<double, double>> bodyTime;
     std::shared_ptr<observe::Cancellable> reads;   // redraws the component when a read changes
     std::optional<Axis> stackAxis;   // the axis of the nearest enclosing stack (spacers and dividers)
     bool inactive = false;           // a ViewThatFits child not chosen

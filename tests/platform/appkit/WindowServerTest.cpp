@@ -255,7 +255,7 @@ TEST_F(WindowServerTest, WhatLiesBehindASeeThroughWindowsGroundIsFrosted) {
 // fades across the ground over tens of pixels, as a material's blur does, instead of a seam.
 TEST_F(WindowServerTest, AWindowEdgeBehindGlassFadesAcrossItWithoutASeam) {
     ak::Window dark({0, 0, 400, 300}, ak::styleMask::borderless), light({400, 0, 400, 300}, ak::styleMask::borderless);
-    for (auto* [w, g] : {std::pair{&dark, 0.125}, std::pair{&light, 0.94}}) {
+    for (auto [w, g] : {std::pair{&dark, 0.125}, std::pair{&light, 0.94}}) {
         w->hasShadow = false;
         w->backgroundColor = pui::Color::rgb(g, g, g);
         w->orderFront();

@@ -618,6 +618,20 @@ struct UncomparableRoot {
         return ui::VStack({ui::Text("root"), ui::view(Counter{"child"})});
     }
 };
+// The same, its body reading the clock or not, over a timeline that ticks each second.
+struct TimedRoot {
+    std::function<void()> hook;
+    bool readsClock;
+    double lateAt;
+    int* evaluations;
+    ui::View body(ui::Context&) const {
+        ++*evaluations;
+        const bool late = readsClock && platform::loop::Clock::current().now() >= lateAt;
+        return ui::VStack({ui::Text(late ? "late" : "early"),
+                           ui::TimelineView(ui::TimelineSchedule::periodic(0, 1), [](const ui::TimelineContext&) { return ui::Text("tick"); }),
+                           ui::view(Counter{"child"})});
+    }
+};
 }  // namespace
 
 // A window's host (its handler resolves at once, as a hosting view does) resolves once for what a layout's
@@ -666,4 +680,27 @@ TEST(Host, AComponentThatCannotBeComparedIsKeptWhenItIsTheSameView) {
     h.setRoot(ui::view(UncomparableRoot{[] {}, &evaluations}));
     h.layout({200, 0});
     EXPECT_EQ(evaluations, 2) << "a new view of it runs again";
+}
+
+// A kept body that read the clock runs again once time has moved, as nothing else would tell it: on the
+// timeline's tick, or on a change under it. One that did not read it stays kept on the tick.
+TEST(Host, AKeptBodyThatReadTheClockRunsAgainOnceTimeHasMoved) {
+    platform::loop::ManualClock clock;
+    for (bool readsClock : {true, false}) {
+        SCOPED_TRACE(readsClock ? "reads the clock" : "does not read the clock");
+        int evaluations = 0;
+        ui::Host h(ui::view(TimedRoot{[] {}, readsClock, clock.now() + 5, &evaluations}));
+        h.layout({200, 0});
+        EXPECT_EQ(evaluations, 1);
+        EXPECT_TRUE(h.tap(ui::byId("add")));
+        EXPECT_EQ(evaluations, 1) << "time has not moved: the body stands";
+        clock.advance(6);
+        h.update();
+        EXPECT_EQ(bool(h.find(ui::byText("late"))), readsClock);
+        EXPECT_EQ(evaluations, readsClock ? 2 : 1);
+        clock.advance(0.5);   // between ticks: a change under it
+        EXPECT_TRUE(h.tap(ui::byId("add")));
+        EXPECT_TRUE(h.find(ui::byText("child 2")));
+        EXPECT_EQ(evaluations, readsClock ? 3 : 1);
+    }
 }
