@@ -27,11 +27,15 @@ Buddy& Buddy::shared() {
 }
 
 Buddy::Buddy() : worker(platform::loop::Queue::global(platform::loop::Qos::utility)) {
-    lowPower.set(platform::appkit::PowerState::lowPowerModeEnabled());
+    watchPower();
+    loadPackage();
+}
+
+void Buddy::watchPower() {
+    lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled());
     m_power = platform::observe::NotificationCenter::defaultCenter().addObserver(
         platform::appkit::PowerState::didChange,
         [this](const auto&) { lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled()); });
-    loadPackage();
 }
 
 bool Buddy::showsNeedsYou(int64_t waiting, AwayGuard::State away, const std::optional<VondMode>& m) {
@@ -149,6 +153,8 @@ void Buddy::resetForTesting() {
     lastDone.reset();
     stuckOps.clear();
     recompute(ZuliSituation{});
+    // A test driver's reset forgets every observer, the shared companion's too.
+    watchPower();
 }
 
 }  // namespace mv
