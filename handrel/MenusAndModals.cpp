@@ -120,7 +120,11 @@ Json reveal(const std::string& appName) {
 }
 
 std::string menuKey(const std::string& title) {
-    std::string t = title;
+    // Another application's title may be any length: only its beginning is compared (and cut short, the erasing
+    // below costs little).
+    size_t n = std::min(title.size(), kMenuKeyBytes);
+    while (n > 0 && n < title.size() && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
+    std::string t = title.substr(0, n);
     for (const std::string& cut : {std::string("\xE2\x80\xA6"), std::string("...")}) {
         for (size_t at; (at = t.find(cut)) != std::string::npos;) t.erase(at, cut.size());
     }
@@ -153,6 +157,10 @@ Json axMenu(const std::string& appName, const std::vector<std::string>& path) {
             std::string available;
             for (const auto& k : keys) {
                 if (k.empty()) continue;
+                if (available.size() > 4096) {
+                    available += " | …";
+                    break;
+                }
                 if (!available.empty()) available += " | ";
                 available += k;
             }

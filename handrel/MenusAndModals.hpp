@@ -18,8 +18,9 @@ std::string modalText(const AXElement& element);
 
 platform::base::Json reveal(const std::string& app);
 platform::base::Json axMenu(const std::string& app, const std::vector<std::string>& path);
-// A menu title as menus are compared: normalised, without ellipses.
+// A menu title as menus are compared: its first kMenuKeyBytes, normalised, without ellipses.
 std::string menuKey(const std::string& title);
+inline constexpr size_t kMenuKeyBytes = 1024;
 
 void revealCommand(const std::vector<std::string>& args);
 void axMenuCommand(const std::vector<std::string>& args);

@@ -2,6 +2,8 @@
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -75,15 +77,37 @@ ui::View VondErrorLine::body(ui::Context& ctx) const {
 std::string AppShellHooks::ownBundlePath() { return platform::base::Bundle::main().bundlePath(); }
 
 std::optional<std::string> AppShellHooks::bundleIcon(const std::string& bundleId) {
+    namespace pb = platform::base;
     auto path = platform::appkit::Workspace::shared().urlForApplication(bundleId);
     if (!path) return std::nullopt;
-    auto bundle = platform::base::Bundle::atPath(*path);
+    // Asked on every draw: another application's Info.plist is read again only once it or the resources folder
+    // (a file added or taken away) is another version.
+    struct Looked {
+        std::string app;
+        pb::FileStamp info, resources;
+        std::optional<std::string> file;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Looked> looked;
+    std::lock_guard guard(mutex);
+    const pb::FileStamp info = pb::stampOf(pb::stat(pb::joinPath(*path, "Contents/Info.plist")));
+    const pb::FileStamp resources = pb::stampOf(pb::stat(pb::joinPath(*path, "Contents/Resources")));
+    if (auto it = looked.find(bundleId);
+        it != looked.end() && it->second.app == *path && it->second.info == info && it->second.resources == resources)
+        return it->second.file;
+    auto bundle = pb::Bundle::atPath(*path);
     if (!bundle) return std::nullopt;
     std::string name = "AppIcon";
-    if (auto v = bundle->infoValue("CFBundleIconFile"); v && v->is_string() && !v->get<std::string>().empty())
+    // A file name, not a path: anything longer than a name may be, or with a folder in it, is no icon's name.
+    if (auto v = bundle->infoValue("CFBundleIconFile"); v && v->is_string() && !v->get<std::string>().empty() &&
+                                                        v->get_ref<const std::string&>().size() <= 255 &&
+                                                        v->get_ref<const std::string&>().find('/') == std::string::npos)
         name = v->get<std::string>();
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
-    return bundle->pathForResource(name, "png");
+    auto file = bundle->pathForResource(name, "png");
+    if (looked.size() >= 64) looked.clear();
+    looked[bundleId] = Looked{*path, info, resources, file};
+    return file;
 }
 
 std::string AppShellHooks::fileURL(const std::string& path) { return "file://" + platform::base::percentEncode(path, "/"); }

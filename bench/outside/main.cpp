@@ -91,6 +91,30 @@ OutsideMeasure parseKeys() {
             }};
 }
 
+// 100,000 keys that all collide under the keyless std::hash (two 8-byte blocks whose differences cancel through
+// it, in any of 17 places): a keyed index spreads them as any others. 27 MB of keys.
+OutsideMeasure parseCollidingKeys() {
+    auto text = std::make_shared<std::string>();
+    return {"parse 100,000 keys chosen to collide (on a worker)", 100,
+            [text] {
+                const std::string a = "$J!w\xd7\x86 &", b = "$J\xde\x90rl\xc8\xb4";
+                *text = "{";
+                for (int m = 0; m < 100000; ++m) {
+                    *text += m ? ",\"" : "\"";
+                    for (int j = 0; j < 17; ++j) *text += (m >> j & 1) ? a + b : b + a;
+                    *text += "\":" + std::to_string(m);
+                }
+                *text += "}";
+            },
+            [text](int) {
+                auto t0 = Clock::now();
+                auto v = pb::parse(*text);
+                auto t1 = Clock::now();
+                if (!v || v->size() != 100000) std::abort();
+                return outsideMs(t0, t1);
+            }};
+}
+
 // The application's own reading of such a file: the mirror state of 100,000 receipts as the question store's poll
 // finds it (the issue's 0.94 MB file), timed on the main thread only; the parse itself runs on a worker.
 OutsideMeasure pollReceipts() {
@@ -345,7 +369,7 @@ int main(int argc, char** argv) {
     ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
     ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
 
-    std::vector<OutsideMeasure> measures = {parseKeys(), pollReceipts(), layOutMebibyte(), layOutCommand(), markSeen(), readBoard(), overviewPhones()};
+    std::vector<OutsideMeasure> measures = {parseKeys(), parseCollidingKeys(), pollReceipts(), layOutMebibyte(), layOutCommand(), markSeen(), readBoard(), overviewPhones()};
     for (auto& m : measures) {
         if (m.name.find(only) == std::string::npos) continue;
         m.prepare();

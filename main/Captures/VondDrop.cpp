@@ -1,6 +1,7 @@
 #include "main/Captures/VondDrop.hpp"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -343,12 +344,35 @@ void VondDrop::poll() {
 }
 
 std::optional<bool> VondDrop::delivered(const std::string& id, const std::string& queue) {
-    auto bytes = pb::readRegular(pb::joinPath(queue, id + ".result.json"), 4 << 20);
-    if (!bytes) return std::nullopt;
-    auto j = pb::parse(*bytes);
+    // Asked on every poll for each send followed: a result is read and parsed only when it is another file than
+    // at the last look. The results of the latest few sends are remembered.
+    struct Looked {
+        pb::WatchedFile file{kMaxResultBytes};
+        std::optional<bool> answer;
+        uint64_t used = 0;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Looked> looked;
+    static uint64_t uses = 0;
+    std::lock_guard guard(mutex);
+    const std::string path = pb::joinPath(queue, id + ".result.json");
+    auto it = looked.find(path);
+    if (it == looked.end()) {
+        if (looked.size() >= 64)
+            looked.erase(std::min_element(looked.begin(), looked.end(),
+                                          [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+        it = looked.try_emplace(path).first;
+    }
+    Looked& l = it->second;
+    l.used = ++uses;
+    if (!l.file.changed(path)) return l.answer;
+    l.answer.reset();
+    if (!l.file.last().ok()) return std::nullopt;
+    auto j = pb::parse(l.file.take());
     if (!j || !j->is_object()) return std::nullopt;
     const Json* outcome = pb::object(*j, "outcome");
-    return outcome && pb::str(*outcome, "status") == std::optional<std::string>("done");
+    l.answer = outcome && pb::str(*outcome, "status") == std::optional<std::string>("done");
+    return l.answer;
 }
 
 void VondDrop::sweepStaging(double nowSeconds) {

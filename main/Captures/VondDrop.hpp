@@ -71,6 +71,7 @@ public:
                           const std::vector<Attachment>& files);
     // <queue>/<id>.result.json: none while there is no readable JSON object; true when its outcome.status is "done".
     static std::optional<bool> delivered(const std::string& id, const std::string& queue);
+    static constexpr int64_t kMaxResultBytes = 256 << 10;
     // Withdraws a request no runner claimed yet.
     static void withdraw(const std::string& id);
 

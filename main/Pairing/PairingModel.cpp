@@ -436,7 +436,15 @@ bool isMatchCode(const std::string& code) {
 
 std::string shownName(const std::string& name) {
     std::string out;
-    for (char32_t c : pb::Text::codePoints(name)) {
+    // Enough bytes for the characters shown and one more: the rest of a long name is never decoded.
+    size_t n = std::min(name.size(), 4 * (kShownNameChars + 1));
+    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    size_t shown = 0;
+    for (char32_t c : pb::Text::codePoints(std::string_view(name).substr(0, n))) {
+        if (shown++ == kShownNameChars) {
+            out += "…";
+            break;
+        }
         if (c == U'\n' || c == U'\r' || c == U'\u2028' || c == U'\u2029') {
             out += "⏎";
             continue;

@@ -132,8 +132,9 @@ std::optional<platform::ui::Image> qrImage(const std::string& text, int side = 3
 // A time of day in the short time style of the interface language's locale.
 std::string time(double date);
 // A phone's own name as the sheet shows it: control and bidirectional formatting characters made visible
-// (as ⟨U+202E⟩), line breaks as ⏎.
+// (as ⟨U+202E⟩), line breaks as ⏎; past kShownNameChars characters cut with "…" (the phone names itself).
 std::string shownName(const std::string& name);
+inline constexpr size_t kShownNameChars = 100;
 // The match-code rule: exactly four ASCII digits.
 bool isMatchCode(const std::string& code);
 }  // namespace PairingCode

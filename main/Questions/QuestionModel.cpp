@@ -111,7 +111,7 @@ void QuestionModel::poll() {
     platform::observe::Batch step;
     if (!loadedMorning) {
         loadedMorning = true;
-        if (auto bytes = files::readRegular(morningPath(), kBackgroundBytes))
+        if (auto bytes = files::readRegular(morningPath(), kMorningBytes))
             if (auto json = files::parse(*bytes); json && json->is_object()) {
                 std::map<std::string, double> read;
                 bool ok = true;

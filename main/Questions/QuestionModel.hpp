@@ -260,8 +260,10 @@ public:
     // Lists above this size are decoded off the main thread; above the second they count as unreadable.
     static constexpr int64_t kInPlaceBytes = StatusFileReading::kParsedInPlace;
     static constexpr int64_t kLargestBytes = 256 << 20;
-    // The most read of the mirror state and the morning file.
+    // The most read of the mirror state.
     static constexpr int64_t kBackgroundBytes = 4 << 20;
+    // The most read of the morning marks: read once, on the main thread, so never more than parses at once.
+    static constexpr int64_t kMorningBytes = StatusFileReading::kParsedInPlace;
 
 private:
     void modeChanged(const std::optional<VondMode>& m);

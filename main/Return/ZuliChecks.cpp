@@ -77,18 +77,30 @@ std::function<std::string(const std::string&)>& packageLine() {
     return *fn;
 }
 
+DiagnosticsAdditions diagnosticsAdditions(pb::Defaults& defaults) {
+    DiagnosticsAdditions a;
+    a.checks = snapshot(defaults);
+    a.package = packageLine()(pb::joinPath(KernelPaths::supportDir(), "buddy/zuli"));
+    // Where the package keys are kept: on a system without a secret service, the file store says so here.
+    a.keys = ZuliVault::keyStoreLine();
+    return a;
+}
+
 bool addToDiagnostics(const std::string& file, pb::Defaults& defaults) {
+    return addToDiagnostics(file, diagnosticsAdditions(defaults));
+}
+
+bool addToDiagnostics(const std::string& file, const DiagnosticsAdditions& additions) {
     if (!insideSupport(file)) return failed(file, "not a file of the support folder");
     auto text = pb::readRegularNoFollow(file, 64 << 20);
     if (!text) return failed(file, "unreadable");
     auto j = pb::parse(*text);
     if (!j || !j->is_object()) return failed(file, "not a JSON object");
     pb::Json checks = pb::Json::object();
-    for (auto& [k, v] : snapshot(defaults)) checks[k] = v;
+    for (auto& [k, v] : additions.checks) checks[k] = v;
     (*j)["vondLocalChecks"] = checks;
-    (*j)["zuliPackage"] = packageLine()(pb::joinPath(KernelPaths::supportDir(), "buddy/zuli"));
-    // Where the package keys are kept: on a system without a secret service, the file store says so here.
-    (*j)["zuliKeys"] = ZuliVault::keyStoreLine();
+    (*j)["zuliPackage"] = additions.package;
+    (*j)["zuliKeys"] = additions.keys;
     std::string out = pb::dumpSortedPretty(*j);
     auto mode = pb::mode(file);
     if (!pb::writeAtomic(file, out, 0600)) return failed(file, "could not be written");

@@ -35,4 +35,13 @@ std::function<std::string(const std::string& folder)>& packageLine();
 // any other path is refused. Every refusal and failure is logged. Whether the file was rewritten.
 bool addToDiagnostics(const std::string& file, platform::base::Defaults& defaults);
 
+// The same in two halves, so a large file is rewritten off the main thread: what is added, gathered where the
+// defaults and the package are looked at, and the rewrite itself, on any thread.
+struct DiagnosticsAdditions {
+    std::map<std::string, int64_t> checks;
+    std::string package, keys;
+};
+DiagnosticsAdditions diagnosticsAdditions(platform::base::Defaults& defaults);
+bool addToDiagnostics(const std::string& file, const DiagnosticsAdditions& additions);
+
 }  // namespace mv::ZuliChecks

@@ -153,7 +153,12 @@ void LocalSessionsModel::setMessage(std::optional<std::string> text) {
 std::optional<FrontierSnapshot> LocalSessionsModel::decode(const std::string& text) {
     auto parsed = pb::parse(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    JsonRecord r(*parsed);
+    return decode(*parsed);
+}
+
+std::optional<FrontierSnapshot> LocalSessionsModel::decode(const Json& file) {
+    if (!file.is_object()) return std::nullopt;
+    JsonRecord r(file);
     FrontierSnapshot snap;
     snap.at = r.requiredNumber("at");
     snap.contentStatus = r.requiredString("contentStatus");
@@ -178,13 +183,14 @@ std::optional<FrontierSnapshot> LocalSessionsModel::decode(const std::string& te
 void LocalSessionsModel::poll() {
     ++polls;
     now.set(platform::loop::Clock::current().now());
-    // The list is small; a file past this size is not the service's.
-    auto bytes = pb::readRegular(pb::joinPath(KernelPaths::runDir(), "frontier.json"), 64 << 20);
-    if (!bytes) return;
-    if (m_bytes && *m_bytes == *bytes) return;
-    auto decoded = decode(*bytes);
-    if (!decoded) return;   // tried again on the next poll
-    m_bytes = std::move(*bytes);
+    auto file = m_file.look(pb::joinPath(KernelPaths::runDir(), "frontier.json"));
+    if (m_file.version() == m_taken) return;
+    m_taken = m_file.version();
+    // Missing, unreadable or undecodable: the list before stays (and turns stale by its time).
+    if (!file || (m_shown && *file == *m_shown)) return;
+    auto decoded = decode(*file);
+    if (!decoded) return;
+    m_shown = std::move(file);
     snapshot.set(std::move(*decoded));
 }
 

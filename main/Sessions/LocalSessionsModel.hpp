@@ -3,9 +3,13 @@
 // forward in its host. One instance per process; main thread only. The list is read only when asked (poll).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "main/Sync/StatusFileReading.hpp"
+#include "platform/base/JsonFwd.hpp"
 
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
@@ -101,9 +105,14 @@ public:
     // A failure line: a text also clears the note and then calls onFailure; none changes nothing else.
     void setMessage(std::optional<std::string> text);
 
-    // Reads run/frontier.json now; decodes and publishes only when its bytes changed.
+    // Looks at run/frontier.json now: read only when the file is another one than at the last look, parsed on a
+    // worker when large (the list before stands meanwhile), decoded and published only when what it holds changed.
+    // A file that does not decode is not tried again until it changes.
     void poll();
     int polls = 0;
+    bool reading() const { return m_file.parsing(); }
+    // The most read of the file: a list of the sessions on this Mac.
+    static constexpr int64_t kMaxFileBytes = 4 << 20;
     // No list, or a list more than 120,000 ms older than the last poll.
     bool stale() const;
     // A session's shown state: "unknown" for a "running" session of a stale list.
@@ -118,6 +127,7 @@ public:
 
     // Strict decode of the file's text; none when any required key is missing or of the wrong type.
     static std::optional<FrontierSnapshot> decode(const std::string& text);
+    static std::optional<FrontierSnapshot> decode(const platform::base::Json& file);
 
     // Starts bringing the session forward in its host; returns at once.
     void open(const std::string& sessionId);
@@ -144,7 +154,9 @@ private:
     void openTerminal(const FrontierSession& s, std::function<void(bool)> done);
     void openCursor(const FrontierSession& s, std::function<void(bool)> done);
     void openLivePage(const std::string& id, std::function<void(bool)> done);
-    std::optional<std::string> m_bytes;
+    StatusFileReading m_file{kMaxFileBytes};
+    uint64_t m_taken = 0;                                  // the reading of it last decoded
+    std::shared_ptr<const platform::base::Json> m_shown;   // what the published snapshot came from
 };
 
 }  // namespace mv

@@ -46,8 +46,10 @@ void VondNewTaskModel::send() {
 void VondNewTaskModel::poll() {
     auto id = taskID.get();
     if (!id) return;
-    auto bytes = pb::readRegular(pb::joinPath(inboxDir(), *id + ".result.json"), 4 << 20);
-    auto parsed = bytes ? pb::parse(*bytes) : std::nullopt;
+    // Looked at on every poll, read and parsed only when it is another file than at the last look.
+    std::optional<Json> parsed;
+    if (m_result.changed(pb::joinPath(inboxDir(), *id + ".result.json")) && m_result.last().ok())
+        parsed = pb::parse(m_result.take());
     if (!parsed || !parsed->is_object()) {
         if (m_answered || platform::loop::Clock::current().now() - m_sentAt < kNoAnswerSeconds) return;
         // No result in ten minutes: the request is withdrawn when no runner has claimed it yet, and the person

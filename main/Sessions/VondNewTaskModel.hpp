@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Files.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 
@@ -30,10 +31,13 @@ public:
 
     // Where requests and their results live: <support>/inbox.
     static std::string inboxDir();
+    // The most read of a result: a few members.
+    static constexpr int64_t kMaxResultBytes = 256 << 10;
 
 private:
     double m_sentAt = 0;
     bool m_answered = false;
+    platform::base::WatchedFile m_result{kMaxResultBytes};
 };
 
 

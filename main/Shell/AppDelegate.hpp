@@ -207,6 +207,9 @@ public:
     void wireAgentsOffer();
     void showAgentsAfterPairing(bool activate);
     static bool pairedOnce();   // devices.json is a readable, non-empty array of objects
+    // The most read of devices.json: a list of a few phones; a larger file reads as none, and is never parsed on
+    // the main thread.
+    static constexpr int64_t kDevicesFileCap = 256 << 10;
 
     // ---- menu commands
     void menuOpenOverview();
@@ -227,7 +230,10 @@ public:
     platform::appkit::Window* pairWindow = nullptr;
     void pairWindowWillClose(platform::appkit::Window* window);
     // The diagnostics export's outcome, once the sync service has answered.
+    // A file past kDiagnosticsInPlace is added to on a worker: the export ends (and the alert shows) once it is back.
     void diagnosticsExported(int code, const std::optional<std::string>& file, const std::optional<std::string>& error);
+    void diagnosticsShown(const std::string& file);
+    static constexpr int64_t kDiagnosticsInPlace = 256 << 10;
     static bool acceptableDiagnostics(const std::string& path);
 
 private:

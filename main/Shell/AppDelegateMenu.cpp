@@ -36,6 +36,7 @@ namespace mv {
 namespace ak = platform::appkit;
 namespace ui = platform::ui;
 namespace b = platform::base;
+namespace loop = platform::loop;
 
 namespace {
 using MenuWeak = std::weak_ptr<AppDelegate*>;
@@ -366,27 +367,28 @@ bool AppDelegate::acceptableDiagnostics(const std::string& path) {
 
 void AppDelegate::diagnosticsExported(int code, const std::optional<std::string>& file,
                                       const std::optional<std::string>& error) {
+    if (code == 0 && file && acceptableDiagnostics(*file) && b::lstat(*file).size > kDiagnosticsInPlace) {
+        // A large file is read, added to and written again on a worker; the export ends once it is back.
+        MenuWeak w = m_self;
+        auto additions = ZuliChecks::diagnosticsAdditions(b::Defaults::standard());
+        loop::Queue::global(loop::Qos::utility).async([w, path = *file, additions = std::move(additions)] {
+            ZuliChecks::addToDiagnostics(path, additions);
+            loop::Queue::main().async([w, path] {
+                if (auto* d = menuDelegate(w)) d->diagnosticsShown(path);
+            });
+        });
+        return;
+    }
     exportingDiagnostics = false;
-    auto& app = ak::Application::shared();
     if (code == 0 && file && !acceptableDiagnostics(*file))
         b::Log::line("diagnostics", "refused the diagnostics file the sync service named outside its support folder: " + *file);
     if (code == 0 && file && acceptableDiagnostics(*file)) {
         // The additions log their own failure; the export itself is done either way.
         ZuliChecks::addToDiagnostics(*file, b::Defaults::standard());
-        ak::Workspace::shared().activateFileViewerSelecting({*file});
-        app.activate(true);
-        std::string name = b::baseName(*file);
-        ak::Alert alert;
-        alert.messageText = menuPick("诊断包已导出", "Diagnostics exported");
-        alert.informativeText =
-            UILanguage::isChinese()
-                ? "已在访达里选中 " + name + "。里面是版本、状态和日志，不含密钥和会话内容，可以先打开看看再发给帮你排查的人。"
-                : name + " is selected in Finder. It holds versions, status and logs, without keys or conversation text; "
-                         "you can open it before sending it to whoever is helping you.";
-        alert.runModal();
+        diagnosticsShown(*file);
         return;
     }
-    app.activate(true);
+    ak::Application::shared().activate(true);
     ak::Alert alert;
     alert.messageText = menuPick("没能导出诊断包", "Couldn't export diagnostics");
     std::optional<std::string> why = error;
@@ -395,10 +397,25 @@ void AppDelegate::diagnosticsExported(int code, const std::optional<std::string>
     alert.runModal();
 }
 
+void AppDelegate::diagnosticsShown(const std::string& file) {
+    exportingDiagnostics = false;
+    ak::Workspace::shared().activateFileViewerSelecting({file});
+    ak::Application::shared().activate(true);
+    std::string name = b::baseName(file);
+    ak::Alert alert;
+    alert.messageText = menuPick("诊断包已导出", "Diagnostics exported");
+    alert.informativeText =
+        UILanguage::isChinese()
+            ? "已在访达里选中 " + name + "。里面是版本、状态和日志，不含密钥和会话内容，可以先打开看看再发给帮你排查的人。"
+            : name + " is selected in Finder. It holds versions, status and logs, without keys or conversation text; "
+                     "you can open it before sending it to whoever is helping you.";
+    alert.runModal();
+}
+
 // ---- agents offer ----
 
 bool AppDelegate::pairedOnce() {
-    auto text = b::readRange(KernelPaths::supportDir() + "/devices.json", 0, 4 << 20);
+    auto text = b::readRegular(KernelPaths::supportDir() + "/devices.json", kDevicesFileCap);
     if (!text) return false;
     auto j = b::parse(*text);
     if (!j || !j->is_array() || j->empty()) return false;

@@ -385,7 +385,7 @@ void AppDelegate::menuPairPhone() {
 
 bool AppDelegate::setupDone() {
     auto dir = KernelPaths::supportDir();
-    auto text = b::readRange(dir + "/devices.json", 0, 4 << 20);
+    auto text = b::readRegular(dir + "/devices.json", kDevicesFileCap);
     if (!text) return false;
     auto json = b::parse(*text);
     if (!json || !json->is_array() || json->empty()) return false;

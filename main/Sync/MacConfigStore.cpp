@@ -17,13 +17,15 @@
 
 namespace mv::MacConfigStore {
 namespace pb = platform::base;
+namespace loop = platform::loop;
 
 namespace {
 
 constexpr const char* kKnownKeys[] = {"version", "revision", "agent_use", "auto_cover",
                                       "mirror_days", "reports", "updated_at", "updated_by"};
-// A settings file larger than this is unreadable.
-constexpr int64_t kFileCap = 4 << 20;
+// A settings file larger than this is unreadable: a few members, never parsed on the main thread past a few
+// milliseconds.
+constexpr int64_t kFileCap = 256 << 10;
 // A file rewritten by another process this many times in a row while we change it: give up.
 constexpr int kAttempts = 8;
 
@@ -52,17 +54,43 @@ struct Disk {
     std::optional<pb::Json> object;
 };
 
-Disk readDisk() {
+// The last file a plain read found, kept while its stamp holds: the model looks again at every change in the run
+// folder and every few seconds, and a file that did not parse is not parsed again until it changed.
+struct Seen {
+    pb::FileStamp stamp;
+    Disk disk;
+};
+std::optional<Seen>& lastSeen() {
+    static std::optional<Seen> seen;
+    return seen;
+}
+
+// Written well before now (or stamped ahead of the clock): a second write would give another stamp.
+bool settled(const pb::FileStamp& s) {
+    const auto now = static_cast<int64_t>(loop::SystemClock::shared().now() * 1e9);
+    auto apart = [now](int64_t ns) { return now - ns > 50'000'000 || ns - now > 50'000'000; };
+    return apart(s.mtimeNs) && apart(s.ctimeNs);
+}
+
+// `reuse`: the file seen last may stand for this one when its stamp is the same.
+Disk readDisk(bool reuse = false) {
     Disk d;
     const std::string path = filePath();
     const pb::FileInfo there = pb::lstat(path);
     d.exists = there.exists;
     // Only the file itself: a link standing in its place is not followed, so another file never passes for it.
     if (!d.exists || !there.isRegular) return d;
-    d.bytes = pb::readFile(path, kFileCap);
-    if (d.bytes) {
-        if (auto parsed = pb::parse(*d.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
+    const pb::FileStamp stamp = pb::stampOf(there);
+    auto& seen = lastSeen();
+    if (reuse && seen && seen->stamp == stamp) return seen->disk;
+    pb::FileRead r = pb::readStamped(path, kFileCap);
+    if (r.ok()) {
+        if (auto parsed = pb::parse(r.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
+        d.bytes = std::move(r.bytes);
     }
+    // Kept only for the very file looked at, once it stands still.
+    if (r.stamp == stamp && settled(stamp)) seen = Seen{stamp, d};
+    else seen.reset();
     return d;
 }
 
@@ -223,7 +251,7 @@ Values migrate(pb::Defaults& legacy) {
 }
 
 Reading currentLocked(pb::Defaults& legacy) {
-    Disk d = readDisk();
+    Disk d = readDisk(true);
     if (auto v = valuesFrom(d.object)) return {*v, false};
     if (d.exists) return {unusableFileValues(), true};
     return {migrate(legacy), false};

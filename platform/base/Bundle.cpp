@@ -119,7 +119,7 @@ std::optional<Json> parsePlist(std::string_view xml) {
 }
 
 std::optional<Json> readPlist(const std::string& path) {
-    auto text = readFile(path);
+    auto text = readFile(path, kPlistCap);
     if (!text) return std::nullopt;
     return parsePlist(*text);
 }

@@ -54,8 +54,10 @@ private:
     std::shared_ptr<const Json> m_info;
 };
 
-// Reads an XML property list into JSON (see Bundle::infoValue for the mapping); none when unreadable.
+// Reads an XML property list into JSON (see Bundle::infoValue for the mapping); none when unreadable, not a
+// regular file or larger than kPlistCap (an Info.plist is a few kilobytes; another application's may be anything).
 std::optional<Json> readPlist(const std::string& path);
+inline constexpr int64_t kPlistCap = 1 << 20;
 std::optional<Json> parsePlist(std::string_view xml);
 // Parses the classic "key" = "value"; strings-file syntax (with /* */ and // comments).
 std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_view text);

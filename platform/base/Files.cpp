@@ -247,20 +247,25 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
         ::close(fd);
         return std::nullopt;
     }
-    std::string out(maxBytes, '\0');
+    // Grown as it is read, not made the most asked at once: a large cap costs nothing on a small file (and files
+    // of /proc tell no size).
+    std::string out;
+    if (offset >= 0 && st.st_size > offset)
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(maxBytes, static_cast<uint64_t>(st.st_size - offset))));
+    char buf[65536];
     size_t got = 0;
     while (got < maxBytes) {
-        ssize_t r = ::pread(fd, out.data() + got, maxBytes - got, static_cast<off_t>(offset + got));
+        ssize_t r = ::pread(fd, buf, std::min(sizeof buf, maxBytes - got), static_cast<off_t>(offset + got));
         if (r < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
         if (r == 0) break;
+        out.append(buf, static_cast<size_t>(r));
         got += static_cast<size_t>(r);
     }
     ::close(fd);
-    out.resize(got);
     return out;
 }
 

@@ -3,7 +3,9 @@
 // found through a hash index once an object is more than a handful of members, so reading or building an object
 // of n keys costs O(n), not O(n^2) as a plain ordered list does (100,000 keys took seconds). Members live in a
 // deque: a growing object never moves them (a member's key is const, so a vector copied every member, values
-// and all, each time it grew).
+// and all, each time it grew). The index hashes keys with a key of this process (KeyHash.hpp): the keys are
+// another program's, chosen to collide they would make every lookup a scan of them all.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include <nlohmann/detail/meta/type_traits.hpp>
+
+#include "platform/base/KeyHash.hpp"
 
 namespace platform::base {
 
@@ -97,6 +101,17 @@ struct JsonMap : std::deque<std::pair<const Key, T>, Allocator> {
         m_slots.clear();
     }
 
+    // The most slots one lookup reads: what a key that is not there costs at worst.
+    size_t longestProbe() const {
+        size_t longest = 0, run = 0;
+        for (size_t pass = 0; pass < 2; ++pass)   // a run may wrap past the end
+            for (uint64_t v : m_slots) {
+                run = v == 0 ? 0 : run + 1;
+                longest = std::max(longest, std::min(run, m_slots.size()));
+            }
+        return m_slots.empty() ? this->size() : longest + 1;
+    }
+
     size_type count(const key_type& key) const { return locate(view(key)) == npos ? 0 : 1; }
     template <class K, usable_key<K> = 0>
     size_type count(K&& key) const { return locate(view(key)) == npos ? 0 : 1; }
@@ -148,7 +163,7 @@ private:
     static std::string_view view(const K& key) {
         return std::string_view(key);
     }
-    static size_t hash(std::string_view k) { return std::hash<std::string_view>{}(k); }
+    static size_t hash(std::string_view k) { return static_cast<size_t>(keyHash(k)); }
 
     size_t locate(std::string_view key) const {
         if (m_slots.empty()) {

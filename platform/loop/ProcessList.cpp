@@ -11,8 +11,16 @@ namespace platform::loop {
 namespace {
 std::mutex g_listerMu;
 std::string g_lister = "/bin/ps";
-// A process list is a few hundred kilobytes; past this the lister is not what it claims to be.
-constexpr size_t kMaxListing = 64u << 20;
+// A process list is a few hundred kilobytes; past this the lister is not what it claims to be, and it is ended
+// as soon as it passes it rather than read to its end.
+constexpr size_t kMaxListing = 16u << 20;
+
+// The first n bytes of s, not splitting a character.
+std::string_view utf8Prefix(std::string_view s, size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
 }  // namespace
 
 void setProcessListerForTesting(const std::string& path) {
@@ -41,7 +49,7 @@ std::vector<ListedProcess> parseProcessLines(std::string_view raw) {
         int32_t pid = 0;
         auto [p, ec] = std::from_chars(line.data() + i, line.data() + space, pid);
         if (ec != std::errc() || p != line.data() + space) continue;
-        out.push_back({pid, std::string(line.substr(space))});
+        out.push_back({pid, std::string(utf8Prefix(line.substr(space), kMaxCommandBytes))});
     }
     return out;
 }
@@ -55,8 +63,9 @@ std::optional<std::vector<ListedProcess>> listProcesses(double timeLimit) {
     o.stdoutMode = OutputMode::pipe;
     o.stderrMode = OutputMode::null;
     o.timeLimit = timeLimit;
+    o.outputCap = kMaxListing;
     auto r = Process::run(o);
-    if (!r.launched() || r.timedOut || r.out.size() > kMaxListing) return std::nullopt;
+    if (!r.launched() || r.timedOut || r.outOverCap || r.out.size() > kMaxListing) return std::nullopt;
     if (r.status != 0 && r.out.empty()) return std::nullopt;
     return parseProcessLines(r.out);
 }

@@ -21,8 +21,10 @@ struct ListedProcess {
 std::optional<std::vector<ListedProcess>> listProcesses(double timeLimit = 5.0);
 // Lines "  <pid> <command>": leading spaces skipped, the pid up to the next space as a decimal 32-bit number;
 // a line without a space after its pid, or whose pid does not parse, is dropped. Bytes that are no UTF-8
-// become U+FFFD.
+// become U+FFFD. A command keeps its first kMaxCommandBytes (a command line is any length another program
+// gives it; what is looked for in one is near its start).
 std::vector<ListedProcess> parseProcessLines(std::string_view text);
+inline constexpr size_t kMaxCommandBytes = 64u << 10;
 
 // The lister's path: "/bin/ps" unless a test set another (empty restores it).
 void setProcessListerForTesting(const std::string& path);

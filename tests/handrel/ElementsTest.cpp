@@ -4,6 +4,7 @@
 #include "handrel/Elements.hpp"
 #include "handrel/HandrelState.hpp"
 #include "handrel/InputContext.hpp"
+#include "handrel/MenusAndModals.hpp"
 #include "handrel/Sky.hpp"
 #include "handrel/TextRoutines.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
@@ -197,3 +198,16 @@ TEST(NumberArguments, ParsingAsTheCommandLineReadsThem) {
 }
 
 }  // namespace
+
+// Menu titles are another application's: compared by their beginning, so a long title (of ellipses, the worst
+// for erasing them one by one) costs what a short one does.
+TEST(MenuKey, TitlesAreComparedByABoundedBeginning) {
+    EXPECT_EQ(mv::menuKey("Save As\xE2\x80\xA6"), mv::menuKey("save as..."));
+    EXPECT_EQ(mv::menuKey(std::string(64 << 10, '.')), mv::menuKey(std::string(mv::kMenuKeyBytes, '.')));
+    const std::string longTitle = "Open " + std::string(1 << 20, 'x');
+    EXPECT_LE(mv::menuKey(longTitle).size(), mv::kMenuKeyBytes);
+    EXPECT_EQ(mv::menuKey(longTitle).substr(0, 5), "open ");
+    // Cut between characters.
+    const std::string wide = std::string(mv::kMenuKeyBytes - 1, 'a') + "\xC3\xA9tail";
+    EXPECT_EQ(mv::menuKey(wide), std::string(mv::kMenuKeyBytes - 1, 'a'));
+}

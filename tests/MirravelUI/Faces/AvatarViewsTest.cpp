@@ -360,6 +360,42 @@ TEST(AppViews, AnInstalledApplicationShowsItsOwnIcon) {
     std::filesystem::remove_all(std::filesystem::path(app).parent_path());
 }
 
+// Another application's Info.plist is its own: a name that is no file name, or a file past the size any
+// Info.plist has, falls back to AppIcon; a changed one is read again.
+TEST(AppViews, AnotherApplicationsIconNameIsBounded) {
+    auto& ws = platform::appkit::Workspace::shared();
+    const std::string app = std::filesystem::temp_directory_path() / "BoundedIcons" / "Other.app";
+    std::filesystem::create_directories(app + "/Contents/Resources");
+    for (const char* name : {"AppIcon.png", "Named.png"})
+        std::filesystem::copy_file(std::string(MV_SOURCE_DIR) + "/resources/Agent-codex.png", app + "/Contents/Resources/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ws.installApplication("com.example.other", app);
+    auto plist = [](const std::string& icon, size_t pad) {
+        return "<?xml version=\"1.0\"?><plist><dict><key>CFBundleIconFile</key><string>" + icon +
+               "</string><key>Pad</key><string>" + std::string(pad, 'x') + "</string></dict></plist>";
+    };
+    struct Case {
+        const char* what;
+        std::string plist;
+        const char* shown;
+    } cases[] = {
+        {"a plain name", plist("Named", 0), "Named.png"},
+        {"a name of 100,000 bytes", plist(std::string(100000, 'n'), 0), "AppIcon.png"},
+        {"a path", plist("../Resources/Named", 0), "AppIcon.png"},
+        {"a plist past its cap", plist("Named", platform::base::kPlistCap), "AppIcon.png"},
+        {"named again", plist("Named", 1), "Named.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::base::writeAtomic(app + "/Contents/Info.plist", c.plist);
+        ui::Host host(ui::view(AppIcon{std::string("com.example.other")}));
+        EXPECT_EQ(host.layout({0, 0}), (ui::Size{16, 16}));
+        EXPECT_EQ(host.find(ui::byKind("Image")).prop("imageName").value_or(""), app + "/Contents/Resources/" + c.shown);
+    }
+    ws.uninstallApplication("com.example.other");
+    std::filesystem::remove_all(std::filesystem::path(app).parent_path());
+}
+
 TEST(AppViews, TheDraggedBundleIsAnEscapedFileURL) {
     EXPECT_EQ(AppShellHooks::fileURL("/Applications/Mirravel Vond.app"), "file:///Applications/Mirravel%20Vond.app");
     EXPECT_EQ(AppShellHooks::fileURL("/tmp/a#b?c%d/应用.app"), "file:///tmp/a%23b%3Fc%25d/%E5%BA%94%E7%94%A8.app");

@@ -1,6 +1,10 @@
 // Drops onto a session row: the target rule, text and file drops with their staged copies and limits, the bad
 // input a drag can bring, and the receipt each session row shows.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,7 +141,26 @@ TEST(VondDrop, TextDropsAreJoinedLimitedAndFollowedToTheirReceipt) {
 
     // A missing or unreadable result keeps "Sending"; "done" is the delivered line for 6 s.
     w.resultBytes(*r.task, "{trunc");
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
     w.clock.advance(2);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Sending");
+    // Looked at every second, but read again only once it is another file.
+    const std::string resultPath = pb::joinPath(VondDrop::inboxDir(), *r.task + ".result.json");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, resultPath.c_str(), IN_OPEN), 0);
+    w.clock.advance(3);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "an unchanged result was read again";
+    ::close(watch);
+    // A FIFO, or a result past its cap: no answer yet.
+    pb::remove(resultPath);
+    ASSERT_EQ(::mkfifo(resultPath.c_str(), 0600), 0);
+    w.clock.advance(1);
+    EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Sending");
+    pb::remove(resultPath);
+    w.result(*r.task, {{"status", "done"}, {"pad", std::string(VondDrop::kMaxResultBytes, 'x')}});
+    w.clock.advance(1);
     EXPECT_EQ(w.drop.receipts.get().at("codex:a").text, "Sending");
     w.result(*r.task, {{"status", "done"}});
     w.clock.advance(1);

@@ -457,6 +457,11 @@ TEST(PairingCodeWords, MatchCodesNamesAndTimes) {
     EXPECT_EQ(PairingCode::shownName("Ada\u202Eenohp\u202C"), "Ada⟨U+202E⟩enohp⟨U+202C⟩");
     EXPECT_EQ(PairingCode::shownName("a\nb\tc\x7f"), "a⏎b⟨U+0009⟩c⟨U+007F⟩");
     EXPECT_EQ(PairingCode::shownName("王的 iPhone"), "王的 iPhone");
+    // A phone names itself: a long name shows its beginning.
+    const std::string hundred = std::string(PairingCode::kShownNameChars - 1, 'a') + "王";
+    EXPECT_EQ(PairingCode::shownName(hundred), hundred);
+    EXPECT_EQ(PairingCode::shownName(hundred + "x"), hundred + "…");
+    EXPECT_EQ(PairingCode::shownName(hundred + std::string(10 << 20, '\n')), hundred + "…");
     platform::base::Env::Override tz("TZ", "UTC");
     {
         UILanguage::Override en(false, "US");

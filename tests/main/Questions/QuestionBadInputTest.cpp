@@ -140,6 +140,19 @@ TEST_F(QuestionBadInputTest, FifosInPlaceOfItsFilesNeverHoldThePoll) {
     EXPECT_FALSE(store->decoding());
 }
 
+// The morning marks are read once, on the main thread: a file past what parses at once reads as no marks.
+TEST_F(QuestionBadInputTest, AMorningFilePastItsCapReadsAsNoMarks) {
+    std::string marks = "{\"a\":4e9";
+    for (int i = 0; static_cast<int64_t>(marks.size()) <= QuestionModel::kMorningBytes; ++i)
+        marks += ",\"m" + std::to_string(i) + "\":4e9";
+    files::makeDirs(files::dirName(QuestionModel::morningPath()));
+    files::writeAtomic(QuestionModel::morningPath(), marks + "}");
+    writeQuestions(list({question("a")}));
+    store->poll();
+    EXPECT_TRUE(store->morning->empty());
+    EXPECT_NE(store->aside("a"), QuestionModel::Aside::morning);
+}
+
 // A mirror state past the size read on the main thread applies no receipts; the folds go on by time.
 TEST_F(QuestionBadInputTest, AHugeMirrorStateAppliesNoReceipts) {
     writeQuestions(list({question("a")}));

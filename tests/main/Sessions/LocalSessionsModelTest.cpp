@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "main/Sessions/LocalSessionsModel.hpp"
 #include "main/Sessions/SessionWindowFocus.hpp"
@@ -99,7 +104,7 @@ TEST(LocalSessionsModel, PollDecodesOnlyChangedBytesAndKeepsTheLastGoodList) {
     EXPECT_EQ(published, 1) << "identical bytes are not decoded or republished";
     EXPECT_DOUBLE_EQ(w.model.now.get(), w.clock.now()) << "but now moves";
 
-    // A session without "children" is undecodable: the old list stays, and it is tried on every poll.
+    // A session without "children" is undecodable: the old list stays, and it is not tried again until it changes.
     Json bad = a;
     bad["sessions"][0].erase("children");
     w.list(bad);
@@ -130,6 +135,58 @@ TEST(LocalSessionsModel, PollDecodesOnlyChangedBytesAndKeepsTheLastGoodList) {
     w.model.poll();
     EXPECT_EQ(w.model.snapshot.get()->sessions[0].title, "Renamed");
     EXPECT_FALSE(w.model.stale());
+}
+
+// The list is another program's file, looked at every second: one that does not decode is not opened again
+// until it changes, and a large one is parsed on a worker while the list before stands.
+TEST(LocalSessionsModel, TheListIsReadWhenItChangedAndALargeOneOffTheMainThread) {
+    LocalSessionsWorld w;
+    Json bad = sessionsTestList(Json::array({sessionsTestSession("a")}), w.nowMs());
+    bad["sessions"][0].erase("children");
+    w.list(bad);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    w.model.poll();
+    EXPECT_FALSE(w.model.snapshot.get());
+
+    const std::string path = w.peers.runDir() + "/frontier.json";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    auto opens = [&] {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) {
+        w.clock.advance(1);
+        w.model.poll();
+    }
+    EXPECT_EQ(opens(), 0) << "an unchanged file was read again";
+    ::close(watch);
+
+    Json many = Json::array();
+    for (int i = 0; i < 4000; ++i) many.push_back(sessionsTestSession("s" + std::to_string(i)));
+    const std::string large = pb::dump(sessionsTestList(many, w.nowMs()));
+    ASSERT_GT(large.size(), StatusFileReading::kParsedInPlace);
+    w.listText(large);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    w.model.poll();
+    EXPECT_TRUE(w.model.reading()) << "a large list was parsed on the main thread";
+    EXPECT_FALSE(w.model.snapshot.get());
+    platform::loop::RunLoop::main().runUntil([&] { w.clock.advance(0); return !w.model.reading(); }, 60);
+    w.model.poll();
+    ASSERT_TRUE(w.model.snapshot.get());
+    EXPECT_EQ(w.model.sessions().size(), 4000u);
+
+    // Past the cap: the list before stays, no file of that size is read.
+    w.listText(large + std::string(LocalSessionsModel::kMaxFileBytes, ' '));
+    w.clock.advance(1);
+    w.model.poll();
+    EXPECT_FALSE(w.model.reading());
+    EXPECT_EQ(w.model.sessions().size(), 4000u);
 }
 
 TEST(LocalSessionsModel, StaleEdgeAndShownState) {

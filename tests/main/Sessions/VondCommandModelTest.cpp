@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 
 #include "main/Captures/VondWaitLine.hpp"
@@ -289,6 +290,10 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
         EXPECT_EQ(w.bar.task.sessionKey.get(), c.key);
         EXPECT_EQ(w.bar.task.status.get(), std::optional<std::string>(c.status));
     }
+    // A result standing unchanged is read once, not on every poll; one that cannot be read is no answer yet.
+    w.bar.task.sessionKey.set(std::nullopt);
+    w.bar.task.poll();
+    EXPECT_FALSE(w.bar.task.sessionKey.get()) << "the same result was read again";
     w.clock.advance(1.3);
     EXPECT_EQ(w.closes, std::vector<bool>{true});
     EXPECT_FALSE(w.bar.task.taskID.get()) << "reset after the receipt";
@@ -302,6 +307,17 @@ TEST(VondCommandModel, ANewTaskIsWrittenFollowedAndGivenUpAfterTenMinutes) {
     t.send();
     auto second = t.taskID.get();
     ASSERT_TRUE(second);
+    const std::string result = VondNewTaskModel::inboxDir() + "/" + *second + ".result.json";
+    const Json done = {{"outcome", {{"status", "done"}, {"session", {{"agent", "codex"}, {"id", "s2"}}}}}};
+    ASSERT_EQ(::mkfifo(result.c_str(), 0600), 0);
+    t.poll();
+    pb::remove(result);
+    std::string large = pb::dump(done);
+    large.insert(large.size() - 1, ",\"pad\":\"" + std::string(VondNewTaskModel::kMaxResultBytes, 'x') + "\"");
+    pb::writeAtomic(result, large);
+    t.poll();
+    EXPECT_FALSE(t.sessionKey.get()) << "a result past its cap was read";
+    pb::remove(result);
     w.clock.advance(599);
     t.poll();
     EXPECT_EQ(t.status.get(), std::optional<std::string>("Sending"));

@@ -222,6 +222,18 @@ TEST(StatusMenu, DiagnosticsAreAcceptedOnlyAsAFileOfTheSupportDirectory) {
     EXPECT_EQ(b::mode(file), std::optional<mode_t>(0600)) << "its permissions are kept";
     EXPECT_EQ(ak::Workspace::shared().records().back().kind, "reveal");
 
+    // A large file is added to on a worker: the export ends once that is done, then the alert shows.
+    std::string large = "{\"versions\":{},\"log\":\"" + std::string(mv::AppDelegate::kDiagnosticsInPlace, 'x') + "\"}";
+    b::writeAtomic(file, large, 0600);
+    s.d.exportingDiagnostics = true;
+    s.d.diagnosticsExported(0, file, std::nullopt);
+    EXPECT_TRUE(s.d.exportingDiagnostics) << "a large file was rewritten on the main thread";
+    EXPECT_EQ(ak::Alert::shown().size(), 1u);
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return !s.d.exportingDiagnostics; }, 60));
+    ASSERT_EQ(ak::Alert::shown().size(), 2u);
+    EXPECT_EQ(ak::Alert::shown()[1].messageText, "Diagnostics exported");
+    EXPECT_EQ((*b::parse(*b::readFile(file)))["vondLocalChecks"]["card_made"], 3);
+
     // A link in the support directory, a file outside it, a failed exit: the failure alert, the file untouched.
     auto outside = b::Env::get("HOME").value_or("/tmp") + "/elsewhere.json";
     b::writeAtomic(outside, "{\"mine\":true}");

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +89,18 @@ TEST(WindowsOnDemand, SetupTest) {
         write("devices.json", bad);
         EXPECT_FALSE(mv::AppDelegate::setupDone()) << bad;
     }
+    // Past its cap a well-formed list reads as none (it is never parsed on the main thread); a FIFO at once.
+    std::string many = "[{\"id\":\"p\"}";
+    while (static_cast<int64_t>(many.size()) <= mv::AppDelegate::kDevicesFileCap) many += ",{\"id\":\"p\"}";
+    write("devices.json", (many + "]").c_str());
+    EXPECT_FALSE(mv::AppDelegate::setupDone());
+    EXPECT_FALSE(mv::AppDelegate::pairedOnce());
+    write("devices.json", "[{\"id\":\"p\"}]");
+    EXPECT_TRUE(mv::AppDelegate::pairedOnce());
+    platform::base::remove((dir / "devices.json").string());
+    ASSERT_EQ(::mkfifo((dir / "devices.json").c_str(), 0600), 0);
+    EXPECT_FALSE(mv::AppDelegate::setupDone());
+    EXPECT_FALSE(mv::AppDelegate::pairedOnce());
     std::filesystem::remove_all(dir);
     mv::KernelPaths::resetForTesting();
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <thread>
@@ -99,6 +102,54 @@ TEST(MacConfigStore, UnusableAndNewerFiles) {
         EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = true; }),
                   (Values{true, true, 30, std::nullopt, 2}));
     }
+}
+
+// Looked at on every change in the run folder and every few seconds: the file is opened again only once it is
+// another version, whether it parsed or not; a rewrite in place of the same size is another version.
+TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
+    ConfigWorld w;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    auto opens = [&] {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool unusable;
+    } cases[] = {
+        {"readable", R"({"version":1,"agent_use":false,"revision":4})", false},
+        {"truncated", R"({"version":1,"agent_use":fa)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.write(c.text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        const int wd = ::inotify_add_watch(watch, w.file().c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0);
+        EXPECT_EQ(MacConfigStore::read(w.defaults()).unusable, c.unusable);
+        EXPECT_EQ(opens(), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(MacConfigStore::read(w.defaults()).unusable, c.unusable);
+            EXPECT_FALSE(MacConfigStore::read(w.defaults()).values.agentUse);
+        }
+        EXPECT_EQ(opens(), 0) << "an unchanged file was read again";
+        ::inotify_rm_watch(watch, wd);
+    }
+    // Rewritten in place to the same size and modification time: read again.
+    const auto before = pb::stat(w.file());
+    std::ofstream(w.file(), std::ios::in | std::ios::out) << R"({"version":1,"revision":77})";
+    ASSERT_TRUE(pb::setMTime(w.file(), before.mtimeNs));
+    ASSERT_EQ(pb::stat(w.file()).size, before.size);
+    const auto after = MacConfigStore::read(w.defaults());
+    EXPECT_FALSE(after.unusable);
+    EXPECT_EQ(after.values.revision, 77);
+    ::close(watch);
 }
 
 TEST(MacConfigStore, Migration) {

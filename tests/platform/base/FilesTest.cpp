@@ -163,6 +163,13 @@ TEST(Files, ExclusiveAppendAndRanges) {
     EXPECT_EQ(stat(d / "log").mode, 0600u);
     EXPECT_EQ(readRange(d / "log", 1, 2), "bc");
     EXPECT_EQ(readRange(d / "log", 3, 10), "d");
+    // The cap is a most, not a size: a reader allowing a large file does not pay for it on a small one.
+    EXPECT_EQ(readRange(d / "log", 0, size_t(1) << 46), "abcd");
+    EXPECT_EQ(readRange(d / "log", 9, size_t(1) << 46), "");
+    // A file that tells no size (as those of /proc) is read to its end all the same.
+    auto cmdline = readRange("/proc/self/cmdline", 0, size_t(1) << 46);
+    ASSERT_TRUE(cmdline);
+    EXPECT_FALSE(cmdline->empty());
 }
 
 TEST(Files, TreesCopyKeepingModesAndLinksThenSwapAndRemove) {

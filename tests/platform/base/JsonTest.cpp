@@ -1,8 +1,15 @@
 #include "platform/base/Json.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/KeyHash.hpp"
 
 using namespace platform::base;
 
@@ -185,4 +192,64 @@ TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
             for (size_t j = 0; j < n; ++j) ASSERT_TRUE(has(built, "k" + std::to_string(j))) << room << " " << j;
         }
     }
+}
+
+// Keys built from two 8-byte blocks whose differences cancel through the keyless std::hash (its multiply keeps
+// a difference in the top bit alone), so every mix of the two 16-byte pairs collides there whatever its seed.
+// In the index they spread like any other keys: a key that is not there reads a few slots, not all 4,096.
+TEST(Json, KeysChosenToCollideSpreadInTheIndex) {
+    const std::string a = "$J!w\xd7\x86 &", b = "$J\xde\x90rl\xc8\xb4";
+    const int blocks = 12;
+    std::vector<std::string> keys;
+    for (int m = 0; m < (1 << blocks); ++m) {
+        std::string k;
+        for (int j = 0; j < blocks; ++j) k += (m >> j & 1) ? a + b : b + a;
+        keys.push_back(std::move(k));
+    }
+    std::string text = "{";
+    for (size_t i = 0; i < keys.size(); ++i) text += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
+    text += "}";
+    auto v = parse(text);
+    ASSERT_TRUE(v && v->is_object());
+    ASSERT_EQ(v->size(), keys.size());
+    for (size_t i = 0; i < keys.size(); i += 97) EXPECT_EQ(strictInt(*v, keys[i]), int64_t(i));
+    EXPECT_LT(v->get_ref<const Json::object_t&>().longestProbe(), 64u);
+
+    Json built = Json::object();
+    for (const auto& k : keys) built[k] = true;
+    EXPECT_LT(built.get_ref<const Json::object_t&>().longestProbe(), 64u);
+}
+
+// The index's hash depends on its key, and each process draws its own: what collides in one run is no guide to
+// the next.
+TEST(Json, EachProcessHashesKeysUnderItsOwnKey) {
+    auto keyText = [](const HashKey& k) { return std::to_string(k.k0) + " " + std::to_string(k.k1); };
+    if (std::getenv("MV_PRINT_HASH_KEY")) {
+        std::printf("key %s\n", keyText(processHashKey()).c_str());
+        return;
+    }
+    for (std::string_view s : {"", "a", "k1", "request-12345", "a name longer than sixteen bytes"}) {
+        EXPECT_NE(sipHash13(s, {1, 2}), sipHash13(s, {1, 3})) << s;
+        EXPECT_NE(sipHash13(s, {1, 2}), sipHash13(s, {2, 2})) << s;
+        EXPECT_EQ(keyHash(s), sipHash13(s, processHashKey())) << s;
+    }
+    EXPECT_NE(sipHash13("ab", {}), sipHash13("ba", {}));
+
+    std::vector<std::string> drawn{keyText(processHashKey())};
+    for (int run = 0; run < 2; ++run) {
+        const std::string command = "MV_PRINT_HASH_KEY=1 timeout 60 /proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_filter=Json.EachProcessHashesKeysUnderItsOwnKey";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(out);
+        std::string text;
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+        EXPECT_EQ(::pclose(out), 0) << text;
+        const auto at = text.find("key ");
+        ASSERT_NE(at, std::string::npos) << text;
+        drawn.push_back(text.substr(at + 4, text.find('\n', at) - at - 4));
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[0], drawn[2]);
+    EXPECT_NE(drawn[1], drawn[2]);
 }

@@ -54,6 +54,12 @@ TEST(ProcessList, LinesAreParsedAsPrinted) {
          }) {
         EXPECT_EQ(loop::parseProcessLines(k.text), k.want) << k.text;
     }
+    // A command of a megabyte keeps its beginning, cut between characters; the lines after it stay.
+    const std::string wide = " " + std::string(loop::kMaxCommandBytes - 2, 'x') + "\xC3\xA9" + std::string(1 << 20, 'y');
+    auto long_ = loop::parseProcessLines("3" + wide + "\n4 next\n");
+    ASSERT_EQ(long_.size(), 2u);
+    EXPECT_EQ(long_[0].command, " " + std::string(loop::kMaxCommandBytes - 2, 'x'));
+    EXPECT_EQ(long_[1], (loop::ListedProcess{4, " next"}));
 }
 
 TEST(ProcessList, AListerThatCannotAnswerGivesNoList) {
