@@ -92,20 +92,27 @@ OutsideMeasure parseKeys() {
 }
 
 // 100,000 keys that all collide under the keyless std::hash (two 8-byte blocks whose differences cancel through
-// it, in any of 17 places): a keyed index spreads them as any others. 27 MB of keys.
-OutsideMeasure parseCollidingKeys() {
+// it, in any of 17 places), and beside them 100,000 ordinary keys of the same length (27 MB each): a keyed
+// index parses both alike, where the plain hash would compare every key with every one before it.
+std::string outsideBlockKeys(bool colliding) {
+    const std::string a = "$J!w\xd7\x86 &", b = "$J\xde\x90rl\xc8\xb4";
+    std::string text = "{";
+    for (int m = 0; m < 100000; ++m) {
+        text += m ? ",\"" : "\"";
+        for (int j = 0; j < 17; ++j) {
+            if (colliding) text += (m >> j & 1) ? a + b : b + a;
+            else text += std::string(16 - 6, 'k') + std::to_string(100000 + m).substr(0, 6);
+        }
+        if (!colliding) text.replace(text.size() - 16, 16, "k" + std::to_string(1000000000000000LL + m).substr(1));
+        text += "\":" + std::to_string(m);
+    }
+    return text + "}";
+}
+
+OutsideMeasure parseBlockKeys(bool colliding) {
     auto text = std::make_shared<std::string>();
-    return {"parse 100,000 keys chosen to collide (on a worker)", 100,
-            [text] {
-                const std::string a = "$J!w\xd7\x86 &", b = "$J\xde\x90rl\xc8\xb4";
-                *text = "{";
-                for (int m = 0; m < 100000; ++m) {
-                    *text += m ? ",\"" : "\"";
-                    for (int j = 0; j < 17; ++j) *text += (m >> j & 1) ? a + b : b + a;
-                    *text += "\":" + std::to_string(m);
-                }
-                *text += "}";
-            },
+    return {colliding ? "parse 100,000 keys chosen to collide (27 MB)" : "parse 100,000 ordinary keys as long (27 MB)",
+            100, [text, colliding] { *text = outsideBlockKeys(colliding); },
             [text](int) {
                 auto t0 = Clock::now();
                 auto v = pb::parse(*text);
@@ -369,7 +376,7 @@ int main(int argc, char** argv) {
     ::setenv("MIRRAVEL_SUPPORT_DIR", (root + "/support").c_str(), 1);
     ::setenv("MIRRAVEL_DEFAULTS_DIR", (root + "/defaults").c_str(), 1);
 
-    std::vector<OutsideMeasure> measures = {parseKeys(), parseCollidingKeys(), pollReceipts(), layOutMebibyte(), layOutCommand(), markSeen(), readBoard(), overviewPhones()};
+    std::vector<OutsideMeasure> measures = {parseKeys(), parseBlockKeys(false), parseBlockKeys(true), pollReceipts(), layOutMebibyte(), layOutCommand(), markSeen(), readBoard(), overviewPhones()};
     for (auto& m : measures) {
         if (m.name.find(only) == std::string::npos) continue;
         m.prepare();

@@ -706,33 +706,60 @@ void VondAsksModel::loadPage(std::shared_ptr<Load> load) {
         m.poll();
         if (!current()) return m.endLoad(load);   // a newer load or another account took over
 
-        std::optional<std::vector<VondAskSubtask>> page;
-        if (const Json* list = pb::member(*result.data, "subtasks")) {
+        auto next = pb::str(*result.data, "next_cursor");
+        if (!pb::member(*result.data, "subtasks")) return m.takePage(load, std::nullopt, std::move(next));
+        Json list = std::move((*result.data)["subtasks"]);
+        auto decode = [](const Json& list) -> std::optional<std::vector<VondAskSubtask>> {
             pb::JsonDocument doc;
-            if (doc.parse(pb::dump(*list)))
-                page = pb::JsonViewRecord::decodeList<VondAskSubtask>(doc.root(), board::decoder<VondAskSubtask>);
-        }
-        if (!page) {
-            m.message.set(boardStandaloneFailure(load->chinese));
-            return m.endLoad(load);
-        }
-        for (auto& step : *page)
-            if (!step.ask_id) load->found.insert_or_assign(step.subtask_id, std::move(step));
-
-        if (auto next = pb::str(*result.data, "next_cursor")) {
-            if (load->cursorsSeen.insert(*next).second) {
-                load->cursor = *next;
-                return m.loadPage(load);
-            }
-            // The service handed out a cursor again: keep what this view gave so far and go on.
-            pb::Log::line("board", std::string("own steps: the view \"") + kSubtaskViews[load->view] +
-                                       "\" repeated a cursor; its paging stops here");
-        }
-        ++load->view;
-        load->cursor.reset();
-        load->cursorsSeen.clear();
-        m.loadPage(load);
+            if (!doc.parse(pb::dump(list))) return std::nullopt;
+            return pb::JsonViewRecord::decodeList<VondAskSubtask>(doc.root(), board::decoder<VondAskSubtask>);
+        };
+        if (!list.is_array() || list.size() <= kPageDecodedInPlace) return m.takePage(load, decode(list), std::move(next));
+        // A long page is written out, read and decoded on a worker; the load goes on from the main thread.
+        loop::Queue::global(loop::Qos::userInitiated).async([weak, load, decode, next, list = std::move(list)] {
+            auto page = std::make_shared<std::optional<std::vector<VondAskSubtask>>>(decode(list));
+            loop::Queue::main().async([weak, load, next, page] {
+                auto self = weak.lock();
+                if (!self) return;
+                VondAsksModel& m = **self;
+                const auto& s = m.snapshot.get();
+                if (!(load->number == m.m_standaloneRequest && s && s->account_revision == load->revision))
+                    return m.endLoad(load);
+                m.takePage(load, std::move(*page), next);
+            });
+        });
     });
+}
+
+void VondAsksModel::takePage(const std::shared_ptr<Load>& load, std::optional<std::vector<VondAskSubtask>> page,
+                             std::optional<std::string> next) {
+    if (!page) {
+        message.set(boardStandaloneFailure(load->chinese));
+        return endLoad(load);
+    }
+    for (auto& step : *page) {
+        if (step.ask_id) continue;
+        if (load->found.size() >= kMostOwnSteps && !load->found.count(step.subtask_id)) {
+            // A service that lists steps without end: the reload keeps what it has and ends now.
+            pb::Log::line("board", "own steps: more than " + std::to_string(kMostOwnSteps) + "; the rest are left out");
+            load->view = std::size(kSubtaskViews);
+            return loadPage(load);
+        }
+        load->found.insert_or_assign(step.subtask_id, std::move(step));
+    }
+    if (next) {
+        if (load->cursorsSeen.insert(*next).second) {
+            load->cursor = *next;
+            return loadPage(load);
+        }
+        // The service handed out a cursor again: keep what this view gave so far and go on.
+        pb::Log::line("board", std::string("own steps: the view \"") + kSubtaskViews[load->view] +
+                                   "\" repeated a cursor; its paging stops here");
+    }
+    ++load->view;
+    load->cursor.reset();
+    load->cursorsSeen.clear();
+    loadPage(load);
 }
 
 }  // namespace mv

@@ -101,6 +101,10 @@ public:
     // A reload of the person's own steps, however many pages it takes, ends within this many seconds in all
     // (a command that waits for it holds `busy` meanwhile).
     static constexpr double kStandaloneTimeLimit = 30;
+    // The most own steps a reload keeps: past them the paging stops (one log line) and the reload ends with these.
+    static constexpr size_t kMostOwnSteps = 5000;
+    // Pages of more steps than this are decoded off the main thread.
+    static constexpr size_t kPageDecodedInPlace = 200;
     void perform(const std::string& command, const platform::base::Json& args, std::function<void(bool)> done = {});
     void dismiss(const std::string& requestId, std::function<void(bool)> done = {});
     void undoDismissal(std::function<void()> done = {});
@@ -157,6 +161,9 @@ private:
                        const std::optional<platform::base::Json>& reply, std::function<void(bool)> done);
     void loadPage(std::shared_ptr<Load> load);
     void endLoad(const std::shared_ptr<Load>& load);
+    // A page read (none: it could not be decoded), and the cursor of the next one.
+    void takePage(const std::shared_ptr<Load>& load, std::optional<std::vector<VondAskSubtask>> page,
+                  std::optional<std::string> next);
     double clockMillis() const { return clock.get() * 1000.0; }
 
     platform::observe::Published<SeenMarks> m_seen{this};

@@ -7,6 +7,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Url.hpp"
+#include "platform/loop/Queue.hpp"
 
 namespace mv {
 
@@ -56,21 +57,34 @@ void VondFiles::load(std::function<void()> done) {
     keep(VondContent::callCancellable("localDeliverables", Json::object(), kCallTimeLimit, [this, alive, request, done](VondContent::Result r) {
         if (alive.expired()) return done();
         if (request != m_request) return done();   // a newer load (or an account change) decides
-        if (r.ok()) {
-            const Json* list = pb::member(*r.data, "items");
-            auto decoded = VondLocalFile::decodeList(list ? *list : Json::array());
-            if (decoded.files) {
-                items.set(*decoded.files);
-                error.set(std::nullopt);
-            } else {
-                error.set(decoded.error);
-            }
-        } else {
+        if (!r.ok()) {
             error.set(r.failure ? r.failure->message : r.serializationError.value_or(""));
+            loading.set(false);
+            return done();
         }
-        loading.set(false);
-        done();
+        Json taken = pb::member(*r.data, "items") ? std::move((*r.data)["items"]) : Json::array();
+        // A long list is decoded on a worker; it is published only if no newer load or account change came.
+        if (!taken.is_array() || taken.size() <= kDecodedInPlace) return take(request, VondLocalFile::decodeList(taken), done);
+        platform::loop::Queue::global(platform::loop::Qos::userInitiated).async([this, alive, request, done, taken = std::move(taken)] {
+            auto decoded = std::make_shared<VondLocalFile::Decoded>(VondLocalFile::decodeList(taken));
+            platform::loop::Queue::main().async([this, alive, request, done, decoded] {
+                if (alive.expired()) return done();
+                take(request, std::move(*decoded), done);
+            });
+        });
     }));
+}
+
+void VondFiles::take(int64_t request, VondLocalFile::Decoded decoded, const std::function<void()>& done) {
+    if (request != m_request) return done();
+    if (decoded.files) {
+        items.set(std::move(*decoded.files));
+        error.set(std::nullopt);
+    } else {
+        error.set(decoded.error);
+    }
+    loading.set(false);
+    done();
 }
 
 void VondFiles::keep(std::function<void()> end) {

@@ -46,8 +46,11 @@ public:
     VondAsksModel& asks;
     // A service that never answers ends each call here, as a failure the error line offers to retry.
     static constexpr double kCallTimeLimit = 20;
+    // Lists of more entries than this are decoded off the main thread.
+    static constexpr size_t kDecodedInPlace = 2000;
 
 private:
+    void take(int64_t request, VondLocalFile::Decoded decoded, const std::function<void()>& done);
     void keep(std::function<void()> end);
     std::vector<std::function<void()>> m_ends;   // ends the calls still out when the model goes
     int64_t m_request = 0;

@@ -1,6 +1,9 @@
 #include "main/Captures/VondMadeList.hpp"
 
+#include <algorithm>
+
 #include "MirravelUI/Controls/AppViews.hpp"
+#include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "MirravelUI/Controls/MvSkeleton.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvShadow.hpp"
@@ -79,11 +82,16 @@ ui::View VondMadeList::body(ui::Context& ctx) const {
     if (error) parts.push_back(ui::view(VondErrorLine{*error, [model] { model->load(); }}).accessibilityIdentifier("made-error"));
     if (loading && list.empty()) parts.push_back(ui::view(MvSkeleton(3)).accessibilityIdentifier("made-skeleton"));
     if (!list.empty()) {
+        // The service's list may be long: a page of rows, and a line for the rest.
         std::vector<ui::View> rows;
-        for (size_t i = 0; i < list.size(); ++i) {
+        const size_t made = std::min(list.size(), MvBoundedList::kRows);
+        for (size_t i = 0; i < made; ++i) {
             if (i) rows.push_back(ui::Divider().padding(ui::Edge::leading, 54));
             rows.push_back(row(list[i], *model, zh));
         }
+        if (list.size() > made)
+            rows.push_back(MvBoundedList::more(list.size() - made, zh ? MvLanguage::zh : MvLanguage::en)
+                               .padding(ui::EdgeInsets{10, 14, 10, 14}));
         parts.push_back(ui::VStack(ui::HAlign::leading, 0, std::move(rows)).modifier(mvCard()).accessibilityIdentifier("made-list"));
     }
     if (!loading && list.empty() && !error)

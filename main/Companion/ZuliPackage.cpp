@@ -214,7 +214,10 @@ std::optional<std::string> ZuliPackage::url(const std::string& clip, const std::
 }
 
 std::optional<ZuliRect> ZuliPackage::opaqueBox(const std::string& imagePath) {
-    auto bm = platform::appkit::Image::decodePNG(imagePath);
+    // A pose is drawn at about a frame's size. A transparent PNG of a few hundred kilobytes may declare 8,192
+    // pixels a side, whose decoding held some 800 MB: past 2,048 a side the image gives no box.
+    constexpr int kPoseSideCap = 2048;
+    auto bm = platform::appkit::Image::decodePNG(imagePath, 16 << 20, kPoseSideCap);
     if (!bm || bm->height == 0) return std::nullopt;
     int minX = bm->width, minY = bm->height, maxX = -1, maxY = -1;
     for (int y = 0; y < bm->height; ++y)

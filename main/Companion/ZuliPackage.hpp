@@ -50,7 +50,8 @@ struct ZuliPackage {
     static std::optional<ZuliPackage> load(const std::string& root, bool requireFiles);
     // The movie to play for a clip in a mode, as a path inside root.
     std::optional<std::string> url(const std::string& clip, const std::string& mode) const;
-    // The box of the pixels with alpha above 24 in a PNG image, from its top-left corner.
+    // The box of the pixels with alpha above 24 in a PNG image of at most 2,048 pixels a side, from its top-left
+    // corner.
     static std::optional<ZuliRect> opaqueBox(const std::string& imagePath);
 };
 

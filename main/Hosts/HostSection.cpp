@@ -1,5 +1,6 @@
 #include "main/Hosts/HostSection.hpp"
 
+#include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "MirravelUI/Faces/WhoAvatar.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -20,6 +21,7 @@ namespace ui = platform::ui;
 namespace {
 
 std::string sectionPick(const std::string& zh, const std::string& en) { return WordingLanguage::pick(zh, en); }
+MvLanguage hostSectionLanguage() { return WordingLanguage::chinese() ? MvLanguage::zh : MvLanguage::en; }
 
 }  // namespace
 
@@ -225,8 +227,9 @@ ui::View HostSection::toolsRow(ui::Context& ctx) const {
     std::vector<ui::View> rows{hostkit::labelled(ui::VStack(ui::HAlign::leading, 2, label), ui::HStack(ui::VAlign::center, 8, actions))};
     if (std::holds_alternative<HostToolsModel::Installed>(phase) && (tools->hasFailure() || showing.get())) {
         const std::string h = hostDisplayName(tools->host);
-        rows.push_back(ui::ForEach(tools->checks.get(), [](const HostToolsModel::Check& c) { return c.id; },
-                                   [&](const HostToolsModel::Check& c) { return ui::View(CheckRow{c, h}); }));
+        const auto& checks = tools->checks.get();
+        rows.push_back(MvBoundedList::list(checks.size(), [&](size_t i) { return ui::View(CheckRow{checks[i], h}).id(checks[i].id); },
+                                           hostSectionLanguage()));
     }
     return ui::VStack(ui::HAlign::leading, 8, rows).accessibilityIdentifier("tools-row");
 }
@@ -258,8 +261,12 @@ ui::View HostSection::body(ui::Context& ctx) const {
     if (joined) {
         HostToolsModel* model = tools;
         // A piece may have one change per file: a row is the piece in one file.
-        each.push_back(ui::ForEach(tools->written.get(), [](const HostToolsModel::Change& c) { return c.id + "\n" + c.path; },
-                                   [model](const HostToolsModel::Change& c) { return ui::View(PieceRow{model, c}); }));
+        // The script's list, of any length: a page of rows and a line for the rest.
+        const auto& written = tools->written.get();
+        each.push_back(MvBoundedList::list(written.size(), [&](size_t i) {
+            const auto& c = written[i];
+            return ui::View(PieceRow{model, c}).id(c.id + "\n" + c.path);
+        }, hostSectionLanguage()));
     }
     rows.push_back(ui::DisclosureGroup(ui::Text(sectionPick("每一项", "Each piece")), showsEach,
                                        ui::VStack(ui::HAlign::leading, 10, each).padding(ui::Edge::top, 6))

@@ -1,6 +1,8 @@
 #include "main/Hosts/HostToolsModel.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Sync/Failure.hpp"
@@ -132,24 +134,42 @@ std::vector<HostToolsModel::Check> HostToolsModel::checksIn(const pb::Json& answ
 }
 
 std::vector<std::string> HostToolsModel::replaceIds(const std::vector<Conflict>& conflicts, const ReplaceSet& chosen) {
+    // One pass learns which codes are chosen in every file, a second keeps plan order: a plan of many thousand
+    // conflicts costs two passes, not one pass per conflict.
+    std::unordered_map<std::string_view, bool> everyFileChosen;
+    for (const auto& c : conflicts) {
+        auto [it, fresh] = everyFileChosen.try_emplace(c.id, true);
+        if (it->second && !chosen.count(ConflictKey::of(c))) it->second = false;
+    }
     std::vector<std::string> out;
     for (const auto& c : conflicts) {
-        if (!chosen.count(ConflictKey::of(c))) continue;
-        if (std::find(out.begin(), out.end(), c.id) != out.end()) continue;
-        bool everyFileChosen = std::all_of(conflicts.begin(), conflicts.end(), [&](const Conflict& o) {
-            return o.id != c.id || chosen.count(ConflictKey::of(o));
-        });
-        if (everyFileChosen) out.push_back(c.id);
+        auto it = everyFileChosen.find(c.id);
+        if (!it->second) continue;
+        it->second = false;   // each code once
+        out.push_back(c.id);
     }
     return out;
 }
 
 std::optional<HostToolsModel::Conflict> HostToolsModel::sharedCode(const std::vector<Conflict>& conflicts,
                                                                     const ReplaceSet& chosen) {
+    // Per code, the files whose conflict would not be replaced (unticked or edited): the first one's path, and
+    // whether another path is among them. A ticked conflict is caught when such a file is not its own.
+    struct Held {
+        std::string_view path;
+        bool twoPaths = false;
+    };
+    std::unordered_map<std::string_view, Held> held;
+    for (const auto& c : conflicts) {
+        if (!c.edited && chosen.count(ConflictKey::of(c))) continue;
+        auto [it, fresh] = held.try_emplace(c.id, Held{c.path});
+        if (!fresh && it->second.path != c.path) it->second.twoPaths = true;
+    }
+    if (held.empty()) return std::nullopt;
     for (const auto& c : conflicts) {
         if (!chosen.count(ConflictKey::of(c))) continue;
-        for (const auto& o : conflicts)
-            if (o.id == c.id && o.path != c.path && (o.edited || !chosen.count(ConflictKey::of(o)))) return c;
+        auto it = held.find(c.id);
+        if (it != held.end() && (it->second.twoPaths || it->second.path != c.path)) return c;
     }
     return std::nullopt;
 }

@@ -47,11 +47,16 @@ ui::View blockCodes(const std::optional<std::string>& current, const std::string
 
 ui::View blockConflicts(const HostToolsModel& tools, const std::vector<HostToolsModel::Conflict>& list,
                         platform::observe::Published<HostToolsModel::ReplaceSet>* chosen) {
-    std::vector<ui::View> rows;
-    for (const auto& c : list) {
+    // Made near what the sheet shows only, like the changes: a plan of thousands of conflicts is scrolled, not laid.
+    auto all = std::make_shared<const std::vector<HostToolsModel::Conflict>>(list);
+    const HostToolsModel* model = &tools;
+    const bool zh = WordingLanguage::chinese();
+    return ui::LazyVStack(ui::HAlign::leading, 8, static_cast<int>(all->size()), [all, model, chosen, zh](int i) {
+        WordingLanguage speak(zh);
+        const auto& c = (*all)[static_cast<size_t>(i)];
         std::vector<ui::View> line;
         if (!c.edited) line.push_back(ui::View(StateGlyph{StateKind::risk, 14}).accessibilityHidden());
-        line.push_back(ui::Text(MvVisibleText::escaped(tools.describe(c))).fixedSize(false, true));
+        line.push_back(ui::Text(MvVisibleText::escaped(model->describe(c))).fixedSize(false, true));
         std::vector<ui::View> parts{ui::HStack(ui::VAlign::top, 6, line)};
         if (c.replaceable) {
             const auto key = HostToolsModel::ConflictKey::of(c);
@@ -66,9 +71,8 @@ ui::View blockConflicts(const HostToolsModel& tools, const std::vector<HostTools
                                 .toggleStyle("checkbox")
                                 .accessibilityIdentifier("replace-" + c.id + "-" + c.path));
         }
-        rows.push_back(ui::VStack(ui::HAlign::leading, 4, parts).id(c.id + "\n" + c.path).accessibilityIdentifier("conflict-" + c.id + "-" + c.path));
-    }
-    return ui::VStack(ui::HAlign::leading, 8, rows);
+        return ui::VStack(ui::HAlign::leading, 4, parts).id(c.id + "\n" + c.path).accessibilityIdentifier("conflict-" + c.id + "-" + c.path);
+    });
 }
 
 std::string blockStaleNote() {
@@ -129,25 +133,32 @@ ui::View ShowBeforeWriteSheet::pieceBlocks(const HostToolsModel::PieceReview& re
     using Kind = HostToolsModel::PieceReview::Kind;
     std::vector<ui::View> out;
     if (review.stale) out.push_back(blockStale());
-    for (const auto& c : review.changes) {
+    // As the whole-host review: a piece's files are made only near what the sheet shows, all reached by scrolling.
+    auto changes = std::make_shared<const std::vector<HostToolsModel::Change>>(review.changes);
+    HostToolsModel* model = tools;
+    const bool zh = WordingLanguage::chinese();
+    const Kind kind = review.kind;
+    out.push_back(ui::LazyVStack(ui::HAlign::leading, 12, static_cast<int>(changes->size()), [changes, model, zh, kind](int i) {
+        WordingLanguage speak(zh);
+        const auto& c = (*changes)[static_cast<size_t>(i)];
         std::vector<ui::View> content;
-        const std::string action = review.kind == Kind::uninstall ? blockPick("将删掉", "Will remove")
-                                   : c.action == "none"          ? blockPick("不需要改动", "Nothing to change")
-                                                                 : blockPick("将写入", "Will write");
+        const std::string action = kind == Kind::uninstall ? blockPick("将删掉", "Will remove")
+                                   : c.action == "none"   ? blockPick("不需要改动", "Nothing to change")
+                                                          : blockPick("将写入", "Will write");
         content.push_back(blockFileHeader(c.path, action));
-        if (review.kind == Kind::install) {
-            content.push_back(ui::Text(MvVisibleText::escaped(tools->describe(c))).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true));
+        if (kind == Kind::install) {
+            content.push_back(ui::Text(MvVisibleText::escaped(model->describe(c))).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize(false, true));
             if (c.edited) content.push_back(ui::Text(blockEdited()).font(ui::Font::headline()).fixedSize(false, true));
             content.push_back(blockCodes(c.current, c.preview, c.edited ? blockPick("你改过的样子", "As you edited it") : blockPick("现在是", "Now")));
         } else {
             // Codex keeps only an edited skill; its other pieces are removed even when edited.
-            if (c.edited && !(tools->host == "codex" && c.id != "skill"))
+            if (c.edited && !(model->host == "codex" && c.id != "skill"))
                 content.push_back(ui::Text(blockPick("你改过，留着", "You edited it, so it stays")).font(ui::Font::headline())
                                       .accessibilityIdentifier("piece-stays"));
             content.push_back(CodeBox{c.current ? *c.current : c.preview, blockPick("Mirravel 那一段", "Mirravel's part")});
         }
-        out.push_back(blockGroup(HostToolsModel::pieceName(c.id), std::move(content), "change-" + c.id).id(c.id + "\n" + c.path));
-    }
+        return blockGroup(HostToolsModel::pieceName(c.id), std::move(content), "change-" + c.id).id(c.id + "\n" + c.path);
+    }));
     if (!review.conflicts.empty()) out.push_back(blockConflicts(*tools, review.conflicts, &tools->pieceReplace));
     return ui::VStack(ui::HAlign::leading, 12, out).accessibilityIdentifier("piece-blocks");
 }
@@ -219,18 +230,25 @@ ui::View ShowBeforeWriteSheet::hookBlock(const HooksModel::Review& r) const {
 }
 
 ui::View ShowBeforeWriteSheet::removalBlocks() const {
+    // The script's list may be long: each file is made only while it is near what the sheet shows, and every one
+    // is reached by scrolling before Remove.
+    auto written = std::make_shared<const std::vector<HostToolsModel::Change>>(tools->written.get());
+    const bool zh = WordingLanguage::chinese();
     std::vector<ui::View> rows;
-    for (const auto& c : tools->written.get()) {
-        rows.push_back(ui::HStack(ui::VAlign::firstTextBaseline, 8,
-                                  {ui::Text(HostToolsModel::pieceName(c.id)).frame(ui::Frame().width(84).alignment(ui::Alignment::leading())),
-                                   ui::Text(MvVisibleText::escaped(displayPath(c.path), true)).font(ui::Font::callout().design(ui::Design::monospaced)).lineLimit(1)
-                                       .truncationMode(ui::TruncationMode::middle),
-                                   ui::Spacer(6),
-                                   ui::Text(c.edited ? blockPick("你改过，留着", "You edited it, so it stays") : blockPick("将删掉", "Will remove"))
-                                       .font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize()})
-                           .id(c.id + "\n" + c.path)
-                           .accessibilityIdentifier("removal-" + c.id));
-    }
+    rows.push_back(ui::LazyVStack(ui::HAlign::leading, 8, static_cast<int>(written->size()), [written, zh](int i) {
+        WordingLanguage speak(zh);
+        const auto& c = (*written)[static_cast<size_t>(i)];
+        return ui::HStack(ui::VAlign::firstTextBaseline, 8,
+                          {ui::Text(HostToolsModel::pieceName(c.id)).frame(ui::Frame().width(84).alignment(ui::Alignment::leading())),
+                           ui::Text(MvVisibleText::escaped(displayPath(c.path), true)).font(ui::Font::callout().design(ui::Design::monospaced)).lineLimit(1)
+                               .truncationMode(ui::TruncationMode::middle)
+                               .accessibilityIdentifier("removal-path"),
+                           ui::Spacer(6),
+                           ui::Text(c.edited ? blockPick("你改过，留着", "You edited it, so it stays") : blockPick("将删掉", "Will remove"))
+                               .font(ui::Font::callout()).foregroundStyle(ui::ShapeStyle::secondary()).fixedSize()})
+            .id(c.id + "\n" + c.path)
+            .accessibilityIdentifier("removal-" + c.id);
+    }));
     const std::string h = hostDisplayName(tools->host);
     rows.push_back(ui::Text(blockPick(h + " 将不能再记下和读取你安排的事。删完这些文件逐字节回到装之前；你改过的留着。已经记下的任务和子任务不受影响。",
                                       h + " will no longer keep track of your tasks. Afterwards these files are byte for byte as they "

@@ -144,20 +144,6 @@ std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Quest
                                                       bool onScreenOnly) {
     const auto& list = windows(onScreenOnly);
     if (!list) return std::nullopt;
-    struct Candidate {
-        platform::desktop::Rect bounds;
-        std::string title;
-        std::string bundle;
-    };
-    std::vector<Candidate> candidates;
-    for (const auto& w : *list) {
-        auto owner = bundleOf.find(w.ownerPid);
-        if (owner == bundleOf.end()) continue;
-        if (!w.layer || *w.layer != 0) continue;
-        if (w.alpha && !(*w.alpha > 0)) continue;
-        if (!w.bounds || w.bounds->width < 320 || w.bounds->height < 240) continue;
-        candidates.push_back({*w.bounds, w.name.value_or(""), owner->second});
-    }
     std::vector<std::string> hints;
     using platform::base::Text;
     if (question.cwd) {
@@ -168,12 +154,28 @@ std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Quest
         std::string title(awPrefix(*question.title, kComparedBytes));
         if (Text::graphemeCount(title) > 1) hints.push_back(std::move(title));
     }
-    for (const auto& c : candidates)
+    // Front to back, the windows that could be the agent's, at most kSearchedWindows of them: a desktop of
+    // thousands of windows costs a bounded pass, and no title is copied.
+    const platform::desktop::WindowInfo* front = nullptr;
+    const std::string* frontBundle = nullptr;
+    size_t searched = 0;
+    for (const auto& w : *list) {
+        auto owner = bundleOf.find(w.ownerPid);
+        if (owner == bundleOf.end()) continue;
+        if (!w.layer || *w.layer != 0) continue;
+        if (w.alpha && !(*w.alpha > 0)) continue;
+        if (!w.bounds || w.bounds->width < 320 || w.bounds->height < 240) continue;
+        if (++searched > kSearchedWindows) break;
+        if (!front) {
+            front = &w;
+            frontBundle = &owner->second;
+        }
+        const std::string_view title = w.name ? awPrefix(*w.name, kComparedBytes * 4) : std::string_view();
         for (const auto& h : hints)
-            if (Text::containsIgnoringCase(awPrefix(c.title, kComparedBytes * 4), h))
-                return Found{cocoa(c.bounds), c.bundle, true};
-    if (match || candidates.empty()) return std::nullopt;
-    return Found{cocoa(candidates.front().bounds), candidates.front().bundle, true};
+            if (Text::containsIgnoringCase(title, h)) return Found{cocoa(*w.bounds), owner->second, true};
+    }
+    if (match || !front) return std::nullopt;
+    return Found{cocoa(*front->bounds), *frontBundle, true};
 }
 
 }  // namespace mv

@@ -63,6 +63,9 @@ struct AgentWindow {
     // of that at most four times as many are searched: outside texts of any length cost a bounded pass.
     static constexpr size_t kComparedBytes = 1024;
 
+    // The most windows a search looks at, frontmost first; the rest of a longer list is passed over.
+    static constexpr size_t kSearchedWindows = 256;
+
     static constexpr double kMemoSeconds = 2.0;
     static constexpr size_t kMemoEntries = 33;
 

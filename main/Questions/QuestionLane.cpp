@@ -25,10 +25,38 @@ QuestionLane::QuestionLane(QuestionModel& s, std::optional<std::string> k, std::
 QuestionLane::~QuestionLane() { *m_alive = false; }
 
 void QuestionLane::storeChanged() {
-    Face now = face();
-    if (now == m_face.peek()) return;
-    m_face.set(std::move(now));
+    // A store change of another lane, or one that changed nothing shown, costs a comparison, not a copy of
+    // every question of the lane.
+    if (stillShows(m_face.peek())) return;
+    m_face.set(face());
     objectWillChange.send();
+}
+
+bool QuestionLane::stillShows(const Face& f) const {
+    platform::observe::Untracked untracked;
+    const double t = QuestionModel::storeNow();
+    const auto shownNow = shownRefs();
+    if (shownNow.size() != f.shown.size()) return false;
+    for (size_t i = 0; i < shownNow.size(); ++i)
+        if (!(*shownNow[i] == f.shown[i])) return false;
+    const auto foldingNow = foldingRefs();
+    if (foldingNow.size() != f.folding.size()) return false;
+    for (size_t i = 0; i < foldingNow.size(); ++i)
+        if (!(*foldingNow[i] == f.folding[i].first) || foldingNow[i]->stage(t).name() != f.folding[i].second) return false;
+    const auto& all = store.undelivered.peek();
+    size_t u = 0, d = 0;
+    const auto& drafts = store.drafts.peek();
+    for (const Question* q : shownNow) {
+        if (auto it = all.find(q->id); it != all.end()) {
+            if (u >= f.undelivered.size() || !(it->second == f.undelivered[u])) return false;
+            ++u;
+        }
+        if (auto it = drafts.find(q->id); it != drafts.end()) {
+            if (d >= f.drafts.size() || f.drafts[d].first != q->id || !(f.drafts[d].second == it->second)) return false;
+            ++d;
+        }
+    }
+    return u == f.undelivered.size() && d == f.drafts.size() && f.mode == store.mode.peek() && f.error == store.error.peek();
 }
 
 QuestionLane::Face QuestionLane::face() const {
@@ -59,10 +87,16 @@ bool QuestionLane::belongs(const Question& q) const {
 }
 
 std::vector<QuestionLane::Fold> QuestionLane::folding() const {
-    const double t = QuestionModel::storeNow();
     std::vector<Fold> out;
+    for (const Fold* f : foldingRefs()) out.push_back(*f);
+    return out;
+}
+
+std::vector<const QuestionLane::Fold*> QuestionLane::foldingRefs() const {
+    const double t = QuestionModel::storeNow();
+    std::vector<const Fold*> out;
     for (const auto& f : store.folds.get())
-        if (belongs(f.question) && f.onShow(t)) out.push_back(f);
+        if (belongs(f.question) && f.onShow(t)) out.push_back(&f);
     return out;
 }
 
@@ -70,10 +104,14 @@ std::vector<QuestionLane::Question> QuestionLane::shown() const {
     return store.shownWhere([this](const Question& q) { return belongs(q); });
 }
 
+std::vector<const QuestionLane::Question*> QuestionLane::shownRefs() const {
+    return store.shownRefs([this](const Question& q) { return belongs(q); });
+}
+
 bool QuestionLane::blocked() const {
     const double now = QuestionModel::storeNow();
-    for (const auto& f : folding()) {
-        auto k = f.stage(now).kind;
+    for (const Fold* f : foldingRefs()) {
+        auto k = f->stage(now).kind;
         if (k == Fold::Stage::handing || k == Fold::Stage::handedOver || k == Fold::Stage::delivered) return true;
     }
     return false;
@@ -89,7 +127,7 @@ std::vector<QuestionLane::Fold> QuestionLane::undelivered(const std::vector<Ques
 
 void QuestionLane::putOff() {
     auto next = store.later.get();
-    for (const auto& q : shown()) next.insert(q.id);
+    for (const Question* q : shownRefs()) next.insert(q->id);
     if (next != store.later.get()) store.later = std::move(next);
 }
 

@@ -40,6 +40,9 @@ public:
     bool belongs(const Question& question) const;
     std::vector<Fold> folding() const;
     std::vector<Question> shown() const;
+    // The same, where the store holds them (valid until the store's lists are next assigned).
+    std::vector<const Fold*> foldingRefs() const;
+    std::vector<const Question*> shownRefs() const;
     // An answer of the lane is being handed over or was just delivered.
     bool blocked() const;
     std::vector<Fold> undelivered(const std::vector<Question>& questions) const;
@@ -64,6 +67,8 @@ public:
 private:
     // Runs once the store's change is made: signals when the face changed.
     void storeChanged();
+    // Whether the store, as it is now, still shows the face: compared in place, nothing copied.
+    bool stillShows(const Face& face) const;
 
     platform::observe::Cancellable m_relay;
     platform::observe::Observed<Face> m_face;

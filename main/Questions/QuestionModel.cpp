@@ -56,6 +56,7 @@ QuestionModel& QuestionModel::shared() {
 }
 
 QuestionModel::QuestionModel() {
+    m_openSub = open.sink([this](const std::vector<Question>&) { ++m_openAssignments; });
     m_modeSub = mode.sink([this](const std::optional<VondMode>& m) {
         if (!m_modeSeen) {   // the current value a new subscriber hears is no assignment
             m_modeSeen = true;
@@ -151,8 +152,10 @@ void QuestionModel::readList() {
     }
     const Stamp stamp = files::stampOf(info);
     if (m_cache && m_cache->first == stamp) {
-        if (m_cache->second) applyList(m_cache->second, {});
-        else applyList(std::nullopt, {});
+        // The same file as last time: the list stands as it was made from it unless someone else assigned it.
+        const bool applied = m_applied && m_applied->first == stamp && m_applied->second == m_openAssignments;
+        applyList(m_cache->second, {}, applied);
+        m_applied.emplace(stamp, m_openAssignments);
         return;
     }
     if (info.size > kLargestBytes) {
@@ -169,8 +172,9 @@ void QuestionModel::readList() {
     auto record = [this, stamp](std::optional<File> file) {
         if (file)
             for (const auto& line : file->skipped) storeLog(line);
-        m_cache.emplace(stamp, file);
-        applyList(std::move(file), "not a readable list");
+        m_cache.emplace(stamp, std::move(file));
+        applyList(m_cache->second, "not a readable list");
+        m_applied.emplace(stamp, m_openAssignments);
     };
     if (info.size <= kInPlaceBytes) {
         m_pending.reset();
@@ -194,7 +198,7 @@ void QuestionModel::readList() {
     });
 }
 
-void QuestionModel::applyList(std::optional<File> file, const std::string& why) {
+void QuestionModel::applyList(const std::optional<File>& file, const std::string& why, bool applied) {
     if (!file) {
         // An unreadable list settles nothing: undelivered answers, folds and marks wait for a readable one.
         if (!why.empty() && m_readable) storeLog("question list unreadable (" + why + "); nothing is settled");
@@ -203,7 +207,7 @@ void QuestionModel::applyList(std::optional<File> file, const std::string& why) 
         return;
     }
     m_readable = true;
-    m_listed = file->listed;
+    if (!applied) m_listed = file->listed;
     const std::set<std::string>& ids = file->listed;
     const double t = storeNow();
     refreshReceipts();
@@ -226,6 +230,8 @@ void QuestionModel::applyList(std::optional<File> file, const std::string& why) 
         if (ids.count(id)) keptDrafts.emplace(id, d);
     if (keptDrafts.size() != drafts->size()) drafts = std::move(keptDrafts);
 
+    // Made again only from a file not yet made into the list: a poll of an unchanged file copies no question.
+    if (applied) return;
     std::vector<Question> now_, later_;
     for (auto q : file->questions) {
         q.options = frontRecommended(std::move(q.options));
@@ -241,36 +247,35 @@ std::vector<QuestionModel::Question> QuestionModel::shown() const {
     return shownWhere([](const Question&) { return true; });
 }
 
-// The order is worked out on the whole list; only the questions kept are copied.
 std::vector<QuestionModel::Question> QuestionModel::shownWhere(const std::function<bool(const Question&)>& keep) const {
+    std::vector<Question> out;
+    for (const Question* q : shownRefs(keep)) out.push_back(*q);
+    return out;
+}
+
+// The order is worked out without copying a question; the revealed one (when it is shown, in any lane) brings
+// its set to the front.
+std::vector<const QuestionModel::Question*> QuestionModel::shownRefs(const std::function<bool(const Question&)>& keep) const {
+    auto isShown = [&](const Question& q) { return !sent.count(q.id) && !later->count(q.id) && !morning->count(q.id); };
     std::vector<const Question*> first, then;
     for (const auto& q : open.get()) {
-        if (sent.count(q.id) || later->count(q.id) || morning->count(q.id)) continue;
+        if (!isShown(q) || (keep && !keep(q))) continue;
         (q.neededLater() ? then : first).push_back(&q);
     }
     first.insert(first.end(), then.begin(), then.end());
-    auto copy = [&](const std::vector<const Question*>& list) {
-        std::vector<Question> out;
-        for (const Question* q : list)
-            if (keep(*q)) out.push_back(*q);
-        return out;
-    };
-    if (!revealed.get()) return copy(first);
-    auto hit = std::find_if(first.begin(), first.end(), [&](const Question* q) { return q->id == *revealed.get(); });
-    if (hit == first.end()) return copy(first);
+    if (!revealed.get()) return first;
+    const std::string& id = *revealed.get();
+    auto hit = std::find_if(open->begin(), open->end(), [&](const Question& q) { return q.id == id; });
+    if (hit == open->end() || !isShown(*hit)) return first;
     std::optional<std::string> group;
-    for (const auto& q : open.get())
-        if (q.id == *revealed.get()) {
-            if (q.group) group = q.group->id;
-            break;
-        }
+    if (hit->group) group = hit->group->id;
     std::vector<const Question*> front, rest;
     for (const Question* q : first) {
-        bool up = q->id == *revealed.get() || (group && q->group && q->group->id == *group);
+        bool up = q->id == id || (group && q->group && q->group->id == *group);
         (up ? front : rest).push_back(q);
     }
     front.insert(front.end(), rest.begin(), rest.end());
-    return copy(front);
+    return front;
 }
 
 std::optional<QuestionModel::Aside> QuestionModel::aside(const std::string& id) const {
@@ -284,16 +289,29 @@ std::optional<QuestionModel::Aside> QuestionModel::aside(const std::string& id) 
 
 std::vector<QuestionModel::Question> QuestionModel::putAside() const {
     std::vector<Question> out;
+    for (const Question* q : putAsideRefs()) out.push_back(*q);
+    return out;
+}
+
+// One pass over the list: each question is open by being in it (aside() would look it up in the list again).
+std::vector<const QuestionModel::Question*> QuestionModel::putAsideRefs() const {
+    std::vector<const Question*> out;
     for (const auto& q : open.get())
-        if (aside(q.id)) out.push_back(q);
+        if (!sent.count(q.id) && (morning->count(q.id) || later->count(q.id))) out.push_back(&q);
     return out;
 }
 
 std::vector<QuestionModel::Fold> QuestionModel::folding() const {
-    const double t = storeNow();
     std::vector<Fold> out;
+    for (const Fold* f : foldingRefs()) out.push_back(*f);
+    return out;
+}
+
+std::vector<const QuestionModel::Fold*> QuestionModel::foldingRefs() const {
+    const double t = storeNow();
+    std::vector<const Fold*> out;
     for (const auto& f : folds.get())
-        if (f.onShow(t)) out.push_back(f);
+        if (f.onShow(t)) out.push_back(&f);
     return out;
 }
 

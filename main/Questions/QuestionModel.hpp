@@ -110,6 +110,10 @@ public:
         static std::pair<std::optional<Question>, std::vector<Question>> nowCards(
             const std::optional<Question>& folding, const std::vector<Question>& shown,
             const std::vector<Question>& aside);
+        // The same over the store's own questions: only the top card is copied.
+        static std::pair<std::optional<Question>, std::vector<const Question*>> nowCardRefs(
+            const std::optional<Question>& folding, const std::vector<const Question*>& shown,
+            const std::vector<const Question*>& aside);
 
         bool operator==(const Question&) const = default;
     };
@@ -220,7 +224,13 @@ public:
     std::vector<Question> shown() const;
     // What shown() holds of the questions `keep` accepts, in the same order.
     std::vector<Question> shownWhere(const std::function<bool(const Question&)>& keep) const;
+    // The same questions where the store holds them, not copied: for a pass that only looks (the panels' tick
+    // looks at a thousand questions four times a second). Valid until `open` is next assigned.
+    std::vector<const Question*> shownRefs(const std::function<bool(const Question&)>& keep = {}) const;
+    // The folds on show, where the store holds them; valid until `folds` is next assigned.
+    std::vector<const Fold*> foldingRefs() const;
     std::vector<Question> putAside() const;
+    std::vector<const Question*> putAsideRefs() const;
     std::vector<Fold> folding() const;
     std::optional<Aside> aside(const std::string& id) const;
     void tomorrow(const std::vector<Question>& questions);
@@ -269,7 +279,8 @@ private:
     void modeChanged(const std::optional<VondMode>& m);
     void saveMorning();
     void readList();
-    void applyList(std::optional<File> file, const std::string& why);
+    // `applied`: this very file was made into the list before and the list was not assigned since.
+    void applyList(const std::optional<File>& file, const std::string& why, bool applied = false);
     Fold mapReceipt(Fold fold, const platform::base::Json* final_, const platform::base::Json* report,
                     double now) const;
     static bool isSleep(const std::optional<VondMode>& m);
@@ -281,6 +292,10 @@ private:
     // The list last decoded, by the file's identity, so an unchanged file is not parsed again.
     using Stamp = platform::base::FileStamp;
     std::optional<std::pair<Stamp, std::optional<File>>> m_cache;
+    // The file the list was last made from, and the count of assignments of the list just after.
+    std::optional<std::pair<Stamp, uint64_t>> m_applied;
+    uint64_t m_openAssignments = 0;
+    platform::observe::Cancellable m_openSub;
     // The large list being decoded off the main thread, if any.
     uint64_t m_generation = 0;
     std::optional<uint64_t> m_pending;

@@ -42,8 +42,8 @@ LanePanel::LanePanel(std::unique_ptr<QuestionLane> l) : lane(std::move(l)), wind
         ak::notifications::windowDidMove,
         [this, alive](const platform::observe::Notification&) {
             if (!alive.lock() || moving) return;
-            auto shown = lane->shown();
-            pinned = shown.empty() ? std::nullopt : std::optional<std::string>(shown.front().id);
+            auto shown = lane->shownRefs();
+            pinned = shown.empty() ? std::nullopt : std::optional<std::string>(shown.front()->id);
         },
         window.get()));
 }
@@ -55,10 +55,11 @@ LanePanel::~LanePanel() {
 }
 
 std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding) {
-    auto folding = lane->folding();
+    // Only the anchor is copied (the finder and the frame outlive this pass's look at the store).
+    auto folding = lane->foldingRefs();
     std::optional<QuestionModel::Question> anchor;
-    if (!folding.empty()) anchor = folding.back().question;
-    else if (auto shown = lane->shown(); !shown.empty()) anchor = shown.front();
+    if (!folding.empty()) anchor = folding.back()->question;
+    else if (auto shown = lane->shownRefs(); !shown.empty()) anchor = *shown.front();
     if (!anchor) {
         if (window->isVisible()) window->orderOut();
         lastQuestion.reset();
@@ -172,8 +173,9 @@ std::vector<std::string> QuestionPanel::laneKeys() const {
         auto k = QuestionLane::keyOf(q);
         if (seen.insert(k).second) keys.push_back(std::move(k));
     };
-    for (const auto& f : model.folding()) add(f.question);
-    for (const auto& q : model.shown()) add(q);
+    // Looked at where the store holds them: a tick copies no question.
+    for (const auto* f : model.foldingRefs()) add(f->question);
+    for (const auto* q : model.shownRefs()) add(*q);
     return keys;
 }
 

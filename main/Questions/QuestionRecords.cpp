@@ -220,17 +220,34 @@ std::vector<QuestionModel::Question> QuestionModel::Question::cards(const std::v
 std::pair<std::optional<QuestionModel::Question>, std::vector<QuestionModel::Question>>
 QuestionModel::Question::nowCards(const std::optional<Question>& folding, const std::vector<Question>& shown,
                                   const std::vector<Question>& aside) {
-    std::vector<Question> all = shown;
-    all.insert(all.end(), aside.begin(), aside.end());
-    auto c = cards(all);
+    std::vector<const Question*> s, a;
+    for (const auto& q : shown) s.push_back(&q);
+    for (const auto& q : aside) a.push_back(&q);
+    auto [top, rest] = nowCardRefs(folding, s, a);
+    std::vector<Question> copies;
+    for (const Question* q : rest) copies.push_back(*q);
+    return {std::move(top), std::move(copies)};
+}
+
+std::pair<std::optional<QuestionModel::Question>, std::vector<const QuestionModel::Question*>>
+QuestionModel::Question::nowCardRefs(const std::optional<Question>& folding, const std::vector<const Question*>& shown,
+                                  const std::vector<const Question*>& aside) {
+    // One card per set, first met first; only the top card is copied.
+    std::vector<const Question*> c;
+    std::set<std::string_view> groups;
+    for (const auto* list : {&shown, &aside})
+        for (const Question* q : *list) {
+            if (q->group && !groups.insert(q->group->id).second) continue;
+            c.push_back(q);
+        }
     if (!folding) {
         if (c.empty()) return {std::nullopt, {}};
-        return {c.front(), std::vector<Question>(c.begin() + 1, c.end())};
+        return {*c.front(), std::vector<const Question*>(c.begin() + 1, c.end())};
     }
-    std::vector<Question> rest;
-    for (auto& q : c) {
-        if (q.id == folding->id) continue;
-        if (folding->group && q.group && q.group->id == folding->group->id) continue;
+    std::vector<const Question*> rest;
+    for (const Question* q : c) {
+        if (q->id == folding->id) continue;
+        if (folding->group && q->group && q->group->id == folding->group->id) continue;
         rest.push_back(q);
     }
     return {folding, rest};

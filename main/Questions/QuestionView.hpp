@@ -64,8 +64,11 @@ struct QuestionView {
 
     // ---- Sets and history
     // The set among the shown questions: the first one's group, approvals left out, in set order; empty unless
-    // it holds two or more.
-    static std::vector<Question> together(const std::vector<Question>& shown);
+    // it holds two or more. A group of any size is shown, sent and put off kSetShown questions at a time (the
+    // first ones listed); `whole`, when given, gets how many of the group are shown in all.
+    static std::vector<Question> together(const std::vector<Question>& shown, size_t* whole = nullptr);
+    static std::vector<Question> together(const std::vector<const Question*>& shown, size_t* whole = nullptr);
+    static constexpr size_t kSetShown = 50;
     static std::vector<std::vector<Fold>> foldGroups(const std::vector<Fold>& folds);
     // The one status of a group of folds.
     static RequestStatus handover(const std::vector<std::pair<RequestKind, Fold::Stage>>& pairs,

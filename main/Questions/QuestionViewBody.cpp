@@ -4,6 +4,7 @@
 #include <map>
 
 #include "MirravelUI/Controls/InkButton.hpp"
+#include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "MirravelUI/Question/AnswerField.hpp"
 #include "MirravelUI/Question/QuestionCard.hpp"
 #include "MirravelUI/Question/QuestionContentKey.hpp"
@@ -177,9 +178,7 @@ struct QvLocal {
         }
         return set.front();
     }
-    Q keyed(const std::vector<Q>& shown, const std::vector<Q>& together) const {
-        return together.empty() ? shown.front() : current(together);
-    }
+    Q keyed(const Q& first, const std::vector<Q>& together) const { return together.empty() ? first : current(together); }
     // An approval counts as seen once its card has been on screen for a second.
     bool commandRead(const Q& q) const {
         const auto model = QuestionView::card(q);
@@ -497,12 +496,14 @@ struct QvLocal {
     }
 
     // ---- A set of questions asked together
-    ui::View setBody(const std::vector<Q>& set) const {
+    // `whole`: the members of the set's group still shown, the ones beyond the set included.
+    ui::View setBody(const std::vector<Q>& set, size_t whole) const {
         auto self = *this;
         const Q cur = current(set);
-        int64_t expected = set.front().group ? set.front().group->of : static_cast<int64_t>(set.size());
-        expected = std::max<int64_t>(expected, static_cast<int64_t>(set.size()));
-        const int64_t answered = expected - static_cast<int64_t>(set.size());
+        const int64_t open = static_cast<int64_t>(std::max(whole, set.size()));
+        int64_t expected = set.front().group ? set.front().group->of : open;
+        expected = std::max<int64_t>(expected, open);
+        const int64_t answered = expected - open;
         const auto error = this->error();
         ui::View header = error
                               ? ui::View(ui::Text(*error)
@@ -695,11 +696,13 @@ struct QvLocal {
                                                   "answered " + std::to_string(folds.size()) + " questions")))
                            .modifier(mvFont(MvTextStyle::row))
                            .foregroundColor(MvColor::ink()));
-        for (const auto& f : folds) {
+        // Answers given set after set may pile up: a page of them, and a line for the rest.
+        auto made = MvBoundedList::rows(folds.size(), [&](size_t i) {
+            const Fold& f = folds[i];
             std::string said = f.answer.kind == RequestAnswer::approved   ? pick("批准", "Approve")
                                : f.answer.kind == RequestAnswer::rejected ? pick("拒绝", "Reject")
                                                                           : QuestionView::clip(f.answer.id);
-            rows.push_back(ui::HStack(ui::VAlign::firstTextBaseline, 6,
+            return ui::View(ui::HStack(ui::VAlign::firstTextBaseline, 6,
                                       {ui::Text(std::to_string(f.question.setIndex()) + ".").monospacedDigit()
                                            .modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink3()),
                                        ui::VStack(ui::HAlign::leading, 1,
@@ -708,7 +711,8 @@ struct QvLocal {
                                                        .lineLimit(1),
                                                    ui::Text(said).modifier(mvFont(MvTextStyle::body))
                                                        .foregroundColor(MvColor::ink()).lineLimit(2)})}));
-        }
+        }, zh ? MvLanguage::zh : MvLanguage::en);
+        rows.insert(rows.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
         return ui::VStack(ui::HAlign::leading, 8, std::move(rows));
     }
 
@@ -783,9 +787,9 @@ struct QvLocal {
     }
 };
 
-std::string qvFirstKey(const std::vector<Q>& shown) {
+std::string qvFirstKey(const std::vector<const Q*>& shown) {
     if (shown.empty()) return {};
-    const Q& q = shown.front();
+    const Q& q = *shown.front();
     return q.group ? "group:" + q.group->id : "id:" + q.id;
 }
 
@@ -797,18 +801,20 @@ ui::View QuestionView::body(ui::Context& ctx) const {
     // store's news for other lanes does not redraw this one.
     ctx.observe(model->objectWillChange);
 
-    std::vector<Q> shown;
+    // The lane's questions are looked at where the store holds them; only the first and the set are copied.
+    std::vector<const Q*> shown;
     std::vector<Fold> folding;
     bool blocked = false;
     {
         platform::observe::Untracked untracked;
-        shown = model->shown();
+        shown = model->shownRefs();
         folding = model->folding();
         blocked = model->blocked();
     }
-    const auto set_ = together(shown);
+    size_t wholeSet = 0;
+    const auto set_ = together(shown, &wholeSet);
     const bool sleeping = local.sleeping();
-    std::vector<Q> set = !set_.empty() ? set_ : (shown.empty() ? std::vector<Q>{} : std::vector<Q>{shown.front()});
+    std::vector<Q> set = !set_.empty() ? set_ : (shown.empty() ? std::vector<Q>{} : std::vector<Q>{*shown.front()});
 
     std::vector<ui::View> content;
     if (!folding.empty()) {
@@ -817,7 +823,7 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         content.push_back(ui::VStack(ui::HAlign::leading, 0, std::move(groups)));
     }
     if (!blocked && !shown.empty()) {
-        const Q& first = shown.front();
+        const Q& first = *shown.front();
         if (!folding.empty()) content.push_back(ui::Divider().padding(ui::Edge::horizontal, 16));
         content.push_back(ui::view(QuestionAsker::question(first, true)).padding(ui::EdgeInsets{14, 16, 0, 16}));
         std::vector<Fold> u;
@@ -830,7 +836,7 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         if (sleeping) {
             content.push_back(ui::VStack(ui::HAlign::leading, 10, {local.sleepChoice(set)}).padding(ui::EdgeInsets{12, 16, 12, 16}));
         } else if (!set_.empty()) {
-            content.push_back(local.setBody(set_));
+            content.push_back(local.setBody(set_, wholeSet));
         } else {
             content.push_back(ui::VStack(ui::HAlign::leading, 0, local.questionBody(first, true, std::nullopt, {}))
                                   .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
@@ -871,7 +877,7 @@ ui::View QuestionView::body(ui::Context& ctx) const {
     const bool inPanel_ = inPanel;
     auto self = local;
     // Focus follows the first question only: the actions keep that one, not a copy of every question shown.
-    const std::vector<Q> head = shown.empty() ? std::vector<Q>{} : std::vector<Q>{shown.front()};
+    const std::vector<Q> head = shown.empty() ? std::vector<Q>{} : std::vector<Q>{*shown.front()};
 
     return v.environment(mvLanguage, MvLanguage(local.zh ? MvLanguage::zh : MvLanguage::en))
         .focusable(true, false)
@@ -879,21 +885,22 @@ ui::View QuestionView::body(ui::Context& ctx) const {
         .contentShape(ui::Rectangle())
         .simultaneousTap([self, inPanel_] {
             if (inPanel_) return;
-            auto shown = self.lane->shown();
+            auto shown = self.lane->shownRefs();
             if (shown.empty()) return;
-            const Q& q = shown.front();
+            const Q& q = *shown.front();
             if (self.sleeping()) return self.focused.set(true);
             if (!QuestionView::together(shown).empty()) return;
             if (q.isApproval() || !q.text) return self.focused.set(true);
             if (self.ownWords.get() != q.id && QuestionView::inCard(q)) self.focused.set(true);
         })
         .onKeyPress([self](const ui::KeyPress& press) {
-            auto shown = self.lane->shown();
+            auto shown = self.lane->shownRefs();
             if (self.lane->blocked() || shown.empty()) return ui::KeyResult::ignored;
+            const Q first = *shown.front();
             auto together = QuestionView::together(shown);
             if (self.sleeping()) {
                 if (press.key.name == "return" || press.key.name == "enter") {
-                    self.store().tomorrow(together.empty() ? std::vector<Q>{shown.front()} : together);
+                    self.store().tomorrow(together.empty() ? std::vector<Q>{first} : together);
                     return ui::KeyResult::handled;
                 }
                 if (press.key.name == "escape") {
@@ -902,24 +909,26 @@ ui::View QuestionView::body(ui::Context& ctx) const {
                 }
                 return ui::KeyResult::ignored;
             }
-            return self.key(press, self.keyed(shown, together), together);
+            return self.key(press, self.keyed(first, together), together);
         })
         .onChange(returns, std::function<void(const int&)>([self](const int&) {
-                      auto shown = self.lane->shown();
+                      auto shown = self.lane->shownRefs();
                       if (self.lane->blocked() || shown.empty()) return;
+                      const Q first = *shown.front();
                       auto together = QuestionView::together(shown);
                       if (self.sleeping()) {
-                          self.store().tomorrow(together.empty() ? std::vector<Q>{shown.front()} : together);
+                          self.store().tomorrow(together.empty() ? std::vector<Q>{first} : together);
                           return;
                       }
-                      self.commandReturn(self.keyed(shown, together), together);
+                      self.commandReturn(self.keyed(first, together), together);
                   }))
         .onChange(digit, std::function<void(const std::optional<QuestionModel::Digit>&)>(
                              [self](const std::optional<QuestionModel::Digit>& d) {
-                                 auto shown = self.lane->shown();
+                                 auto shown = self.lane->shownRefs();
                                  if (!d || self.lane->blocked() || self.sleeping() || shown.empty()) return;
+                                 const Q first = *shown.front();
                                  auto together = QuestionView::together(shown);
-                                 self.press(d->n - 1, self.keyed(shown, together), together);
+                                 self.press(d->n - 1, self.keyed(first, together), together);
                              }))
         .onChange(firstKey, std::function<void(const std::string&)>([self, head, set_](const std::string&) {
                       self.handlingNow.set(false);

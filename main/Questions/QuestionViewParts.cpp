@@ -136,12 +136,26 @@ QuestionView::Draft QuestionView::draft(const Fold& fold) {
     return d;
 }
 
-std::vector<QuestionView::Question> QuestionView::together(const std::vector<Question>& shown) {
-    if (shown.empty() || !shown.front().group) return {};
-    const std::string group = shown.front().group->id;
+std::vector<QuestionView::Question> QuestionView::together(const std::vector<Question>& shown, size_t* whole) {
+    std::vector<const Question*> refs;
+    refs.reserve(shown.size());
+    for (const auto& q : shown) refs.push_back(&q);
+    return together(refs, whole);
+}
+
+std::vector<QuestionView::Question> QuestionView::together(const std::vector<const Question*>& shown, size_t* whole) {
+    if (whole) *whole = 0;
+    if (shown.empty() || !shown.front()->group) return {};
+    const std::string& group = shown.front()->group->id;
+    // Only the first kSetShown members are copied and ordered (the order is an insertion, quadratic in the set):
+    // a group of thousands costs a set of fifty.
     std::vector<Question> set;
-    for (const auto& q : shown)
-        if (!q.isApproval() && q.group && q.group->id == group) set.push_back(q);
+    size_t members = 0;
+    for (const Question* q : shown) {
+        if (q->isApproval() || !q->group || q->group->id != group) continue;
+        if (++members <= kSetShown) set.push_back(*q);
+    }
+    if (whole) *whole = members;
     set = QuestionModel::setOrder(set);
     if (set.size() < 2) return {};
     return set;

@@ -35,8 +35,9 @@ std::map<std::string, std::string> helperEnvironment() {
     return env;
 }
 
-// Both pipes are read as the helper writes them; at most this much of either is kept.
-constexpr size_t kHelperOutputCap = 1u << 20;
+// Both pipes are read as the helper writes them; at most this much of either is kept. The answers are a few
+// bytes and are parsed on the main thread: more than this is no answer, never a long parse there.
+constexpr size_t kHelperOutputCap = 256u << 10;
 
 }  // namespace
 

@@ -40,10 +40,11 @@ namespace ui = platform::ui;
 
 ui::View VondFloatView::lists(ui::Context& ctx) const {
     bool zh = shellChinese(ctx);
-    auto folding = questions->folding();
+    // The store's questions are looked at in place: only the top card's question is copied.
+    auto folding = questions->foldingRefs();
     std::optional<QuestionModel::Question> foldingQuestion;
-    if (!folding.empty()) foldingQuestion = folding.front().question;
-    auto [top, rest] = QuestionModel::Question::nowCards(foldingQuestion, questions->shown(), questions->putAside());
+    if (!folding.empty()) foldingQuestion = folding.front()->question;
+    auto [top, rest] = QuestionModel::Question::nowCardRefs(foldingQuestion, questions->shownRefs(), questions->putAsideRefs());
 
     std::vector<ui::View> sections;
     sections.push_back(VondPhoneReplyOffer{sessions, asks, &WildOnThisMac::shared()});
@@ -55,7 +56,7 @@ ui::View VondFloatView::lists(ui::Context& ctx) const {
     if (!rest.empty()) {
         auto hovered = ctx.state<bool>("moreHovered", false);
         auto count = std::to_string(rest.size());
-        auto firstId = rest.front().id;
+        auto firstId = rest.front()->id;
         auto label = ui::HStack(ui::VAlign::center, 4,
                                 {ui::Text(zh ? "还有 " + count + " 件" : count + " more")
                                      .modifier(mvFont(MvTextStyle::note))

@@ -13,11 +13,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
+#include "platform/base/Base64.hpp"
 #include "platform/base/Files.hpp"
 
 namespace platform::desktop {
@@ -27,6 +34,7 @@ namespace b = platform::base;
 namespace {
 
 constexpr size_t kMaxLine = 16 * 1024 * 1024;
+constexpr size_t kQuietLine = 64 * 1024;   // a request part-way in that is shorter counts for nothing
 constexpr long kFdHeadroom = 16;
 int g_wakeFd = -1;
 
@@ -54,6 +62,7 @@ struct Server::Impl {
     std::string socketPath;
     std::string logPath;
     size_t maxPending = kDefaultMaxPending;
+    size_t maxHeld = kDefaultMaxHeld;
     int listenFd = -1;
     ino_t socketInode = 0;
     int logFd = -1;
@@ -75,6 +84,7 @@ struct Server::Impl {
         bool dropping = false;
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
         bool said = false;    // its drop was said in the log
+        bool waiting = false; // for a picture of the screen: its next requests wait their turn
     };
     std::map<int, Client> clients;
     // The live picture of the screen: written at most once a second after something on it changed.
@@ -83,7 +93,44 @@ struct Server::Impl {
     std::string screenMinute;     // the menu bar's clock moves once a minute
     std::chrono::steady_clock::time_point screenAt{};   // the next picture waits until then
     bool screenFailing = false;
-    void writeScreen();
+    // The screen's writer: the loop takes what the screen shows and hands it over; the writer draws, encodes and
+    // writes it, and says it is done through its pipe.
+    struct ScreenWriter {
+        std::thread thread;
+        std::mutex mu;
+        std::condition_variable cv;
+        std::function<std::optional<std::string>()> job;
+        bool busy = false, quitting = false;
+        bool written = false;
+        std::string error;
+        std::chrono::steady_clock::duration took{};
+        int done[2] = {-1, -1};
+    } writer;
+    // The pictures of the screen that clients ask for, drawn on a thread of their own, each answer handed back
+    // to the loop for the client that asked (while it is still the same connection).
+    struct Painter {
+        struct Job {
+            int fd;
+            uint64_t connection;
+            std::function<std::optional<std::string>()> draw;
+        };
+        struct Done {
+            int fd;
+            uint64_t connection;
+            std::string answer;
+        };
+        std::thread thread;
+        std::mutex mu;
+        std::condition_variable cv;
+        std::deque<Job> jobs;
+        std::vector<Done> done;
+        bool quitting = false;
+        int pipe[2] = {-1, -1};
+    } painter;
+    void painterLoop();
+    void startScreen();
+    void screenDone();
+    void writerLoop();
     uint64_t nextConnection = 0;
     bool stopping = false;
 
@@ -130,6 +177,28 @@ Server::Server(World world, std::string socketPath, std::string logPath) : m(new
 }
 
 Server::~Server() {
+    if (m->painter.thread.joinable()) {
+        {
+            std::lock_guard lock(m->painter.mu);
+            m->painter.quitting = true;
+        }
+        m->painter.cv.notify_all();
+        m->painter.thread.join();
+    }
+    for (int fd : m->painter.pipe) {
+        if (fd >= 0) ::close(fd);
+    }
+    if (m->writer.thread.joinable()) {
+        {
+            std::lock_guard lock(m->writer.mu);
+            m->writer.quitting = true;
+        }
+        m->writer.cv.notify_all();
+        m->writer.thread.join();
+    }
+    for (int fd : m->writer.done) {
+        if (fd >= 0) ::close(fd);
+    }
     for (auto& [fd, c] : m->clients) ::close(fd);
     if (m->listenFd >= 0) {
         ::close(m->listenFd);
@@ -148,29 +217,104 @@ Server::~Server() {
 }
 
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
+void Server::setMaxHeld(size_t bytes) { m->maxHeld = bytes; }
 void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); }
 
-// Written whole (a temporary file renamed over it), so whoever opens the picture never sees half of one; a
-// failure is said once while the writes keep failing.
-void Server::Impl::writeScreen() {
+void Server::Impl::painterLoop() {
+    for (;;) {
+        Painter::Job job;
+        {
+            std::unique_lock lock(painter.mu);
+            painter.cv.wait(lock, [&] { return painter.quitting || !painter.jobs.empty(); });
+            if (painter.quitting) return;
+            job = std::move(painter.jobs.front());
+            painter.jobs.pop_front();
+        }
+        auto png = job.draw();
+        job.draw = nullptr;
+        std::string answer = png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
+                                 : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
+        {
+            std::lock_guard lock(painter.mu);
+            painter.done.push_back({job.fd, job.connection, std::move(answer)});
+        }
+        char c = 'p';
+        [[maybe_unused]] ssize_t n = ::write(painter.pipe[1], &c, 1);
+    }
+}
+
+// What the screen shows now, handed to the writer.
+void Server::Impl::startScreen() {
     screenWritten = world.screenChanges();
-    const auto began = std::chrono::steady_clock::now();
     std::string why;
-    auto png = world.screenPNG(1, &why);
-    b::Error error;
-    bool written = png && b::writeAtomic(screenPath, *png, 0644, &error);
-    // A second after it is written, and never less than twice what drawing it took: on a slow machine the
-    // clients' requests still get most of the desktop's time, however often the screen changes.
-    const auto now = std::chrono::steady_clock::now();
-    screenAt = now + std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 2 * (now - began));
+    auto later = world.screenPNGLater(1, &why);
+    std::lock_guard lock(writer.mu);
+    writer.busy = true;
+    writer.job = later ? std::move(later) : [why]() -> std::optional<std::string> { throw std::runtime_error(why); };
+    writer.cv.notify_all();
+}
+
+// Written whole (a temporary file renamed over it), so whoever opens the picture never sees half of one.
+void Server::Impl::writerLoop() {
+    for (;;) {
+        std::function<std::optional<std::string>()> job;
+        {
+            std::unique_lock lock(writer.mu);
+            writer.cv.wait(lock, [&] { return writer.quitting || writer.job; });
+            if (writer.quitting) return;
+            job = std::move(writer.job);
+            writer.job = nullptr;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        std::string error;
+        bool written = false;
+        try {
+            auto png = job();
+            b::Error e;
+            written = png && b::writeAtomic(screenPath, *png, 0644, &e);
+            if (!png) error = "the picture could not be encoded";
+            else if (!written) error = e.description;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        job = nullptr;   // the pictures it held go now, not with the next one
+        {
+            std::lock_guard lock(writer.mu);
+            writer.written = written;
+            writer.error = error;
+            writer.took = std::chrono::steady_clock::now() - began;
+        }
+        char c = 'w';
+        [[maybe_unused]] ssize_t n = ::write(writer.done[1], &c, 1);
+    }
+}
+
+// The writer is done: the next picture a second on, and never sooner than twice what this one took, so on a
+// slow machine the writer leaves most of it to the clients however often the screen changes. A failure is said
+// once while the writes keep failing.
+void Server::Impl::screenDone() {
+    char buf[64];
+    while (::read(writer.done[0], buf, sizeof buf) > 0) {
+    }
+    bool written;
+    std::string error;
+    std::chrono::steady_clock::duration took;
+    {
+        std::lock_guard lock(writer.mu);
+        if (!writer.busy || writer.job) return;
+        writer.busy = false;
+        written = writer.written;
+        error = writer.error;
+        took = writer.took;
+    }
+    screenAt = std::chrono::steady_clock::now() + std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 2 * took);
     if (written) {
         screenFailing = false;
         return;
     }
     if (screenFailing) return;
     screenFailing = true;
-    std::fprintf(stderr, "desktopd: cannot write the screen to %s: %s\n", screenPath.c_str(),
-                 png ? error.description.c_str() : why.c_str());
+    std::fprintf(stderr, "desktopd: cannot write the screen to %s: %s\n", screenPath.c_str(), error.c_str());
     std::fflush(stderr);
 }
 
@@ -246,6 +390,16 @@ bool Server::start(std::string* error) {
     if (::lstat(m->socketPath.c_str(), &st) == 0) m->socketInode = st.st_ino;
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+    if (::pipe2(m->painter.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+    {
+        Impl* impl = m;
+        m->painter.thread = std::thread([impl] { impl->painterLoop(); });
+    }
+    if (!m->screenPath.empty()) {
+        if (::pipe2(m->writer.done, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
+        Impl* impl = m;
+        m->writer.thread = std::thread([impl] { impl->writerLoop(); });
+    }
     m->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < (1u << 30))
@@ -294,10 +448,98 @@ int Server::run() {
         m->refusing = true;
     };
 
+    // The requests a client has sent, answered in turn.
+    auto serve = [&](Impl::Client& client) {
+        size_t nl;
+        while (!client.dropping && !client.waiting && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
+            std::string line = client.in.substr(0, nl);
+            client.in.erase(0, nl + 1);
+            Json answer;
+            std::string written;  // an answer the world wrote out itself
+            auto request = b::parse(line);
+            if (!request || !request->is_object()) {
+                answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
+            } else if (b::str(*request, "op") == std::string("subscribe")) {
+                // From here on the connection carries log entries.
+                client.subscribed = true;
+                if (const Json* args = b::object(*request, "args")) {
+                    if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
+                        client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
+                }
+                answer = Json{{"ok", true}, {"result", true}};
+            } else if (b::str(*request, "op") == std::string("hello")) {
+                const Json* args = b::object(*request, "args");
+                if (args) client.caller.program = b::str(*args, "program").value_or("");
+                answer = Json{{"ok", true}, {"result", true}};
+            } else if (b::str(*request, "op") == std::string("screen.picture")) {
+                // Drawn beside the loop: the others are served meanwhile, and this client's next requests wait.
+                const Json* args = b::object(*request, "args");
+                std::string why;
+                auto later = m->world.screenPNGLater(args ? b::number(*args, "scale").value_or(1) : 1, &why);
+                if (later) {
+                    client.waiting = true;
+                    {
+                        std::lock_guard lock(m->painter.mu);
+                        m->painter.jobs.push_back({client.fd, client.caller.connection, std::move(later)});
+                    }
+                    m->painter.cv.notify_all();
+                    continue;
+                }
+                answer = Json{{"ok", false}, {"error", "screen.picture: " + why}};
+            } else {
+                written = m->world.answer(*request, client.caller);
+                // What the world refused with a word for the desktop's own log, and a client it drops.
+                if (written.find("\"$log\"") != std::string::npos) {
+                    if (auto parsed = b::parse(written)) {
+                        answer = std::move(*parsed);
+                        written.clear();
+                        auto line = b::str(answer, "$log").value_or("");
+                        bool drop = b::boolean(answer, "$drop") == true;
+                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
+                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
+                        std::fflush(stderr);
+                        answer.erase("$log");
+                        answer.erase("$drop");
+                        if (drop) client.dropping = client.said = true;
+                    }
+                }
+            }
+            m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
+        }
+        if (client.in.size() > kMaxLine && !client.dropping) {
+            std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
+                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
+            std::fflush(stderr);
+            client.dropping = true;
+            client.said = true;
+        }
+        // Many clients each part-way through a long request: what they hold together is bounded too, and the
+        // one that takes it past the bound goes.
+        if (!client.dropping && client.in.size() > kQuietLine) {
+            size_t held = 0;
+            for (const auto& [other, c] : m->clients) held += c.dropping ? 0 : c.in.size();
+            if (held > m->maxHeld) {
+                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): the requests under way hold more than %zu bytes\n",
+                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), m->maxHeld);
+                std::fflush(stderr);
+                client.dropping = true;
+                client.said = true;
+            }
+        }
+        if (client.ended && !client.waiting && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
+    };
+
     while (!m->stopping) {
         std::vector<pollfd> fds;
         fds.push_back({m->wake[0], POLLIN, 0});
         fds.push_back({m->listenFd, POLLIN, 0});
+        fds.push_back({m->writer.done[0], POLLIN, 0});   // -1 without a screen file: never set
+        fds.push_back({m->painter.pipe[0], POLLIN, 0});
+        bool writing = false;
+        if (!m->screenPath.empty()) {
+            std::lock_guard lock(m->writer.mu);
+            writing = m->writer.busy;
+        }
         for (auto& [fd, c] : m->clients) {
             // A client that leaves its answers unread is not read from until it takes them: its requests wait
             // in its own socket, never in our memory.
@@ -310,12 +552,14 @@ int Server::run() {
             std::time_t t = std::time_t(m->world.clockNow());
             std::string minute = std::to_string(t / 60);
             bool due = m->world.screenChanges() != m->screenWritten || minute != m->screenMinute;
-            if (due) {
+            if (writing) {
+                timeout = -1;   // the writer's pipe wakes the loop
+            } else if (due) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now());
                 if (wait.count() <= 0) {
                     m->screenMinute = minute;
-                    m->writeScreen();
-                    timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(m->screenAt - std::chrono::steady_clock::now()).count()) + 1;
+                    m->startScreen();
+                    timeout = -1;
                 } else {
                     timeout = int(wait.count()) + 1;
                 }
@@ -329,6 +573,7 @@ int Server::run() {
             return 1;
         }
         if (fds[0].revents) break;
+        if (fds[2].revents) m->screenDone();
         if (fds[1].revents & POLLIN) {
             for (;;) {
                 int cfd = ::accept4(m->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -357,7 +602,24 @@ int Server::run() {
                 m->clients[cfd] = std::move(c);
             }
         }
-        for (size_t i = 2; i < fds.size(); ++i) {
+        if (fds[3].revents) {
+            char buf[64];
+            while (::read(m->painter.pipe[0], buf, sizeof buf) > 0) {
+            }
+            std::vector<Impl::Painter::Done> done;
+            {
+                std::lock_guard lock(m->painter.mu);
+                std::swap(done, m->painter.done);
+            }
+            for (auto& d : done) {
+                auto it = m->clients.find(d.fd);
+                if (it == m->clients.end() || it->second.caller.connection != d.connection || !it->second.waiting) continue;
+                it->second.waiting = false;
+                m->queue(it->second, d.answer + "\n");
+                serve(it->second);
+            }
+        }
+        for (size_t i = 4; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
             auto found = m->clients.find(fd);
@@ -383,55 +645,7 @@ int Server::run() {
                     if (size_t(got) < sizeof(buf) || client.in.size() > kMaxLine) break;
                 }
             }
-            size_t nl;
-            while (!client.dropping && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
-                std::string line = client.in.substr(0, nl);
-                client.in.erase(0, nl + 1);
-                Json answer;
-                std::string written;  // an answer the world wrote out itself
-                auto request = b::parse(line);
-                if (!request || !request->is_object()) {
-                    answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
-                } else if (b::str(*request, "op") == std::string("subscribe")) {
-                    // From here on the connection carries log entries.
-                    client.subscribed = true;
-                    if (const Json* args = b::object(*request, "args")) {
-                        if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
-                            client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
-                    }
-                    answer = Json{{"ok", true}, {"result", true}};
-                } else if (b::str(*request, "op") == std::string("hello")) {
-                    const Json* args = b::object(*request, "args");
-                    if (args) client.caller.program = b::str(*args, "program").value_or("");
-                    answer = Json{{"ok", true}, {"result", true}};
-                } else {
-                    written = m->world.answer(*request, client.caller);
-                    // What the world refused with a word for the desktop's own log, and a client it drops.
-                    if (written.find("\"$log\"") != std::string::npos) {
-                        if (auto parsed = b::parse(written)) {
-                            answer = std::move(*parsed);
-                            written.clear();
-                            auto line = b::str(answer, "$log").value_or("");
-                            bool drop = b::boolean(answer, "$drop") == true;
-                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
-                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
-                            std::fflush(stderr);
-                            answer.erase("$log");
-                            answer.erase("$drop");
-                            if (drop) client.dropping = client.said = true;
-                        }
-                    }
-                }
-                m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
-            }
-            if (client.in.size() > kMaxLine && !client.dropping) {
-                std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
-                             static_cast<int>(client.caller.pid), client.caller.program.c_str(), kMaxLine);
-                std::fflush(stderr);
-                client.dropping = true;
-                client.said = true;
-            }
-            if (client.ended && client.out.empty() && client.in.find('\n') == std::string::npos) client.dropping = true;
+            serve(client);
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {

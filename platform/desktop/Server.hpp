@@ -18,8 +18,12 @@ public:
 
     static constexpr size_t kDefaultMaxPending = 8 * 1024 * 1024;
     void setMaxPending(size_t bytes);
+    // What the requests that clients have begun and not ended may hold together (a request holds at most 16 MB).
+    static constexpr size_t kDefaultMaxHeld = 256 * 1024 * 1024;
+    void setMaxHeld(size_t bytes);
     // Keeps a PNG of the screen as a person sees it at this path, written at most once a second after something
-    // on it changed (and when the menu bar's clock moves on).
+    // on it changed (and when the menu bar's clock moves on). It is drawn and written on a thread of its own:
+    // the clients are served meanwhile.
     void setScreenFile(std::string path);
 
     // Binds the socket (0600, a stale socket file replaced; a socket that answers is another desktop's and is

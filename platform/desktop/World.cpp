@@ -419,11 +419,12 @@ bool World::trusted(const Caller& c, const std::string& service) const {
 
 void World::record(const Caller& c, const std::string& kind, Json details) {
     Json entry = Json::object();
-    entry["seq"] = static_cast<int64_t>(m_log.size() + 1);
+    entry["seq"] = ++m_logged;
     entry["t"] = now();
     entry["kind"] = kind;
     entry["caller"] = Json{{"pid", c.pid}, {"program", c.program}};
     for (auto it = details.begin(); it != details.end(); ++it) entry[it.key()] = it.value();
+    if (m_log.size() >= kKeptLog) m_log.erase(m_log.begin(), m_log.begin() + kKeptLog / 2);
     m_log.push_back(entry);
     if (m_sink) m_sink(m_log.back());
     endChildrenOn(kind);
@@ -753,6 +754,27 @@ Json World::handle(const Json& request, const Caller& c) {
 std::string World::answer(const Json& request, const Caller& c) {
     auto op = b::str(request, "op");
     const Json* answers = b::object(m_world, "answers");
+    // The whole window list, kept as written while nothing changed (a read changes nothing).
+    if (op == std::string("windows.list") && !(answers && b::object(*answers, *op))) {
+        const Json* args = b::object(request, "args");
+        if (!args || !b::has(*args, "only")) {
+            static const Json none = Json::object();
+            const Json& a = args ? *args : none;
+            std::string key;
+            for (const char* k : {"onScreenOnly", "excludeDesktop"}) {
+                auto v = b::boolean(a, k);
+                key += v ? (*v ? '1' : '0') : '-';
+            }
+            key += trusted(c, "screenRecording") ? 'r' : '-';
+            auto& kept = m_listAnswers[key];
+            if (kept.text.empty() || kept.changes != m_screenChanges) {
+                kept.text = b::dump(handle(request, c));
+                kept.changes = m_screenChanges;
+                ++m_listBuilds;
+            }
+            return kept.text;
+        }
+    }
     if (op == std::string("ax.getEach") && !(answers && b::object(*answers, *op))) {
         static const Json emptyArgs = Json::object();
         const Json* args = b::object(request, "args");

@@ -92,7 +92,10 @@ public:
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
     // A connection ended: what its process made (windows, assertions, taps, streams) goes with it.
     void disconnected(const Caller& caller);
+    // The latest entries (at most kKeptLog of them, and never fewer than half of that once there were so many):
+    // a long run's every draw and press would otherwise be held for good. The log file has them all.
     const std::vector<Json>& log() const { return m_log; }
+    static constexpr size_t kKeptLog = 20000;
     // Seconds for log stamps and idle times; replaceable so unit tests stay deterministic.
     void setClock(std::function<double()> now) { m_now = std::move(now); }
 
@@ -143,6 +146,10 @@ public:
     // The whole screen as a PNG at a scale (pixels per point), as a person sees it: the backdrop, every window on
     // screen by level, the menu bar and the windows above it. None (with why) when it cannot be drawn.
     std::optional<std::string> screenPNG(double scale, std::string* error = nullptr);
+    // The same picture in two steps: what the screen shows is taken now, and the closure draws and encodes it
+    // later, on any thread (it holds everything it needs, and the pictures it holds are never written again).
+    // Empty (with why) when it cannot be drawn.
+    std::function<std::optional<std::string>()> screenPNGLater(double scale, std::string* error = nullptr);
     // Grows whenever something that the screen shows may have changed.
     uint64_t screenChanges() const { return m_screenChanges; }
     // Seconds of the desktop's clock (stamps, idle times, the menu bar's clock).
@@ -257,6 +264,19 @@ private:
     std::map<int64_t, Picture> m_pictures;
     std::map<std::string, std::shared_ptr<const std::string>> m_contentCache;   // drawn world contents
     uint64_t m_screenChanges = 1;
+    int64_t m_logged = 0;   // entries made, so their numbers go on past those let go
+    // The window list as last written out, for each way of asking, while the screen has not changed: asked
+    // for by every program many times a second, and rebuilt only when it may differ.
+    struct ListAnswer {
+        uint64_t changes = 0;
+        std::string text;
+    };
+    std::map<std::string, ListAnswer> m_listAnswers;
+    int64_t m_listBuilds = 0;
+public:
+    // How many times the window list was made anew (for tests of its keeping).
+    int64_t windowListBuilds() const { return m_listBuilds; }
+private:
     // The person's input routed as a window server does: where the keys go (an application that took the last
     // click), the window a press went to (its drags and release follow it), a window moved by its title bar.
     int32_t m_keyFocus = 0;

@@ -19,7 +19,8 @@ namespace b = platform::base;
 
 constexpr double kMostPoints = 16384;                  // a side of a window
 constexpr double kFarthest = 1e6;                      // a window's origin from the screen's
-constexpr size_t kMostWindowsPerConnection = 200;
+constexpr size_t kMostWindowsPerConnection = 200;   // and per process, over all its connections
+constexpr size_t kMostLines = 64;                      // of a window's drawn content
 constexpr double kMostDensity = 4;                     // pixels a point of a window's picture
 constexpr int64_t kMostPictureBytes = int64_t(256) << 20;   // all the pictures of one connection
 constexpr size_t kMostElements = 2000;                 // accessibility elements of one window
@@ -53,6 +54,29 @@ std::optional<std::string> frameProblem(const Json& f, const std::string& path) 
         return path + " must be 0 to " + std::to_string(int(kMostPoints)) + " points a side";
     if (std::abs(f["x"].get<double>()) > kFarthest || std::abs(f["y"].get<double>()) > kFarthest)
         return path + " lies too far from the screens";
+    return std::nullopt;
+}
+
+// What a process asks the desktop to draw in its window itself: short texts at a sane size, drawn at every
+// picture of the screen.
+std::optional<std::string> contentProblem(const Json& c) {
+    if (!c.is_object()) return std::string("content must be an object");
+    for (const char* k : {"text", "image", "fill", "textColor"})
+        if (const Json* v = b::nonNull(c, k))
+            if (auto p = textProblem(*v, std::string("content.") + k)) return p;
+    if (const Json* v = b::nonNull(c, "textSize"); v && (!finite(*v) || v->get<double>() < 1 || v->get<double>() > 512))
+        return std::string("content.textSize must be 1 to 512");
+    if (const Json* lines = b::nonNull(c, "lines")) {
+        if (!lines->is_array() || lines->size() > kMostLines)
+            return "content.lines must be a list of at most " + std::to_string(kMostLines) + " texts";
+        for (size_t i = 0; i < lines->size(); ++i)
+            if (auto p = textProblem((*lines)[i], "content.lines[" + std::to_string(i) + "]")) return p;
+    }
+    if (const Json* cover = b::nonNull(c, "cover")) {
+        if (!cover->is_object()) return std::string("content.cover must be an object");
+        for (auto it = cover->begin(); it != cover->end(); ++it)
+            if (auto p = textProblem(it.value(), "content.cover." + it.key())) return p;
+    }
     return std::nullopt;
 }
 
@@ -119,11 +143,14 @@ int64_t pictureBytes(int width, int height) { return int64_t(width) * int64_t(he
 
 }  // namespace
 
+namespace {
+
 // The in-process stand-in's picture: every layer laid with its alpha over the backdrop, without shadows, frost or
 // the menu bar's texts (a desktop with a renderer draws those).
-std::string World::composeScene(const Scene& scene) const {
-    if (m_renderer.compose) {
-        std::string px = m_renderer.compose(scene);
+std::string composeWith(const World::Renderer& renderer, const World::Scene& scene) {
+    using Scene = World::Scene;
+    if (renderer.compose) {
+        std::string px = renderer.compose(scene);
         if (px.size() == size_t(scene.width) * size_t(scene.height) * 4) return px;
     }
     const int W = scene.width, H = scene.height;
@@ -157,6 +184,10 @@ std::string World::composeScene(const Scene& scene) const {
     for (const auto& l : scene.above) lay(l);
     return canvas;
 }
+
+}  // namespace
+
+std::string World::composeScene(const Scene& scene) const { return composeWith(m_renderer, scene); }
 
 std::shared_ptr<const std::string> World::contentPixels(const Json& content, int width, int height, double scale) {
     std::string key = b::dump(content) + "@" + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(scale);
@@ -272,9 +303,17 @@ World::Scene World::sceneOf(const Scene::Box& region, int width, int height, boo
 }
 
 std::optional<std::string> World::screenPNG(double scale, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+    auto later = screenPNGLater(scale, error);
+    if (!later) return std::nullopt;
+    auto png = later();
+    if (!png && error) *error = "the picture could not be encoded";
+    return png;
+}
+
+std::function<std::optional<std::string>()> World::screenPNGLater(double scale, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::function<std::optional<std::string>()> {
         if (error) *error = why;
-        return std::nullopt;
+        return {};
     };
     if (!std::isfinite(scale) || scale <= 0 || scale > 4) return fail("the scale must be more than 0 and at most 4");
     if (!m_renderer.png) return fail("this desktop cannot write pictures");
@@ -297,10 +336,12 @@ std::optional<std::string> World::screenPNG(double scale, std::string* error) {
     if (!any) all = {0, 0, 1440, 900};
     const int W = int(std::ceil(all.width * scale)), H = int(std::ceil(all.height * scale));
     if (W <= 0 || H <= 0 || int64_t(W) * H > kMostScenePixels) return fail("the screens are too large to draw");
-    std::string rgba = composeScene(sceneOf(all, W, H, true, nullptr, -1));
-    std::string png = m_renderer.png(rgba, W, H);
-    if (png.empty()) return fail("the picture could not be encoded");
-    return png;
+    auto scene = std::make_shared<const Scene>(sceneOf(all, W, H, true, nullptr, -1));
+    return [renderer = m_renderer, scene, W, H]() -> std::optional<std::string> {
+        std::string png = renderer.png(composeWith(renderer, *scene), W, H);
+        if (png.empty()) return std::nullopt;
+        return png;
+    };
 }
 
 // The accessibility elements of an application that announced itself: one window element for each window it
@@ -440,7 +481,10 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
         const int32_t pid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
         answer["window"] = *m_pressWindow;
         answer["pid"] = pid;
-        answer["owner"] = b::str(w, "ownerName").value_or("");
+        // The window's own owner name, else its application's, as the window list names it.
+        std::string owner = b::str(w, "ownerName").value_or("");
+        if (const App* a = owner.empty() ? app(pid) : nullptr) owner = b::str(a->info, "name").value_or("");
+        answer["owner"] = owner;
         const int32_t before = static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0));
         if (clientOf(w)) {
             toClient(pid, m_pressWindow, *event);
@@ -577,10 +621,14 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
             if (b::strictInt(w, "number") == number) return &w;
         return nullptr;
     };
+    // A process with several connections is one client: what it holds counts together.
+    auto ours = [&](const Json& w) {
+        return mine(w) || (c.pid > 0 && b::has(w, "$connection") && b::strictInt(w, "pid") == int64_t(c.pid));
+    };
     auto connectionBytes = [&] {
         int64_t bytes = 0;
         for (const auto& w : windowsList()) {
-            if (!mine(w)) continue;
+            if (!ours(w)) continue;
             if (auto p = m_pictures.find(b::strictInt(w, "number").value_or(-1)); p != m_pictures.end())
                 bytes += pictureBytes(p->second.width, p->second.height);
         }
@@ -589,10 +637,12 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
 
     if (o == "windows.create") {
         size_t held = 0;
-        for (const auto& w : windowsList()) held += mine(w) ? 1 : 0;
+        for (const auto& w : windowsList()) held += ours(w) ? 1 : 0;
         if (held >= kMostWindowsPerConnection)
             return dropped("windows.create: more than " + std::to_string(kMostWindowsPerConnection) + " windows");
         if (auto problem = shapeProblem(args)) return refused("windows.create: " + *problem);
+        if (const Json* content = b::nonNull(args, "content"))
+            if (auto problem = contentProblem(*content)) return refused("windows.create: " + *problem);
         Json w = Json::object();
         w["number"] = m_nextWindow++;
         w["pid"] = c.pid > 0 ? c.pid : 0;
@@ -642,12 +692,13 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         }
         if (o == "windows.update") {
             const Json* content = b::object(args, "content");
-            if (!content) return winErr("windows.update: content must be an object");
+            if (!content) return refused("windows.update: content must be an object");
+            if (auto problem = contentProblem(*content)) return refused("windows.update: " + *problem);
             Json probe = *w;
             probe.erase("$connection");
             probe.erase("$elements");
             probe["content"] = *content;
-            if (auto problem = checkWorldMember("windows", Json::array({probe}))) return winErr("windows.update: " + *problem);
+            if (auto problem = checkWorldMember("windows", Json::array({probe}))) return refused("windows.update: " + *problem);
             (*w)["content"] = *content;
             record(c, "windowUpdate", Json{{"number", *number}, {"content", *content}});
             return winOk(true);

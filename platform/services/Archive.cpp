@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "platform/base/Files.hpp"
@@ -164,6 +165,9 @@ Result unpack(const std::string& archivePath, const std::string& destination, co
         }
         Member member;
         member.path = joined(parts);
+        // Past the system's path limit a member could be written (folder by folder) but never listed, checked
+        // or removed by its path again.
+        if (destination.size() + 1 + member.path.size() >= PATH_MAX) return refuse(Refusal::badName, raw);
         member.folder = type == AE_IFDIR;
         if (member.folder) {
             Fd dir(openFolders(root.fd, parts, parts.size()));

@@ -84,8 +84,10 @@ int click(d::Desktop& desk, double x, double y, bool right, const std::string& w
     if (b::boolean(*down, "swallowed") == true) return fail("the click was swallowed (an event tap holds the input: the screen is covered)");
     person(desk, pointerEvent(right ? 4 : 2, x, y), &why);
     if (down->value("window", Json()).is_null()) return fail("nothing at " + pointText(x, y) + " takes a click");
-    std::printf("clicked %s%s at %s: window %lld of %s\n", what.c_str(), what.empty() ? "" : "", pointText(x, y).c_str(),
-                static_cast<long long>(b::strictInt(*down, "window").value_or(0)), b::str(*down, "owner").value_or("?").c_str());
+    // "clicked at 70, 110: window 101 of Terminal"; the desktop's own backdrop has no owner.
+    const std::string owner = b::str(*down, "owner").value_or("");
+    std::printf("clicked %s%sat %s: window %lld%s%s\n", what.c_str(), what.empty() ? "" : " ", pointText(x, y).c_str(),
+                static_cast<long long>(b::strictInt(*down, "window").value_or(0)), owner.empty() ? "" : " of ", owner.c_str());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // desktopd: the stand-in desktop shared by every process of a run or a test.
-//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>] [--screen <file.png>]
+//   desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>] [--max-held <bytes>]
+//            [--screen <file.png>]
 // The socket defaults to MIRRAVEL_DESKTOP. --screen keeps a PNG of the screen as a person sees it (every
 // window by level, the menu bar), written at most once a second after something on it changed. Once it listens it writes "ready" and a line feed to standard
 // output; it ends on SIGTERM or SIGINT. tools/desktopd/default-world.json is a starting world for runs:
@@ -21,7 +22,7 @@ namespace d = platform::desktop;
 
 int main(int argc, char** argv) {
     std::string worldPath, socketPath = b::Env::get("MIRRAVEL_DESKTOP", ""), logPath, screenPath;
-    size_t maxUnread = d::Server::kDefaultMaxPending;
+    size_t maxUnread = d::Server::kDefaultMaxPending, maxHeld = d::Server::kDefaultMaxHeld;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--world") {
@@ -35,10 +36,13 @@ int main(int argc, char** argv) {
         } else if (i + 1 < argc && a == "--max-unread" && b::parse(argv[i + 1]) && b::strictInt(*b::parse(argv[i + 1])) &&
                    *b::strictInt(*b::parse(argv[i + 1])) > 0) {
             maxUnread = static_cast<size_t>(*b::strictInt(*b::parse(argv[++i])));
+        } else if (i + 1 < argc && a == "--max-held" && b::parse(argv[i + 1]) && b::strictInt(*b::parse(argv[i + 1])) &&
+                   *b::strictInt(*b::parse(argv[i + 1])) > 0) {
+            maxHeld = static_cast<size_t>(*b::strictInt(*b::parse(argv[++i])));
         } else {
             std::fprintf(stderr,
                          "usage: desktopd --world <world.json> [--socket <path>] [--log <events.jsonl>] [--max-unread <bytes>] "
-                         "[--screen <file.png>]\n");
+                         "[--max-held <bytes>] [--screen <file.png>]\n");
             return 2;
         }
     }
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     world->setRenderer(renderer);
     d::Server server(std::move(*world), socketPath, logPath);
     server.setMaxPending(maxUnread);
+    server.setMaxHeld(maxHeld);
     if (!screenPath.empty()) server.setScreenFile(screenPath);
     if (!server.start(&why)) {
         std::fprintf(stderr, "desktopd: %s\n", why.c_str());

@@ -688,8 +688,12 @@ TEST(BoardModel, SeenMarksAndTheCaughtUpFile) {
     ASSERT_TRUE(w.defaults.synchronize());
     const auto written = pb::stampOf(pb::stat(w.defaults.filePath()));
     ASSERT_TRUE(written.exists);
+    int changes = 0;
+    auto heard = m.objectWillChange.sink([&] { ++changes; });
     m.remember({m.asks()[1], m.asks()[0]});
     m.remember({});
+    heard.cancel();
+    EXPECT_EQ(changes, 0) << "the same marks were made again";
     ASSERT_TRUE(w.defaults.synchronize());
     EXPECT_EQ(pb::stampOf(pb::stat(w.defaults.filePath())), written);
 

@@ -235,3 +235,24 @@ TEST(BoardStandalone, AReloadPageThatNeverAnswersEndsAfterThirtySeconds) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+// A page of 6,000 own steps, decoded off the main thread: the reload keeps the first 5,000, says so once, asks
+// for no further page and publishes them.
+TEST(BoardStandalone, AReloadKeepsABoundedNumberOfOwnSteps) {
+    Json steps = Json::array();
+    for (int i = 0; i < 6000; ++i) steps.push_back(standaloneStep("s" + std::to_string(i), "step " + std::to_string(i)));
+    BoardStandaloneWorld w(Json{{"inbox", Json::array({Json{{"subtasks", steps}, {"next_cursor", "more"}}})}});
+    pb::Log::Capture log;
+    w.load();
+    EXPECT_EQ(w.model->standalone.get().size(), VondAsksModel::kMostOwnSteps);
+    EXPECT_FALSE(w.model->message.get());
+    EXPECT_EQ(w.listCalls().size(), 1u) << "no page after the bound";
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("more than 5000") != std::string::npos; }), 1);
+}
+
+}  // namespace
+}  // namespace mv

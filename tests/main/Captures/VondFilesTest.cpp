@@ -1,6 +1,7 @@
 // The files made on this Mac: reading the list, confirming a file before it opens, and the Made list view.
 #include <gtest/gtest.h>
 
+#include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "main/Captures/VondFiles.hpp"
 #include "main/Captures/VondMadeList.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -249,6 +250,34 @@ TEST(VondMadeList, ShowsTheSkeletonTheRowsTheEmptyLineAndTheErrorWithItsRetry) {
     ASSERT_TRUE(w.waitFor([&] { return !files->loading.get(); }));
     h.update();
     EXPECT_EQ(h.find(ui::byId("made-empty")).texts(), std::vector<std::string>{"No deliverables on this Mac yet."});
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// Five thousand files: the list is decoded whole (off the main thread) and the page makes a hundred rows and one
+// line that counts the rest.
+TEST(VondMadeList, ALongListShowsAPageOfRowsAndCountsTheRest) {
+    UILanguage::Override english(false);
+    FilesWorld w;
+    Json list = Json::array();
+    for (int i = 0; i < 5000; ++i) list.push_back(madeFile("f" + std::to_string(i), 1, "file-" + std::to_string(i) + ".md"));
+    w.serve(list);
+    auto files = std::make_shared<VondFiles>(w.model.get());
+    w.load(*files);
+    ASSERT_EQ(files->items.get().size(), 5000u);
+    EXPECT_EQ(files->items.get().back().id, "f4999");
+    EXPECT_EQ(files->error.get(), std::nullopt);
+    for (bool zh : {false, true}) {
+        ui::Host h(ui::view(VondMadeList{w.model.get(), files, false}));
+        h.environment(ui::env::language, std::optional<ui::Language>(zh ? ui::Language::zh : ui::Language::en));
+        h.layout({560, 400});
+        EXPECT_EQ(h.findAll(ui::byId("made-row")).size(), MvBoundedList::kRows);
+        EXPECT_EQ(h.find(ui::byId("list-more")).text(), zh ? "另有 4900 项没有列出" : "4900 more not listed");
+    }
 }
 
 }  // namespace

@@ -124,6 +124,21 @@ TEST_F(ZuliPackageTest, OpaqueBoxCountsAlphaAbove24) {
         if (alpha == 24) EXPECT_EQ(box, std::nullopt);
         else EXPECT_EQ(box, (mv::ZuliRect{3, 7, 1, 1}));
     }
+    // Past 2,048 pixels a side the image is not decoded at all (one of 8,192 a side held some 800 MB).
+    for (double width : {2048.0, 2049.0}) {
+        platform::appkit::Image wide({width, 2}, true, [](platform::appkit::GraphicsContext* g, platform::appkit::Rect) {
+            if (!g) return false;
+            platform::ui::Path dot;
+            dot.addRect({3, 0, 1, 1});
+            g->addPath(dot);
+            g->fillPath(platform::ui::Color::rgb(0, 0, 0, 1));
+            return true;
+        });
+        ASSERT_TRUE(wide.writePNG(root + "/wide.png"));
+        auto box = mv::ZuliPackage::opaqueBox(root + "/wide.png");
+        if (width == 2048) EXPECT_EQ(box, (mv::ZuliRect{3, 0, 1, 1}));
+        else EXPECT_EQ(box, std::nullopt);
+    }
     b::writeAtomic(root + "/bad.png", "\x89PNG\r\n\x1a\n but not really");
     EXPECT_EQ(mv::ZuliPackage::opaqueBox(root + "/bad.png"), std::nullopt);
 }

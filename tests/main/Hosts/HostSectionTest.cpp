@@ -1,3 +1,6 @@
+#include <set>
+
+#include "MirravelUI/Controls/MvBoundedList.hpp"
 #include "main/Hosts/HostSection.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
@@ -345,6 +348,47 @@ TEST_F(HostSectionTest, AHookDryRunAnsweredAfterCancelOpensNothing) {
     EXPECT_FALSE(hooks.review.peek());
     EXPECT_TRUE(h->presentations().empty());
     EXPECT_FALSE(hooks.error.peek());
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// The script's lists of pieces and checks can be of any length: the section makes a page of rows and one line
+// counts the rest, in either language.
+TEST_F(HostSectionTest, LongListsOfPiecesAndChecksShowAPageAndCountTheRest) {
+    std::vector<HostToolsModel::Change> written;
+    std::vector<HostToolsModel::Check> checks;
+    for (int i = 0; i < 1000; ++i) {
+        written.push_back(hv::change("rules", "/many/" + std::to_string(i), "none", true));
+        checks.push_back({"check" + std::to_string(i), "failed", std::nullopt, std::nullopt, {}});
+    }
+    tools.written = written;
+    tools.checks = checks;
+    tools.phase = HostToolsModel::Installed{};
+    for (bool zh : {false, true}) {
+        SCOPED_TRACE(zh ? "zh" : "en");
+        chinese = zh;
+        auto h = draw(true);
+        ASSERT_TRUE(h->tap(ui::byText(zh ? "每一项" : "Each piece")));
+        const auto paths = h->findAll(ui::byId("piece-path-rules"));
+        ASSERT_EQ(paths.size(), MvBoundedList::kRows);
+        EXPECT_EQ(paths.front().text(), "/many/0");
+        EXPECT_EQ(paths.back().text(), "/many/99");
+        const auto more = h->findAll(ui::byId("list-more"));
+        ASSERT_EQ(more.size(), 2u) << "one line under the checks, one under the pieces";
+        for (const auto& m : more) EXPECT_EQ(m.text(), zh ? "另有 900 项没有列出" : "900 more not listed");
+        std::set<std::string> madeChecks;
+        for (const auto& f : h->findAll(ui::byPredicate([](const ui::Found& f) { return f.identifier().starts_with("check-check"); })))
+            madeChecks.insert(f.identifier());
+        EXPECT_EQ(madeChecks.size(), MvBoundedList::kRows);
+        EXPECT_TRUE(madeChecks.count("check-check99"));
+        EXPECT_FALSE(madeChecks.count("check-check100"));
+        platform::base::Defaults::standard().remove(HostSection::kShowsEachKey);
+    }
+    chinese = false;
 }
 
 }  // namespace

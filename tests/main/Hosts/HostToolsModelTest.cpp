@@ -127,6 +127,65 @@ TEST_F(HostToolsModelTest, ReplaceChoicesBelongToOneFileAndAnIdGoesOnce) {
     }
 }
 
+// A code shared by files is consented to only with every file ticked and none edited; plans of many thousand
+// conflicts give the same answers, the offending file found wherever it stands.
+TEST(HostToolsCodes, SharedCodesSmallAndLarge) {
+    auto conflict = [](std::string id, std::string path, bool edited = false) {
+        Model::Conflict c;
+        c.id = std::move(id);
+        c.path = std::move(path);
+        c.edited = edited;
+        return c;
+    };
+    const std::vector<Model::Conflict> small = {conflict("rules", "/a"), conflict("rules", "/b"), conflict("server", "/c")};
+    struct Case { const char* name; std::vector<Model::Conflict> conflicts; Model::ReplaceSet chosen; std::optional<std::string> caught; };
+    const std::vector<Case> cases = {
+        {"nothing ticked", small, {}, std::nullopt},
+        {"a lone code", small, {{"server", "/c"}}, std::nullopt},
+        {"one file of two", small, {{"rules", "/b"}}, "/b"},
+        {"both files", small, {{"rules", "/a"}, {"rules", "/b"}}, std::nullopt},
+        {"both ticked, the other edited", {conflict("rules", "/a"), conflict("rules", "/b", true)},
+         {{"rules", "/a"}, {"rules", "/b"}}, "/a"},
+        {"the same file twice is not another file", {conflict("rules", "/a"), conflict("rules", "/a", true)},
+         {{"rules", "/a"}}, std::nullopt},
+        {"two other files held", {conflict("rules", "/a"), conflict("rules", "/b"), conflict("rules", "/c")},
+         {{"rules", "/a"}}, "/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto caught = Model::sharedCode(c.conflicts, c.chosen);
+        EXPECT_EQ(caught ? std::optional<std::string>(caught->path) : std::nullopt, c.caught);
+    }
+
+    // 20,000 conflicts: 10,000 codes, each in two files, every one ticked.
+    std::vector<Model::Conflict> large;
+    Model::ReplaceSet all;
+    std::vector<std::string> codes;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string id = "code" + std::to_string(i);
+        codes.push_back(id);
+        for (const char* dir : {"/one/", "/two/"}) {
+            large.push_back(conflict(id, dir + id));
+            all.insert(Model::ConflictKey::of(large.back()));
+        }
+    }
+    EXPECT_EQ(Model::replaceIds(large, all), codes);
+    EXPECT_FALSE(Model::sharedCode(large, all));
+    auto lastHalf = all;
+    lastHalf.erase({"code9999", "/two/code9999"});
+    auto without = codes;
+    without.pop_back();
+    EXPECT_EQ(Model::replaceIds(large, lastHalf), without);
+    auto caught = Model::sharedCode(large, lastHalf);
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(caught->path, "/one/code9999");
+    auto edited = large;
+    edited.front().edited = true;
+    caught = Model::sharedCode(edited, all);
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(caught->path, "/two/code0");
+}
+
 TEST_F(HostToolsModelTest, PlanAnswersAndTheirPhases) {
     const Json good = hostToolsPlan(Json::array({hostToolsChange("skill", "/s")}));
     std::string huge = "{\"format\":\"mirravel-install-plan-v1\",\"status\":\"changes\",\"changes\":[";

@@ -503,3 +503,35 @@ TEST_F(ShowBeforeWriteSheetTest, HiddenCharactersInPathsAndTextsAreShown) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+// Removing a thousand written files: only the rows near what the sheet shows are made, and every file is reached
+// by scrolling, in order, before Remove.
+TEST_F(ShowBeforeWriteSheetTest, ARemovalOfAThousandFilesIsScrolledNotLaidOutWhole) {
+    std::vector<HostToolsModel::Change> written;
+    for (int i = 0; i < 1000; ++i) written.push_back(hv::change("rules", "/many/" + std::to_string(i), "none", true));
+    tools.written = written;
+    tools.confirmingUninstall = true;
+    auto h = draw();
+    const size_t made = h->findAll(ui::byId("removal-path")).size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 100u) << "the files far below are not made";
+    std::vector<std::string> seen;
+    for (int steps = 0; steps < 5000 && seen.size() < 1000; ++steps) {
+        auto paths = h->findAll(ui::byId("removal-path"));
+        ASSERT_FALSE(paths.empty());
+        for (const auto& p : paths)
+            if (std::find(seen.begin(), seen.end(), p.text()) == seen.end()) seen.push_back(p.text());
+        const std::string last = paths.back().text();
+        h->scrollTo(ui::byPredicate([last](const ui::Found& f) { return f.identifier() == "removal-path" && f.text() == last; }));
+    }
+    ASSERT_EQ(seen.size(), 1000u);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], "/many/" + std::to_string(i));
+    EXPECT_TRUE(h->find(ui::byId("removal-note")));
+    EXPECT_TRUE(h->find(ui::byId("sheet-main")).isEnabled());
+}
+
+}  // namespace
+}  // namespace mv

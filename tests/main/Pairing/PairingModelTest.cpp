@@ -461,7 +461,7 @@ TEST(PairingCodeWords, MatchCodesNamesAndTimes) {
     const std::string hundred = std::string(PairingCode::kShownNameChars - 1, 'a') + "王";
     EXPECT_EQ(PairingCode::shownName(hundred), hundred);
     EXPECT_EQ(PairingCode::shownName(hundred + "x"), hundred + "…");
-    EXPECT_EQ(PairingCode::shownName(hundred + std::string(10 << 20, '\n')), hundred + "…");
+    EXPECT_TRUE(PairingCode::shownName(hundred + std::string(10 << 20, '\n')) == hundred + "…") << "ten megabytes shown";
     platform::base::Env::Override tz("TZ", "UTC");
     {
         UILanguage::Override en(false, "US");

@@ -112,6 +112,28 @@ TEST_F(AgentWindowTest, HugeFoldersAndTitlesAreComparedByABoundedPart) {
     }
 }
 
+// A desktop of a thousand terminal windows: a search looks at the frontmost ones only, so the pass is bounded
+// however many windows the desktop lists.
+TEST_F(AgentWindowTest, ASearchLooksAtABoundedNumberOfWindows) {
+    struct Case { const char* name; size_t at; bool found; };
+    const std::vector<Case> cases = {
+        {"the last window looked at", AgentWindow::kSearchedWindows - 1, true},
+        {"the first window past them", AgentWindow::kSearchedWindows, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Json> windows;
+        for (size_t i = 0; i < 1000; ++i) {
+            Json w = agentWindowWin(1, i == c.at ? "~/Shop — claude" : "zsh", agentWindowBounds(10, 40, 800, 500));
+            w["number"] = static_cast<int>(i + 1);
+            windows.push_back(std::move(w));
+        }
+        world(agentWindowWorld(std::move(windows)));
+        AgentWindow::elsewhere().clear();
+        EXPECT_EQ(AgentWindow::find(ask("claude", "cli", "/src/shop")).has_value(), c.found);
+    }
+}
+
 TEST_F(AgentWindowTest, WindowsThatNeverQualify) {
     Json transparent = agentWindowWin(2, "Claude", agentWindowBounds(0, 0, 900, 700));
     transparent["alpha"] = 0;

@@ -121,3 +121,62 @@ TEST_F(QuestionLaneTest, AnswerRecordAndChime) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+using namespace qtest;
+
+// The lane compares what it shows with the store in place: each change below is news for it or not, and its
+// questions are looked at where the store holds them, never copied for a look.
+TEST_F(QuestionLaneTest, ALaneHearsItsOwnNewsOnlyAndLooksAtTheStoresQuestionsInPlace) {
+    const Json other = with(question("x"), "session", "s2");
+    writeQuestions(list({question("a"), question("b"), other}));
+    store->poll();
+    QuestionLane lane(*store, "claude:s1");
+    const auto refs = lane.shownRefs();
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0], &store->open.peek()[0]);
+    EXPECT_EQ(refs[1], &store->open.peek()[1]);
+
+    struct Case { const char* name; std::function<void()> change; int news; };
+    const std::vector<Case> cases = {
+        {"another lane's question reworded",
+         [&] { writeQuestions(list({question("a"), question("b"), with(other, "question", "Which one now, x?")})); store->poll(); }, 0},
+        {"its own question reworded",
+         [&] { writeQuestions(list({with(question("a"), "question", "Which one now, a?"), question("b"), other})); store->poll(); }, 1},
+        {"a draft of another lane", [&] { store->drafts.set({{"x", {{"a"}, "", false}}}); }, 0},
+        {"a draft of its own", [&] { store->drafts.set({{"x", {{"a"}, "", false}}, {"b", {{}, "words", false}}}); }, 1},
+        {"the same draft again", [&] { store->drafts.set({{"x", {{"a"}, "", false}}, {"b", {{}, "words", false}}}); }, 0},
+        {"the mode", [&] { store->mode = VondMode{"sleep"}; }, 1},
+        {"an error", [&] { store->error = std::string("no answers folder"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int news = 0;
+        auto sub = lane.objectWillChange.sink([&] { ++news; });
+        c.change();
+        EXPECT_EQ(news, c.news);
+    }
+    EXPECT_EQ(lane.lastFace().shown.front().question, "Which one now, a?");
+}
+
+// A poll of a file already made into the list copies nothing, and one after the list was assigned elsewhere makes
+// it from the file again.
+TEST_F(QuestionLaneTest, AnUnchangedListFileIsMadeIntoTheListOnce) {
+    writeQuestions(list({question("a"), question("b")}));
+    store->poll();
+    ASSERT_EQ(store->open->size(), 2u);
+    int assigned = 0;
+    auto sub = store->open.sink([&](const std::vector<QuestionModel::Question>&) { ++assigned; });
+    assigned = 0;
+    store->poll();
+    store->poll();
+    EXPECT_EQ(assigned, 0);
+    store->open = std::vector<QuestionModel::Question>{};
+    store->poll();
+    EXPECT_EQ(ids(store->open.get()), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace mv

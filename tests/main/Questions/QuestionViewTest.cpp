@@ -244,6 +244,32 @@ TEST_F(QuestionViewTest, ASetAnsweredInTurn) {
     EXPECT_EQ(answers()[0]["id"], "q2");
 }
 
+// A set of 120 questions: the card makes the first fifty listed, counts all 120 in its header and the rest in
+// its footer, and the morning takes exactly the fifty it holds.
+TEST_F(QuestionViewTest, ALargeSetIsShownAndPutOffFiftyAtATime) {
+    std::vector<Json> qs;
+    for (int i = 1; i <= 120; ++i)
+        qs.push_back(with(with(question("g" + std::to_string(i)), "text", false), "group",
+                          Json{{"id", "g"}, {"index", i}, {"of", 120}}));
+    show(qs);
+    // Each question of the set is numbered by its index.
+    const auto texts = host->texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find(". Which one, g") != std::string::npos; }), 50);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "50. Which one, g50?"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "51. Which one, g51?"), texts.end());
+    EXPECT_NE(text("question-set").find("0/120 answered"), std::string::npos) << text("question-set");
+    EXPECT_EQ(text("question-more"), "70 more");
+
+    VondMode sleep{"sleep"};
+    sleep.wakeAt = "2026-12-15T07:00:00Z";
+    store->mode = sleep;
+    refresh();
+    EXPECT_TRUE(key("return"));
+    EXPECT_EQ(store->morning->size(), 50u);
+    EXPECT_EQ(store->aside("g50"), QuestionModel::Aside::morning);
+    EXPECT_EQ(store->aside("g51"), std::nullopt);
+}
+
 TEST_F(QuestionViewTest, SleepOffersTheMorning) {
     VondMode sleep{"sleep"};
     sleep.wakeAt = "2026-12-15T07:00:00Z";

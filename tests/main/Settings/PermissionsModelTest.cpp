@@ -112,6 +112,9 @@ TEST_F(PermissionsModelTest, EveryHelperFailureIsWordedAndClearsTheGrants) {
         {"an array", "echo '[true,true]'", "Could not parse driver output"},
         {"2 MB on both pipes", "head -c 2000000 /dev/zero | tr '\\0' x; head -c 2000000 /dev/zero >&2", "Could not parse driver output"},
         {"truncated", R"(printf '{"accessibility":true,"screenRe')", "Could not parse driver output"},
+        {"a whole answer past 256 KB",
+         R"(printf '{"ok":true,"accessibility":true,"screenRecording":true,"pad":"'; head -c 300000 /dev/zero | tr '\0' x; printf '"}')",
+         "Could not parse driver output"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

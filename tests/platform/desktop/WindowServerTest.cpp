@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -188,6 +190,32 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
              }
              return last;
          }, true},
+        {"10,000 windows over fifty connections of one process",
+         [](Served& s, int64_t) {
+             Json last;
+             for (uint64_t k = 0; k < 50 && !last.contains("$drop"); ++k) {
+                 Caller more{s.app.pid, s.app.program, 100 + k};
+                 for (int i = 0; i < 200; ++i) {
+                     last = s.call(more, "windows.create", Json{{"frame", frame(0, 0, 10, 10)}});
+                     if (last.contains("$drop")) break;
+                 }
+             }
+             return last;
+         }, true},
+        {"a window made with ten megabytes of text to draw",
+         [](Served& s, int64_t) {
+             return s.call(s.app, "windows.create", Json{{"frame", frame(0, 0, 10, 10)}, {"content", {{"text", std::string(10 << 20, 'x')}}}});
+         }, false},
+        {"contents changed to ten thousand lines",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.update", Json{{"number", w}, {"content", {{"lines", std::vector<std::string>(10000, "a line")}}}});
+         }, false},
+        {"contents of text a million points high",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.update", Json{{"number", w}, {"content", {{"text", "big"}, {"textSize", 1e6}}}});
+         }, false},
+        {"contents that are not an object",
+         [](Served& s, int64_t w) { return s.call(s.app, "windows.update", Json{{"number", w}, {"content", "fill"}}); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +239,52 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
     }
     EXPECT_EQ(last["ok"], false);
     EXPECT_NE(b::str(last, "error").value_or("").find("MB"), std::string::npos) << last.dump();
+}
+
+// The window list every program asks for is written out once while nothing on the screen changes, and is
+// current after any change: a window made, one that went with its connection, a caller that may not read titles.
+TEST(WindowServer, TheWindowListIsKeptUntilTheScreenChanges) {
+    Served s;
+    auto list = [&](const Caller& c, const Json& args = Json::object()) {
+        return b::parse(s.world.answer(Json{{"op", "windows.list"}, {"args", args}}, c)).value_or(Json())["result"];
+    };
+    for (int i = 0; i < 150; ++i) s.create(s.app, Json{{"frame", frame(10.0 + i, 40, 100, 100)}, {"title", "panel " + std::to_string(i)}});
+    const auto builds = s.world.windowListBuilds();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(list(s.other).size(), 151u);
+    s.call(s.other, "apps.list");
+    EXPECT_EQ(list(s.other).size(), 151u);
+    EXPECT_EQ(s.world.windowListBuilds(), builds + 1) << "asked 101 times, a read between: made once";
+    auto made = s.create(s.other, Json{{"frame", frame(0, 0, 50, 50)}, {"title", "new"}});
+    auto now = list(s.other);
+    ASSERT_EQ(now.size(), 152u);
+    EXPECT_EQ(now[0]["number"], made);
+    EXPECT_EQ(now[0]["name"], "new");
+    EXPECT_EQ(list(s.other, Json{{"only", made}}).size(), 1u);
+    s.world.disconnected(s.app);
+    EXPECT_EQ(list(s.other).size(), 2u) << "the windows of a connection that ended";
+    // Who asks matters: titles only for a caller that may record the screen.
+    ASSERT_EQ(s.call(s.other, "test.set", Json{{"key", "permissions"},
+                                                {"value", {{"accessibility", true}, {"screenRecording", true},
+                                                           {"byProgram", {{"blind", {{"screenRecording", false}}}}}}}})["ok"], true);
+    EXPECT_EQ(list(s.other)[0]["name"], "new");
+    Caller blind{951, "blind", 9};
+    EXPECT_FALSE(list(blind)[0].contains("name"));
+    EXPECT_EQ(list(s.other)[0]["name"], "new");
+}
+
+// A long run's log is not held whole: the latest entries are kept, numbered on.
+TEST(WindowServer, TheDesktopKeepsOnlyTheLatestOfALongLog) {
+    Served s;
+    const size_t moves = World::kKeptLog + World::kKeptLog / 4;
+    for (size_t i = 0; i < moves; ++i)
+        s.call(s.other, "person.input", Json{{"event", {{"type", 5}, {"location", {{"x", double(i % 800)}, {"y", 300}}}}}});
+    const auto& log = s.world.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_LE(log.size(), World::kKeptLog);
+    EXPECT_GE(log.size(), World::kKeptLog / 2);
+    EXPECT_EQ(log.back()["seq"], int64_t(moves));
+    EXPECT_EQ(log.back()["event"]["location"]["x"], double((moves - 1) % 800));
+    EXPECT_EQ(log.front()["seq"].get<int64_t>() + int64_t(log.size()) - 1, int64_t(moves)) << "the latest, in order";
 }
 
 // A press goes to the front-most window under the point by level, past one that lets the pointer through; a
@@ -334,6 +408,61 @@ TEST(Desktopd, AClientThatDiesMidUpdateIsDroppedWithOneLineAndTheOthersServed) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
+// Clients each part-way through a long request hold no more than the bound together: the one that takes them
+// past it is dropped with one line, and the others finish their requests and are answered.
+TEST(Desktopd, LongRequestsUnderWayAreBoundedTogether) {
+    DesktopWorld world(serverWorld(), {"--max-held", "4000000"});
+    auto open = [&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, world.socket().c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        return fd;
+    };
+    auto sendAll = [](int fd, const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += size_t(n);
+        }
+        return true;
+    };
+    // What comes back on a connection within a few seconds: its answer, or "" when it was closed.
+    auto answer = [](int fd) {
+        std::string got;
+        for (int i = 0; i < 500 && got.find('\n') == std::string::npos; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        return got;
+    };
+    const std::string begun = "{\"op\":\"apps.list\",\"args\":{\"pad\":\"" + std::string(1500000, 'x');
+    std::vector<int> fds;
+    for (int i = 0; i < 3; ++i) {
+        fds.push_back(open());
+        sendAll(fds.back(), begun);
+        // Each taken in before the next begins.
+        for (int k = 0; k < 200 && world.client().runningApps().empty(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    sendAll(fds[2], "\"}}\n");
+    EXPECT_EQ(answer(fds[2]), "") << "the third took them past the bound: it is not answered";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(sendAll(fds[size_t(i)], "\"}}\n"));
+        EXPECT_NE(answer(fds[size_t(i)]).find("\"ok\":true"), std::string::npos) << "client " << i;
+    }
+    EXPECT_FALSE(world.client().runningApps().empty());
+    for (int fd : fds) ::close(fd);
+    std::string errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("the requests under way hold more than 4000000 bytes"), std::string::npos) << errors;
+}
+
 // A runaway client: dropped (one line) once it passes what one may hold, its windows with it; the desktop serves
 // everyone else throughout, and refusals of single requests are a line each.
 TEST(Desktopd, AClientOfTenThousandWindowsIsDroppedAndTheOthersServed) {
@@ -403,6 +532,84 @@ TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
     b::removeTree(dir);
 }
 
+// The live picture is drawn beside the clients, not in their way: while a large screen takes a while to draw
+// and write, every request is answered at once.
+TEST(Desktopd, ClientsAreServedWhileTheScreenIsDrawn) {
+    char tmpl[] = "/tmp/mv-screen-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    const std::string dir = tmpl, path = dir + "/screen.png";
+    Json world = serverWorld();
+    world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
+    world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
+    {
+        DesktopWorld desktop(world, {"--screen", path});
+        auto stamp = [&]() -> int64_t {
+            struct stat st {};
+            return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+        };
+        for (int i = 0; i < 3000 && stamp() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(stamp(), 0) << "no first picture";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the next one may start at once
+        const int64_t before = stamp();
+        auto& client = desktop.client();
+        const auto changed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(client.createWindow(Json{{"frame", frame(500, 300, 100, 100)}}));
+        double worst = 0;
+        int answered = 0;
+        while (stamp() == before && std::chrono::steady_clock::now() - changed < std::chrono::seconds(60)) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ASSERT_FALSE(client.runningApps().empty());
+            worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            ++answered;
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - changed).count();
+        ASSERT_NE(stamp(), before) << "no picture after the change";
+        EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
+    }
+    b::removeTree(dir);
+}
+
+// So is a picture of the screen that a client asks for: the others are answered while it is drawn, and the
+// asker's next request is answered after it, in turn.
+TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
+    Json world = serverWorld();
+    world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
+    world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
+    DesktopWorld desktop(world);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, desktop.socket().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    auto& other = desktop.client();
+    ASSERT_FALSE(other.runningApps().empty());
+    const std::string asks = "{\"op\":\"screen.picture\",\"args\":{\"scale\":1}}\n{\"op\":\"apps.front\"}\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(fd, asks.data(), asks.size()), ssize_t(asks.size()));
+    std::string got;
+    double worst = 0;
+    int answered = 0;
+    while (std::count(got.begin(), got.end(), '\n') < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
+        const auto a = std::chrono::steady_clock::now();
+        ASSERT_FALSE(other.runningApps().empty());
+        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+        ++answered;
+        char buf[1 << 16];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ::close(fd);
+    ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << "both answered";
+    auto picture = b::parse(got.substr(0, got.find('\n')));
+    ASSERT_TRUE(picture);
+    auto png = b::base64Decode(b::str((*picture)["result"], "png").value_or(""));
+    ASSERT_TRUE(png && png->substr(1, 3) == "PNG");
+    auto second = b::parse(got.substr(got.find('\n') + 1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)["result"]["pid"], 401) << "the next request, answered after the picture";
+    EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
+}
+
 struct DeskRun {
     int code = -1;
     std::string out, err;
@@ -433,6 +640,7 @@ TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
     world.call("test.set", Json{{"key", "front"}, {"value", nullptr}});
     r = desk(sock, {"click", "70", "110"});
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("clicked at 70, 110: window 101 of Terminal\n"), std::string::npos) << r.out;
     EXPECT_EQ(world.client().frontmostApp()->pid, 401);
     EXPECT_EQ(desk(sock, {"type", "Hi there"}).code, 0);
     EXPECT_EQ(desk(sock, {"key", "shift+return"}).code, 0);

@@ -66,6 +66,9 @@ TEST(Archive, UnpacksFilesAndFoldersHashedAsWritten) {
 
 TEST(Archive, RefusesHostileArchivesAndWritesNothingOutside) {
     using R = arc::Refusal;
+    std::string deepName;
+    while (deepName.size() < 4088) deepName += "a/";
+    deepName += "x";
     struct Case {
         const char* name;
         nlohmann::json members;
@@ -92,6 +95,9 @@ TEST(Archive, RefusesHostileArchivesAndWritesNothingOutside) {
          R::duplicate},
         {"a file where a folder is", nlohmann::json::array({{{"name", "a"}, {"data", "1"}}, {{"name", "a/b"}, {"data", "2"}}}),
          R::duplicate},
+        // Written folder by folder it would fit, but its path would be past the system's limit: nothing could
+        // list, check or remove it again.
+        {"a name that runs past the path limit", nlohmann::json::array({{{"name", deepName}, {"data", "x"}}}), R::badName},
     };
     for (const auto& c : cases) {
         auto dir = archiveTestDir("bad");
