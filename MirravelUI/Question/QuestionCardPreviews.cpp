@@ -110,6 +110,16 @@ UI_PREVIEW("QuestionCard/newer, several answers", ui::Size{400, 0}, [] {
     });
 });
 
+// What went out of a several-answer question: the sent picks as picks and the written part beside them.
+UI_PREVIEW("QuestionCard/newer, several answers not delivered", ui::Size{400, 0}, [] {
+    return samples::inLanguage([](MvLanguage lang) {
+        auto item = samples::several(lang);
+        item.state = QuestionItem::Undelivered{QuestionChoice{{"auth", "docs"}, lang.pick("文档只发英文版", "English docs only")},
+                                               previewTrouble()};
+        return previewCard(one(lang, item), QuestionLayout::card, kFace);
+    });
+});
+
 UI_PREVIEW(
     "QuestionCard/newer, written answer open", ui::Size{400, 0},
     [] {

@@ -67,13 +67,16 @@ ui::View QuestionCountdown::body(ui::Context& ctx) const {
                const double left = secondsLeft(end, length, t.date, reduce);
                const int n = QuestionHold::remaining(left);
                const double fraction = QuestionHold::outline(left, length, reduce);
-               auto words = ui::ViewThatFits({line(QuestionHold::words(n, Fit::full, lang), lang, true),
-                                              line(QuestionHold::words(n, Fit::short_, lang), lang, false),
-                                              line(QuestionHold::words(n, Fit::bare, lang), lang, false)},
+               const std::string bare = QuestionHold::words(n, Fit::bare, lang);
+               // Each line keeps its inset from the control's sides; on a control too narrow for even the bare
+               // line with it, the bare line gives up the inset rather than cut the undo word.
+               auto words = ui::ViewThatFits({line(QuestionHold::words(n, Fit::full, lang), lang, true).padding(ui::Edge::horizontal, side),
+                                              line(QuestionHold::words(n, Fit::short_, lang), lang, false).padding(ui::Edge::horizontal, side),
+                                              line(bare, lang, false).padding(ui::Edge::horizontal, side),
+                                              line(bare, lang, false).padding(ui::Edge::horizontal, 2)},
                                              ui::Axis::horizontal);
                return ui::ZStack({ui::View(Outline{outline, fraction}),
-                                  words.padding(ui::Edge::horizontal, side)
-                                      .frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity))});
+                                  words.frame(ui::Frame().maxWidth(ui::infinity).maxHeight(ui::infinity))});
            })
         .accessibilityHidden();
 }

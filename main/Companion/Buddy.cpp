@@ -27,12 +27,12 @@ Buddy& Buddy::shared() {
 }
 
 Buddy::Buddy() : worker(platform::loop::Queue::global(platform::loop::Qos::utility)) {
-    watchPower();
+    lowPower.set(platform::appkit::PowerState::lowPowerModeEnabled());
+    observePower();
     loadPackage();
 }
 
-void Buddy::watchPower() {
-    lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled());
+void Buddy::observePower() {
     m_power = platform::observe::NotificationCenter::defaultCenter().addObserver(
         platform::appkit::PowerState::didChange,
         [this](const auto&) { lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled()); });
@@ -145,6 +145,9 @@ void Buddy::place(std::optional<ZuliPackage> next) {
 }
 
 void Buddy::resetForTesting() {
+    // A test's stand-in desktop drops every observer of the default centre, this process-wide one's too.
+    observePower();
+    lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled());
     ++m_loads;
     stage.set(nullptr);
     mode.reset();
@@ -153,8 +156,6 @@ void Buddy::resetForTesting() {
     lastDone.reset();
     stuckOps.clear();
     recompute(ZuliSituation{});
-    // A test driver's reset forgets every observer, the shared companion's too.
-    watchPower();
 }
 
 }  // namespace mv

@@ -81,7 +81,7 @@ private:
     void recompute(const ZuliSituation& next);
     void syncStage();
     void place(std::optional<ZuliPackage> next);
-    void watchPower();
+    void observePower();
     platform::observe::Cancellable m_power;
     uint64_t m_loads = 0;
 };

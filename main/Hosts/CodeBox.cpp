@@ -44,7 +44,10 @@ ui::View CodeBox::body(ui::Context&) const {
                            .textSelection(true)
                            .fixedSize()
                            .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::topLeading()));
-    parts.push_back(ui::GroupBox(ui::EmptyView(), ui::ScrollView(ui::ScrollView(content, ui::Axis::horizontal, true), ui::Axis::vertical, true)
+    // The indicators lie in gutters of their own, below the text and beside it, never over a line.
+    ui::View sideways = ui::ScrollView(content.padding(ui::Edge::bottom, kGutter), ui::Axis::horizontal, true)
+                            .padding(ui::Edge::trailing, kGutter);
+    parts.push_back(ui::GroupBox(ui::EmptyView(), ui::ScrollView(sideways, ui::Axis::vertical, true)
                                                       .frame(ui::Frame().maxHeight(kMaxHeight))
                                                       .fixedSize(false, true))
                         .accessibilityIdentifier("code-box"));

@@ -15,6 +15,7 @@ struct CodeBox {
     std::optional<std::string> title;
     static constexpr double kMaxHeight = 128;
     static constexpr int kShownLines = 200;
+    static constexpr double kGutter = 9;   // room for a scroll indicator beside and below the text
     // The part shown and the number of lines left out.
     struct Shown {
         std::string text;

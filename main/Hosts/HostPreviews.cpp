@@ -3,6 +3,7 @@
 #include "main/Hosts/AgentsTab.hpp"
 #include "main/Hosts/HostSamples.hpp"
 #include "main/Hosts/HostSection.hpp"
+#include "main/Sync/Failure.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
 
@@ -92,8 +93,10 @@ HostSection hostPreviewSection(const std::string& lang) {
         auto codex = hs::hook("codex", hs::home("/.codex/hooks.json"), true, true);
         codex.trustRecorded = false;
         hooks.hooks = std::map<std::string, HooksModel::Hook>{{"codex", codex}};
-        hooks.error = HooksModel::Error{"codex", WordingLanguage::pick("写入时 Codex 的钩子文件变了，什么都没写。",
-                                                                     "Codex's hooks file changed while Mirravel was writing it; nothing was written.")};
+        // The sync service's own refusal, worded as the model words it.
+        hooks.error = HooksModel::Error{
+            "codex", Failure::explainIn(WordingLanguage::chinese(),
+                                        "EACCES: permission denied, open '" + hs::home("/.codex/hooks.json") + "'")};
         auto written = hostPreviewWritten("codex", true);
         written[1].action = "update";
         tools.written = written;

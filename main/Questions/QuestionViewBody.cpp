@@ -981,13 +981,15 @@ QuestionModel::Question qvSample(const QvPick& t, std::string id, std::string qu
     return q;
 }
 
-QuestionModel::Fold qvSampleFold(const QuestionModel::Question& q, const std::string& value, const std::string& said,
-                                 double at) {
+// A history card as the store makes it for an answer, worded as the store words it (in the language the
+// preview's fill runs under).
+QuestionModel::Fold qvSampleFold(const QuestionModel::Question& q, const std::string& value, double at) {
+    const auto said = QuestionModel::said(q, value, std::nullopt);
     QuestionModel::Fold f;
     f.question = q;
-    f.kind = q.approval ? RequestKind::approval : RequestKind::question;
-    f.answer = RequestAnswer::makeOption(value);
-    f.sentence = said;
+    f.kind = said.kind;
+    f.answer = said.answer;
+    f.sentence = said.sentence;
     f.value = value;
     f.at = at;
     return f;
@@ -1005,6 +1007,7 @@ struct QvPreview {
         };
         auto kept = ctx.stateObject<std::shared_ptr<Kept>>("store", [&] {
             auto k = std::make_shared<Kept>();
+            UILanguage::Override speak(zh);   // what the store words, in the picture's language
             fill(*k->store, [zh](const char* c, const char* e) { return std::string(zh ? c : e); });
             k->lane = std::make_unique<QuestionLane>(*k->store, "claude:s1");
             return k;
@@ -1071,7 +1074,7 @@ UI_PREVIEW("QuestionView/answered, handing over", ui::Size{370, 0}, [] {
     return qvPreview([](QuestionModel& s, const QvPick& t) {
         auto q = qvSample(t, "q1", t("修复应该合到哪个分支？", "Which branch should the fix go to?"),
                           {{"main", "main"}, {"release", "release/2.4"}});
-        s.folds = {qvSampleFold(q, "main", t("回答了：main", "answered: main"), QuestionModel::storeNow())};
+        s.folds = {qvSampleFold(q, "main", QuestionModel::storeNow())};
     });
 });
 UI_PREVIEW("QuestionView/not delivered", ui::Size{370, 0}, [] {
@@ -1079,8 +1082,7 @@ UI_PREVIEW("QuestionView/not delivered", ui::Size{370, 0}, [] {
         auto q = qvSample(t, "q1", t("修复应该合到哪个分支？", "Which branch should the fix go to?"),
                           {{"main", "main"}, {"release", "release/2.4"}});
         s.open = {q};
-        s.undelivered = {{q.id, qvSampleFold(q, "release", t("回答了：release/2.4", "answered: release/2.4"),
-                                             QuestionModel::storeNow() - 20)}};
+        s.undelivered = {{q.id, qvSampleFold(q, "release", QuestionModel::storeNow() - 20)}};
     });
 });
 UI_PREVIEW("QuestionView/a long option list", ui::Size{370, 0}, [] {

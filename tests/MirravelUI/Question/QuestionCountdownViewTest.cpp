@@ -1,6 +1,10 @@
 // The send-undo countdown over a held control, and the held control's accessibility.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
+
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/Question/HeldAccessibility.hpp"
 #include "MirravelUI/Question/QuestionCardActions.hpp"
@@ -51,6 +55,81 @@ ui::View held(double until, double width, MvLanguage lang, bool reduce = false) 
 
 }  // namespace
 
+namespace {
+
+// How dark the picture is at a point, 0 (white) to 255 (black), at one pixel a point.
+struct Ink {
+    std::vector<uint32_t> px;
+    int width = 0, height = 0;
+    explicit Ink(ui::Host& h) {
+        std::string png = h.pngBytes(1, ui::Color::hex(0xFFFFFF));
+        struct R {
+            const std::string* s;
+            size_t pos = 0;
+        } r{&png};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+            [](void* c, unsigned char* d, unsigned len) {
+                auto* rr = static_cast<R*>(c);
+                if (rr->pos + len > rr->s->size()) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(d, rr->s->data() + rr->pos, len);
+                rr->pos += len;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &r);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(s);
+            width = cairo_image_surface_get_width(s);
+            height = cairo_image_surface_get_height(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    px.push_back(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + size_t(y) * stride)[x]);
+        }
+        cairo_surface_destroy(s);
+    }
+    int at(int x, int y) const {
+        const uint32_t p = px[size_t(y) * size_t(width) + size_t(x)];
+        return 255 - int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+    }
+};
+
+}  // namespace
+
+// The outline runs just inside the held control's edge: its two-point stroke lies wholly within the control,
+// whatever room the text line is given, and reaches that edge.
+TEST(QuestionCountdown, TheOutlineLiesWhollyInsideTheControl) {
+    ManualClock clock;
+    for (double textInset : {6.0, 12.0}) {
+        for (ui::Shape shape : {ui::RoundedRectangle(14), ui::Capsule()}) {
+            SCOPED_TRACE(textInset);
+            // Under reduced motion the outline stays whole, so every side of the control is traced.
+            ui::Host host(ui::Rectangle()
+                              .fill(ui::ShapeStyle(ui::Color::white(1)))
+                              .frame(200, 48)
+                              .overlay(QuestionCountdown{clock.now() + 3.5, QuestionHold::seconds, shape, textInset})
+                              .padding(10)
+                              .environment(mvLanguage, MvLanguage(MvLanguage::en))
+                              .environment(ui::env::reduceMotion, true));
+            host.layout({220, 68});
+            Ink ink(host);
+            ASSERT_EQ(ink.width, 220);
+            // Down the middle of the top and bottom sides and across the middle of the left and right ones.
+            for (int x : {90, 130}) {
+                EXPECT_LT(ink.at(x, 9), 8) << "nothing above the top edge";
+                EXPECT_GT(ink.at(x, 11), 60) << "the stroke just inside it";
+                EXPECT_LT(ink.at(x, 58), 8) << "nothing below the bottom edge";
+                EXPECT_GT(ink.at(x, 56), 60) << "the stroke just inside it";
+            }
+            if (shape.shapeKind() == "RoundedRectangle") {
+                EXPECT_LT(ink.at(9, 34), 8) << "nothing left of the control";
+                EXPECT_GT(ink.at(11, 34), 60);
+                EXPECT_LT(ink.at(210, 34), 8) << "nothing right of it";
+                EXPECT_GT(ink.at(208, 34), 60);
+            }
+        }
+    }
+}
+
 TEST(QuestionCountdown, ShowsSecondsAndUndoAsTimePasses) {
     ManualClock clock;
     for (MvLanguage lang : {MvLanguage(MvLanguage::en), MvLanguage(MvLanguage::zh)}) {
@@ -76,6 +155,19 @@ TEST(QuestionCountdown, NarrowControlsGetShorterWords) {
     host.layout({60, 48});
     EXPECT_TRUE(host.find(ui::byText("3 sec"))) << host.dump();
     EXPECT_TRUE(host.find(ui::byText("Undo")));
+    // A control with room for the bare words but not for them and their inset shows them whole, inside it.
+    for (MvLanguage lang : {MvLanguage(MvLanguage::en), MvLanguage(MvLanguage::zh)}) {
+        for (double width : {90.0, 150.0, 300.0}) {
+            SCOPED_TRACE(width);
+            ui::Host h(held(clock.now() + 2.5, width, lang));
+            h.layout({width, 48});
+            auto undo = h.find(ui::byText(QuestionHold::withdraw(lang)));
+            ASSERT_TRUE(undo) << h.dump();
+            EXPECT_FALSE(undo.isTruncated()) << "the undo word is never cut";
+            EXPECT_GE(undo.frame().x, 0);
+            EXPECT_LE(undo.frame().maxX(), width);
+        }
+    }
 }
 
 TEST(QuestionCountdown, ReducedMotionChangesOnlyAtTheTicks) {

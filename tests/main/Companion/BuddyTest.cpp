@@ -12,6 +12,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/observe/NotificationCenter.hpp"
 
 namespace b = platform::base;
 using BuddyAway = mv::AwayGuard::State;
@@ -221,6 +222,10 @@ TEST_F(BuddyTest, TheSamePackageKeepsItsStageAnotherOrNoneReplacesIt) {
 }
 
 TEST_F(BuddyTest, LowPowerModeFollowsTheSystemsNotification) {
+    // Whatever test ran before in this process: one with the stand-in desktop drops every observer of the
+    // default centre, the shared state's too.
+    platform::observe::NotificationCenter::defaultCenter().removeAllObservers();
+    buddy.resetForTesting();
     platform::appkit::PowerState::setForTesting(true);
     EXPECT_TRUE(buddy.lowPower.get());
     platform::appkit::PowerState::setForTesting(std::nullopt);

@@ -65,26 +65,41 @@ TEST_F(PieceRowTest, TheTextShownIsTheEditWhenThereIsOneAndFoldsAway) {
     EXPECT_EQ(PieceRow::shownText(hv::change("x", "/p", "none", false, false, std::string("cur"), "pv")), std::nullopt);
 }
 
-// A code box longer or wider than its room shows where it is scrolled to; one that fits shows no indicator.
+// A code box longer or wider than its room shows where it is scrolled to, the indicator beside or below the
+// text it scrolls and never over a line of it; one that fits shows no indicator.
 TEST_F(PieceRowTest, CodeBoxesShowScrollIndicatorsWhenTheTextOverflows) {
-    std::string tall, wide(400, 'w');
+    std::string tall, wide(400, 'w'), both;
     for (int i = 0; i < 40; ++i) tall += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i) both += std::string(300, 'a' + i % 26) + "\n";
     struct Case {
         std::string text;
         bool vertical, horizontal;
     };
-    for (const Case& c : {Case{tall, true, false}, Case{wide, false, true}, Case{"short", false, false}}) {
+    auto meet = [](ui::Rect a, ui::Rect b) {
+        const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+        return ui::Rect{x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    };
+    for (const Case& c : {Case{tall, true, false}, Case{wide, false, true}, Case{both, true, true}, Case{"short", false, false}}) {
+        SCOPED_TRACE(c.text.substr(0, 20));
         auto h = host(CodeBox{c.text, std::nullopt});
-        auto scrolls = h->find(ui::byId("code-box")).findAll(ui::byKind("ScrollView"));
+        auto box = h->find(ui::byId("code-box"));
+        auto scrolls = box.findAll(ui::byKind("ScrollView"));
         ASSERT_EQ(scrolls.size(), 2u);
+        // The text as far as it is in view: inside both scroll views.
+        ui::Rect seen = box.find(ui::byKind("Text")).frame();
+        for (const auto& sv : scrolls) seen = meet(seen, sv.frame());
+        ASSERT_GT(seen.width * seen.height, 0);
         bool vertical = false, horizontal = false;
         for (const auto& sv : scrolls) {
             auto knob = sv.scrollIndicator();
             if (!knob) continue;
             (knob->height > knob->width ? vertical : horizontal) = true;
+            const ui::Rect over = meet(*knob, seen);
+            EXPECT_EQ(over.width * over.height, 0) << "the indicator lies over the text";
         }
-        EXPECT_EQ(vertical, c.vertical) << c.text.substr(0, 20);
-        EXPECT_EQ(horizontal, c.horizontal) << c.text.substr(0, 20);
+        EXPECT_EQ(vertical, c.vertical);
+        EXPECT_EQ(horizontal, c.horizontal);
     }
 }
 
