@@ -57,12 +57,12 @@ ui::View CharacterFace::body(ui::Context& ctx) const {
     const double topH = round ? size * 0.6 : size * 0.75;
     // Opaque: a mask passes its alpha on, and the default fill (the primary ink) would leave the art at 85 %.
     const ui::Color solid = ui::Color::black();
-    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill(solid).frame(size, size).frame(size, size * 1.25, ui::Alignment::bottom()),
-                                     ui::Rectangle().fill(solid).frame(topW, topH).frame(size, size * 1.25, ui::Alignment::top())});
+    ui::View maskShape = ui::ZStack({ui::RoundedRectangle(r, true).fill(solid).frame(size, size).frame(size, size + headRoom(size), ui::Alignment::bottom()),
+                                     ui::Rectangle().fill(solid).frame(topW, topH).frame(size, size + headRoom(size), ui::Alignment::top())});
     ui::View picture = ui::Image::named(art)
                            .resizable()
                            .aspectRatio(ui::ContentMode::fill)
-                           .frame(size, size * 1.25)
+                           .frame(size, size + headRoom(size))
                            .mask(maskShape, ui::Alignment::bottom())
                            .accessibilityHidden();
     ui::View face = ui::ZStack({tile, picture}, ui::Alignment::bottom()).frame(size, size, ui::Alignment::bottom());

@@ -32,6 +32,8 @@ struct CharacterFace {
     bool mark = true;
 
     double cornerRadius() const { return round ? size * 0.5 : size * 0.28; }
+    // How far the head rises above the tile: the picture is a quarter taller than the face's frame.
+    static double headRoom(double size) { return size * 0.25; }
     // The maker badge, when the face is large enough to wear one.
     static std::optional<MakerBadgeGeometry> makerBadge(double size);
     platform::ui::View body(platform::ui::Context& ctx) const;

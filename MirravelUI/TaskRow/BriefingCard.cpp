@@ -2,6 +2,7 @@
 
 #include "MirravelUI/Controls/FlowLayout.hpp"
 #include "MirravelUI/Controls/SegmentedSwitch.hpp"
+#include "MirravelUI/Faces/CharacterFace.hpp"
 #include "MirravelUI/Faces/ZuliFace.hpp"
 #include "MirravelUI/Question/ClickToApprove.hpp"
 #include "MirravelUI/Question/PhoneApproveButton.hpp"
@@ -166,7 +167,10 @@ ui::View BriefingCard::body(ui::Context& ctx) const {
     if (lead) {
         std::vector<ui::View> words{ui::Text(*lead).modifier(mvFont(MvTextStyle::row))};
         if (sub) words.push_back(ui::Text(*sub).modifier(mvFont(MvTextStyle::body)).foregroundColor(MvColor::ink2()));
-        parts.push_back(ui::HStack(ui::VAlign::top, 12, {ZuliFace(36, "build"), ui::VStack(ui::HAlign::leading, 2, std::move(words))})
+        // Her head rises above her face's frame: it is given its room, so it stays whole inside the card.
+        parts.push_back(ui::HStack(ui::VAlign::top, 12,
+                                   {ui::View(ZuliFace(36, "build")).padding(ui::Edge::top, CharacterFace::headRoom(36)),
+                                    ui::VStack(ui::HAlign::leading, 2, std::move(words))})
                             .padding(ui::Edge::horizontal, 16));
     }
     if (!windows.empty()) {

@@ -17,6 +17,8 @@ struct VondNowHeader {
     static constexpr const char* kPinnedKey = "floatDragged";
     static constexpr const char* kUnpinAction = "menuUnpinFloat";
 
+    // Equal fields draw the same, so an unchanged one keeps what it made.
+    bool operator==(const VondNowHeader&) const = default;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

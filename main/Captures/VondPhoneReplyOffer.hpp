@@ -14,6 +14,8 @@ struct VondPhoneReplyOffer {
     VondAsksModel* asks = nullptr;
     WildOnThisMac* wild = nullptr;
 
+    // Equal fields draw the same, so an unchanged one keeps what it made.
+    bool operator==(const VondPhoneReplyOffer&) const = default;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

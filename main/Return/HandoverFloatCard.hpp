@@ -9,6 +9,8 @@ class HandoverModel;
 struct HandoverFloatCard {
     HandoverModel* model = nullptr;
 
+    // Equal fields draw the same, so an unchanged one keeps what it made.
+    bool operator==(const HandoverFloatCard&) const = default;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

@@ -156,8 +156,10 @@ struct VondCommandView::Parts {
                 .padding(ui::Edge::horizontal, 4)};
         auto target = bar.waitTarget.get();
         auto* model = &bar;
-        std::vector<ui::View> rows;
-        for (auto& s : VondPhoneReply::targets(bar.sessions)) {
+        // Only the rows in view are made: a Mac with hundreds of running sessions costs the float a screenful.
+        auto sessions = std::make_shared<const std::vector<FrontierSession>>(VondPhoneReply::targets(bar.sessions));
+        auto row = [sessions, target, model](int i) -> ui::View {
+            const auto& s = (*sessions)[size_t(i)];
             bool chosen = target == s.id;
             std::vector<ui::View> lines{ui::Text(s.title)
                                             .modifier(mvFont(MvTextStyle::body))
@@ -174,22 +176,24 @@ struct VondCommandView::Parts {
                                     .foregroundColor(MvColor::ink2())
                                     .accessibilityHidden());
             auto id = s.id;
-            rows.push_back(ui::Button(ui::HStack(ui::VAlign::top, 10, std::move(label))
-                                            .padding(ui::Edge::horizontal, 8)
-                                            .padding(ui::Edge::vertical, 6)
-                                            .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))
-                                            .contentShape(ui::Rectangle()),
-                                        [model, id] { model->waitTarget.set(id); })
-                                 .buttonStyle(ui::ButtonStyle::plain)
-                                 .accessibilityAddTraits(chosen ? ui::AccessibilityTrait::isSelected : ui::AccessibilityTrait::none)
-                                 .accessibilityIdentifier("wait-row-" + s.id)
-                                 .id(s.id));
-        }
+            return ui::Button(ui::HStack(ui::VAlign::top, 10, std::move(label))
+                                  .padding(ui::Edge::horizontal, 8)
+                                  .padding(ui::Edge::vertical, 6)
+                                  .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))
+                                  .contentShape(ui::Rectangle()),
+                              [model, id] { model->waitTarget.set(id); })
+                .buttonStyle(ui::ButtonStyle::plain)
+                .accessibilityAddTraits(chosen ? ui::AccessibilityTrait::isSelected : ui::AccessibilityTrait::none)
+                .accessibilityIdentifier("wait-row-" + s.id);
+        };
         // Many sessions scroll within the height the float gives its body, and Tab brings the chosen one into view.
-        if (!rows.empty()) {
+        if (!sessions->empty()) {
+            std::vector<std::string> ids;
+            ids.reserve(sessions->size());
+            for (auto& s : *sessions) ids.push_back(s.id);
             std::optional<std::string> chosen = target;
-            column.push_back(ui::ScrollViewReader([rows = std::move(rows), chosen](const ui::ScrollProxy& proxy) {
-                                 return ui::ScrollView(ui::VStack(ui::HAlign::leading, 4, rows), ui::Axis::vertical, true)
+            column.push_back(ui::ScrollViewReader([ids = std::move(ids), row, chosen](const ui::ScrollProxy& proxy) {
+                                 return ui::ScrollView(ui::LazyVStack(ui::HAlign::leading, 4, ids, row), ui::Axis::vertical, true)
                                      .frame(ui::Frame().maxHeight(kWaitRowsHeight))
                                      .fixedSize(false, true)
                                      .onChange<std::optional<std::string>>(chosen, [proxy](const std::optional<std::string>& id) {

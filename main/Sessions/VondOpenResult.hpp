@@ -10,6 +10,8 @@ class LocalSessionsModel;
 struct VondOpenResult {
     LocalSessionsModel* sessions = nullptr;
 
+    // Equal fields draw the same, so an unchanged one keeps what it made.
+    bool operator==(const VondOpenResult&) const = default;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 };

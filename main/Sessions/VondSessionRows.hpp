@@ -46,6 +46,8 @@ struct VondSessionRows {
     // The line over the rows while away: "When you left, 14:05 · 3 sessions".
     std::optional<std::string> header(bool zh) const;
 
+    // Equal fields draw the same, so an unchanged one keeps what it made.
+    bool operator==(const VondSessionRows&) const = default;
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT
 

@@ -12,6 +12,7 @@ namespace platform::loop {
 
 namespace {
 std::atomic<Clock*> g_current{nullptr};
+thread_local unsigned long t_reads = 0;
 
 double readClock(clockid_t id) {
     timespec ts{};
@@ -27,16 +28,20 @@ Clock& Clock::current() {
 
 bool Clock::isManual() { return g_current.load() != nullptr; }
 
+unsigned long Clock::readsOnThisThread() { return t_reads; }
+void Clock::noteRead() { ++t_reads; }
+
 SystemClock& SystemClock::shared() {
     static SystemClock* clock = new SystemClock();   // outlives every static that might read the time
     return *clock;
 }
 
-double SystemClock::now() const { return readClock(CLOCK_REALTIME); }
-double SystemClock::uptime() const { return readClock(CLOCK_MONOTONIC); }
-double SystemClock::continuous() const { return readClock(CLOCK_BOOTTIME); }
+double SystemClock::now() const { noteRead(); return readClock(CLOCK_REALTIME); }
+double SystemClock::uptime() const { noteRead(); return readClock(CLOCK_MONOTONIC); }
+double SystemClock::continuous() const { noteRead(); return readClock(CLOCK_BOOTTIME); }
 
 double SystemClock::secondsSinceLastInput() const {
+    noteRead();
     std::function<double()> source;
     {
         std::lock_guard lock(m_mu);
@@ -76,10 +81,10 @@ ManualClock::~ManualClock() {
     RunLoop::main().rebase(m_continuous, after.continuous(), m_mark);
 }
 
-double ManualClock::now() const { std::lock_guard l(m_mu); return m_wall; }
-double ManualClock::uptime() const { std::lock_guard l(m_mu); return m_uptime; }
-double ManualClock::continuous() const { std::lock_guard l(m_mu); return m_continuous; }
-double ManualClock::secondsSinceLastInput() const { std::lock_guard l(m_mu); return m_idle; }
+double ManualClock::now() const { noteRead(); std::lock_guard l(m_mu); return m_wall; }
+double ManualClock::uptime() const { noteRead(); std::lock_guard l(m_mu); return m_uptime; }
+double ManualClock::continuous() const { noteRead(); std::lock_guard l(m_mu); return m_continuous; }
+double ManualClock::secondsSinceLastInput() const { noteRead(); std::lock_guard l(m_mu); return m_idle; }
 
 bool ManualClock::sleepFor(double seconds) {
     std::unique_lock lock(m_mu);

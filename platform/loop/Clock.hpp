@@ -23,6 +23,13 @@ public:
     // The main run loop's clock: the newest live ManualClock, else the system clock.
     static Clock& current();
     static bool isManual();
+
+    // How many times this thread has read a clock's time (any of the four): a view's body that read it
+    // depends on time, which no observation hears moving.
+    static unsigned long readsOnThisThread();
+
+protected:
+    static void noteRead();
 };
 
 class SystemClock final : public Clock {

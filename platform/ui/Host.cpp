@@ -65,6 +65,8 @@ void noteStateChange(const std::weak_ptr<HostCore>& wcore, const std::string& pa
     auto core = wcore.lock();
     if (!core) return;
     core->dirtyPaths.insert(path);
+    ++core->heard;
+    if (core->resolving) core->dirtiedWhileResolving.insert(path);
     auto anim = currentAnimation();
     if (anim) core->pendingAnimation = anim;
     core->motion.push_back({MotionRecord::Kind::stateChange, path, name, anim, std::nullopt});
@@ -75,6 +77,8 @@ void noteObservedChange(const std::weak_ptr<HostCore>& wcore, const std::string&
     auto core = wcore.lock();
     if (!core) return;
     core->dirtyPaths.insert(path);
+    ++core->heard;
+    if (core->resolving) core->dirtiedWhileResolving.insert(path);
     if (auto anim = currentAnimation()) {
         core->pendingAnimation = anim;
         core->motion.push_back({MotionRecord::Kind::modelChange, path, "", anim, std::nullopt});
@@ -98,7 +102,7 @@ bool Resolver::pathDirty(const std::string& path) const {
 
 std::string segmentFor(const View& v, size_t i);
 namespace {
-bool markSeen(Resolver& r, Element& e);
+bool markSeen(Resolver& r, Element& e, bool ownReads = true);
 bool inheritsStackAxis(const Element& parent) {
     return !(parent.as<ZStackNode>() || parent.as<CustomLayoutNode>() || parent.as<ScrollNode>() ||
              parent.as<FitsNode>() || parent.as<GeometryReaderNode>());
@@ -112,10 +116,13 @@ std::string segmentFor(const View& v, size_t i) {
 namespace {
 // A subtree kept whole sizes as it did, so its elements keep their sizes for the next layout; not one with a
 // hosted platform view in it, whose size can change without the tree changing.
-bool markSeen(Resolver& r, Element& e) {
+// What a kept lazy stack's rows read as they were made counts again for the component holding it (not for one
+// further out: a nested component follows its own reads).
+bool markSeen(Resolver& r, Element& e, bool ownReads) {
     r.seen.insert(e.path);
+    if (auto* lazy = e.as<LazyStackNode>(); lazy && ownReads) lazy->noteReads(e);
     bool keeps = !e.as<PlatformViewNode>();
-    for (auto& c : e.children) keeps = markSeen(r, *c) && keeps;
+    for (auto& c : e.children) keeps = markSeen(r, *c, ownReads && !c->as<ComponentBase>()) && keeps;
     e.carried = keeps;
     return keeps;
 }
@@ -132,7 +139,7 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
             if (slot.get() == prev) {
                 std::unique_ptr<Element> kept = std::move(slot);
                 kept->parent = parent;
-                markSeen(*this, *kept);
+                markSeen(*this, *kept, !kept->as<ComponentBase>());
                 return kept;
             }
     auto e = std::make_unique<Element>();
@@ -176,8 +183,9 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     // bindings, which may hold anything: those are made again every time.
     e->pure = !e->as<TimelineNode>() && !e->as<GeometryReaderNode>() && !e->as<PresentationNode>() &&
               !e->as<ToggleNode>() && !e->as<TextFieldNode>();
-    // A component whose value cannot be compared runs its body on every resolve, so it never stands as it was.
-    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c);
+    // A component whose value cannot be compared, or whose body read the clock, never stands as it was: its
+    // body may run again.
+    if (auto* c = e->as<ComponentBase>()) e->pure = e->pure && c->sameValue(*c) && !e->bodyTime;
     for (auto& c : e->children) e->pure = e->pure && c && c->pure;
     return e;
 }
@@ -202,6 +210,13 @@ void followReads(Element& e, const observe::detail::ReadSet& viewReads) {
         if (std::find(all.begin(), all.end(), r) == all.end()) all.push_back(r);
     e.reads = std::make_shared<observe::Cancellable>(observe::whenChanged(all, e.ctx->invalidator()));
 }
+
+std::pair<double, double> timeNow() {
+    auto& clock = loop::Clock::current();
+    return {clock.now(), clock.continuous()};
+}
+
+bool timeMovedFor(const Element& e) { return e.bodyTime && *e.bodyTime != timeNow(); }
 }  // namespace
 
 void ComponentBase::resolve(Resolver& r, Element& e) const {
@@ -209,23 +224,32 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
     if (old && old->ctx && !old->children.empty()) {
         auto* oc = old->as<ComponentBase>();
         // An environment that differs only in keys read by bodies only, none of them by this body, is the same
-        // to it: its kept elements may hold the old value of such a key, which nothing in them reads.
-        if (oc && oc->typeTag() == typeTag() && sameValue(*oc) && old->env.sameAs(e.env, old->ctx->envKeysRead())) {
-            if (!r.pathDirty(e.path)) {   // nothing changed at or under it: keep the whole subtree
+        // to it: its kept elements may hold the old value of such a key, which nothing in them reads. The very
+        // node it was made from is the same value too, comparable or not (a root, or a view its parent kept):
+        // its body stands, and what it made is made again from that body, so what changes by itself under it
+        // (a timeline, a reader) is up to date.
+        const bool equal = oc && oc->typeTag() == typeTag() && sameValue(*oc);
+        // After an action nobody heard of, a body that is not known equal runs again: it may read a binding
+        // the action changed without publishing. A body that read the clock runs again once time has moved.
+        if ((equal || (oc == this && !r.core.unpublished)) && !timeMovedFor(*old) &&
+            old->env.sameAs(e.env, old->ctx->envKeysRead())) {
+            if (equal && !r.pathDirty(e.path)) {   // nothing changed at or under it: keep the whole subtree
                 e.ctx = std::move(old->ctx);
                 e.reads = std::move(old->reads);
                 e.bodyReads = std::move(old->bodyReads);
+                e.bodyTime = old->bodyTime;
                 e.lastBody = old->lastBody;
                 e.children = std::move(old->children);
                 for (auto& c : e.children) {
                     c->parent = &e;
-                    markSeen(r, *c);
+                    markSeen(r, *c, false);   // its own reads, kept with it
                 }
                 return;
             }
             if (!r.core.dirtyPaths.count(e.path)) {   // only something under it changed: keep the body
                 e.ctx = std::move(old->ctx);
                 e.bodyReads = std::move(old->bodyReads);
+                e.bodyTime = old->bodyTime;
                 e.lastBody = old->lastBody;
                 observe::ReadScope viewReads;
                 e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
@@ -239,8 +263,10 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
     // What the body and the plain views under it read (a binding, a timeline's content) redraws this
     // component when it changes; nested components answer for their own reads.
     observe::ReadScope bodyReads;
+    const unsigned long clockReads = loop::Clock::readsOnThisThread();
     e.lastBody = body(*e.ctx);
     e.bodyReads = bodyReads.take();
+    if (loop::Clock::readsOnThisThread() != clockReads) e.bodyTime = timeNow();
     observe::ReadScope viewReads;
     e.children.push_back(r.make(&e, e.lastBody, "body", e.env));
     followReads(e, viewReads.take());
@@ -337,7 +363,7 @@ void ScrollReaderNode::resolve(Resolver& r, Element& e) const {
     ScrollProxy proxy([weak](std::string id, UnitPoint anchor) {
         if (auto core = weak.lock()) {
             core->scrollRequests.push_back({std::move(id), anchor});
-            core->motion.push_back({MotionRecord::Kind::stateChange, "", "scrollTo " + core->scrollRequests.back().first,
+            core->motion.push_back({MotionRecord::Kind::stateChange, "", "scrollTo " + core->scrollRequests.back().id,
                                     currentAnimation(), std::nullopt});
             core->invalidate();
         }
@@ -506,9 +532,14 @@ std::vector<Element*> chainBelow(Element* e) {   // e and the wrappers' children
 std::vector<Element*> chainOf(Element* e) { return chainBelow(chainTop(e)); }
 Element* chainBottom(Element* e) { return chainBelow(e).back(); }
 
+// The calls a resolve or layout leaves (appearances, reports, cancelled tasks) run as one batch: the state they
+// change is resolved once after the last of them, not once for each (a list of rows that each start a motion
+// when they appear would otherwise resolve the whole tree once a row).
 void runPending(HostCore& core) {
+    if (core.pending.empty()) return;
     auto calls = std::move(core.pending);
     core.pending.clear();
+    observe::Batch batch;
     for (auto& c : calls) c();
 }
 
@@ -519,6 +550,7 @@ void resolveCore(HostCore& core) {
     collect(core.tree.get(), old);
     core.nextTimeline.reset();
     core.bodyCount = 0;
+    ++core.resolves;
     core.dirty = false;
     core.invalidationPending = false;
     core.changedWhileResolving = false;
@@ -569,8 +601,11 @@ void resolveCore(HostCore& core) {
     std::erase_if(core.readerOrigins, [&](const auto& kv) { return !r.seen.count(kv.first); });
     // A view that comes back where one left is new: its first layout reports again.
     std::erase_if(core.reportedSizes, [&](const auto& kv) { return !r.seen.count(kv.first); });
-    core.dirtyPaths.clear();
+    // A body whose reads changed while the tree was resolved may have run before the change: it runs again.
+    core.dirtyPaths = std::move(core.dirtiedWhileResolving);
+    core.dirtiedWhileResolving.clear();
     core.everyPathDirty = false;
+    core.unpublished = false;
     core.pendingAnimation.reset();
     core.fitted.clear();
     // What changed during this resolve may have been read before it changed: the next one starts afresh.
@@ -581,15 +616,42 @@ void resolveCore(HostCore& core) {
 void applyScrolls(HostCore& core, Layouter& l) {
     auto requests = std::move(core.scrollRequests);
     core.scrollRequests.clear();
-    for (auto& [wanted, anchor] : requests) {
-        // clang before 16 cannot capture a structured binding in a lambda.
-        const auto& id = wanted;
+    for (auto& request : requests) {
+        const auto& id = request.id;
+        const auto& anchor = request.anchor;
         Element* target = nullptr;
+        Element* lazy = nullptr;
+        int row = -1;
         walk(core.tree.get(), [&](Element* e) {
-            if (target) return false;
+            if (target || lazy) return false;
             if (const Attrs* a = attrsOf(*e); a && a->identity == id) target = e;
-            return !target;
+            else if (auto* n = e->as<LazyStackNode>(); n && !n->ids.empty()) {
+                auto at = std::find(n->ids.begin(), n->ids.end(), id);
+                if (at != n->ids.end()) row = int(at - n->ids.begin()), lazy = e;
+            }
+            return !target && !lazy;
         });
+        // A row of a lazy stack that is not made: scrolled to where it is taken to be, which makes the rows
+        // around it, then brought to the anchor exactly once it is made.
+        if (lazy && !target) {
+            Element* made = nullptr;
+            for (auto& c : lazy->children)
+                if (const Attrs* a = attrsOf(*c); a && a->identity == id) made = c.get();
+            if (made) target = made;
+            else if (request.again) continue;
+            else {
+                auto [top, height] = lazy->as<LazyStackNode>()->rowSpot(*lazy, row);
+                for (Element* x = lazy->parent; x; x = x->parent)
+                    if (auto* s = x->as<ScrollNode>()) {
+                        if (s->axis != Axis::vertical) break;
+                        x->scrollOffset += (top - x->frame.y) - anchor.y * (x->frame.height - height);
+                        l.place(*x, x->frame);
+                        break;
+                    }
+                core.scrollRequests.push_back({id, anchor, true});
+                continue;
+            }
+        }
         if (!target) continue;
         for (Element* x = target->parent; x; x = x->parent)
             if (auto* s = x->as<ScrollNode>()) {
@@ -950,10 +1012,21 @@ std::vector<Host::AccessibilityElement> Host::accessibilityElements(size_t most)
 
 // ---- Actions
 
+// What an action changes is resolved once, after the whole action: its changes are held in a batch, and a
+// window's host, whose handler resolves when the batch ends, is not resolved a second time. Any other host is
+// resolved again, as an action may change what a binding reads without publishing.
 bool Host::act(Element* e, const std::function<bool(Element*)>& fn) {
     if (!e) return false;
-    bool done = fn(e);
-    m_core->dirty = true;
+    bool done = false;
+    unsigned before = 0;
+    const unsigned heard = m_core->heard;
+    {
+        observe::Batch batch;
+        done = fn(e);
+        before = m_core->resolves;
+    }
+    if (m_core->resolves == before) m_core->dirty = true;
+    if (m_core->heard == heard) m_core->dirty = m_core->unpublished = true;
     update();
     return done;
 }
@@ -1329,7 +1402,26 @@ bool Host::submit(const By& by) {
 
 bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase phase) {
     Element* root = rootElement();
-    std::function<void()> run;
+    bool handled = false;
+    unsigned before = 0;
+    const unsigned heard = m_core->heard;
+    {
+        // The handlers' changes are resolved once they have all run (as an action's are), never while the
+        // walk is still in the tree they change.
+        observe::Batch batch;
+        handled = offerKey(root, key, modifiers, phase);
+        before = m_core->resolves;
+    }
+    // A key nobody took changed nothing that the tree does not hear of by itself.
+    if (handled && m_core->resolves == before) m_core->dirty = true;
+    if (handled && m_core->heard == heard) m_core->dirty = m_core->unpublished = true;
+    update();
+    if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)
+        handled = dismiss();
+    return handled;
+}
+
+bool Host::offerKey(Element* root, const KeyEquivalent& key, EventModifiers modifiers, KeyPhase phase) {
     // Key handlers first (in tree order), then Escape to exit commands, then shortcuts.
     KeyPress press{key, modifiers, phase, key.name.size() == 1 ? key.name : ""};
     bool handled = false;
@@ -1383,10 +1475,6 @@ bool Host::pressKey(const KeyEquivalent& key, EventModifiers modifiers, KeyPhase
             return !handled;
         });
     if (shortcutAction) shortcutAction();
-    m_core->dirty = true;
-    update();
-    if (!handled && phase == KeyPhase::down && key == KeyEquivalent::escape() && modifiers == EventModifiers::none)
-        handled = dismiss();
     return handled;
 }
 

@@ -228,6 +228,7 @@ private:
     detail::Element* rootElement();
     void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
+    bool offerKey(detail::Element* root, const KeyEquivalent& key, EventModifiers modifiers, KeyPhase phase);
     std::shared_ptr<detail::HostCore> m_core;
 };
 

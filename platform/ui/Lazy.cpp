@@ -15,6 +15,16 @@ View LazyVStack(HAlign alignment, double spacing, int count, std::function<View(
     return View(n);
 }
 
+View LazyVStack(HAlign alignment, double spacing, std::vector<std::string> ids, std::function<View(int)> make) {
+    auto n = std::make_shared<detail::LazyStackNode>();
+    n->h = alignment;
+    n->spacing = spacing;
+    n->count = int(ids.size());
+    n->make = [make = std::move(make), ids](int i) { return make(i).id(ids[size_t(i)]); };
+    n->ids = std::move(ids);
+    return View(n);
+}
+
 namespace detail {
 
 std::string segmentFor(const View& v, size_t i);
@@ -104,8 +114,15 @@ void LazyStackNode::resolve(Resolver& r, Element& e) const {
     e.extra = made;
     for (int i = made->first; i < made->last; ++i) {
         auto known = madeRows.find(i);
-        if (known == madeRows.end()) known = madeRows.emplace(i, this->make(i)).first;
-        const View& v = known->second;
+        if (known == madeRows.end()) {
+            observe::ReadScope reads;
+            View made = this->make(i);
+            reads.passOn();
+            known = madeRows.emplace(i, MadeRow{std::move(made), reads.take()}).first;
+        } else {
+            for (const auto& read : known->second.reads) observe::detail::noteRead(read);
+        }
+        const View& v = known->second.view;
         e.children.push_back(r.make(&e, v, segmentFor(v, size_t(i)), e.env));
     }
 }
@@ -179,6 +196,33 @@ void LazyStackNode::place(Element& e, const Rect& r, Layouter& l) const {
     if (w.first == made->first && w.last == made->last) return;
     core->dirty = true;
     core->dirtyPaths.insert(e.path);
+}
+
+void LazyStackNode::noteReads(const Element& e) const {
+    auto made = madeOf(e);
+    if (!made) return;
+    for (int i = made->first; i < made->last; ++i)
+        if (auto row = madeRows.find(i); row != madeRows.end())
+            for (const auto& read : row->second.reads) observe::detail::noteRead(read);
+}
+
+std::pair<double, double> LazyStackNode::rowSpot(const Element& e, int i) const {
+    auto made = madeOf(e);
+    auto core = made ? made->core.lock() : nullptr;
+    const LazyWindow* w = nullptr;
+    if (core)
+        if (auto it = core->lazyWindows.find(e.path); it != core->lazyWindows.end()) w = &it->second;
+    double sum = 0;
+    for (auto& c : e.children) sum += c->frame.height;
+    double each = w && w->estimate > 0 ? w->estimate : e.children.empty() ? 0 : sum / double(e.children.size());
+    auto heightOf = [&](int j) {
+        if (made && j >= made->first && j < made->last && size_t(j - made->first) < e.children.size())
+            return e.children[size_t(j - made->first)]->frame.height;
+        return w && size_t(j) < w->heights.size() && w->heights[size_t(j)] >= 0 ? w->heights[size_t(j)] : each;
+    };
+    double top = e.frame.y;
+    for (int j = 0; j < i && j < count; ++j) top += heightOf(j) + spacing;
+    return {top, heightOf(i)};
 }
 
 void LazyStackNode::describe(PropList& out) const {

@@ -359,6 +359,9 @@ View HStack(VAlign alignment, double spacing, std::vector<View> children);
 // row that scrolls away disappears and loses its state, and one that comes back appears afresh. Rows not made
 // are neither drawn nor found; they keep their place at the made rows' average height.
 View LazyVStack(HAlign alignment, double spacing, int count, std::function<View(int)> make);
+// The same, row i carrying the identity ids[i]: a ScrollViewReader's scrollTo finds a row by it before it is
+// made (the stack makes the rows around it, then brings it to the anchor).
+View LazyVStack(HAlign alignment, double spacing, std::vector<std::string> ids, std::function<View(int)> make);
 View ZStack(std::vector<View> children, Alignment alignment = Alignment::center());
 // The first child whose ideal size fits the proposal along `axis` (the other axis stays free); else the last.
 View ViewThatFits(std::vector<View> children, Axis axis = Axis::horizontal);

@@ -82,13 +82,14 @@ writeFileSync(join(out, "Model-claude.png"), render(64, 64, [
 writeFileSync(join(out, "Model-gpt.png"), render(64, 64, [ring(0.5, 0.5, 0.22, 0.42, 0x10a37f), circle(0.5, 0.5, 0.1, 0x10a37f)]));
 writeFileSync(join(out, "Model-deepseek.png"), render(64, 64, [circle(0.5, 0.52, 0.38, 0x4d6bfe, 1.4), circle(0.36, 0.46, 0.06, 0xffffff)]));
 
-// Characters: 64 x 80, a head in the upper part that rises above the tile, a body below.
+// Characters: 64 x 80, a head in the upper part that rises above the tile, a body below. The cap and the head
+// stay inside the picture's top edge, so their round tops are drawn whole wherever the face is shown.
 function character(color, state) {
   const eye = state === "stopped" ? 0x7a7a7a : 0x1a1a1a;
   const shapes = [
     rect(0.12, 0.72, 0.88, 1.0, color),
-    circle(0.5, 0.42, 0.34, 0xf6d7b8, 0.8),
-    circle(0.5, 0.17, 0.3, color, 1.6),
+    circle(0.5, 0.45, 0.34, 0xf6d7b8, 0.8),
+    circle(0.5, 0.21, 0.3, color, 1.6),
     circle(0.38, 0.44, 0.045, eye, 0.8), circle(0.62, 0.44, 0.045, eye, 0.8),
   ];
   if (state === "working") shapes.push(rect(0.3, 0.56, 0.7, 0.6, 0x1a1a1a));

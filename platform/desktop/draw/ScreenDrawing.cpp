@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform::desktop::draw {
 
@@ -55,13 +56,51 @@ cairo_surface_t* surfaceOf(const Scene::Layer& l) {
     return img;
 }
 
+// Three passes of a box blur (radius r, in the shrunk picture's pixels) along rows and along columns, which
+// comes close to a Gaussian; premultiplied channels blur as they are.
+void frostSoften(cairo_surface_t* small, int r) {
+    cairo_surface_flush(small);
+    unsigned char* data = cairo_image_surface_get_data(small);
+    const int w = cairo_image_surface_get_width(small), h = cairo_image_surface_get_height(small);
+    const int stride = cairo_image_surface_get_stride(small);
+    std::vector<int> line, sums;
+    auto pass = [&](int n, auto at) {
+        line.assign(size_t(n) * 4, 0);
+        for (int k = 0; k < 3; ++k) {
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c) line[size_t(i) * 4 + size_t(c)] = *at(i, c);
+            sums.assign(size_t(n + 1) * 4, 0);
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c) sums[size_t(i + 1) * 4 + size_t(c)] = sums[size_t(i) * 4 + size_t(c)] + line[size_t(i) * 4 + size_t(c)];
+            for (int i = 0; i < n; ++i) {
+                // Beyond the ends the end pixels stand in, as the picture's padded edge would.
+                const int lo = i - r, hi = i + r;
+                const int a = std::max(lo, 0), b = std::min(hi, n - 1);
+                for (int c = 0; c < 4; ++c) {
+                    long total = sums[size_t(b + 1) * 4 + size_t(c)] - sums[size_t(a) * 4 + size_t(c)];
+                    total += long(std::max(0, -lo)) * line[size_t(c)] + long(std::max(0, hi - (n - 1))) * line[size_t(n - 1) * 4 + size_t(c)];
+                    *at(i, c) = (unsigned char)((total + r) / (2 * r + 1));
+                }
+            }
+        }
+    };
+    for (int y = 0; y < h; ++y) pass(w, [&](int x, int c) { return data + size_t(y) * size_t(stride) + size_t(x) * 4 + size_t(c); });
+    for (int x = 0; x < w; ++x) pass(h, [&](int y, int c) { return data + size_t(y) * size_t(stride) + size_t(x) * 4 + size_t(c); });
+    cairo_surface_mark_dirty(small);
+}
+
 // A see-through window stands on frosted glass, as the window server draws a material: what lies behind it is
 // blurred wherever the window has ink, so text behind a panel cannot be read through its ground. The blur
 // covers fully where the window's ink is at least half opaque: were it laid at the ink's own alpha, a thin
 // ground (glass is 62 % white) would let (1 - alpha)² of the sharp picture through, some 14 %, enough to read
 // a window's text behind a panel.
+//
+// The blur is wide, some 30 pixels either way as a material's is: a window's edge behind the ground fades
+// across it instead of showing as a seam between a light and a dark part of the glass. What lies just outside
+// the window's frame is blurred in, so the ground's edges are no different from its middle.
 void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Scene::Box& f, double alpha) {
     constexpr double kShrink = 12;
+    constexpr int kSoften = 2;     // the box blur's radius in shrunk pixels: three passes spread ~30 pixels
     constexpr int kFullAt = 128;   // ink alpha (of 255) from which the blur covers fully
     double x0 = f.x, y0 = f.y, x1 = f.x + f.width, y1 = f.y + f.height;
     cairo_user_to_device(cr, &x0, &y0);
@@ -69,15 +108,19 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Scene::Box& f, doub
     x0 = std::floor(x0), y0 = std::floor(y0);
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_surface_flush(target);
-    int w = std::max(1, int(std::ceil((x1 - x0) / kShrink))), h = std::max(1, int(std::ceil((y1 - y0) / kShrink)));
+    // The shrunk picture reaches as far past the frame as the blur spreads.
+    const double margin = 3 * kSoften * kShrink;
+    const double sx = x0 - margin, sy = y0 - margin;
+    int w = std::max(1, int(std::ceil((x1 - sx + margin) / kShrink))), h = std::max(1, int(std::ceil((y1 - sy + margin) / kShrink)));
     cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* s = cairo_create(small);
     cairo_scale(s, 1 / kShrink, 1 / kShrink);
-    cairo_set_source_surface(s, target, -x0, -y0);
+    cairo_set_source_surface(s, target, -sx, -sy);
     cairo_pattern_set_filter(cairo_get_source(s), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(s), CAIRO_EXTEND_PAD);
     cairo_paint(s);
     cairo_destroy(s);
+    frostSoften(small, kSoften);
 
     // Where the blur goes: the window's ink in device pixels, its alpha raised so that a half-opaque ground
     // and anything denser covers fully, and its soft edges stay soft.
@@ -105,7 +148,7 @@ void frostBehind(cairo_t* cr, cairo_pattern_t* window, const Scene::Box& f, doub
     // Pattern space is the small picture: user space to device, then into the shrunk frame.
     cairo_matrix_t deviceToSmall, m;
     cairo_matrix_init_scale(&deviceToSmall, 1 / kShrink, 1 / kShrink);
-    cairo_matrix_translate(&deviceToSmall, -x0, -y0);
+    cairo_matrix_translate(&deviceToSmall, -sx, -sy);
     cairo_matrix_multiply(&m, &userToDevice, &deviceToSmall);
     cairo_pattern_t* blurred = cairo_pattern_create_for_surface(small);
     cairo_pattern_set_matrix(blurred, &m);

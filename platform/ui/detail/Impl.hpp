@@ -31,6 +31,9 @@ struct Element {
     std::unique_ptr<Context> ctx;
     View lastBody;                              // a component's body of its last evaluation
     observe::detail::ReadSet bodyReads;         // what that body read
+    // The clock's wall and continuous time when that body ran, if it read the clock: it runs again once time
+    // has moved, as no observation hears time moving.
+    std::optional<std::pair<double, double>> bodyTime;
     std::shared_ptr<observe::Cancellable> reads;   // redraws the component when a read changes
     std::optional<Axis> stackAxis;   // the axis of the nearest enclosing stack (spacers and dividers)
     bool inactive = false;           // a ViewThatFits child not chosen
@@ -71,6 +74,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, std::shared_ptr<StateSlotBase>> slots;   // "<path>\x1f<name>"
     bool dirty = true;
     std::set<std::string> dirtyPaths;
+    std::set<std::string> dirtiedWhileResolving;   // noted during a resolve: dirty still for the next one
     bool everyPathDirty = true;
     std::function<void()> invalidation;
     bool invalidationPending = false;
@@ -79,6 +83,9 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::vector<MotionRecord> motion;
     std::optional<Animation> pendingAnimation;
     int bodyCount = 0;
+    unsigned resolves = 0;                         // resolves so far, to tell whether one came after an action
+    unsigned heard = 0;                            // changes noted so far, to tell whether an action made any
+    bool unpublished = false;                      // an action changed nothing heard: maybe a binding's value
     std::set<std::string> pressed;
     std::set<std::string> hovered;
     std::string dragTarget;                        // path of the drop destination under a drag, if any
@@ -97,7 +104,12 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
     std::optional<double> nextTimeline;
     std::vector<std::function<void()>> pending;   // lifecycle calls to run after a resolve or layout
-    std::vector<std::pair<std::string, UnitPoint>> scrollRequests;
+    struct ScrollRequest {
+        std::string id;
+        UnitPoint anchor;
+        bool again = false;   // asked again once its lazy row was made
+    };
+    std::vector<ScrollRequest> scrollRequests;
     std::map<std::string, TaskHandle> tasks;      // running view tasks by path
     std::shared_ptr<void> timelineTimer;
     std::shared_ptr<void> rootReads;              // models read outside any component
@@ -198,9 +210,20 @@ struct LazyStackNode final : Node {
     double spacing = 8;
     int count = 0;
     std::function<View(int)> make;
+    std::vector<std::string> ids;   // the rows' identities, when given: a scroll can bring one not made yet
     // The rows made from this node so far: made again, a row is the very same view, so its elements stand.
-    mutable std::unordered_map<int, View> madeRows;
+    // What making a row read counts again whenever the row is taken from here, so the view holding the stack
+    // still redraws for it.
+    struct MadeRow {
+        View view;
+        observe::detail::ReadSet reads;
+    };
+    mutable std::unordered_map<int, MadeRow> madeRows;
     std::string kind() const override { return "LazyVStack"; }
+    // Notes again, in the current read scope, what the rows of this element read as they were made.
+    void noteReads(const Element& e) const;
+    // Where row i lies (root coordinates, as the stack was placed last), made or not: its top and height.
+    std::pair<double, double> rowSpot(const Element& e, int i) const;
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;

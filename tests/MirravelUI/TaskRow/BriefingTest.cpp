@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "MirravelUI/Faces/CharacterFace.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/TaskRow/AnchorCard.hpp"
@@ -227,6 +232,32 @@ TEST_F(BriefingCardTest, HeaderAndPeriodSwitch) {
     show(card({}));
     host.tap(ui::byText("Last 24 hours"));
     EXPECT_EQ(window, "day");
+}
+
+// The companion's head rises a quarter of her face above its frame: the header gives it room inside the card's
+// margin, and no character's picture runs off its own top edge, so the cap is drawn round, not cut flat.
+TEST_F(BriefingCardTest, TheHeaderFaceIsDrawnWholeInsideTheCard) {
+    show(card({}));
+    auto face = host.find(ui::byKind("ZuliFace"));
+    ASSERT_TRUE(face);
+    auto lead = host.find(ui::byText("Lead"));
+    EXPECT_GE(face.frame().y - CharacterFace::headRoom(36), lead.frame().y - 0.5) << "the head inside the header";
+    EXPECT_GE(face.frame().y - CharacterFace::headRoom(36), 12 - 0.5) << "below the card's top margin";
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MV_SOURCE_DIR) / "resources")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("char-", 0) != 0 || entry.path().extension() != ".png") continue;
+        ++pictures;
+        cairo_surface_t* img = cairo_image_surface_create_from_png(entry.path().c_str());
+        ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS) << name;
+        cairo_surface_flush(img);
+        const unsigned char* top = cairo_image_surface_get_data(img);   // the first row, ARGB
+        int touching = 0;
+        for (int x = 0; x < cairo_image_surface_get_width(img); ++x) touching += top[x * 4 + 3] > 0;
+        EXPECT_EQ(touching, 0) << name << ": cut at its top edge";
+        cairo_surface_destroy(img);
+    }
+    EXPECT_GE(pictures, 3);
 }
 
 TEST(AnchorCard, StepAndOpen) {

@@ -249,6 +249,8 @@ TEST(GlanceExport, TheStatusRefreshTakesTheBoardModelsValues) {
     struct Reset {
         ~Reset() { mv::VondAsksModel::shared().snapshot.set(nullptr); }
     } reset;
+    // The shared board may hold an earlier launch's failed poll: this test's board is read as it sets it.
+    asks.loadError.set(false);
     double nowMs = w.clock.now() * 1000;
     mv::VondAsk task;
     task.ask_id = "a1";

@@ -16,6 +16,7 @@
 #include "main/Shell/PersistedState.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
+#include "platform/appkit/View.hpp"
 #include "platform/appkit/Sound.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Date.hpp"
@@ -30,6 +31,7 @@
 namespace ak = platform::appkit;
 namespace t = platform::appkit::testing;
 namespace b = platform::base;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -151,7 +153,11 @@ TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
     auto& asks = mv::VondAsksModel::shared();
     b::remove(mv::KernelPaths::runDir() + "/asks.json");
     asks.loadError.set(false);
-    const auto& unset = mv::VondAsksModel(b::Defaults::standard()).openAsk.target_type();
+    // The shared board keeps the hooks an earlier launch in this process gave it: start from a fresh board's.
+    const mv::VondAsksModel fresh(b::Defaults::standard());
+    const auto& unset = fresh.openAsk.target_type();
+    asks.openAsk = fresh.openAsk;
+    asks.openSession = fresh.openSession;
     int polls = 0;
     bool hooked = false;
     auto watch = asks.loadError.publisher().dropFirst().sink([&](bool) {
@@ -164,6 +170,28 @@ TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
     ASSERT_TRUE(w.d->syncStatus.daemonError);
     w.d->daemon.lastError.set(std::string("the sync service stopped"));
     EXPECT_EQ(w.d->syncStatus.daemonError(), std::optional<std::string>("the sync service stopped"));
+}
+
+// On a Mac not set up, the guided Overview is the first to read the sync status, during the launch itself: the
+// keeper has started by then and the status reads the keeper's error, so the banner says why the service is down.
+TEST(Launch, TheKeeperStartsBeforeTheOverviewFirstReadsTheSyncStatus) {
+    LaunchWorld w(false);
+    std::optional<bool> keeperAtFirstRead;
+    auto watch = w.d->syncStatus.snapshot.publisher().dropFirst().sink([&](const auto&) {
+        if (!keeperAtFirstRead) keeperAtFirstRead = w.d->daemon.started();
+    });
+    w.launch();
+    ASSERT_TRUE(w.settingsShown());
+    auto error = w.d->daemon.lastError.get();
+    ASSERT_TRUE(error) << "the keeper found no runtime for the service";
+    auto* content = dynamic_cast<ak::HostingView*>(w.settings()->window()->contentView());
+    ASSERT_TRUE(content);
+    content->host().layout(w.settings()->window()->contentSize());
+    auto banner = content->host().find(ui::byId("overview-banner"));
+    ASSERT_TRUE(banner);
+    EXPECT_NE(banner.label().find(*error), std::string::npos)
+        << "the Overview read the status before it could read the keeper's error: " << banner.label();
+    if (keeperAtFirstRead) EXPECT_TRUE(*keeperAtFirstRead) << "the sync status was read before the keeper started";
 }
 
 // Each reaction the launch makes is seen doing its work: the overlay follows an active run, the status item the

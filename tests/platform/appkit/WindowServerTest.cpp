@@ -251,6 +251,56 @@ TEST_F(WindowServerTest, WhatLiesBehindASeeThroughWindowsGroundIsFrosted) {
     }
 }
 
+// Glass over the edge of a dark window beside a light one: the dark part shows through darker, but the edge
+// fades across the ground over tens of pixels, as a material's blur does, instead of a seam.
+TEST_F(WindowServerTest, AWindowEdgeBehindGlassFadesAcrossItWithoutASeam) {
+    ak::Window dark({0, 0, 400, 300}, ak::styleMask::borderless), light({400, 0, 400, 300}, ak::styleMask::borderless);
+    for (auto [w, g] : {std::pair{&dark, 0.125}, std::pair{&light, 0.94}}) {
+        w->hasShadow = false;
+        w->backgroundColor = pui::Color::rgb(g, g, g);
+        w->orderFront();
+    }
+    ak::Window glass({250, 100, 300, 100}, ak::styleMask::borderless);
+    glass.isOpaque = false;
+    glass.backgroundColor = pui::Color::clear();
+    glass.hasShadow = false;
+    glass.level = 4;
+    glass.setContentView(std::make_shared<ak::HostingView>(
+        pui::ColorView(pui::Color::clear()).frame(300, 100).glassEffect(pui::Rectangle())));
+    glass.orderFront();
+    std::string png = ak::Application::shared().snapshotPNG(1);
+    struct Reader {
+        const std::string* bytes;
+        size_t at = 0;
+    } reader{&png};
+    cairo_surface_t* img = cairo_image_surface_create_from_png_stream(
+        [](void* r, unsigned char* out, unsigned int n) {
+            auto* in = static_cast<Reader*>(r);
+            if (in->at + n > in->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(out, in->bytes->data() + in->at, n);
+            in->at += n;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(img);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    // Row 450 of the 800 x 600 screen crosses the glass, which spans 250 to 550 with the edge at 400.
+    auto green = [&](int x) { return int(data[450 * stride + x * 4 + 1]); };
+    const int darkSide = green(260), lightSide = green(540);
+    EXPECT_GT(lightSide - darkSide, 30) << "what lies behind shows through";
+    int steepest = 0, from = -1, to = -1;
+    for (int x = 260; x < 540; ++x) {
+        steepest = std::max(steepest, std::abs(green(x + 1) - green(x)));
+        if (from < 0 && green(x) >= darkSide + (lightSide - darkSide) / 10) from = x;
+        if (to < 0 && green(x) >= lightSide - (lightSide - darkSide) / 10) to = x;
+    }
+    EXPECT_LE(steepest, 3) << "no seam between neighbouring pixels";
+    EXPECT_GE(to - from, 40) << "the edge fades from " << from << " to " << to;
+    cairo_surface_destroy(img);
+}
+
 // A desktop that goes away under the application: said once, and the application goes on (nothing blocks, no
 // call throws out of the main thread).
 TEST(WindowServerLost, ADesktopThatGoesAwayIsSaidOnceAndTheApplicationRunsOn) {

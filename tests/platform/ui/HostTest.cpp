@@ -583,3 +583,124 @@ TEST(Host, ATaskEndsWithItsHost) {
     }
     EXPECT_TRUE(cancelled);
 }
+
+namespace {
+// Rows that each start a motion when they appear (as a playing badge does), a button, a field and a timeline
+// whose content is made again by every resolve, so that it counts them.
+struct ResolveCountRow {
+    int index;
+    ui::View body(ui::Context& ctx) const {
+        auto on = ctx.state<bool>("on", false);
+        return ui::Text(std::string(on.get() ? "on " : "off ") + std::to_string(index)).onAppear([on] { on.set(true); });
+    }
+};
+struct ResolveCountScreen {
+    int* resolves;
+    int rows = 20;
+    ui::View body(ui::Context& ctx) const {
+        auto taps = ctx.state<int>("taps", 0);
+        auto text = ctx.state<std::string>("text", "");
+        auto* n = resolves;
+        std::vector<ui::View> column{
+            ui::TimelineView(ui::TimelineSchedule::explicitDates({}), [n](const ui::TimelineContext&) { return ++*n, ui::Text("reader"); }),
+            ui::Button("tap " + std::to_string(taps.get()), [taps] { taps.set(taps.get() + 1); }).accessibilityIdentifier("tap"),
+            ui::TextField("say", text.binding()).focused(ui::Binding<bool>([] { return true; }, [](bool) {})).accessibilityIdentifier("field")};
+        for (int i = 0; i < rows; ++i) column.push_back(ui::view(ResolveCountRow{i}).id(i));
+        return ui::VStack(std::move(column));
+    }
+};
+// A component that cannot be compared (it holds a closure), at the root, over a child with state of its own.
+struct UncomparableRoot {
+    std::function<void()> hook;
+    int* evaluations;
+    ui::View body(ui::Context&) const {
+        ++*evaluations;
+        return ui::VStack({ui::Text("root"), ui::view(Counter{"child"})});
+    }
+};
+// The same, its body reading the clock or not, over a timeline that ticks each second.
+struct TimedRoot {
+    std::function<void()> hook;
+    bool readsClock;
+    double lateAt;
+    int* evaluations;
+    ui::View body(ui::Context&) const {
+        ++*evaluations;
+        const bool late = readsClock && platform::loop::Clock::current().now() >= lateAt;
+        return ui::VStack({ui::Text(late ? "late" : "early"),
+                           ui::TimelineView(ui::TimelineSchedule::periodic(0, 1), [](const ui::TimelineContext&) { return ui::Text("tick"); }),
+                           ui::view(Counter{"child"})});
+    }
+};
+}  // namespace
+
+// A window's host (its handler resolves at once, as a hosting view does) resolves once for what a layout's
+// appearing rows change together, once for a tap, once for a typed character, and not at all for a key nobody
+// takes.
+TEST(Host, AWindowsHostResolvesOnceForEachChangeOfThePerson) {
+    int resolves = 0;
+    ui::Host h(ui::view(ResolveCountScreen{&resolves}));
+    h.setInvalidationHandler([&] { h.update(); });
+    h.layout({300, 0});
+    EXPECT_TRUE(h.find(ui::byText("on 19")));
+    EXPECT_LE(resolves, 2) << "twenty rows starting their motion are one change";
+    struct Case { const char* name; std::function<bool()> act; int resolves; };
+    const std::vector<Case> cases = {
+        {"a tap", [&] { return h.tap(ui::byId("tap")); }, 1},
+        {"a typed character", [&] { return h.keyInput(ui::KeyEquivalent::character('x'), ui::EventModifiers::none, "x"); }, 1},
+        {"delete", [&] { return h.keyInput(ui::KeyEquivalent::deleteKey(), ui::EventModifiers::none, ""); }, 1},
+        {"a key nobody takes", [&] { return !h.pressKey(ui::KeyEquivalent::character('q'), ui::EventModifiers::command); }, 0},
+    };
+    for (const auto& c : cases) {
+        int before = resolves;
+        EXPECT_TRUE(c.act()) << c.name;
+        EXPECT_EQ(resolves - before, c.resolves) << c.name;
+    }
+    EXPECT_TRUE(h.find(ui::byText("tap 1")));
+    EXPECT_EQ(h.find(ui::byId("field")).value(), "");
+    // A host without a handler still resolves after an action, whatever the action changed.
+    ui::Host plain(ui::view(ResolveCountScreen{&resolves, 2}));
+    plain.layout({300, 0});
+    int before = resolves;
+    EXPECT_TRUE(plain.tap(ui::byId("tap")));
+    EXPECT_EQ(resolves - before, 1);
+    EXPECT_TRUE(plain.find(ui::byText("tap 1")));
+}
+
+// The very view a component was made from is the same value even when it cannot be compared: a change under
+// it does not run its body again.
+TEST(Host, AComponentThatCannotBeComparedIsKeptWhenItIsTheSameView) {
+    int evaluations = 0;
+    ui::Host h(ui::view(UncomparableRoot{[] {}, &evaluations}));
+    h.layout({200, 0});
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_TRUE(h.tap(ui::byId("add")));
+    EXPECT_TRUE(h.find(ui::byText("child 1")));
+    EXPECT_EQ(evaluations, 1) << "only the child whose state changed ran again";
+    h.setRoot(ui::view(UncomparableRoot{[] {}, &evaluations}));
+    h.layout({200, 0});
+    EXPECT_EQ(evaluations, 2) << "a new view of it runs again";
+}
+
+// A kept body that read the clock runs again once time has moved, as nothing else would tell it: on the
+// timeline's tick, or on a change under it. One that did not read it stays kept on the tick.
+TEST(Host, AKeptBodyThatReadTheClockRunsAgainOnceTimeHasMoved) {
+    platform::loop::ManualClock clock;
+    for (bool readsClock : {true, false}) {
+        SCOPED_TRACE(readsClock ? "reads the clock" : "does not read the clock");
+        int evaluations = 0;
+        ui::Host h(ui::view(TimedRoot{[] {}, readsClock, clock.now() + 5, &evaluations}));
+        h.layout({200, 0});
+        EXPECT_EQ(evaluations, 1);
+        EXPECT_TRUE(h.tap(ui::byId("add")));
+        EXPECT_EQ(evaluations, 1) << "time has not moved: the body stands";
+        clock.advance(6);
+        h.update();
+        EXPECT_EQ(bool(h.find(ui::byText("late"))), readsClock);
+        EXPECT_EQ(evaluations, readsClock ? 2 : 1);
+        clock.advance(0.5);   // between ticks: a change under it
+        EXPECT_TRUE(h.tap(ui::byId("add")));
+        EXPECT_TRUE(h.find(ui::byText("child 2")));
+        EXPECT_EQ(evaluations, readsClock ? 3 : 1);
+    }
+}

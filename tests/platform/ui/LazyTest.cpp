@@ -450,3 +450,60 @@ TEST(LazyStack, WhatRowsReadWhenMadeStillRedrawsThemAfterADeeperChange) {
     h.layout({200, 0});
     EXPECT_EQ(h.find(ui::byId("row-1")).text(), "row 1 two");
 }
+
+namespace {
+// Rows of two heights, identified by the stack itself, under a reader that scrolls to any of them.
+struct ScrollToUnmade {
+    int count;
+    std::optional<ui::ScrollProxy>* proxy;
+    std::vector<std::string>* log;
+    ui::View body(ui::Context&) const {
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i) ids.push_back("r" + std::to_string(i));
+        auto* l = log;
+        auto rows = ui::LazyVStack(ui::HAlign::leading, 2, ids, [l](int i) {
+            return ui::Text("row " + std::to_string(i))
+                .frame(ui::Frame().height(i % 3 ? 20 : 44))
+                .onAppear([l, i] { l->push_back("appear " + std::to_string(i)); })
+                .accessibilityIdentifier("row-" + std::to_string(i));
+        });
+        auto* p = proxy;
+        return ui::ScrollViewReader([p, rows](const ui::ScrollProxy& sp) {
+            *p = sp;
+            return ui::ScrollView(rows).frame(ui::Frame().height(120)).accessibilityIdentifier("scroll");
+        });
+    }
+};
+}  // namespace
+
+// A reader scrolls to a row the stack has not made: the rows around it are made (only those) and it stands at
+// the anchor as a made row would.
+TEST(LazyStack, AReaderScrollsToARowNotMadeYet) {
+    std::optional<ui::ScrollProxy> proxy;
+    std::vector<std::string> log;
+    ui::Host h(ui::view(ScrollToUnmade{400, &proxy, &log}));
+    h.layout({200, 0});
+    ASSERT_TRUE(proxy);
+    EXPECT_FALSE(h.find(ui::byId("row-300")));
+    struct Case { int row; ui::UnitPoint anchor; };
+    for (auto c : {Case{300, ui::UnitPoint::center()}, Case{7, ui::UnitPoint::top()}, Case{399, ui::UnitPoint::bottom()},
+                   Case{150, ui::UnitPoint::top()}}) {
+        SCOPED_TRACE(c.row);
+        proxy->scrollTo("r" + std::to_string(c.row), c.anchor);
+        h.layout({200, 0});
+        auto scroll = h.find(ui::byId("scroll")).frame();
+        auto row = h.find(ui::byId("row-" + std::to_string(c.row)));
+        ASSERT_TRUE(row);
+        auto f = row.frame();
+        EXPECT_NEAR(f.y - scroll.y, c.anchor.y * (scroll.height - f.height), 0.5) << "at its anchor";
+        int made = 0;
+        for (int i = 0; i < 400; ++i) made += bool(h.find(ui::byId("row-" + std::to_string(i))));
+        EXPECT_LE(made, 30) << "only the rows around it";
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "appear 200"), 0) << "the rows passed over were never made";
+    // An identity the stack does not hold scrolls nothing.
+    auto before = h.find(ui::byId("row-150")).frame();
+    proxy->scrollTo("nobody", ui::UnitPoint::top());
+    h.layout({200, 0});
+    EXPECT_EQ(h.find(ui::byId("row-150")).frame(), before);
+}
