@@ -199,7 +199,9 @@ std::optional<std::string> QuestionModel::Question::knownAskTitle() const {
 std::string QuestionModel::Question::sessionTitle() const {
     static const platform::base::Regex lead(R"(^\s*(?:#+\s*|Task:\s*|派工[：:]\s*)+)");
     static const platform::base::Regex marks("[*`#\"“”]");
-    std::string t = title.value_or("");
+    // A label of one line: its head is all a view shows, so a huge title costs no more than that.
+    static const std::string none;
+    std::string t = QuestionView::clip(title ? *title : none);
     t = lead.replaceAll(t, "");
     t = marks.replaceAll(t, "");
     t = Text::trim(t);
