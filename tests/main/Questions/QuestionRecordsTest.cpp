@@ -223,7 +223,8 @@ TEST(QuestionRecords, SessionTitleAndTaskTitle) {
     // A huge title gives its head, cut at a character, not the whole text worked through.
     const std::string huge = "## Task: " + std::string(3990, 'a') + "\u00e9" + std::string(8 << 20, 'b');
     const std::string label = decoded(with(question("q"), "title", huge)).sessionTitle();
-    EXPECT_EQ(label, std::string(3990, 'a') + "\u2026");
+    EXPECT_EQ(label.size(), 3990u + 3u);
+    EXPECT_TRUE(label == std::string(3990, 'a') + "\u2026");   // not printed: it may be megabytes
     EXPECT_FALSE(decoded(with(question("q"), "ask_title", " \n ")).knownAskTitle());
     EXPECT_EQ(decoded(with(question("q"), "ask_title", " Ship ")).knownAskTitle(), " Ship ");
 }
