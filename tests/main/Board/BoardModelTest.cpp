@@ -17,6 +17,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "tests/support/FileOpens.hpp"
 #include "tests/main/Board/BoardSamples.hpp"
 #include "tests/main/Board/BoardWorld.hpp"
 
@@ -239,17 +240,9 @@ TEST(BoardModel, AFileThatFailedIsNotReadAgainUntilItChanges) {
     w.pollUntilRead();
     EXPECT_TRUE(m.loadError.get());
 
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, w.boardPath().c_str(), IN_OPEN), 0);
-    auto opens = [&] {
-        int n = 0;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
-        return n;
-    };
+    mvtest::FileOpens watch;
+    ASSERT_GE(watch.watch(w.boardPath()), 0);
+    auto opens = [&] { return watch.take(); };
     for (int i = 0; i < 3; ++i) {
         w.clock.advance(1.0);
         m.poll();
@@ -262,7 +255,6 @@ TEST(BoardModel, AFileThatFailedIsNotReadAgainUntilItChanges) {
     w.pollUntilRead();
     EXPECT_EQ(opens(), 1);
     EXPECT_TRUE(m.loadError.get());
-    ::close(watch);
 }
 
 TEST(BoardModel, RefusedFilesKeepTheLastGoodSnapshot) {

@@ -21,6 +21,7 @@
 #include "platform/loop/RunLoop.hpp"
 #include "main/Sync/NodeLocator.hpp"
 #include "main/Sync/KernelPaths.hpp"
+#include "tests/support/FileOpens.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -149,23 +150,14 @@ TEST(LocalSessionsModel, TheListIsReadWhenItChangedAndALargeOneOffTheMainThread)
     EXPECT_FALSE(w.model.snapshot.get());
 
     const std::string path = w.peers.runDir() + "/frontier.json";
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-    auto opens = [&] {
-        int n = 0;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
-        return n;
-    };
+    mvtest::FileOpens watch;
+    ASSERT_GE(watch.watch(path), 0);
+    auto opens = [&] { return watch.take(); };
     for (int i = 0; i < 3; ++i) {
         w.clock.advance(1);
         w.model.poll();
     }
     EXPECT_EQ(opens(), 0) << "an unchanged file was read again";
-    ::close(watch);
 
     Json many = Json::array();
     for (int i = 0; i < 4000; ++i) many.push_back(sessionsTestSession("s" + std::to_string(i)));

@@ -19,6 +19,7 @@
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "tests/support/FileOpens.hpp"
 #include "tests/main/PeerWorld.hpp"
 
 namespace mv {
@@ -108,16 +109,8 @@ TEST(MacConfigStore, UnusableAndNewerFiles) {
 // another version, whether it parsed or not; a rewrite in place of the same size is another version.
 TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
     ConfigWorld w;
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    auto opens = [&] {
-        int n = 0;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
-        return n;
-    };
+    mvtest::FileOpens watch;
+    auto opens = [&] { return watch.take(); };
     struct Case {
         const char* name;
         const char* text;
@@ -130,7 +123,7 @@ TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
         SCOPED_TRACE(c.name);
         w.write(c.text);
         std::this_thread::sleep_for(std::chrono::milliseconds(70));
-        const int wd = ::inotify_add_watch(watch, w.file().c_str(), IN_OPEN);
+        const int wd = watch.watch(w.file());
         ASSERT_GE(wd, 0);
         EXPECT_EQ(MacConfigStore::read(w.defaults()).unusable, c.unusable);
         EXPECT_EQ(opens(), 1);
@@ -139,7 +132,7 @@ TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
             EXPECT_FALSE(MacConfigStore::read(w.defaults()).values.agentUse);
         }
         EXPECT_EQ(opens(), 0) << "an unchanged file was read again";
-        ::inotify_rm_watch(watch, wd);
+        watch.unwatch(wd);
     }
     // Rewritten in place to the same size and modification time: read again.
     const auto before = pb::stat(w.file());
@@ -149,7 +142,6 @@ TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
     const auto after = MacConfigStore::read(w.defaults());
     EXPECT_FALSE(after.unusable);
     EXPECT_EQ(after.values.revision, 77);
-    ::close(watch);
 }
 
 TEST(MacConfigStore, Migration) {
