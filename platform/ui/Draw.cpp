@@ -45,7 +45,49 @@ void applyStroke(cairo_t* cr, const StrokeStyle& st) {
     if (!st.dash.empty()) cairo_set_dash(cr, st.dash.data(), int(st.dash.size()), st.dashPhase);
     else cairo_set_dash(cr, nullptr, 0, 0);
 }
+
+// Strokes, glyphs and symbols reach a little past their frames.
+constexpr double kOverhang = 16;
+
+// The part of the window a subtree draws in: the union of its frames, or none when a part of it may draw
+// outside its frame (a scale or rotation, a platform view's own drawing).
+bool addDrawnArea(const Element& e, Rect& area, bool& any) {
+    if (e.inactive) return true;
+    if (e.as<PlatformViewNode>()) return false;
+    if (auto* fx = e.as<EffectNode>(); fx && (fx->type == EffectNode::Type::scale || fx->type == EffectNode::Type::rotation))
+        return false;
+    const Rect& f = e.frame;
+    if (f.width > 0 || f.height > 0) {
+        if (!any) area = f;
+        else {
+            double x0 = std::min(area.x, f.x), y0 = std::min(area.y, f.y);
+            area = {x0, y0, std::max(area.maxX(), f.maxX()) - x0, std::max(area.maxY(), f.maxY()) - y0};
+        }
+        any = true;
+    }
+    if (e.as<ScrollNode>()) return true;   // it clips its content to its frame
+    for (const auto& c : e.children)
+        if (!addDrawnArea(*c, area, any)) return false;
+    return true;
+}
 }  // namespace
+
+void clipToDrawn(cairo_t* cr, const Element& e, double spread) {
+    cairo_save(cr);
+    Rect area;
+    bool any = false;
+    if (!addDrawnArea(e, area, any)) return;
+    if (!any) area = {e.frame.x, e.frame.y, 0, 0};
+    clipToRect(cr, area.insetBy(-(spread + kOverhang), -(spread + kOverhang)));
+}
+
+void clipToRect(cairo_t* cr, const Rect& r) {
+    // Whole points: at any whole scale the clip falls on pixel edges and cuts no antialiased edge in two.
+    double x0 = std::floor(r.x), y0 = std::floor(r.y), x1 = std::ceil(r.maxX()), y1 = std::ceil(r.maxY());
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+}
 
 void Painter::drawElement(const Element& e) {
     if (e.inactive) return;
@@ -103,12 +145,15 @@ void EffectNode::draw(const Element& e, Painter& p) const {
     case Type::opacity:
         if (a <= 0) return;
         if (a >= 1) return p.drawElement(c);
+        clipToDrawn(cr, c);
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, a);
+        cairo_restore(cr);
         return;
     case Type::shadow: {
+        clipToDrawn(cr, c, shadow.radius + std::fabs(shadow.x) + std::fabs(shadow.y));
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pattern_t* content = cairo_pop_group(cr);
@@ -131,6 +176,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         cairo_set_source(cr, content);
         cairo_paint(cr);
         cairo_pattern_destroy(content);
+        cairo_restore(cr);
         return;
     }
     case Type::clip:
@@ -142,6 +188,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         cairo_restore(cr);
         return;
     case Type::mask: {
+        clipToDrawn(cr, c);   // what the mask lets through is the content's
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pattern_t* content = cairo_pop_group(cr);
@@ -152,6 +199,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         cairo_mask(cr, m);
         cairo_pattern_destroy(content);
         cairo_pattern_destroy(m);
+        cairo_restore(cr);
         return;
     }
     case Type::scale:
@@ -193,19 +241,23 @@ void ButtonNode::draw(const Element& e, Painter& p) const {
     bool enabled = e.env.get(env::isEnabled);
     bool custom = e.env.get(buttonStyleKey).isCustom();
     if (enabled || custom) return p.drawChildren(e);
+    clipToDrawn(p.cr, e);
     cairo_push_group(p.cr);
     p.drawChildren(e);
     cairo_pop_group_to_source(p.cr);
     cairo_paint_with_alpha(p.cr, 0.45);
+    cairo_restore(p.cr);
 }
 
 // A switch or check box that cannot be used is drawn faded, as a disabled button is.
 void ToggleNode::draw(const Element& e, Painter& p) const {
     if (e.env.get(env::isEnabled)) return p.drawChildren(e);
+    clipToDrawn(p.cr, e);
     cairo_push_group(p.cr);
     p.drawChildren(e);
     cairo_pop_group_to_source(p.cr);
     cairo_paint_with_alpha(p.cr, 0.45);
+    cairo_restore(p.cr);
 }
 
 Size ProgressNode::size(Element& e, const Proposal& p, Layouter&) const {

@@ -674,6 +674,11 @@ void addPath(cairo_t* cr, const Path& p);
 // `stepsPerCurve` straight pieces: for lengths, trims, points along it and the bounds of its curves.
 std::vector<std::vector<Point>> polylines(const Path& p, int stepsPerCurve = 24);
 void setSource(cairo_t* cr, const Rgba& c);
+// Saves, then clips to the part of the window an element draws in, `spread` points wider on every side (a
+// shadow's reach): a group pushed inside, and the paint that puts it back, cost that part's pixels and not the
+// whole window's (a switch's knob would cost a window 17 times over). Ended with cairo_restore.
+void clipToDrawn(cairo_t* cr, const Element& e, double spread = 0);
+void clipToRect(cairo_t* cr, const Rect& r);   // to whole points around r
 Rgba resolveStyle(const ShapeStyle& s, const Environment& env);
 
 // Environment keys of the layer's own
