@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Snapshot.hpp"
@@ -34,6 +35,11 @@ PangoLayout* layoutFor(cairo_t* cr, const std::string& text, double size, bool b
 
 double textWidth(const std::string& text, double size, bool bold) {
     if (text.empty()) return 0;
+    // A status item's title is measured at every look at the menu bar: the same few texts, laid out once each.
+    thread_local std::map<std::tuple<std::string, double, bool>, double> measured;
+    auto key = std::make_tuple(text, size, bold);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    if (measured.size() >= 256) measured.clear();
     auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     auto* cr = cairo_create(surface);
     auto* layout = layoutFor(cr, text, size, bold);
@@ -42,6 +48,7 @@ double textWidth(const std::string& text, double size, bool bold) {
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    if (text.size() <= 4096) measured.emplace(std::move(key), w);
     return w;
 }
 
@@ -175,11 +182,10 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
-    // The window's group only as large as what it draws (its shadow falls 4 below); a group the size of the
-    // screen costs a screen's pixels to clear and to lay down for every window.
+    // Drawn straight onto the window's own picture, which starts clear: a group of its size laid down over
+    // nothing would give the same pixels for another picture's worth of memory and a pass over all of them.
     cairo_rectangle(cr, std::floor(f.x) - 2, std::floor(f.y) - 2, std::ceil(f.width) + 4, std::ceil(f.height) + 8);
     cairo_clip(cr);
-    cairo_push_group(cr);
     bool titled = w.isTitled();
     double radius = titled ? 10 : 0;
     if (w.isOpaque || titled) {
@@ -226,10 +232,6 @@ void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
     }
-    cairo_pattern_t* drawn = cairo_pop_group(cr);
-    cairo_set_source(cr, drawn);
-    cairo_paint(cr);
-    cairo_pattern_destroy(drawn);
     cairo_restore(cr);
 }
 
