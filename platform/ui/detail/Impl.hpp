@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,8 +49,14 @@ struct Element {
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
 
     const Node& n() const { return *node; }
+    // Most kinds are final: their exact type answers, without a walk of the class tree on every look.
     template <class T>
-    const T* as() const { return dynamic_cast<const T*>(node.get()); }
+    const T* as() const {
+        if constexpr (std::is_final_v<T>)
+            return node && typeid(*node) == typeid(T) ? static_cast<const T*>(node.get()) : nullptr;
+        else
+            return dynamic_cast<const T*>(node.get());
+    }
 };
 
 struct Attrs;
