@@ -207,9 +207,9 @@ TEST(Drawing, DynamicColoursFollowTheScheme) {
 }
 
 namespace {
-// The pixels of a host's picture at scale 1, as 0xAARRGGBB words.
-std::vector<uint32_t> drawnPixels(ui::Host& h, int& width) {
-    std::string png = h.pngBytes(1, ui::Color::hex(0xFFFFFF));
+// The pixels of a host's picture (on white), as 0xAARRGGBB words.
+std::vector<uint32_t> drawnPixels(ui::Host& h, int& width, double scale = 1) {
+    std::string png = h.pngBytes(scale, ui::Color::hex(0xFFFFFF));
     struct R { const std::string* s; size_t pos = 0; } r{&png};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream([](void* c, unsigned char* d, unsigned len) {
         auto* rr = static_cast<R*>(c);
@@ -325,6 +325,54 @@ TEST(Drawing, AGroupCostsItsOwnAreaNotTheWindows) {
         for (size_t i = 0; i < small.pixels.size(); ++i)
             differ += small.pixels[i] != big.pixels[(i / small.width) * 1000 + i % small.width];
         EXPECT_EQ(differ, 0u) << name << ": pixels unlike those drawn in a window of its own size";
+    }
+}
+
+// A shadow falls the same way whether its content is alone in the picture or a corner of a large window:
+// every copy of the silhouette and the content itself, down to content that overflows its frame.
+TEST(Drawing, AShadowIsTheSameAloneAsInALargeWindow) {
+    auto on = ui::Binding<bool>::constant(true);
+    const std::string longText = "A text much longer than the little frame it is given, so it runs over below it";
+    struct Case {
+        const char* name;
+        ui::View subject;
+    } cases[] = {
+        {"switch", ui::Toggle("On", on).toggleStyle("switch").labelsHidden()},
+        {"offset card", ui::RoundedRectangle(8).fill(ui::Color::hex(0x3366CC)).frame(60, 40).shadow(ui::Color::black().opacity(0.3), 6, 4, 5)},
+        {"clear shadow", ui::Circle().fill(ui::Color::hex(0xCC3333)).frame(30, 30).shadow(ui::Color::black().opacity(0), 6, 0, 2)},
+        {"overflowing text", ui::Text(longText).frame(90, 10).shadow(ui::Color::black().opacity(0.4), 3, 0, 2)},
+        {"nested", ui::Circle().fill(ui::Color::hex(0x33AA55)).frame(20, 20).shadow(ui::Color::black().opacity(0.5), 2, 3, 3)
+                       .padding(6).shadow(ui::Color::hex(0x0000FF).opacity(0.3), 8, -4, 6)},
+        {"scaled", ui::Rectangle().fill(ui::Color::hex(0x884400)).frame(30, 20).shadow(ui::Color::black().opacity(0.4), 4, 2, 2)
+                       .scaleEffect(1.7)},
+    };
+    constexpr double kBox = 200, kScale = 2;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Host alone(c.subject.frame(kBox, kBox));
+        ui::Host window(c.subject.frame(kBox, kBox).frame(ui::Frame().width(700).height(520).alignment(ui::Alignment::bottomTrailing())));
+        alone.layout({0, 0});
+        window.layout({0, 0});
+        int aw = 0, ww = 0;
+        auto a = drawnPixels(alone, aw, kScale), w = drawnPixels(window, ww, kScale);
+        ASSERT_EQ(aw, int(kBox * kScale));
+        ASSERT_EQ(ww, int(700 * kScale));
+        const int wh = int(w.size()) / ww, ah = int(a.size()) / aw;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < ah; ++y)
+            for (int x = 0; x < aw; ++x) {
+                const uint32_t pa = a[size_t(y) * aw + x], pw = w[size_t(wh - ah + y) * ww + (ww - aw + x)];
+                differing += pa != pw;
+                inked += pa != 0xFFFFFFFFu;
+            }
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(differing, 0);
+        // Nothing of it anywhere else in the window.
+        int outside = 0;
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
+                if ((y < wh - ah || x < ww - aw) && w[size_t(y) * ww + x] != 0xFFFFFFFFu) ++outside;
+        EXPECT_EQ(outside, 0);
     }
 }
 
