@@ -206,6 +206,35 @@ void QuestionPanel::update() {
     placeOverflow(more, placed);
 }
 
+namespace {
+
+bool coversAny(const ak::Rect& f, const std::vector<ak::Rect>& others) {
+    return std::any_of(others.begin(), others.end(), [&](const ak::Rect& o) { return ak::intersects(o, f); });
+}
+
+// Where the overflow line goes: moved off the panels from the corner as a panel would be. Those moves give up
+// once the corner's column and the row under it are full, over the last panel's header; the line is short, so
+// then it goes just under or over a panel, in line with its right edge, where it covers none.
+ak::Rect overflowSpot(const ak::Size& size, const std::vector<ak::Rect>& panels) {
+    const ak::Rect moved = QuestionPanel::clear(QuestionPanel::corner(size), panels);
+    if (!coversAny(moved, panels)) return moved;
+    constexpr double gap = QuestionPanel::kGap, margin = QuestionPanel::kMargin;
+    for (const auto& p : panels) {
+        auto s = QuestionPanel::screen(p);
+        if (!s) continue;
+        const ak::Rect& v = s->visibleFrame;
+        for (double y : {p.minY() - gap - size.height, p.maxY() + gap}) {
+            const ak::Rect f{p.maxX() - size.width, y, size.width, size.height};
+            const bool onScreen = f.minX() >= v.minX() + margin && f.maxX() <= v.maxX() - margin &&
+                                  f.minY() >= v.minY() + margin && f.maxY() <= v.maxY() - margin;
+            if (onScreen && !coversAny(f, panels)) return f;
+        }
+    }
+    return moved;
+}
+
+}  // namespace
+
 void QuestionPanel::placeOverflow(int more, const std::vector<ak::Rect>& avoiding) {
     if (more <= 0) {
         if (overflow && overflow->isVisible()) overflow->orderOut();
@@ -225,7 +254,7 @@ void QuestionPanel::placeOverflow(int more, const std::vector<ak::Rect>& avoidin
         overflow->setContentView(m_overflowHost);
     }
     const double height = std::max(m_overflowHost->fittingSize().height, 36.0);
-    ak::Rect target = clear(corner({kWidth, height}), avoiding);
+    ak::Rect target = overflowSpot({kWidth, height}, avoiding);
     if (!(ak::integral(target) == ak::integral(overflow->frame()))) overflow->setFrame(target, true);
     if (!overflow->isVisible()) overflow->orderFrontRegardless();
 }

@@ -101,9 +101,16 @@ TEST(BoardStandalone, PagesWithoutEndStopAtTheLoadsTimeLimit) {
     BoardStandaloneWorld w(Json::object(), {{"subtasksEndless", "inbox"}});
     std::optional<bool> confirmed;
     w.model->perform("completeSubtask", {{"subtask_id", "s"}}, [&](bool ok) { confirmed = ok; });
-    ASSERT_TRUE(BoardWorld::waitFor([&] { return w.listCalls().size() >= 3; }));   // the service's own log
-    EXPECT_TRUE(w.model->busy.get());
-    w.clock.advance(VondAsksModel::kStandaloneTimeLimit);
+    // In steps shorter than one page's own limit, each after the service handed out pages since the last: only
+    // the load's one limit over all its pages can end it.
+    static_assert(VondAsksModel::kStandaloneTimeLimit / 3 < VondAsksModel::kCommandTimeLimit);
+    for (int step = 0; step < 4; ++step) {
+        const size_t asked = w.listCalls().size();
+        ASSERT_TRUE(BoardWorld::waitFor([&] { return confirmed || w.listCalls().size() >= asked + 3; }));   // the service's own log
+        if (confirmed) break;
+        EXPECT_TRUE(w.model->busy.get());
+        w.clock.advance(VondAsksModel::kStandaloneTimeLimit / 3 + 0.1);
+    }
     ASSERT_TRUE(BoardWorld::waitFor([&] { return confirmed.has_value(); }));
     EXPECT_FALSE(w.model->busy.get());
     EXPECT_EQ(w.model->message.get(), "Your separate subtasks haven't synced yet. Try again shortly.");

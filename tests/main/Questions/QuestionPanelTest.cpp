@@ -261,6 +261,39 @@ TEST_F(QuestionPanelTest, SessionlessQuestionsShareAPanelAndPanelsAreCapped) {
     EXPECT_EQ(panels->overflowCount(), 0);
 }
 
+// The overflow line covers no panel wherever the panels stand: beside the agent's window, or down and across from
+// the corner when no window is found, where the panels' own moves run out of room at the last panel's header.
+TEST_F(QuestionPanelTest, TheOverflowLineCoversNoPanel) {
+    struct Case {
+        const char* what;
+        Json world;
+        ak::Rect screen;
+    };
+    const Case cases[] = {
+        {"beside the agent's window", questionPanelWorld(), {0, 0, 1440, 900}},
+        {"from the corner", Json{{"apps", Json::array()}}, {0, 0, 1440, 900}},
+        {"from the corner of a taller screen", Json{{"apps", Json::array()}}, {0, 0, 1512, 982}},
+    };
+    std::vector<Json> qs;
+    for (int i = 0; i < 12; ++i) qs.push_back(desktopQuestion("q" + std::to_string(i), "s-" + std::to_string(i)));
+    writeQuestions(list(qs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ak::testing::setScreens({ak::Screen::make(c.screen)});
+        desk::Desktop::setShared(desk::localDesktop(c.world));
+        AgentWindow::elsewhere().clear();
+        panels = std::make_unique<QuestionPanel>(*store);
+        panels->start();
+        panels->update();
+        ASSERT_EQ(panels->panels.size(), QuestionPanel::kMaxPanels);
+        ASSERT_TRUE(panels->overflow && panels->overflow->isVisible());
+        const ak::Rect line = panels->overflow->frame();
+        EXPECT_EQ(ak::intersection(line, c.screen), line) << "on the screen";
+        for (const auto& [key, panel] : panels->panels)
+            EXPECT_FALSE(ak::intersects(panel->window->frame(), line)) << key;
+    }
+}
+
 // Ten thousand options: the panel is held to the screen (900 pt here) and what does not fit scrolls inside it;
 // the find field is reached by scrolling and narrows the list to the one wanted.
 TEST_F(QuestionPanelTest, AHugeOptionListStaysOnTheScreenAndScrolls) {
