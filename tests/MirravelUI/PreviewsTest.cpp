@@ -10,6 +10,7 @@
 #include "platform/base/Bundle.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
+#include "tests/support/Wording.hpp"
 
 namespace {
 
@@ -61,23 +62,6 @@ std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language languag
     return host.texts();
 }
 
-// An English sentence holds one of the little words no name, command or token is made of.
-bool readsAsEnglish(const std::string& text) {
-    static const std::set<std::string> little = {"a", "an", "the", "is", "are", "was", "of", "for", "to", "in", "on",
-                                                 "at", "by", "it", "and", "or", "not", "with", "this", "that"};
-    std::string word;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ' ';
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-            word += char(c | 0x20);
-        } else {
-            if (little.count(word)) return true;
-            word.clear();
-        }
-    }
-    return false;
-}
-
 // A Chinese picture shows its sample records and the library's words in Chinese: no sentence of it is the
 // English one its English picture shows.
 TEST_P(MirravelUIPreviews, ChinesePicturesHoldNoEnglishSentence) {
@@ -86,7 +70,7 @@ TEST_P(MirravelUIPreviews, ChinesePicturesHoldNoEnglishSentence) {
         if (previewArea(p.file) != GetParam()) continue;
         const auto en = previewTexts(p, ui::Language::en);
         for (const auto& text : previewTexts(p, ui::Language::zh))
-            if (readsAsEnglish(text)) EXPECT_EQ(std::find(en.begin(), en.end(), text), en.end()) << p.name << ": " << text;
+            if (mvtest::readsAsEnglish(text)) EXPECT_EQ(std::find(en.begin(), en.end(), text), en.end()) << p.name << ": " << text;
     }
 }
 

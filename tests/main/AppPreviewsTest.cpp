@@ -13,6 +13,7 @@
 #include "platform/base/Places.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
+#include "tests/support/Wording.hpp"
 
 namespace {
 
@@ -36,23 +37,6 @@ std::vector<std::string> previewTexts(const ui::Preview& p, ui::Language languag
         for (const auto& t : box.texts())
             if (auto at = std::find(texts.begin(), texts.end(), t); at != texts.end()) texts.erase(at);
     return texts;
-}
-
-// An English sentence holds one of the little words no name, command or path is made of.
-bool readsAsEnglish(const std::string& text) {
-    static const std::set<std::string> little = {"a", "an", "the", "is", "are", "was", "of", "for", "to", "in", "on",
-                                                 "at", "by", "it", "and", "or", "not", "with", "this", "that"};
-    std::string word;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ' ';
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-            word += char(c | 0x20);
-        } else {
-            if (little.count(word)) return true;
-            word.clear();
-        }
-    }
-    return false;
 }
 
 bool shows(const std::vector<std::string>& texts, const std::string& t) {
@@ -80,7 +64,7 @@ TEST_P(AppPreviews, DrawInBothLanguagesEachInItsOwn) {
         // made in the picture's language.
         const auto en = previewTexts(p, ui::Language::en);
         for (const auto& text : previewTexts(p, ui::Language::zh, false))
-            if (readsAsEnglish(text)) EXPECT_FALSE(shows(en, text)) << p.name << ": " << text;
+            if (mvtest::readsAsEnglish(text)) EXPECT_FALSE(shows(en, text)) << p.name << ": " << text;
     }
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(ui::Host::unknownSymbols(), std::vector<std::string>{});
