@@ -1,5 +1,5 @@
 // bench/float: the float itself, open over 500 sessions, while a person types into its command line.
-//   cmake --build --preset dev --target float && taskset -c 0,1 build/bench/float [--sessions N] [--rounds N]
+//   cmake --build --preset dev --target float && taskset -c 2,3 build/bench/float [--sessions N] [--rounds N]
 // The float panel is the application's own: its window under the mark, its content fitted and refitted to the
 // window, and the capture model that keeps the draft on disk. Every keystroke goes through the window's key
 // route as the person's keys do (typed letters, delete, the arrows over the hits, Tab into the wait picker and

@@ -326,48 +326,59 @@ bool outsideBusyNs(const std::string& schedstat, int64_t& ns, int64_t* running =
 
 int outsideStall(pid_t pid, double seconds) {
     const std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
-    int64_t busy = 0;
-    if (!outsideBusyNs(file, busy)) {
+    int64_t busy = 0, ran = 0;
+    if (!outsideBusyNs(file, busy, &ran)) {
         std::fprintf(stderr, "outside: no thread %d\n", pid);
         return 1;
     }
-    int64_t ran = 0;
-    outsideBusyNs(file, busy, &ran);
     const auto start = Clock::now();
     auto last = start;
     const auto end = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    double stretch = 0, longest = 0, longestAt = 0;
-    // The same for the time it ran alone: a stretch spent waiting for a processor (the application's own workers
-    // on the same cores, or other programs) is the machine's, not the main thread's work.
+    // Monotonic seconds, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with: a profile of the run
+    // then names what the main thread did in each long stretch.
+    const auto mono = [](Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); };
+    struct Stretch {
+        double from = 0, busyMs = 0, ranMs = 0;
+    };
+    Stretch now;
+    std::vector<Stretch> stretches;
+    // The time it ran alone, throughout: a stretch spent waiting for a processor (the application's own workers on
+    // the same cores, or other programs) is the machine's, not the main thread's work.
     double running = 0, longestRunning = 0, longestRunningAt = 0;
-    std::vector<double> stretches;
     while (last < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        int64_t now = 0, nowRan = 0;
-        if (!outsideBusyNs(file, now, &nowRan)) break;
+        int64_t busyNow = 0, ranNow = 0;
+        if (!outsideBusyNs(file, busyNow, &ranNow)) break;
         auto t = Clock::now();
-        const double wall = outsideMs(last, t), used = (now - busy) / 1e6, on = (nowRan - ran) / 1e6;
-        const double at = outsideMs(start, t) / 1000;
+        const double wall = outsideMs(last, t), used = (busyNow - busy) / 1e6, on = (ranNow - ran) / 1e6;
         // Busy for (nearly) the whole interval: the stretch goes on; else it ends with the part it was busy.
-        if (used >= wall * 0.9) stretch += wall;
+        if (now.busyMs == 0) now.from = mono(last);
+        now.ranMs += on;
+        if (used >= wall * 0.9) now.busyMs += wall;
         else {
-            if (stretch > 0) stretches.push_back(stretch + used);
-            if (stretch + used > longest) longest = stretch + used, longestAt = at;
-            stretch = 0;
+            if (now.busyMs > 0) stretches.push_back({now.from, now.busyMs + used, now.ranMs});
+            now = {};
         }
-        if (stretch > longest) longest = stretch, longestAt = at;
         if (on >= wall * 0.9) running += wall;
         else running = 0;
-        if (running > longestRunning) longestRunning = running, longestRunningAt = at;
-        busy = now;
-        ran = nowRan;
+        if (running > longestRunning) longestRunning = running, longestRunningAt = outsideMs(start, t) / 1000;
+        busy = busyNow;
+        ran = ranNow;
         last = t;
     }
-    if (stretch > 0) stretches.push_back(stretch);
-    std::sort(stretches.begin(), stretches.end());
-    std::printf("outside: main thread of %d over %.0f s: longest busy stretch %.1f ms, ending %.1f s in (%zu stretches "
-                "over 1 ms); longest on a processor throughout %.1f ms, ending %.1f s in\n",
-                pid, seconds, longest, longestAt, stretches.size(), longestRunning, longestRunningAt);
+    if (now.busyMs > 0) stretches.push_back(now);
+    std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) { return a.busyMs > b.busyMs; });
+    const Stretch longest = stretches.empty() ? Stretch{} : stretches.front();
+    std::printf("outside: main thread of %d over %.0f s: longest busy stretch %.1f ms (%.1f ms of it on a processor), "
+                "%.1f s in (%zu stretches over 1 ms); longest on a processor throughout %.1f ms, ending %.1f s in\n",
+                pid, seconds, longest.busyMs, longest.ranMs, longest.from - mono(start), stretches.size(), longestRunning,
+                longestRunningAt);
+    // Those over 30 ms, longest first, with their monotonic times (the form `perf report --time` takes).
+    for (const auto& s : stretches) {
+        if (s.busyMs < 30) break;
+        std::printf("outside: stretch %.1f ms busy, %.1f ms on a processor, at %.3f,%.3f\n", s.busyMs, s.ranMs, s.from,
+                    s.from + s.busyMs / 1000);
+    }
     return 0;
 }
 

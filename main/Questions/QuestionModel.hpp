@@ -85,7 +85,11 @@ public:
         std::optional<Group> group;
         double at = 0;        // the service's own number, only carried and compared
         std::optional<std::string> surface;
+        // The session's title, a label: no view shows more than its first 4,000 bytes and the window finder
+        // compares fewer, so a longer one is kept to its head, cut at a character with "…". A question is copied
+        // on the main thread (the lanes' tick, the float's top card): a title of megabytes would be copied too.
         std::optional<std::string> title;
+        static constexpr size_t kTitleBytes = 16 << 10;
         std::optional<Approval> approval;
         std::optional<std::string> ask_id;
         std::optional<std::string> ask_title;

@@ -147,6 +147,7 @@ std::optional<QuestionModel::Question> QuestionModel::Question::decode(const Jso
     q.at = r.requiredNumber("at");
     q.surface = r.optionalString("surface");
     q.title = r.optionalString("title");
+    if (q.title && q.title->size() > kTitleBytes) q.title = QuestionView::clip(*q.title, kTitleBytes);
     if (const Json* a = r.optionalObject("approval")) {
         auto approval = decodeApproval(*a, &inner);
         if (!approval) return failInner(inner);

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <new>
+#include <tuple>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Snapshot.hpp"
@@ -34,6 +37,11 @@ PangoLayout* layoutFor(cairo_t* cr, const std::string& text, double size, bool b
 
 double textWidth(const std::string& text, double size, bool bold) {
     if (text.empty()) return 0;
+    // A status item's title is measured at every look at the menu bar: the same few texts, laid out once each.
+    thread_local std::map<std::tuple<std::string, double, bool>, double> measured;
+    auto key = std::make_tuple(text, size, bold);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    if (measured.size() >= 256) measured.clear();
     auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     auto* cr = cairo_create(surface);
     auto* layout = layoutFor(cr, text, size, bold);
@@ -42,6 +50,7 @@ double textWidth(const std::string& text, double size, bool bold) {
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    if (text.size() <= 4096) measured.emplace(std::move(key), w);
     return w;
 }
 
@@ -175,11 +184,10 @@ void drawToolbarItems(cairo_t* cr, const Canvas& cv, const Window& w) {
 void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
     Rect f = cv.map(w.frame());
     cairo_save(cr);
-    // The window's group only as large as what it draws (its shadow falls 4 below); a group the size of the
-    // screen costs a screen's pixels to clear and to lay down for every window.
+    // Drawn straight onto the window's own picture, which starts clear: a group of its size laid down over
+    // nothing would give the same pixels for another picture's worth of memory and a pass over all of them.
     cairo_rectangle(cr, std::floor(f.x) - 2, std::floor(f.y) - 2, std::ceil(f.width) + 4, std::ceil(f.height) + 8);
     cairo_clip(cr);
-    cairo_push_group(cr);
     bool titled = w.isTitled();
     double radius = titled ? 10 : 0;
     if (w.isOpaque || titled) {
@@ -226,10 +234,6 @@ void drawWindow(cairo_t* cr, const Canvas& cv, const Window& w) {
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
     }
-    cairo_pattern_t* drawn = cairo_pop_group(cr);
-    cairo_set_source(cr, drawn);
-    cairo_paint(cr);
-    cairo_pattern_destroy(drawn);
     cairo_restore(cr);
 }
 
@@ -254,12 +258,23 @@ void drawStatusItem(cairo_t* cr, const Rect& f, StatusItem& item) {
         detail::drawText(cr, button->title, x, f.y + (f.height - 17) / 2, 13, false, 0, 0, 0, 0.85 * alpha);
 }
 
-// Draws into a transparent picture of a size in points at a scale, and hands the pixels over straight.
+// Draws into a transparent picture of a size in points at a scale, and hands the pixels over straight: cairo
+// draws into the picture's own bytes, which are then turned into plain RGBA where they are, so a large
+// window's drawing holds one picture's worth of memory and not two.
 template <class Draw>
 WindowPixels drawPixels(double width, double height, double scale, Draw draw) {
     WindowPixels out;
     const int W = std::max(1, int(std::ceil(width * scale))), H = std::max(1, int(std::ceil(height * scale)));
-    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    // Past cairo's largest picture, or more than there is memory for: no picture, as cairo would answer.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, W);
+    if (W > 32767 || H > 32767 || stride != W * 4) return out;
+    std::string rgba;
+    try {
+        rgba.assign(size_t(W) * size_t(H) * 4, '\0');
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    auto* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(rgba.data()), CAIRO_FORMAT_ARGB32, W, H, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return out;
@@ -269,22 +284,18 @@ WindowPixels drawPixels(double width, double height, double scale, Draw draw) {
     draw(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    auto* px = reinterpret_cast<unsigned char*>(rgba.data());
+    for (size_t i = 0, n = size_t(W) * size_t(H); i < n; ++i, px += 4) {
+        uint32_t p;
+        std::memcpy(&p, px, 4);
+        unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+        if (a && a < 255) r = r * 255 / a, g = g * 255 / a, bl = bl * 255 / a;
+        px[0] = (unsigned char)r, px[1] = (unsigned char)g, px[2] = (unsigned char)bl, px[3] = (unsigned char)a;
+    }
     out.width = W;
     out.height = H;
-    out.rgba.resize(size_t(W) * size_t(H) * 4);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < H; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        char* to = out.rgba.data() + size_t(y) * size_t(W) * 4;
-        for (int x = 0; x < W; ++x, to += 4) {
-            const uint32_t p = row[x];
-            unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
-            if (a && a < 255) r = r * 255 / a, g = g * 255 / a, bl = bl * 255 / a;
-            to[0] = char(r), to[1] = char(g), to[2] = char(bl), to[3] = char(a);
-        }
-    }
-    cairo_surface_destroy(surface);
+    out.rgba = std::move(rgba);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "platform/appkit/Application.hpp"
@@ -129,8 +130,36 @@ void elementsOf(View* v, const Window& w, Json& out) {
     for (auto& s : v->subviews()) elementsOf(s.get(), w, out);
 }
 
-// The regions of `now` that differ from `before`: squares of kTile, joined along each row of squares.
-std::vector<dk::WindowPicture::Region> changedRegions(const WindowPixels* before, const WindowPixels& now) {
+// What the desktop holds of a window's picture: its size and one number for each square of kTile, row by
+// row. Keeping these instead of the pixels saves a whole picture a window (at scale 2, a large window's is
+// megabytes) while still sending only the squares that changed.
+struct SentPicture {
+    int width = 0, height = 0;
+    std::vector<uint64_t> tiles;
+};
+
+std::vector<uint64_t> tileHashes(const WindowPixels& p) {
+    std::vector<uint64_t> out;
+    const int columns = (p.width + kTile - 1) / kTile, rows = (p.height + kTile - 1) / kTile;
+    out.reserve(size_t(columns) * size_t(rows));
+    for (int ty = 0; ty < p.height; ty += kTile) {
+        const int th = std::min(kTile, p.height - ty);
+        for (int tx = 0; tx < p.width; tx += kTile) {
+            const int tw = std::min(kTile, p.width - tx);
+            uint64_t h = 1469598103934665603ull;
+            for (int row = 0; row < th; ++row) {
+                const size_t at = (size_t(ty + row) * size_t(p.width) + size_t(tx)) * 4;
+                mix(h, uint64_t(std::hash<std::string_view>{}(std::string_view(p.rgba.data() + at, size_t(tw) * 4))));
+            }
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+// The regions of `now` that differ from what was sent before: squares of kTile, joined along each row of squares.
+std::vector<dk::WindowPicture::Region> changedRegions(const SentPicture* before, const WindowPixels& now,
+                                                      const std::vector<uint64_t>& tiles) {
     std::vector<dk::WindowPicture::Region> out;
     auto cut = [&](int x, int y, int w, int h) {
         dk::WindowPicture::Region r{x, y, w, h, std::string(size_t(w) * size_t(h) * 4, '\0')};
@@ -139,25 +168,19 @@ std::vector<dk::WindowPicture::Region> changedRegions(const WindowPixels* before
                         r.rgba.data() + size_t(row) * size_t(w) * 4);
         out.push_back(std::move(r));
     };
-    if (!before || before->width != now.width || before->height != now.height) {
+    if (!before || before->width != now.width || before->height != now.height || before->tiles.size() != tiles.size()) {
         cut(0, 0, now.width, now.height);
         return out;
     }
-    for (int ty = 0; ty < now.height; ty += kTile) {
+    // One step past the last square, so that a run reaching the right edge is cut too.
+    const int columns = (now.width + kTile - 1) / kTile;
+    for (int ty = 0, tileRow = 0; ty < now.height; ty += kTile, ++tileRow) {
         const int th = std::min(kTile, now.height - ty);
         int runStart = -1;
-        // One step past the last square, so that a run reaching the right edge is cut too.
-        const int columns = (now.width + kTile - 1) / kTile;
         for (int column = 0; column <= columns; ++column) {
             const int tx = column * kTile;
-            bool changed = false;
-            if (column < columns) {
-                const int tw = std::min(kTile, now.width - tx);
-                for (int row = 0; row < th && !changed; ++row) {
-                    const size_t at = (size_t(ty + row) * size_t(now.width) + size_t(tx)) * 4;
-                    changed = std::memcmp(now.rgba.data() + at, before->rgba.data() + at, size_t(tw) * 4) != 0;
-                }
-            }
+            const size_t i = size_t(tileRow) * size_t(columns) + size_t(column);
+            const bool changed = column < columns && tiles[i] != before->tiles[i];
             if (changed && runStart < 0) runStart = tx;
             if (!changed && runStart >= 0) {
                 cut(runStart, ty, std::min(tx, now.width) - runStart, th);
@@ -243,7 +266,7 @@ struct WindowServer::Impl {
     bool busy = false, quitting = false;
     std::thread sender;
     std::map<std::string, uint32_t> numbers;                           // key -> the desktop's number
-    std::map<std::string, std::shared_ptr<const WindowPixels>> sent;   // what the desktop holds, by key (sender only)
+    std::map<std::string, SentPicture> sent;                           // what the desktop holds, by key (sender only)
     std::set<std::string> refused;                                     // said once each
     struct PictureAsk {
         double scale = 1;
@@ -319,17 +342,18 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
         for (const auto& [k, pic] : m.pictures) {
             auto n = numberOf(k);
             if (!n || !pic || pic->width <= 0) continue;
-            const WindowPixels* before = nullptr;
-            if (auto it = sent.find(k); it != sent.end()) before = it->second.get();
+            const SentPicture* before = nullptr;
+            if (auto it = sent.find(k); it != sent.end()) before = &it->second;
+            auto tiles = tileHashes(*pic);
             dk::WindowPicture p;
             p.width = pic->width;
             p.height = pic->height;
-            p.regions = changedRegions(before, *pic);
+            p.regions = changedRegions(before, *pic, tiles);
             if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
                 refuse(k, why);
                 continue;
             }
-            sent[k] = pic;
+            sent[k] = SentPicture{pic->width, pic->height, std::move(tiles)};
         }
         if (m.order) {
             std::vector<uint32_t> front;

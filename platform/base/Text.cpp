@@ -246,6 +246,16 @@ std::string Text::capitalizeFirst(std::string_view raw) {
 
 bool Text::containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return false;
+    // ASCII on both sides folds as ASCII; any other character may fold into ASCII (the Kelvin sign into "k").
+    auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(haystack) && ascii(needle)) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        auto at = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                              [&](char a, char b) { return fold(a) == fold(b); });
+        return at != haystack.end();
+    }
     auto h = toICU(haystack).foldCase();
     auto n = toICU(needle).foldCase();
     return h.indexOf(n) >= 0;

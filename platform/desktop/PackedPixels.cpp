@@ -2,14 +2,38 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace platform::desktop {
 
+// Grown as it fills: a window's pixels pack to a small part of their size, and room for all of them (as
+// compress2 wants) would hold another picture's worth of memory while the picture is on its way.
 std::optional<std::string> deflatePixels(std::string_view pixels) {
-    uLongf length = compressBound(uLong(pixels.size()));
-    std::string out(length, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(pixels.data()),
-                  uLong(pixels.size()), Z_BEST_SPEED) != Z_OK)
-        return std::nullopt;
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+    constexpr size_t kMostAtOnce = std::numeric_limits<uInt>::max();
+    const size_t most = deflateBound(&z, uLong(pixels.size()));
+    size_t left = pixels.size();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pixels.data()));
+    std::string out;
+    int done = Z_OK;
+    do {
+        if (z.avail_out == 0) {
+            const size_t used = out.size();
+            out.resize(used + std::min({kMostAtOnce, most, std::max<size_t>(64u << 10, used / 2)}));
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            z.avail_out = uInt(out.size() - used);
+        }
+        if (z.avail_in == 0) {
+            z.avail_in = uInt(std::min(left, kMostAtOnce));
+            left -= z.avail_in;
+        }
+        done = deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+    } while (done == Z_OK);
+    const size_t length = out.size() - z.avail_out;
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return std::nullopt;
     out.resize(length);
     return out;
 }

@@ -1,7 +1,10 @@
 // Drawing with cairo. A drawn frame shows the end state of every recorded animation.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "platform/ui/detail/Impl.hpp"
 
@@ -45,7 +48,49 @@ void applyStroke(cairo_t* cr, const StrokeStyle& st) {
     if (!st.dash.empty()) cairo_set_dash(cr, st.dash.data(), int(st.dash.size()), st.dashPhase);
     else cairo_set_dash(cr, nullptr, 0, 0);
 }
+
+// Strokes, glyphs and symbols reach a little past their frames.
+constexpr double kOverhang = 16;
+
+// The part of the window a subtree draws in: the union of its frames, or none when a part of it may draw
+// outside its frame (a scale or rotation, a platform view's own drawing).
+bool addDrawnArea(const Element& e, Rect& area, bool& any) {
+    if (e.inactive) return true;
+    if (e.as<PlatformViewNode>()) return false;
+    if (auto* fx = e.as<EffectNode>(); fx && (fx->type == EffectNode::Type::scale || fx->type == EffectNode::Type::rotation))
+        return false;
+    const Rect& f = e.frame;
+    if (f.width > 0 || f.height > 0) {
+        if (!any) area = f;
+        else {
+            double x0 = std::min(area.x, f.x), y0 = std::min(area.y, f.y);
+            area = {x0, y0, std::max(area.maxX(), f.maxX()) - x0, std::max(area.maxY(), f.maxY()) - y0};
+        }
+        any = true;
+    }
+    if (e.as<ScrollNode>()) return true;   // it clips its content to its frame
+    for (const auto& c : e.children)
+        if (!addDrawnArea(*c, area, any)) return false;
+    return true;
+}
 }  // namespace
+
+void clipToDrawn(cairo_t* cr, const Element& e, double spread) {
+    cairo_save(cr);
+    Rect area;
+    bool any = false;
+    if (!addDrawnArea(e, area, any)) return;
+    if (!any) area = {e.frame.x, e.frame.y, 0, 0};
+    clipToRect(cr, area.insetBy(-(spread + kOverhang), -(spread + kOverhang)));
+}
+
+void clipToRect(cairo_t* cr, const Rect& r) {
+    // Whole points: at any whole scale the clip falls on pixel edges and cuts no antialiased edge in two.
+    double x0 = std::floor(r.x), y0 = std::floor(r.y), x1 = std::ceil(r.maxX()), y1 = std::ceil(r.maxY());
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+}
 
 void Painter::drawElement(const Element& e) {
     if (e.inactive) return;
@@ -93,6 +138,64 @@ void TextNode::draw(const Element& e, Painter& p) const {
     drawText(p.cr, desc, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
 }
 
+namespace {
+// Where a popped group has ink, in device pixels: the box of its pixels that are not clear, grown by two
+// pixels for the filtering of a copy moved by a fraction of one. None when the group is not an image of
+// ARGB pixels at one device pixel a unit (then it is used whole, as before).
+struct DeviceBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    DeviceBox moved(double dx, double dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+};
+
+std::optional<DeviceBox> inkBox(cairo_pattern_t* group) {
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(group, &s) != CAIRO_STATUS_SUCCESS || !s) return std::nullopt;
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32)
+        return std::nullopt;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(s, &sx, &sy);
+    if (sx != 1 || sy != 1) return std::nullopt;
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    if (!data || w <= 0 || h <= 0) return DeviceBox{};
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        int first = 0;
+        while (first < w && row[first] == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0) --last;
+        x0 = std::min(x0, first), x1 = std::max(x1, last);
+        if (y0 == h) y0 = y;
+        y1 = y;
+    }
+    if (x1 < 0) return DeviceBox{};
+    // Pixels are device points plus the surface's offset.
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(s, &ox, &oy);
+    return DeviceBox{x0 - ox - 2, y0 - oy - 2, x1 + 1 - ox + 2, y1 + 1 - oy + 2};
+}
+
+// Clips to a box of device space, widened to whole pixels (so the clip's edges cut no pixel in part).
+void clipToDeviceBox(cairo_t* cr, const DeviceBox& b) {
+    const double xs[2] = {std::floor(b.x0), std::ceil(b.x1)}, ys[2] = {std::floor(b.y0), std::ceil(b.y1)};
+    cairo_new_path(cr);
+    const int order[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[order[i][0]], y = ys[order[i][1]];
+        cairo_device_to_user(cr, &x, &y);
+        if (i == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_clip(cr);
+}
+}  // namespace
+
 void EffectNode::draw(const Element& e, Painter& p) const {
     cairo_t* cr = p.cr;
     if (e.children.empty()) return;
@@ -103,15 +206,30 @@ void EffectNode::draw(const Element& e, Painter& p) const {
     case Type::opacity:
         if (a <= 0) return;
         if (a >= 1) return p.drawElement(c);
+        clipToDrawn(cr, c);
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, a);
+        cairo_restore(cr);
         return;
     case Type::shadow: {
+        clipToDrawn(cr, c, shadow.radius + std::fabs(shadow.x) + std::fabs(shadow.y));
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pattern_t* content = cairo_pop_group(cr);
+        // The group is as large as the clip (often the whole window) however small the content: each copy
+        // below is laid down only where the content has ink, moved by its offset.
+        const auto ink = inkBox(content);
+        if (ink && ink->empty()) {
+            cairo_pattern_destroy(content);
+            return;
+        }
+        auto clipTo = [&](double dx, double dy) {
+            if (!ink) return;
+            cairo_user_to_device_distance(cr, &dx, &dy);
+            clipToDeviceBox(cr, ink->moved(dx, dy));
+        };
         Rgba sc = shadow.color.resolve(e.env.get(env::colorScheme));
         // A soft shadow from offset copies of the silhouette.
         int rings = shadow.radius > 0 ? 2 : 0;
@@ -121,16 +239,22 @@ void EffectNode::draw(const Element& e, Painter& p) const {
                 double ang = k * M_PI / 4, rad = shadow.radius * ring / (rings + 1.0);
                 offs.push_back({rad * std::cos(ang), rad * std::sin(ang)});
             }
-        for (auto [ox, oy] : offs) {
-            cairo_save(cr);
-            cairo_set_source_rgba(cr, sc.r, sc.g, sc.b, sc.a / double(offs.size()) * (rings ? 1.6 : 1));
-            cairo_translate(cr, shadow.x + ox, shadow.y + oy);
-            cairo_mask(cr, content);
-            cairo_restore(cr);
-        }
+        if (sc.a > 0)
+            for (auto [ox, oy] : offs) {
+                cairo_save(cr);
+                clipTo(shadow.x + ox, shadow.y + oy);
+                cairo_set_source_rgba(cr, sc.r, sc.g, sc.b, sc.a / double(offs.size()) * (rings ? 1.6 : 1));
+                cairo_translate(cr, shadow.x + ox, shadow.y + oy);
+                cairo_mask(cr, content);
+                cairo_restore(cr);
+            }
+        cairo_save(cr);
+        clipTo(0, 0);
         cairo_set_source(cr, content);
         cairo_paint(cr);
+        cairo_restore(cr);
         cairo_pattern_destroy(content);
+        cairo_restore(cr);
         return;
     }
     case Type::clip:
@@ -142,6 +266,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         cairo_restore(cr);
         return;
     case Type::mask: {
+        clipToDrawn(cr, c);   // what the mask lets through is the content's
         cairo_push_group(cr);
         p.drawElement(c);
         cairo_pattern_t* content = cairo_pop_group(cr);
@@ -152,6 +277,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         cairo_mask(cr, m);
         cairo_pattern_destroy(content);
         cairo_pattern_destroy(m);
+        cairo_restore(cr);
         return;
     }
     case Type::scale:
@@ -193,19 +319,23 @@ void ButtonNode::draw(const Element& e, Painter& p) const {
     bool enabled = e.env.get(env::isEnabled);
     bool custom = e.env.get(buttonStyleKey).isCustom();
     if (enabled || custom) return p.drawChildren(e);
+    clipToDrawn(p.cr, e);
     cairo_push_group(p.cr);
     p.drawChildren(e);
     cairo_pop_group_to_source(p.cr);
     cairo_paint_with_alpha(p.cr, 0.45);
+    cairo_restore(p.cr);
 }
 
 // A switch or check box that cannot be used is drawn faded, as a disabled button is.
 void ToggleNode::draw(const Element& e, Painter& p) const {
     if (e.env.get(env::isEnabled)) return p.drawChildren(e);
+    clipToDrawn(p.cr, e);
     cairo_push_group(p.cr);
     p.drawChildren(e);
     cairo_pop_group_to_source(p.cr);
     cairo_paint_with_alpha(p.cr, 0.45);
+    cairo_restore(p.cr);
 }
 
 Size ProgressNode::size(Element& e, const Proposal& p, Layouter&) const {

@@ -344,6 +344,9 @@ bool drawSymbol(cairo_t* cr, const std::string& name, const Rect& r, const Rgba&
     auto& cat = catalogue();
     auto it = cat.find(name);
     cairo_save(cr);
+    // The group no larger than the symbol, with room for strokes and curves past its box.
+    const double reach = std::max(r.width, r.height) / 2 + 4;
+    clipToRect(cr, r.insetBy(-reach, -reach));
     cairo_push_group(cr);
     setSource(cr, color);
     G g{cr, r, strokeFor(weight)};

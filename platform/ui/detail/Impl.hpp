@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,8 +49,14 @@ struct Element {
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
 
     const Node& n() const { return *node; }
+    // Most kinds are final: their exact type answers, without a walk of the class tree on every look.
     template <class T>
-    const T* as() const { return dynamic_cast<const T*>(node.get()); }
+    const T* as() const {
+        if constexpr (std::is_final_v<T>)
+            return node && typeid(*node) == typeid(T) ? static_cast<const T*>(node.get()) : nullptr;
+        else
+            return dynamic_cast<const T*>(node.get());
+    }
 };
 
 struct Attrs;
@@ -674,6 +682,11 @@ void addPath(cairo_t* cr, const Path& p);
 // `stepsPerCurve` straight pieces: for lengths, trims, points along it and the bounds of its curves.
 std::vector<std::vector<Point>> polylines(const Path& p, int stepsPerCurve = 24);
 void setSource(cairo_t* cr, const Rgba& c);
+// Saves, then clips to the part of the window an element draws in, `spread` points wider on every side (a
+// shadow's reach): a group pushed inside, and the paint that puts it back, cost that part's pixels and not the
+// whole window's (a switch's knob would cost a window 17 times over). Ended with cairo_restore.
+void clipToDrawn(cairo_t* cr, const Element& e, double spread = 0);
+void clipToRect(cairo_t* cr, const Rect& r);   // to whole points around r
 Rgba resolveStyle(const ShapeStyle& s, const Environment& env);
 
 // Environment keys of the layer's own

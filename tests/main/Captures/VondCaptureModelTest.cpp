@@ -383,12 +383,14 @@ TEST(VondCaptureModel, EachEditIsWrittenOnceOffTheMainThread) {
     const std::string full = "buy oat milk";
     VondCaptureModel::setBeforeDraftWriteForTesting([&](const std::string& bytes) {
         std::unique_lock lock(m);
-        writes.push_back({platform::loop::RunLoop::main().isMainThread(), bytes});
-        // The last edit's write holds until the same draft is asked for again while it runs.
+        const bool onMain = platform::loop::RunLoop::main().isMainThread();
+        writes.push_back({onMain, bytes});
+        // The last edit's write holds until the same draft is asked for again while it runs; a write on the
+        // main thread cannot wait for it (the main thread asks) and goes on, to be counted below.
         if (bytes.find("\"text\":\"" + full + "\"") != std::string::npos && !lastStarted) {
             lastStarted = true;
             cv.notify_all();
-            cv.wait(lock, [&] { return goOn; });
+            if (!onMain) cv.wait(lock, [&] { return goOn; });
         }
     });
     std::string typed;

@@ -225,6 +225,11 @@ TEST(QuestionRecords, SessionTitleAndTaskTitle) {
     const std::string label = decoded(with(question("q"), "title", huge)).sessionTitle();
     EXPECT_EQ(label.size(), 3990u + 3u);
     EXPECT_TRUE(label == std::string(3990, 'a') + "\u2026");   // not printed: it may be megabytes
+    // Only a head of such a title is kept, so that each copy of the question costs that head, not megabytes.
+    const auto title = decoded(with(question("q"), "title", huge)).title;
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->size(), QuestionModel::Question::kTitleBytes + 3);
+    EXPECT_TRUE(title->compare(0, 4000, huge, 0, 4000) == 0) << "the head kept";
     EXPECT_FALSE(decoded(with(question("q"), "ask_title", " \n ")).knownAskTitle());
     EXPECT_EQ(decoded(with(question("q"), "ask_title", " Ship ")).knownAskTitle(), " Ship ");
 }

@@ -113,6 +113,18 @@ TEST(Text, CaseAndFolding) {
     EXPECT_TRUE(Text::containsIgnoringCase("STRASSE", "straße"));
     EXPECT_FALSE(Text::containsIgnoringCase("abc", ""));
     EXPECT_FALSE(Text::containsIgnoringCase("abc", "d"));
+    // Plain ASCII on both sides, and characters outside it that fold into it or from it.
+    struct Case {
+        const char* haystack;
+        const char* needle;
+        bool found;
+    } cases[] = {
+        {"Fix the LOGIN redirect", "login", true}, {"login", "LOGIN R", false}, {"a-Z[", "z[", true},
+        {"@[`{", "@[`{", true},                    {"@", "`", false},           {"[", "{", false},
+        {"\u212A" "elvin", "kel", true},          {"kelvin", "\u212A" "el", true}, {"Stra\u00DFe", "STRASSE", true},
+        {"ab", "abc", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::containsIgnoringCase(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
 }
 
 TEST(Text, NormalisationAndUtf8) {

@@ -619,6 +619,32 @@ TEST(DesktopClient, ALongAnswerOverManyReadsArrivesWholeBetweenShortOnes) {
     EXPECT_LT((*packed)["rgbaDeflated"].get<std::string>().size() * 50, (*plain)["rgba"].get<std::string>().size());
 }
 
+// Pixels of every kind pack and come back whole: none, a few, a flat window's worth, and noise that packs to
+// more than it was (its room grown many times on the way).
+TEST(DesktopClient, PixelsOfAnySizePackAndComeBackWhole) {
+    uint32_t seed = 12345;
+    auto noise = [&](size_t n) {
+        std::string s(n, '\0');
+        for (auto& c : s) seed = seed * 1664525u + 1013904223u, c = char(seed >> 24);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string pixels;
+    } cases[] = {
+        {"none", ""},
+        {"one pixel", std::string("\x10\x20\x30\xff", 4)},
+        {"a flat large window", std::string(size_t(1280) * 1436 * 4, '\x7f')},
+        {"noise", noise(size_t(3) << 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto packed = deflatePixels(c.pixels);
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(inflatePixels(*packed, c.pixels.size()), std::optional<std::string>(c.pixels));
+    }
+}
+
 TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
     std::string pixels(4000, '\0');
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);

@@ -207,9 +207,9 @@ TEST(Drawing, DynamicColoursFollowTheScheme) {
 }
 
 namespace {
-// The pixels of a host's picture at scale 1, as 0xAARRGGBB words.
-std::vector<uint32_t> drawnPixels(ui::Host& h, int& width) {
-    std::string png = h.pngBytes(1, ui::Color::hex(0xFFFFFF));
+// The pixels of a host's picture (on white), as 0xAARRGGBB words.
+std::vector<uint32_t> drawnPixels(ui::Host& h, int& width, double scale = 1) {
+    std::string png = h.pngBytes(scale, ui::Color::hex(0xFFFFFF));
     struct R { const std::string* s; size_t pos = 0; } r{&png};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream([](void* c, unsigned char* d, unsigned len) {
         auto* rr = static_cast<R*>(c);
@@ -252,6 +252,127 @@ TEST(Drawing, ADisabledSwitchIsFaded) {
         int onInk = darkest(drawnPixels(on, w)), offInk = darkest(drawnPixels(off, w));
         EXPECT_GT(offInk, onInk + 40) << "faded: " << offInk << " vs " << onInk;
         EXPECT_FALSE(off.root().find(ui::byKind("Toggle")).isEnabled());
+    }
+}
+
+namespace {
+// A host's picture drawn at scale 1 onto a surface of its own size, through cairo's observer: the pixels, and the
+// pixels the paints and masks onto the surface covered, on average (what a faded or shadowed part costs).
+struct ObservedDrawing {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    double perPaint = 0;
+};
+ObservedDrawing drawObserved(ui::Host& h) {
+    ObservedDrawing out;
+    const ui::Size size = h.size();
+    out.width = int(size.width);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, int(size.height));
+    cairo_surface_t* observer = cairo_surface_create_observer(image, CAIRO_SURFACE_OBSERVER_NORMAL);
+    cairo_t* cr = cairo_create(observer);
+    h.drawInto(cr);
+    cairo_destroy(cr);
+    std::string report;
+    cairo_surface_observer_print(observer, [](void* c, const unsigned char* d, unsigned n) {
+        static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+        return CAIRO_STATUS_SUCCESS;
+    }, &report);
+    // "paint: count N ..." then, when N > 0, "  extents: total T, ..."; the same for "mask:".
+    double total = 0, count = 0;
+    for (const char* op : {"\npaint: count ", "\nmask: count "}) {
+        size_t at = report.find(op);
+        if (at == std::string::npos) continue;
+        const double n = std::atof(report.c_str() + at + std::strlen(op));
+        size_t ext = report.find("extents: total ", at);
+        if (n > 0 && ext != std::string::npos) total += std::atof(report.c_str() + ext + 15), count += n;
+    }
+    out.perPaint = count ? total / count : 0;
+    cairo_surface_flush(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < int(size.height); ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels.push_back(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image) + size_t(y) * stride)[x]);
+    cairo_surface_destroy(observer);
+    cairo_surface_destroy(image);
+    return out;
+}
+}  // namespace
+
+// A faded, shadowed or masked part, and a symbol, cost their own area of the window, not the whole of it: a
+// switch's knob in a large window once took tens of milliseconds a redraw. Nothing of them is cut by it: in a
+// window of 1,000 by 1,000 points each draws the very pixels it draws in a window of its own size.
+TEST(Drawing, AGroupCostsItsOwnAreaNotTheWindows) {
+    auto on = ui::Binding<bool>([] { return true; }, [](bool) {});
+    const std::vector<std::pair<std::string, ui::View>> cases = {
+        {"disabled switch", ui::Toggle("On", on).toggleStyle("switch").labelsHidden().disabled(true)},
+        {"enabled switch (its knob's shadow)", ui::Toggle("On", on).toggleStyle("switch").labelsHidden()},
+        {"shadow", ui::Circle().fill(ui::Color::whiteColor()).frame(16, 16).shadow(ui::Color::black().opacity(0.5), 6, 2, 3)},
+        {"opacity", ui::Rectangle().fill(ui::Color::hex(0x0A60FF)).frame(20, 12).opacity(0.5)},
+        {"mask", ui::Rectangle().fill(ui::Color::hex(0x0A60FF)).frame(20, 20).mask(ui::Circle().frame(14, 14))},
+        {"disabled button", ui::Button("Go", [] {}).disabled(true)},
+        {"symbol", ui::Image::system("checkmark").font(ui::Font::system(14, ui::Weight::bold))},
+    };
+    for (const auto& [name, v] : cases) {
+        const ui::View placed = v.padding(30);
+        ui::Host own(placed), large(placed.frame(1000, 1000, ui::Alignment::topLeading()));
+        own.layout({0, 0});
+        large.layout({1000, 1000});
+        const ObservedDrawing small = drawObserved(own), big = drawObserved(large);
+        ASSERT_GT(small.width, 0) << name;
+        EXPECT_GT(big.perPaint, 0) << name << ": drawn through a group";
+        EXPECT_LT(big.perPaint, 20000) << name << ": pixels a paint covered, of the window's 1,000,000";
+        size_t differ = 0;
+        for (size_t i = 0; i < small.pixels.size(); ++i)
+            differ += small.pixels[i] != big.pixels[(i / small.width) * 1000 + i % small.width];
+        EXPECT_EQ(differ, 0u) << name << ": pixels unlike those drawn in a window of its own size";
+    }
+}
+
+// A shadow falls the same way whether its content is alone in the picture or a corner of a large window:
+// every copy of the silhouette and the content itself, down to content that overflows its frame.
+TEST(Drawing, AShadowIsTheSameAloneAsInALargeWindow) {
+    auto on = ui::Binding<bool>::constant(true);
+    const std::string longText = "A text much longer than the little frame it is given, so it runs over below it";
+    struct Case {
+        const char* name;
+        ui::View subject;
+    } cases[] = {
+        {"switch", ui::Toggle("On", on).toggleStyle("switch").labelsHidden()},
+        {"offset card", ui::RoundedRectangle(8).fill(ui::Color::hex(0x3366CC)).frame(60, 40).shadow(ui::Color::black().opacity(0.3), 6, 4, 5)},
+        {"clear shadow", ui::Circle().fill(ui::Color::hex(0xCC3333)).frame(30, 30).shadow(ui::Color::black().opacity(0), 6, 0, 2)},
+        {"overflowing text", ui::Text(longText).frame(90, 10).shadow(ui::Color::black().opacity(0.4), 3, 0, 2)},
+        {"nested", ui::Circle().fill(ui::Color::hex(0x33AA55)).frame(20, 20).shadow(ui::Color::black().opacity(0.5), 2, 3, 3)
+                       .padding(6).shadow(ui::Color::hex(0x0000FF).opacity(0.3), 8, -4, 6)},
+        {"scaled", ui::Rectangle().fill(ui::Color::hex(0x884400)).frame(30, 20).shadow(ui::Color::black().opacity(0.4), 4, 2, 2)
+                       .scaleEffect(1.7)},
+    };
+    constexpr double kBox = 200, kScale = 2;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Host alone(c.subject.frame(kBox, kBox));
+        ui::Host window(c.subject.frame(kBox, kBox).frame(ui::Frame().width(700).height(520).alignment(ui::Alignment::bottomTrailing())));
+        alone.layout({0, 0});
+        window.layout({0, 0});
+        int aw = 0, ww = 0;
+        auto a = drawnPixels(alone, aw, kScale), w = drawnPixels(window, ww, kScale);
+        ASSERT_EQ(aw, int(kBox * kScale));
+        ASSERT_EQ(ww, int(700 * kScale));
+        const int wh = int(w.size()) / ww, ah = int(a.size()) / aw;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < ah; ++y)
+            for (int x = 0; x < aw; ++x) {
+                const uint32_t pa = a[size_t(y) * aw + x], pw = w[size_t(wh - ah + y) * ww + (ww - aw + x)];
+                differing += pa != pw;
+                inked += pa != 0xFFFFFFFFu;
+            }
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(differing, 0);
+        // Nothing of it anywhere else in the window.
+        int outside = 0;
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
+                if ((y < wh - ah || x < ww - aw) && w[size_t(y) * ww + x] != 0xFFFFFFFFu) ++outside;
+        EXPECT_EQ(outside, 0);
     }
 }
 
