@@ -6,6 +6,7 @@
 #include "main/Operations/OperationResult.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/UILanguage.hpp"
 #include "main/Sync/Wordings.hpp"
 #include "platform/base/Text.hpp"
 
@@ -52,6 +53,8 @@ std::string RunCard::title(const RunState& run, bool zh) {
 
 ui::View RunCard::body(ui::Context& ctx) const {
     const bool zh = shellChinese(ctx);
+    // The shared wordings (the steps, the result's detail) in the panel's language, as its header has them.
+    UILanguage::Override language(zh);
     (void)inbox->active.get();   // refreshes with the runner
     auto phase = model->phase.get();
     const auto& run = model->current.get();

@@ -8,6 +8,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/loop/RunLoop.hpp"
 
 #include <condition_variable>
@@ -338,7 +339,9 @@ TEST(VondCaptureModel, AnUnreadableSetAsideEntryIsSkippedAndTheFileKept) {
     const std::string bytes = pb::dump(Json::array({a.encode(), Json{{"text", 7}}, b.encode()}));
     pb::writeAtomic(VondCaptureModel::recoveryPath(), bytes);
     {
+        pb::Log::Capture log;
         auto c = w.make();
+        EXPECT_TRUE(log.contains("capture: skipped 1 unreadable set-aside attempt")) << ::testing::PrintToString(log.lines());
         ASSERT_EQ(c->parked.get().size(), 2u) << "the readable ones";
         EXPECT_EQ(c->parked.get()[0], a);
         EXPECT_EQ(c->parked.get()[1], b);
@@ -351,7 +354,9 @@ TEST(VondCaptureModel, AnUnreadableSetAsideEntryIsSkippedAndTheFileKept) {
     // A file that is no list, or too large to read, is moved aside beside the one before; parking starts anew.
     for (const std::string& other : {std::string("{\"parked\": []}"), "[" + std::string((64 << 20) + 1, ' ') + "]"}) {
         pb::writeAtomic(VondCaptureModel::recoveryPath(), other);
+        pb::Log::Capture log;
         auto c = w.make();
+        EXPECT_TRUE(log.contains("capture: the recovery file is")) << ::testing::PrintToString(log.lines());
         EXPECT_TRUE(c->parked.get().empty());
         EXPECT_FALSE(pb::exists(VondCaptureModel::recoveryPath()));
         auto d = c->draft.get();

@@ -205,6 +205,34 @@ TEST_F(PanelRootTest, AFinishedRunSaysDoneOnce) {
         EXPECT_LE(std::count(texts.begin(), texts.end(), done), 1) << ::testing::PrintToString(texts);
         for (const auto& t : texts) EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << t;
         EXPECT_EQ(host.find(ui::byId("run-card-title")).text(), "Fix the login redirect");
+        // Three lines and nothing to press: no button of its own says it again.
+        EXPECT_FALSE(host.find(ui::byId("run-card")).find(ui::byKind("Button"))) << zh;
+    }
+    host.environment(ui::env::language, std::optional<ui::Language>());
+}
+
+// The finished card counts its steps in the panel's language, as the header above it does, whatever the
+// process's own language.
+TEST_F(PanelRootTest, AFinishedRunCountsItsStepsInThePanelsLanguage) {
+    struct Case {
+        std::optional<ui::Language> panel;
+        bool processChinese;
+        long long steps;
+        const char* words;
+    } cases[] = {{std::nullopt, false, 3, "3 steps"}, {std::nullopt, false, 1, "1 step"},
+                 {ui::Language::zh, false, 3, "3 \u6B65"}, {ui::Language::en, true, 3, "3 steps"}};
+    for (const auto& c : cases) {
+        mv::UILanguage::Override process(c.processChinese);
+        host.environment(ui::env::language, c.panel);
+        auto r = run(std::string("Run the tests"), std::string("Fix the login redirect"));
+        r.status = mv::RunStatus::done;
+        r.step = c.steps;
+        model.current.set(r);
+        model.phase.set(ConsoleModel::Phase::finished);
+        model.card.set(ConsoleModel::Card::run);
+        auto steps = laid().find(ui::byId("run-card-steps"));
+        ASSERT_TRUE(steps) << c.words;
+        EXPECT_EQ(steps.text(), c.words);
     }
     host.environment(ui::env::language, std::optional<ui::Language>());
 }
