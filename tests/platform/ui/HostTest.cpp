@@ -146,6 +146,7 @@ TEST(Host, AKeyReadByBodiesOnlyRunsOnlyItsReaders) {
 
 // Stacks its rows at the width offered, and counts how often it is asked its size.
 struct CountingColumn : ui::Layout {
+    explicit CountingColumn(int* asked) : asked(asked) {}
     int* asked;
     ui::Size sizeThatFits(const ui::Proposal& p, const ui::LayoutSubviews& subs) const override {
         ++*asked;
@@ -173,7 +174,7 @@ struct Notes {
         std::vector<ui::View> rows{ui::Text("a first note that wraps at a narrow width").accessibilityIdentifier("first"),
                                    ui::Text("the second").accessibilityIdentifier("second")};
         if (more.get()) rows.push_back(ui::Text("a third note, added later").accessibilityIdentifier("third"));
-        return ui::VStack({ui::layout(CountingColumn{{}, asked}, std::move(rows)),
+        return ui::VStack({ui::layout(CountingColumn(asked), std::move(rows)),
                            ui::Button("More", [more] { more.set(true); }).accessibilityIdentifier("more")});
     }
 };
