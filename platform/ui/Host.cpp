@@ -684,6 +684,16 @@ unsigned nextGeneration() {
     static unsigned g = 0;
     return ++g;
 }
+
+// Until the next resolve the tree does not change, so the sizes a pass found hold for the next pass too: a
+// window's fitting size and its layout at the fitted size measure only what the last pass did not (not under
+// a hosted platform view, whose size can change without the tree changing).
+bool keepSizes(Element& e) {
+    bool keeps = !e.as<PlatformViewNode>();
+    for (auto& c : e.children) keeps = keepSizes(*c) && keeps;
+    e.carried = keeps;
+    return keeps;
+}
 }  // namespace
 
 Host::Host(View root) : m_core(std::make_shared<HostCore>()) { m_core->rootView = std::move(root); }
@@ -760,7 +770,10 @@ Size Host::layout(Size size) {
         noteAnchors(core);
         runPending(core);
         if (!core.scrollRequests.empty()) applyScrolls(core, l);
-        if (!core.dirty) break;
+        if (!core.dirty) {
+            keepSizes(*core.tree);
+            break;
+        }
     }
     armTimeline(core);
     return core.laidOutSize;
@@ -774,7 +787,10 @@ Size Host::fittingSize(std::optional<double> width) {
         if (w == width) return s;
     Layouter l(nextGeneration());
     Size s = l.size(*m_core->tree, {width, std::nullopt});
-    if (!m_core->dirty) m_core->fitted.emplace_back(width, s);
+    if (!m_core->dirty) {
+        m_core->fitted.emplace_back(width, s);
+        keepSizes(*m_core->tree);
+    }
     return s;
 }
 

@@ -55,7 +55,8 @@ void layoutItems(Element& e, std::vector<Element*>& out) {
 
 Size Layouter::size(Element& e, const Proposal& p) {
     if (e.cacheGeneration != generation) {
-        if (!e.carried) e.cache.clear();
+        // Kept sizes are kept for a few proposals only: a window resized live offers a new one every step.
+        if (!e.carried || e.cache.size() > 12) e.cache.clear();
         e.carried = false;
         e.cacheGeneration = generation;
     }

@@ -144,6 +144,81 @@ TEST(Host, AKeyReadByBodiesOnlyRunsOnlyItsReaders) {
     EXPECT_EQ(others, 4);
 }
 
+// Stacks its rows at the width offered, and counts how often it is asked its size.
+struct CountingColumn : ui::Layout {
+    explicit CountingColumn(int* asked) : asked(asked) {}
+    int* asked;
+    ui::Size sizeThatFits(const ui::Proposal& p, const ui::LayoutSubviews& subs) const override {
+        ++*asked;
+        ui::Size s;
+        for (auto& sub : subs) {
+            ui::Size c = sub.sizeThatFits({p.width, std::nullopt});
+            s.width = std::max(s.width, c.width);
+            s.height += c.height;
+        }
+        return s;
+    }
+    void placeSubviews(const ui::Rect& b, const ui::Proposal& p, const ui::LayoutSubviews& subs) const override {
+        double y = b.y;
+        for (auto& sub : subs) {
+            sub.place({b.x, y}, ui::UnitPoint::topLeading(), {p.width, std::nullopt});
+            y += sub.sizeThatFits({p.width, std::nullopt}).height;
+        }
+    }
+};
+
+struct Notes {
+    int* asked;
+    ui::View body(ui::Context& ctx) const {
+        auto more = ctx.state<bool>("more", false);
+        std::vector<ui::View> rows{ui::Text("a first note that wraps at a narrow width").accessibilityIdentifier("first"),
+                                   ui::Text("the second").accessibilityIdentifier("second")};
+        if (more.get()) rows.push_back(ui::Text("a third note, added later").accessibilityIdentifier("third"));
+        return ui::VStack({ui::layout(CountingColumn(asked), std::move(rows)),
+                           ui::Button("More", [more] { more.set(true); }).accessibilityIdentifier("more")});
+    }
+};
+
+// A window asks its content's fitting size and lays it out at that size, at every change: with nothing
+// resolved in between, the second and later passes measure nothing again, and place everything where a fresh
+// host would. A change measures again.
+TEST(Host, PassesWithoutAResolveReuseTheSizesFound) {
+    int asked = 0, freshAsked = 0;
+    ui::Host h(ui::view(Notes{&asked}));
+    auto framesAt = [](ui::Host& host, ui::Size size) {
+        host.layout(size);
+        std::vector<ui::Rect> out;
+        for (const char* id : {"first", "second", "more"}) out.push_back(host.find(ui::byId(id)).frame());
+        return out;
+    };
+    auto fresh = [&](ui::Size size) {
+        ui::Host other(ui::view(Notes{&freshAsked}));
+        return framesAt(other, size);
+    };
+    h.layout({120, 300});
+    ASSERT_GT(asked, 0);
+    asked = 0;
+    const ui::Size fitted = h.fittingSize(120.0);
+    EXPECT_EQ(framesAt(h, {120, fitted.height}), fresh({120, fitted.height}));
+    EXPECT_EQ(framesAt(h, {120, 300}), fresh({120, 300}));
+    asked = 0;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(framesAt(h, {120, fitted.height}), fresh({120, fitted.height}));
+        EXPECT_EQ(framesAt(h, {120, 300}), fresh({120, 300}));
+    }
+    EXPECT_EQ(asked, 0);
+    // A window resized live: each width is measured, and is laid out as a fresh host lays it out.
+    for (double w : {100.0, 140.0, 180.0, 220.0, 260.0, 300.0, 90.0, 120.0, 160.0, 200.0, 240.0, 280.0, 320.0, 110.0, 150.0})
+        EXPECT_EQ(framesAt(h, {w, 300}), fresh({w, 300})) << w;
+    // A change is resolved, and measured again.
+    asked = 0;
+    EXPECT_TRUE(h.tap(ui::byId("more")));
+    h.layout({120, 300});
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(h.find(ui::byId("third")));
+    EXPECT_GT(h.fittingSize(120.0).height, fitted.height);
+}
+
 TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
     int runs = 0;
     auto make = [&runs](std::string second) {
