@@ -46,6 +46,10 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
 void HostCore::invalidate() {
     dirty = true;
     if (resolving) changedWhileResolving = true;
+    tellHandler();
+}
+
+void HostCore::tellHandler() {
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
         auto run = [weak = weak_from_this()] {
@@ -65,9 +69,7 @@ void HostCore::invalidate() {
 void HostCore::invalidateLayout() {
     if (resolving) return invalidate();   // as any change made while the tree is resolved
     layoutPending = true;
-    const bool wasDirty = dirty;
-    invalidate();   // the handler is told, as of any change
-    dirty = wasDirty;
+    tellHandler();
 }
 
 void noteStateChange(const std::weak_ptr<HostCore>& wcore, const std::string& path, const std::string& name) {

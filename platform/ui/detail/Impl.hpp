@@ -142,6 +142,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
 
     void invalidate();
     void invalidateLayout();
+    void tellHandler();   // the invalidation handler runs once the change in progress is whole
 };
 
 // A host's internals, for tests that compare them with what a fresh look at the tree finds.
