@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "platform/base/Text.hpp"
 #include "platform/loop/Clock.hpp"
@@ -130,6 +131,7 @@ namespace {
 // What a kept lazy stack's rows read as they were made counts again for the component holding it (not for one
 // further out: a nested component follows its own reads).
 bool markSeen(Resolver& r, Element& e, bool ownReads) {
+    e.keptIn = r.core.resolves;
     if (auto* lazy = e.as<LazyStackNode>(); lazy && ownReads) lazy->noteReads(e);
     bool keeps = !e.as<PlatformViewNode>();
     for (auto& c : e.children) keeps = markSeen(r, *c, ownReads && !c->as<ComponentBase>()) && keeps;
@@ -151,7 +153,9 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     // The very view it was made from, in the same place and environment, with nothing changed under it: the old
     // element and everything under it stand as they were (a body kept for a change deeper down makes again only
     // the way to that change).
-    if (parent && prev && prev->pure && prev->node == v.node() && prev->parent && !pathDirty(path) && prev->env.sameAs(env))
+    // An old element already carried into the new tree (a path repeated by equal ids) gives nothing again.
+    if (parent && prev && prev->keptIn != core.resolves && prev->pure && prev->node == v.node() && prev->parent &&
+        !pathDirty(path) && prev->env.sameAs(env))
         for (auto& slot : prev->parent->children)
             if (slot.get() == prev) {
                 std::unique_ptr<Element> kept = std::move(slot);
@@ -240,7 +244,7 @@ bool timeMovedFor(const Element& e) { return e.bodyTime && *e.bodyTime != timeNo
 
 void ComponentBase::resolve(Resolver& r, Element& e) const {
     Element* old = r.previousOf(e);
-    if (old && old->ctx && !old->children.empty()) {
+    if (old && old->ctx && !old->children.empty() && old->keptIn != r.core.resolves) {
         auto* oc = old->as<ComponentBase>();
         // An environment that differs only in keys read by bodies only, none of them by this body, is the same
         // to it: its kept elements may hold the old value of such a key, which nothing in them reads. The very
@@ -680,7 +684,8 @@ void resolveCore(HostCore& core) {
 void applyScrolls(HostCore& core, Layouter& l) {
     auto requests = std::move(core.scrollRequests);
     core.scrollRequests.clear();
-    core.layoutPending = false;
+    // A scroll asked for while this layout ran is laid out now: the window told of it hears of the next change.
+    if (std::exchange(core.layoutPending, false) && !core.dirty) core.invalidationPending = false;
     for (auto& request : requests) {
         const auto& id = request.id;
         const auto& anchor = request.anchor;

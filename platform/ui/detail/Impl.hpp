@@ -48,6 +48,7 @@ struct Element {
     bool carried = false;            // kept whole by the last resolve: the sizes in `cache` still hold
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
     Element* previous = nullptr;     // the old tree's element at its path, while its node resolves (none after)
+    unsigned keptIn = 0;             // the resolve that carried it into the new tree: nothing more is taken from it
 
     const Node& n() const { return *node; }
     // Most kinds are final: their exact type answers, without a walk of the class tree on every look.

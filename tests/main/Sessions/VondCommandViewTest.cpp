@@ -181,6 +181,74 @@ TEST_F(VondCommandViewTest, TypingKeepsTheFooterAndEachStateShowsAFreshBarsFoote
     same("empty");
 }
 
+// A person types, deletes and arrows in the float's line through the window's keys: after each key the hits
+// are the ones a fresh float draws for the bar as it is now (rows that move, leave and come back, two rows of
+// one id, the chosen one), and Return opens the row shown chosen.
+TEST_F(VondCommandViewTest, EachKeyInTheLineShowsTheHitsAFreshFloatShows) {
+    auto session = [](std::string id, std::string title, std::string step, double lastActive) {
+        auto s = commandViewSession(std::move(id), std::move(title), lastActive);
+        s.currentStep = std::move(step);
+        return s;
+    };
+    list({session("codex:a", "red apple", "peeling", 10), session("codex:b", "blue berry", "picking", 8),
+          session("codex:c", "red berry", "washing", 6), session("codex:t", "red twin", "one", 4),
+          session("codex:t", "twin again", "two", 2)});
+    std::vector<std::string> opened;
+    bar.openAsk = [&](const std::string& id) { opened.push_back(id); };
+    auto& h = show();
+    ASSERT_TRUE(h.focus(ui::byId("command-line")));
+    auto key = [&](const std::string& k) {
+        if (k == "⌫") return h.keyInput(ui::KeyEquivalent::deleteKey(), ui::EventModifiers::none, "");
+        if (k == "↓") return h.keyInput(ui::KeyEquivalent::downArrow(), ui::EventModifiers::none, "");
+        if (k == "↑") return h.keyInput(ui::KeyEquivalent::upArrow(), ui::EventModifiers::none, "");
+        if (k == "↩") return h.keyInput(ui::KeyEquivalent::returnKey(), ui::EventModifiers::none, "\r");
+        return h.keyInput(ui::KeyEquivalent::character(k[0]), ui::EventModifiers::none, k);
+    };
+    auto same = [&](const std::string& step) {
+        ui::Host fresh(ui::view(VondCommandView{
+            &bar, [] { return ui::Text("idle content").accessibilityIdentifier("idle-content"); }}));
+        fresh.layout({340, 0});
+        h.layout({340, 0});
+        auto mine = h.find(ui::byId("search-list")), theirs = fresh.find(ui::byId("search-list"));
+        ASSERT_EQ(bool(mine), bool(theirs)) << step;
+        if (mine) EXPECT_EQ(mine.dump(), theirs.dump()) << step;
+        EXPECT_EQ(h.texts(), fresh.texts()) << step;
+    };
+    std::string typed;
+    for (const char* k : {"r", "e", "d", "↓", "↓", "⌫", "↓", "⌫", "⌫", "⌫", "t", "↓", "↓", "w", "↓", "↑", "⌫", "⌫", "r"}) {
+        EXPECT_TRUE(key(k)) << k;
+        typed += std::string(" ") + k;
+        same(typed);
+    }
+    EXPECT_EQ(bar.capture.draft.get().text, "r");
+
+    // Hits from afar, one task twice over: the row shown chosen is the one Return opens.
+    VondSearch::Hit first, second, again;
+    first.id = again.id = "ask:t1";
+    second.id = "ask:t2";
+    first.kind = second.kind = again.kind = "ask";
+    first.askID = again.askID = std::string("t1");
+    second.askID = std::string("t2");
+    first.title = again.title = "Ship the page";
+    second.title = "Fix the bill";
+    first.quote = "ship it";
+    again.quote = "the page";
+    second.quote = "the bill";
+    bar.search.hits.set({first, second, again});
+    same("hits from afar");
+    for (const char* k : {"↓", "↓", "↓"}) {
+        EXPECT_TRUE(key(k)) << k;
+        same(std::string("afar ") + k);
+    }
+    EXPECT_TRUE(h.findAll(ui::byId("search-hit-ask:t1")).back().hasTrait(ui::AccessibilityTrait::isSelected));
+    bar.search.hits.set({first, again, second});
+    same("reordered from afar");
+    for (auto& row : h.findAll(ui::byId("search-hit-ask:t1"))) EXPECT_FALSE(row.hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_TRUE(h.find(ui::byId("search-hit-ask:t2")).hasTrait(ui::AccessibilityTrait::isSelected));
+    EXPECT_TRUE(key("↩"));
+    EXPECT_EQ(opened, std::vector<std::string>{"t2"});
+}
+
 TEST_F(VondCommandViewTest, TheLinesKeysReachTheBarOnlyWhereTheyMeanSomething) {
     auto& h = show();
     h.focus(ui::byId("command-line"));

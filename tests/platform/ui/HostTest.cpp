@@ -319,6 +319,85 @@ TEST(Host, AScrollAskedForIsLaidOutWithoutAResolve) {
     EXPECT_EQ(core.resolves, resolves) << "a scroll resolves nothing";
 }
 
+// A window that redraws later, not from within its handler: a scroll a layout asks for and makes itself (on
+// appearing, on a change) still leaves the window told of the next change.
+struct ScrolledOnItsOwn {
+    platform::observe::Published<int>* value;
+    bool onAppear;
+    ui::View body(ui::Context&) const {
+        std::vector<ui::View> rows;
+        for (int i = 0; i < 20; ++i) rows.push_back(ui::Text("row " + std::to_string(i)).frame(100, 20).id(i));
+        const int v = value->get();
+        const bool appear = onAppear;
+        return ui::VStack({ui::Text("v" + std::to_string(v)).accessibilityIdentifier("value"),
+                           ui::ScrollViewReader([rows, v, appear](const ui::ScrollProxy& proxy) {
+                               auto scroll = ui::ScrollView(ui::VStack(0, rows)).frame(100, 100);
+                               if (appear) return scroll.onAppear([proxy] { proxy.scrollTo("15"); });
+                               return scroll.onChange<int>(v, [proxy](const int& now) { proxy.scrollTo(std::to_string(now)); });
+                           })});
+    }
+};
+
+TEST(Host, AScrollALayoutMakesLeavesTheWindowToldOfTheNextChange) {
+    for (bool onAppear : {true, false}) {
+        platform::observe::Published<int> v{1};
+        ui::Host h(ui::view(ScrolledOnItsOwn{&v, onAppear}));
+        int heard = 0;
+        h.setInvalidationHandler([&] { ++heard; });
+        h.layout({100, 200});
+        if (!onAppear) {
+            v.set(5);
+            h.layout({100, 200});
+        }
+        h.layout({100, 200});   // the window's redraw
+        ASSERT_FALSE(h.needsUpdate()) << onAppear;
+        const int before = heard;
+        v.set(7);
+        EXPECT_EQ(heard, before + 1) << (onAppear ? "scrolled on appearing" : "scrolled on a change");
+        h.layout({100, 200});
+        EXPECT_EQ(h.find(ui::byId("value")).text(), "v7") << onAppear;
+    }
+}
+
+// Rows of one id share a path: an equal row kept whole is in the new tree, and the row after it, made again,
+// takes nothing from it.
+struct TwinBadge {
+    std::string who;
+    bool operator==(const TwinBadge&) const = default;
+    ui::View body(ui::Context&) const { return ui::Text("badge " + who).accessibilityIdentifier("badge"); }
+};
+struct TwinRow {
+    std::string id;
+    int at = 0;
+    bool operator==(const TwinRow&) const = default;
+    ui::View body(ui::Context&) const {
+        return ui::HStack({ui::view(TwinBadge{"x"}), ui::Text(id + " " + std::to_string(at))});
+    }
+};
+struct Twins {
+    platform::observe::Published<int>* other;
+    ui::View body(ui::Context&) const {
+        std::vector<int> at{0, 1};
+        return ui::VStack({ui::Text("other " + std::to_string(other->get())),
+                           ui::ForEach(at, [](int) { return std::string("t"); }, [](int i) { return ui::view(TwinRow{"t", i}); })});
+    }
+};
+
+TEST(Host, ARowKeptWholeGivesNothingToTheNextRowOfItsId) {
+    platform::observe::Published<int> other{0};
+    ui::Host h(ui::view(Twins{&other}));
+    h.layout({200, 0});
+    for (int step = 1; step <= 3; ++step) {
+        other.set(step);
+        h.layout({200, 0});
+        ui::Host fresh(ui::view(Twins{&other}));
+        fresh.layout({200, 0});
+        EXPECT_EQ(h.findAll(ui::byId("badge")).size(), 2u) << step;
+        EXPECT_EQ(h.texts(), fresh.texts()) << step;
+        EXPECT_EQ(h.dump(), fresh.dump()) << step;
+    }
+}
+
 TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
     int runs = 0;
     auto make = [&runs](std::string second) {
