@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Painted.hpp"
 #include "platform/ui/View.hpp"
 
 namespace platform::ui {
@@ -225,6 +226,7 @@ public:
 
 private:
     friend class Found;
+    friend PaintedParts paintedParts(Host& host);
     detail::Element* rootElement();
     void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
