@@ -434,7 +434,7 @@ std::set<size_t> damagedSquares(const std::vector<ui::Rect>& damage, const Squar
 }
 
 // The parts to draw that hold those squares: the runs of squares along each row, one under another where they
-// span the same columns; all of them at once when their box is hardly larger.
+// span the same columns; all of them at once when there are more than four or their box is at most three times theirs.
 std::vector<PixelRect> drawingParts(const std::set<size_t>& squares, const Squares& grid) {
     struct Run {
         int c0, c1, r0, r1;
@@ -462,7 +462,7 @@ std::vector<PixelRect> drawingParts(const std::set<size_t>& squares, const Squar
         box = {std::min(box.c0, r.c0), std::max(box.c1, r.c1), std::min(box.r0, r.r0), std::max(box.r1, r.r1)};
         area += size_t(r.c1 - r.c0 + 1) * size_t(r.r1 - r.r0 + 1);
     }
-    if (runs.size() > 8 || (runs.size() > 1 && size_t(box.c1 - box.c0 + 1) * size_t(box.r1 - box.r0 + 1) <= area * 2)) runs = {box};
+    if (runs.size() > 4 || (runs.size() > 1 && size_t(box.c1 - box.c0 + 1) * size_t(box.r1 - box.r0 + 1) <= area * 3)) runs = {box};
     std::vector<PixelRect> out;
     for (const auto& r : runs) {
         const PixelRect a = grid.at(size_t(r.r0) * columns + size_t(r.c0)), b = grid.at(size_t(r.r1) * columns + size_t(r.c1));

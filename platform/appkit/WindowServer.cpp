@@ -43,6 +43,8 @@ namespace dk = platform::desktop;
 using b::Json;
 
 constexpr int kTile = detail::kSquare;
+// Pictures of at least this many pixels are drawn again in part.
+constexpr size_t kPartialPixels = 512 * 1024;
 
 void mix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 void mix(uint64_t& h, double v) { mix(h, uint64_t(std::hash<double>{}(v))); }
@@ -294,7 +296,7 @@ struct WindowServer::Impl {
     std::map<std::string, Published> published;
     std::vector<std::string> order;
     Json app;
-    int drawings = 0;
+    int drawings = 0, partDrawings = 0;
     std::atomic<bool> lost{false};
 
     // The sender's side (threaded), and the numbers it learnt (both modes).
@@ -512,6 +514,7 @@ bool WindowServer::isRunning() const { return m->running; }
 bool WindowServer::desktopLost() const { return m->lost; }
 bool WindowServer::tracksMenus() const { return m->running && m->threaded && !m->lost; }
 int WindowServer::drawings() const { return m->drawings; }
+int WindowServer::partDrawings() const { return m->partDrawings; }
 
 void WindowServer::start(dk::Desktop* desktop) {
     if (m->running) return;
@@ -769,8 +772,14 @@ void WindowServer::commit() {
         if (redraw) {
             // The parts that changed since the last drawing are drawn again, and only they, when what they drew
             // is known; else the whole picture.
+            // A small picture is drawn whole, which costs less than telling its parts (the sender still sends
+            // only the squares that changed).
             std::optional<ui::PaintedParts> parts;
-            if (d.window) parts = detail::windowParts(*d.window);
+            if (d.window) {
+                const Rect f = d.window->frame();
+                const auto size = detail::pictureSize(f.width, f.height, d.scale);
+                if (size && size_t(size->first) * size_t(size->second) >= kPartialPixels) parts = detail::windowParts(*d.window);
+            }
             bool stale = false;
             {
                 std::lock_guard lock(m->mu);
@@ -782,6 +791,7 @@ void WindowServer::commit() {
             if (squares) {
                 if (!squares->empty()) {
                     ++m->drawings;
+                    ++m->partDrawings;
                     const Rect f = d.window->frame();
                     const auto size = detail::pictureSize(f.width, f.height, d.scale);
                     mail.pictures[d.key] = PictureUpdate{size ? size->first : 0, size ? size->second : 0, nullptr, std::move(*squares)};

@@ -666,7 +666,7 @@ std::optional<std::vector<Rect>> damageBetween(const PaintedParts& before, const
     std::vector<char> keptA(n, 0), keptB(m, 0);
     // The parts common to both in the same order (a longest common run of the middles, when they are small
     // enough to compare each with each): only the others drew differently.
-    if (n > 0 && m > 0 && n * m <= 1u << 20) {
+    if (n > 0 && m > 0 && n * m <= 1u << 16) {
         std::vector<uint32_t> len((n + 1) * (m + 1), 0);
         auto at = [&](size_t i, size_t j) -> uint32_t& { return len[i * (m + 1) + j]; };
         for (size_t i = n; i-- > 0;)

@@ -124,24 +124,27 @@ TEST(PartialRedraw, TheChangedSquaresOverTheOldPictureMakeTheNewOneExactly) {
 // of the window is the whole drawing's.
 TEST(PartialRedraw, TheDesktopHoldsTheWholeDrawingAfterEachPartialOne) {
     t::Stage stage;
-    t::setScreens({ak::Screen::make({0, 0, 800, 600}, 25, "Built-in", 1)});
-    auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
-                                                                     {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 800}, {"height", 575}}},
+    t::setScreens({ak::Screen::make({0, 0, 1600, 1000}, 25, "Built-in", 1)});
+    auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1600}, {"height", 1000}}},
+                                                                     {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1600}, {"height", 975}}},
                                                                      {"scale", 1}}})},
                                       {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
                                  dk::draw::renderer());
     ak::WindowServer& server = ak::WindowServer::shared();
     server.start(desk.get());
     const auto& c = redrawCases()[1];
-    ak::Window w({100, 100, 320, 240}, ak::styleMask::borderless);
+    // Large enough to be drawn again in part.
+    ak::Window w({100, 100, 800, 700}, ak::styleMask::borderless);
     auto hosting = std::make_shared<ak::HostingView>(c.content(0));
     w.setContentView(hosting);
     w.orderFront();
     platform::loop::RunLoop::main().drain();
     server.commit();
+    const int inPart = server.partDrawings();
     hosting->setRootView(c.content(1));
     platform::loop::RunLoop::main().drain();
     server.commit();
+    EXPECT_EQ(server.partDrawings(), inPart + 1);
     auto number = server.numberOf(w);
     ASSERT_TRUE(number);
     int lastRegions = -1;
@@ -152,8 +155,8 @@ TEST(PartialRedraw, TheDesktopHoldsTheWholeDrawingAfterEachPartialOne) {
     EXPECT_LE(lastRegions, 2) << "the squares of the changed line, not the window";
     dk::CaptureRequest req;
     req.window = *number;
-    req.width = 320;
-    req.height = 240;
+    req.width = 800;
+    req.height = 700;
     auto shot = desk->screenshot(req, nullptr);
     ASSERT_TRUE(shot);
     const ak::WindowPixels whole = ak::detail::drawWindowPixels(w, 1);
