@@ -595,7 +595,7 @@ struct PartWalk {
             return add(k, e.frame);
         }
         if (auto* i = e.as<detail::ImageNode>()) {
-            k.add(uint64_t(reinterpret_cast<uintptr_t>(i->data.get())));
+            k.add(detail::imageSerial(i->data.get()));
             k.add(uint64_t(i->symbol) | uint64_t(i->isTemplate) << 1 | uint64_t(i->nearest) << 2 | uint64_t(i->rendering) << 3);
             k.add(detail::resolveStyle(e.env.get(env::foreground), e.env));
             k.add(uint64_t(detail::fontIn(e.env).fontWeight));

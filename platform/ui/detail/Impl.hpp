@@ -298,6 +298,7 @@ struct TextNode final : Node {
 };
 
 struct ImageData;
+uint64_t imageSerial(const ImageData* data);   // one for each picture ever made (0: none)
 struct ImageNode final : Node {
     std::string name;            // symbol or resource name
     bool symbol = false;
