@@ -24,6 +24,7 @@ namespace platform::ui {
 namespace detail {
 struct Element;
 struct HostCore;
+struct HostAccess;
 }  // namespace detail
 
 // What to look for.
@@ -227,6 +228,7 @@ public:
 private:
     friend class Found;
     friend PaintedParts paintedParts(Host& host);
+    friend struct detail::HostAccess;
     detail::Element* rootElement();
     void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);
