@@ -453,6 +453,19 @@ Rect unite(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
 }
 
+// What a stroke of a path covers.
+Rect strokeExtents(const Path& path, const StrokeStyle& st) {
+    static thread_local cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    static thread_local cairo_t* cr = cairo_create(surface);
+    cairo_new_path(cr);
+    detail::addPath(cr, path);
+    detail::applyStroke(cr, st);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_new_path(cr);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // Walks the tree in the painter's order, noting each part that draws something of its own.
 struct PartWalk {
     PaintedParts& out;
@@ -587,7 +600,12 @@ struct PartWalk {
             } else {
                 k.add(detail::resolveStyle(s->fill.value_or(ShapeStyle::foreground()), e.env));
             }
-            return add(k, e.frame);
+            // A thick line reaches past the frame by half its width, and a sharp corner's miter further: where it
+            // reaches is asked of cairo when it may be past the margin every part has.
+            const auto& st = s->strokeStyle;
+            const double most = st.lineWidth / 2 * std::max({1.0, std::sqrt(2.0), st.miterLimit});
+            if (!s->stroke || most <= detail::kOverhang) return add(k, e.frame);
+            return add(k, unite(e.frame, strokeExtents(s->desc->pathIn(r), st)));
         }
         if (auto* t = e.as<detail::TextNode>()) {
             k.add(detail::textDrawKey(detail::textRecipeFor(t->runs, e.env), e.frame.width, scheme));
@@ -683,7 +701,6 @@ std::optional<std::vector<Rect>> damageBetween(const PaintedParts& before, const
         if (!keptA[i]) out.push_back(a[head + i].box);
     for (size_t j = 0; j < m; ++j)
         if (!keptB[j]) out.push_back(b[head + j].box);
-    (void)unite;
     return out;
 }
 

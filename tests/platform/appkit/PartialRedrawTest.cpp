@@ -1,6 +1,7 @@
 // A window drawn again after a change draws only the squares around what changed, and those squares laid over
-// the picture it had make exactly the picture a whole drawing makes now, byte for byte: where a part moved, a
-// text changed, an unchanged shadow reaches into the squares from outside them, the change lies under glass,
+// the picture it had make exactly the picture a whole drawing makes now, byte for byte: where a part moved or went, a
+// text changed, a list scrolled, a thick line reaches far past its frame, an unchanged shadow reaches into the squares
+// from outside them, the change lies under glass,
 // or inside a translucent group. The desktop then holds that same picture.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ namespace {
 struct RedrawCase {
     const char* name;
     std::function<pui::View(int step)> content;
+    // What changes it, when not a new content: done to the window's host after the first drawing.
+    std::function<void(pui::Host&)> change = {};
 };
 
 pui::View redrawGround(pui::View v) { return pui::ZStack({pui::ColorView(pui::Color::white(1)), std::move(v)}, pui::Alignment::topLeading()).frame(320, 240); }
@@ -66,6 +69,27 @@ const std::vector<RedrawCase>& redrawCases() {
                                         pui::Circle().fill(pui::Color::rgb(0.1, 0.7, 0.3)).frame(24, 24)})
                                .opacity(0.55)
                                .offset(180, 120));
+         }},
+        {"its list scrolls",
+         [](int) {
+             std::vector<pui::View> rows;
+             for (int i = 0; i < 6; ++i) rows.push_back(pui::Text("Row " + std::to_string(i)).frame(100, 20));
+             return redrawGround(pui::ScrollView(pui::VStack(rows)).frame(110, 60).offset(40, 40));
+         },
+         [](pui::Host& host) { ASSERT_TRUE(host.scrollTo(pui::byText("Row 2"))); }},
+        {"a badge goes",
+         [](int step) {
+             std::vector<pui::View> row = {pui::Text("Inbox")};
+             if (!step) row.push_back(pui::Circle().fill(pui::Color::rgb(0.9, 0.1, 0.1)).frame(14, 14));
+             return redrawGround(pui::HStack(pui::VAlign::center, 6, row).padding(30));
+         }},
+        // Half the line past its frame, out of the squares around the frame.
+        {"a thick stroke's colour changes",
+         [](int step) {
+             return redrawGround(pui::Rectangle()
+                                     .stroke(step ? pui::Color::rgb(0.1, 0.3, 0.9) : pui::Color::rgb(0.9, 0.3, 0.1), 100)
+                                     .frame(20, 20)
+                                     .offset(144, 96));
          }},
     };
     return all;
@@ -105,11 +129,15 @@ TEST(PartialRedraw, TheChangedSquaresOverTheOldPictureMakeTheNewOneExactly) {
             w.setContentView(hosting);
             auto before = ak::detail::windowParts(w);
             ak::WindowPixels picture = ak::detail::drawWindowPixels(w, scale);
-            hosting->setRootView(c.content(1));
+            if (c.change) c.change(hosting->host());
+            else hosting->setRootView(c.content(1));
             auto after = ak::detail::windowParts(w);
             ASSERT_TRUE(before && after);
             auto squares = ak::detail::redrawSquares(w, scale, *before, *after);
-            ASSERT_TRUE(squares) << "drawn in part, not whole";
+            if (!squares) {
+                ADD_FAILURE() << "drawn whole, not in part";
+                continue;
+            }
             EXPECT_FALSE(squares->empty());
             layOverPicture(picture, *squares);
             EXPECT_EQ(pictureDifferences(picture, ak::detail::drawWindowPixels(w, scale)), "");
