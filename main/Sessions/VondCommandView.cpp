@@ -66,6 +66,63 @@ namespace {
 constexpr double kWaitRowsHeight = 560;
 }  // namespace
 
+namespace {
+// A keycap and its label.
+ui::View commandHint(const std::string& key, const std::string& label) {
+    return ui::HStack(ui::VAlign::center, 5,
+                      {VondKeycap{key, false},
+                       ui::Text(label).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2())})
+        .fixedSize()
+        .accessibilityIdentifier("command-hint-" + key);
+}
+
+// The key hints under the line, drawn from what the bar is doing: equal fields draw the same, so typing keeps it.
+struct VondCommandFooter {
+    bool zh = false;
+    bool hand = false;
+    bool waiting = false;
+    bool started = false;
+    bool choose = false;   // hits that the arrows choose among
+    bool opens = false;    // a hit is chosen: Return opens it
+    bool wait = false;     // a session to wait for
+    bool operator==(const VondCommandFooter&) const = default;
+
+    std::string pick(const char* chinese, const char* english) const { return zh ? chinese : english; }
+
+    ui::View noteHints(bool choose, bool waitWord) const {
+        std::vector<ui::View> row;
+        if (choose) row.push_back(commandHint("↑↓", pick("选", "Choose")));
+        row.push_back(commandHint("↩", opens ? pick("打开", "Open") : pick("记下", "Save")));
+        row.push_back(commandHint("⌘↩", pick("交给 Agent", "Hand to an agent")));
+        if (wait) {
+            if (waitWord) row.push_back(commandHint("⇥", pick("等它停下", "When it stops")));
+            else
+                row.push_back(ui::view(VondKeycap{"⇥", false})
+                                  .help(pick("等它停下", "When it stops"))
+                                  .accessibilityLabel(pick("等它停下", "When it stops"))
+                                  .accessibilityIdentifier("command-hint-⇥"));
+        }
+        return ui::HStack(ui::VAlign::center, 12, std::move(row)).fixedSize();
+    }
+
+    ui::View body(ui::Context&) const {
+        std::vector<ui::View> row;
+        if (hand) {
+            row.push_back(commandHint("⇥", "Agent · " + pick("文件夹", "Folder") + " · Mac"));
+            row.push_back(commandHint("⌘↩", pick("发出", "Send")));
+        } else if (waiting) {
+            row.push_back(commandHint("⇥", pick("选会话", "Choose session")));
+            row.push_back(commandHint("↩", pick("等它停下再说", "Say it when it stops")));
+        } else if (!started) {
+            row.push_back(ui::ViewThatFits({noteHints(choose, true), noteHints(false, true), noteHints(false, false)},
+                                           ui::Axis::horizontal));
+        }
+        row.push_back(ui::Spacer());
+        return ui::HStack(ui::VAlign::center, 12, std::move(row)).accessibilityIdentifier("command-footer");
+    }
+};
+}  // namespace
+
 struct VondCommandView::Parts {
     const VondCommandView& view;
     VondCommandModel& bar;
@@ -82,15 +139,6 @@ struct VondCommandView::Parts {
                                      if (on) f.set(field);
                                      else if (f.get() == field) f.set(std::nullopt);
                                  });
-    }
-
-    // A keycap and its label.
-    ui::View hint(const std::string& key, const std::string& label) const {
-        return ui::HStack(ui::VAlign::center, 5,
-                          {VondKeycap{key, false},
-                           ui::Text(label).modifier(mvFont(MvTextStyle::note)).foregroundColor(MvColor::ink2())})
-            .fixedSize()
-            .accessibilityIdentifier("command-hint-" + key);
     }
 
     bool canWait() const { return VondPhoneReply::anyTarget(bar.sessions); }
@@ -220,39 +268,13 @@ struct VondCommandView::Parts {
         return ui::VStack(ui::HAlign::leading, 4, std::move(column)).accessibilityIdentifier("wait-picker");
     }
 
-    ui::View noteHints(bool choose, bool wait, bool waitWord) const {
-        std::vector<ui::View> row;
-        if (choose) row.push_back(hint("↑↓", pick("选", "Choose")));
-        row.push_back(hint("↩", bar.chosen.get() ? pick("打开", "Open") : pick("记下", "Save")));
-        row.push_back(hint("⌘↩", pick("交给 Agent", "Hand to an agent")));
-        if (wait) {
-            if (waitWord) row.push_back(hint("⇥", pick("等它停下", "When it stops")));
-            else
-                row.push_back(ui::view(VondKeycap{"⇥", false})
-                                  .help(pick("等它停下", "When it stops"))
-                                  .accessibilityLabel(pick("等它停下", "When it stops"))
-                                  .accessibilityIdentifier("command-hint-⇥"));
-        }
-        return ui::HStack(ui::VAlign::center, 12, std::move(row)).fixedSize();
-    }
-
     ui::View footer() const {
-        std::vector<ui::View> row;
-        if (bar.mode.get() == VondCommandModel::Mode::hand) {
-            row.push_back(hint("⇥", "Agent · " + pick("文件夹", "Folder") + " · Mac"));
-            row.push_back(hint("⌘↩", pick("发出", "Send")));
-        } else if (bar.waitTarget.get()) {
-            row.push_back(hint("⇥", pick("选会话", "Choose session")));
-            row.push_back(hint("↩", pick("等它停下再说", "Say it when it stops")));
-        } else if (!bar.capture.draft.get().started) {
-            bool choose = view.showsHits() && !bar.openableHits().empty();
-            bool wait = canWait();
-            row.push_back(ui::ViewThatFits({noteHints(choose, wait, true), noteHints(false, wait, true),
-                                            noteHints(false, wait, false)},
-                                           ui::Axis::horizontal));
-        }
-        row.push_back(ui::Spacer());
-        return ui::HStack(ui::VAlign::center, 12, std::move(row)).accessibilityIdentifier("command-footer");
+        bool hand = bar.mode.get() == VondCommandModel::Mode::hand;
+        bool waiting = bar.waitTarget.get().has_value();
+        bool started = bar.capture.draft.get().started;
+        bool note = !hand && !waiting && !started;
+        return ui::view(VondCommandFooter{zh, hand, waiting, started, note && view.showsHits() && !bar.openableHits().empty(),
+                                          note && bar.chosen.get().has_value(), note && canWait()});
     }
 
     // A focusable box with a title: its own look of focus, Tab through the boxes, the arrows step its picker.

@@ -67,6 +67,39 @@ ui::View searchListRow(const VondCommandModel& bar, const VondAsksModel& asks, c
         .accessibilityIdentifier("search-hit-plain");
 }
 
+// One hit's row: equal fields draw the same (what it reads of the sessions and the board is followed by the row
+// itself), so a hit that stays where it was keeps its row while the person types.
+struct VondSearchHitRow {
+    VondCommandModel* bar = nullptr;
+    VondAsksModel* asks = nullptr;
+    VondSearch::Hit hit;
+    bool chosen = false;
+    int at = 0;
+    bool operator==(const VondSearchHitRow&) const = default;
+    ui::View body(ui::Context& ctx) const {
+        auto* owner = bar;
+        auto hit = this->hit;
+        int at = this->at;
+        return searchListRow(*bar, *asks, hit, chosen, shellChinese(ctx))
+            .padding(ui::Edge::horizontal, 8)
+            .padding(ui::Edge::vertical, 6)
+            .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))
+            .overlay(chosen ? ui::view(VondKeycap{"↩", false}).padding(ui::Edge::trailing, 10) : ui::View(),
+                     ui::Alignment::trailing())
+            .contentShape(ui::Rectangle())
+            .onTapGesture([owner, hit] { owner->open(hit); })
+            .onHover([owner, at](bool inside) {
+                // Leaving a row keeps the choice: only entering one changes it.
+                if (inside) owner->chosen.set(at);
+            })
+            .accessibilityElement(ui::AccessibilityChildren::combine)
+            .accessibilityAddTraits(chosen ? ui::AccessibilityTrait::isButton | ui::AccessibilityTrait::isSelected
+                                           : ui::AccessibilityTrait::isButton)
+            .accessibilityAction("default", [owner, hit] { owner->open(hit); })
+            .accessibilityIdentifier("search-hit-" + hit.id);
+    }
+};
+
 }  // namespace
 
 ui::View VondSearchList::body(ui::Context& ctx) const {
@@ -82,31 +115,9 @@ ui::View VondSearchList::body(ui::Context& ctx) const {
                              .padding(10)
                              .accessibilityIdentifier("search-error"));
     }
-    std::vector<ui::View> rows;
     for (size_t i = 0; i < n; ++i) {
-        const auto& hit = all[i];
         bool chosen = chosenAt && *chosenAt == static_cast<int>(i);
-        auto* owner = bar;
-        int at = static_cast<int>(i);
-        auto row = searchListRow(*bar, *asks, hit, chosen, zh)
-                       .padding(ui::Edge::horizontal, 8)
-                       .padding(ui::Edge::vertical, 6)
-                       .background(chosen ? MvColor::fill() : ui::Color::clear(), ui::RoundedRectangle(9))
-                       .overlay(chosen ? ui::view(VondKeycap{"↩", false}).padding(ui::Edge::trailing, 10) : ui::View(),
-                                ui::Alignment::trailing())
-                       .contentShape(ui::Rectangle())
-                       .onTapGesture([owner, hit] { owner->open(hit); })
-                       .onHover([owner, at](bool inside) {
-                           // Leaving a row keeps the choice: only entering one changes it.
-                           if (inside) owner->chosen.set(at);
-                       })
-                       .accessibilityElement(ui::AccessibilityChildren::combine)
-                       .accessibilityAddTraits(chosen ? ui::AccessibilityTrait::isButton | ui::AccessibilityTrait::isSelected
-                                                      : ui::AccessibilityTrait::isButton)
-                       .accessibilityAction("default", [owner, hit] { owner->open(hit); })
-                       .accessibilityIdentifier("search-hit-" + hit.id)
-                       .id(hit.id);
-        column.push_back(row);
+        column.push_back(ui::view(VondSearchHitRow{bar, asks, all[i], chosen, static_cast<int>(i)}).id(all[i].id));
     }
     if (n == 0 && !error && !bar->search.loading.get())
         column.push_back(ui::Text(zh ? "没有找到" : "Nothing found")

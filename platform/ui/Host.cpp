@@ -46,6 +46,10 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
 void HostCore::invalidate() {
     dirty = true;
     if (resolving) changedWhileResolving = true;
+    tellHandler();
+}
+
+void HostCore::tellHandler() {
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
         auto run = [weak = weak_from_this()] {
@@ -59,6 +63,13 @@ void HostCore::invalidate() {
         if (resolving) loop::Queue::main().async(run);
         else observe::Batch::afterward(run);
     }
+}
+
+// A scroll changes no view, only where the content lies: the tree is laid out again, not resolved.
+void HostCore::invalidateLayout() {
+    if (resolving) return invalidate();   // as any change made while the tree is resolved
+    layoutPending = true;
+    tellHandler();
 }
 
 void noteStateChange(const std::weak_ptr<HostCore>& wcore, const std::string& path, const std::string& name) {
@@ -119,7 +130,6 @@ namespace {
 // What a kept lazy stack's rows read as they were made counts again for the component holding it (not for one
 // further out: a nested component follows its own reads).
 bool markSeen(Resolver& r, Element& e, bool ownReads) {
-    r.seen.insert(e.path);
     if (auto* lazy = e.as<LazyStackNode>(); lazy && ownReads) lazy->noteReads(e);
     bool keeps = !e.as<PlatformViewNode>();
     for (auto& c : e.children) keeps = markSeen(r, *c, ownReads && !c->as<ComponentBase>()) && keeps;
@@ -129,12 +139,19 @@ bool markSeen(Resolver& r, Element& e, bool ownReads) {
 }  // namespace
 
 std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const std::string& segment, const Environment& env) {
-    std::string path = parent ? parent->path + "/" + segment : segment;
+    std::string path;
+    if (parent) {
+        path.reserve(parent->path.size() + 1 + segment.size());
+        path += parent->path;
+        path += '/';
+    }
+    path += segment;
+    // Looked up once: the node's own resolve asks for it through previousOf.
+    Element* const prev = previous(path);
     // The very view it was made from, in the same place and environment, with nothing changed under it: the old
     // element and everything under it stand as they were (a body kept for a change deeper down makes again only
     // the way to that change).
-    if (Element* prev = parent ? previous(path) : nullptr;
-        prev && prev->pure && prev->node == v.node() && prev->parent && !pathDirty(path) && prev->env.sameAs(env))
+    if (parent && prev && prev->pure && prev->node == v.node() && prev->parent && !pathDirty(path) && prev->env.sameAs(env))
         for (auto& slot : prev->parent->children)
             if (slot.get() == prev) {
                 std::unique_ptr<Element> kept = std::move(slot);
@@ -147,17 +164,18 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     e->parent = parent;
     e->env = env;
     e->path = std::move(path);
+    made.push_back(e.get());
     if (parent) {
         if (auto* s = parent->as<StackNode>()) e->stackAxis = s->axis;
         else if (inheritsStackAxis(*parent)) e->stackAxis = parent->stackAxis;
     }
-    seen.insert(e->path);
     // A scroll view keeps where it was scrolled to across redraws (its place clamps it to the new content).
     if (e->as<ScrollNode>())
-        if (Element* prev = previous(e->path); prev && prev->as<ScrollNode>()) e->scrollOffset = prev->scrollOffset;
+        if (prev && prev->as<ScrollNode>()) e->scrollOffset = prev->scrollOffset;
+    e->previous = prev;
     e->node->resolve(*this, *e);
+    e->previous = nullptr;
     if (const Attrs* a = attrsOf(*e)) {
-        Element* prev = previous(e->path);
         bool isNew = prev == nullptr;
         if (a->task) {
             const Attrs* pa = prev ? attrsOf(*prev) : nullptr;
@@ -191,6 +209,7 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
 }
 
 void Resolver::resolveChildren(Element& e, const std::vector<View>& views, const Environment& env) {
+    e.children.reserve(e.children.size() + views.size());
     for (size_t i = 0; i < views.size(); ++i) e.children.push_back(make(&e, views[i], segmentFor(views[i], i), env));
 }
 
@@ -220,7 +239,7 @@ bool timeMovedFor(const Element& e) { return e.bodyTime && *e.bodyTime != timeNo
 }  // namespace
 
 void ComponentBase::resolve(Resolver& r, Element& e) const {
-    Element* old = r.previous(e.path);
+    Element* old = r.previousOf(e);
     if (old && old->ctx && !old->children.empty()) {
         auto* oc = old->as<ComponentBase>();
         // An environment that differs only in keys read by bodies only, none of them by this body, is the same
@@ -240,6 +259,7 @@ void ComponentBase::resolve(Resolver& r, Element& e) const {
                 e.bodyTime = old->bodyTime;
                 e.lastBody = old->lastBody;
                 e.children = std::move(old->children);
+                old->children.clear();
                 for (auto& c : e.children) {
                     c->parent = &e;
                     markSeen(r, *c, false);   // its own reads, kept with it
@@ -287,7 +307,7 @@ static bool changedValue(const ValueBox& before, const ValueBox& now) {
 }
 
 void ChangeNode::resolve(Resolver& r, Element& e) const {
-    if (Element* old = r.previous(e.path))
+    if (Element* old = r.previousOf(e))
         if (auto* on = old->as<ChangeNode>(); on && changedValue(*on->value, *value)) {
             auto v = value;
             auto act = action;
@@ -297,7 +317,7 @@ void ChangeNode::resolve(Resolver& r, Element& e) const {
 }
 
 void ImplicitAnimationNode::resolve(Resolver& r, Element& e) const {
-    if (Element* old = r.previous(e.path))
+    if (Element* old = r.previousOf(e))
         if (auto* on = old->as<ImplicitAnimationNode>(); on && changedValue(*on->value, *value))
             r.core.motion.push_back({MotionRecord::Kind::implicitAnimation, e.path, "", animation, std::nullopt});
     r.resolveChildren(e, children, e.env);
@@ -365,14 +385,14 @@ void ScrollReaderNode::resolve(Resolver& r, Element& e) const {
             core->scrollRequests.push_back({std::move(id), anchor});
             core->motion.push_back({MotionRecord::Kind::stateChange, "", "scrollTo " + core->scrollRequests.back().id,
                                     currentAnimation(), std::nullopt});
-            core->invalidate();
+            core->invalidateLayout();
         }
     });
     e.children.push_back(r.make(&e, content(proxy), "content", e.env));
 }
 
 void FeedbackNode::resolve(Resolver& r, Element& e) const {
-    if (Element* old = r.previous(e.path))
+    if (Element* old = r.previousOf(e))
         if (auto* on = old->as<FeedbackNode>(); on && changedValue(*on->trigger, *trigger))
             r.core.motion.push_back({MotionRecord::Kind::feedback, e.path, feedback, std::nullopt, std::nullopt});
     r.resolveChildren(e, children, e.env);
@@ -381,7 +401,7 @@ void FeedbackNode::resolve(Resolver& r, Element& e) const {
 void PresentationNode::resolve(Resolver& r, Element& e) const {
     r.resolveChildren(e, {children[0]}, e.env);
     bool shown = isPresented.get();
-    Element* old = r.previous(e.path);
+    Element* old = r.previousOf(e);
     bool wasShown = old && old->as<PresentationNode>() && old->children.size() > 1;
     if (shown) e.children.push_back(r.make(&e, content(), "presented", e.env));
     if (wasShown && !shown && onDismiss) r.core.pending.push_back(onDismiss);
@@ -511,6 +531,12 @@ void collect(Element* e, std::unordered_map<std::string_view, Element*>& out) {
     out.emplace(e->path, e);
     for (auto& c : e->children) collect(c.get(), out);
 }
+// The elements of the old tree that the new one did not take: they go with it.
+void collectDropped(Element* e, std::vector<Element*>& out) {
+    if (!e) return;
+    out.push_back(e);
+    for (auto& c : e->children) collectDropped(c.get(), out);
+}
 void walk(Element* e, const std::function<bool(Element*)>& fn) {
     if (!e || !fn(e)) return;
     for (auto& c : e->children) walk(c.get(), fn);
@@ -543,11 +569,23 @@ void runPending(HostCore& core) {
     for (auto& c : calls) c();
 }
 
+// The index of the tree by path is kept from one resolve to the next: a resolve takes out what left the tree and
+// puts in what it made, so a change costs what changed, not what the tree holds. Two elements on one path (a
+// repeated id) index the first in tree order, as a fresh index does: a resolve that meets one indexes afresh.
+void indexAfresh(HostCore& core) {
+    core.index.clear();
+    core.indexedElements = countElements(core.tree.get());
+    core.index.reserve(core.indexedElements);
+    collect(core.tree.get(), core.index);
+    core.indexed = true;
+}
+
 void resolveCore(HostCore& core) {
-    std::unordered_map<std::string_view, Element*> old;
-    const size_t count = countElements(core.tree.get());
-    old.reserve(count);
-    collect(core.tree.get(), old);
+    if (!core.indexed) indexAfresh(core);
+    core.indexed = false;   // until this resolve has put the new tree's index in place
+    std::unordered_map<std::string_view, Element*> old = std::move(core.index);
+    core.index = {};
+    const size_t oldElements = core.indexedElements;
     core.nextTimeline.reset();
     core.bodyCount = 0;
     ++core.resolves;
@@ -560,7 +598,6 @@ void resolveCore(HostCore& core) {
         ~Done() { --core.resolving; }
     } done{core};
     Resolver r(core, std::move(old));
-    r.seen.reserve(count + count / 4);
     observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
     std::weak_ptr<HostCore> weak = core.weak_from_this();
@@ -574,10 +611,37 @@ void resolveCore(HostCore& core) {
             c->invalidate();
         }
     }));
+    // The new tree's index: the old one without the elements dropped, with the ones made. Of the dropped, only
+    // those the old index held can leave a path behind (a repeated path was indexed once).
+    std::vector<Element*> dropped, indexedDropped;
+    collectDropped(core.tree.get(), dropped);
+    bool exact = true;
+    for (Element* d : dropped) {
+        auto it = r.old.find(d->path);
+        if (it == r.old.end() || it->second != d) {
+            exact = false;
+            continue;
+        }
+        indexedDropped.push_back(d);
+        r.old.erase(it);
+    }
+    core.index = std::move(r.old);
+    core.indexedElements = oldElements - dropped.size() + r.made.size();
+    if (exact)
+        for (Element* m : r.made)
+            if (!core.index.emplace(m->path, m).second) {
+                exact = false;
+                break;
+            }
+    if (!exact || core.index.size() != core.indexedElements) {
+        core.index.clear();
+        collect(root.get(), core.index);
+    }
+    core.indexed = true;
     // What left the tree, in path order (its disappear calls run in that order).
     std::vector<std::pair<std::string_view, Element*>> gone;
-    for (auto& [path, e] : r.old)
-        if (!r.seen.count(path)) gone.emplace_back(path, e);
+    for (Element* d : indexedDropped)
+        if (!core.index.count(d->path)) gone.emplace_back(d->path, d);
     std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [pathView, e] : gone) {
         const std::string path(pathView);
@@ -594,13 +658,13 @@ void resolveCore(HostCore& core) {
     }
     core.tree = std::move(root);
     for (auto it = core.slots.begin(); it != core.slots.end();) {
-        if (!r.seen.count(it->second->path)) it = core.slots.erase(it);
+        if (!core.index.count(it->second->path)) it = core.slots.erase(it);
         else ++it;
     }
-    std::erase_if(core.anchorReaders, [&](const std::string& p) { return !r.seen.count(p); });
-    std::erase_if(core.readerOrigins, [&](const auto& kv) { return !r.seen.count(kv.first); });
+    std::erase_if(core.anchorReaders, [&](const std::string& p) { return !core.index.count(p); });
+    std::erase_if(core.readerOrigins, [&](const auto& kv) { return !core.index.count(kv.first); });
     // A view that comes back where one left is new: its first layout reports again.
-    std::erase_if(core.reportedSizes, [&](const auto& kv) { return !r.seen.count(kv.first); });
+    std::erase_if(core.reportedSizes, [&](const auto& kv) { return !core.index.count(kv.first); });
     // A body whose reads changed while the tree was resolved may have run before the change: it runs again.
     core.dirtyPaths = std::move(core.dirtiedWhileResolving);
     core.dirtiedWhileResolving.clear();
@@ -616,6 +680,7 @@ void resolveCore(HostCore& core) {
 void applyScrolls(HostCore& core, Layouter& l) {
     auto requests = std::move(core.scrollRequests);
     core.scrollRequests.clear();
+    core.layoutPending = false;
     for (auto& request : requests) {
         const auto& id = request.id;
         const auto& anchor = request.anchor;
@@ -745,6 +810,10 @@ void Host::resolve() {
 Size Host::layout(Size size) {
     m_core->lastSize = size;
     HostCore& core = *m_core;
+    if (core.layoutPending) {
+        core.layoutPending = false;
+        if (!core.dirty) core.invalidationPending = false;   // a resolve says it otherwise
+    }
     for (int round = 0; round < 6; ++round) {
         if (core.dirty || !core.tree) resolve();
         Layouter l(nextGeneration());
@@ -799,11 +868,12 @@ void Host::update() {
         m_core->everyPathDirty = true;
         m_core->dirty = true;
     }
-    if (!m_core->dirty && m_core->tree) return;
-    if (m_core->lastSize) layout(*m_core->lastSize);
-    else resolve();
+    if (!m_core->dirty && !m_core->layoutPending && m_core->tree) return;
+    if (m_core->lastSize) return void(layout(*m_core->lastSize));
+    m_core->layoutPending = false;   // nothing laid out yet: the first layout scrolls
+    resolve();
 }
-bool Host::needsUpdate() const { return m_core->dirty; }
+bool Host::needsUpdate() const { return m_core->dirty || m_core->layoutPending; }
 void Host::setInvalidationHandler(std::function<void()> h) { m_core->invalidation = std::move(h); }
 Size Host::size() const { return m_core->laidOutSize; }
 

@@ -23,6 +23,7 @@ namespace platform::ui {
 namespace detail {
 struct Element;
 struct HostCore;
+struct HostAccess;
 }  // namespace detail
 
 // What to look for.
@@ -225,6 +226,7 @@ public:
 
 private:
     friend class Found;
+    friend struct detail::HostAccess;
     detail::Element* rootElement();
     void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);
     bool act(detail::Element* e, const std::function<bool(detail::Element*)>& fn);

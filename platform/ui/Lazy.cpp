@@ -91,7 +91,7 @@ void LazyStackNode::resolve(Resolver& r, Element& e) const {
         auto w = r.core.lazyWindows.find(e.path);
         if (w == r.core.lazyWindows.end()) {
             made->last = std::min(count, kFirstRows);
-        } else if (!r.previous(e.path)) {
+        } else if (!r.previousOf(e)) {
             // Made afresh (its scroll view starts at the top): as many rows as were visible last time.
             made->last = std::clamp(w->second.shown, 1, count);
         } else {

@@ -47,6 +47,7 @@ struct Element {
     bool pure = false;               // made from its view alone: nothing under it reads the clock or the layout
     bool carried = false;            // kept whole by the last resolve: the sizes in `cache` still hold
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
+    Element* previous = nullptr;     // the old tree's element at its path, while its node resolves (none after)
 
     const Node& n() const { return *node; }
     // Most kinds are final: their exact type answers, without a walk of the class tree on every look.
@@ -129,20 +130,34 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::set<std::string> anchorReaders;          // GeometryReaders that resolved anchors
     std::map<std::string, Point> readerOrigins;   // those readers' origins at the last layout
     std::map<std::string, LazyWindow> lazyWindows;   // lazy stacks' rows to make, by path (kept when they go)
+    // The tree by path, each path to its first element in tree order, and how many elements the tree holds;
+    // kept up to date by each resolve (false: to be made afresh).
+    std::unordered_map<std::string_view, Element*> index;
+    size_t indexedElements = 0;
+    bool indexed = false;
     // Fitting sizes of the tree as resolved last, by the width asked for; a resolve forgets them.
     std::vector<std::pair<std::optional<double>, Size>> fitted;
 
+    bool layoutPending = false;   // laid out again at the next update, without a resolve (a scroll asked for)
+
     void invalidate();
+    void invalidateLayout();
+    void tellHandler();   // the invalidation handler runs once the change in progress is whole
+};
+
+// A host's internals, for tests that compare them with what a fresh look at the tree finds.
+struct HostAccess {
+    static HostCore& core(Host& h) { return *h.m_core; }
 };
 
 class Resolver {
 public:
-    // Hashed, not ordered: every resolve fills both with every path of the tree, and paths share long prefixes.
-    // The keys are the elements' own paths: the old tree lives until the resolve ends, the new one after it.
+    // Hashed, not ordered: paths share long prefixes. The keys are the elements' own paths: the old tree lives
+    // until the resolve ends.
     Resolver(HostCore& core, std::unordered_map<std::string_view, Element*> old) : core(core), old(std::move(old)) {}
     HostCore& core;
     std::unordered_map<std::string_view, Element*> old;   // the previous tree by path
-    std::unordered_set<std::string_view> seen;            // paths of the new tree
+    std::vector<Element*> made;                           // the elements made for the new tree (not kept ones)
 
     // Makes and resolves the element of a child view.
     std::unique_ptr<Element> make(Element* parent, const View& v, const std::string& segment, const Environment& env);
@@ -152,6 +167,8 @@ public:
         auto it = old.find(path);
         return it == old.end() ? nullptr : it->second;
     }
+    // The old tree's element at the path of an element whose node is resolving now.
+    Element* previousOf(const Element& e) const { return e.previous; }
     bool pathDirty(const std::string& path) const;
 };
 

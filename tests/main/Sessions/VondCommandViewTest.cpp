@@ -144,6 +144,43 @@ TEST_F(VondCommandViewTest, TheBarsStateChoosesTopAreaIconPlaceholderAndFooter) 
     EXPECT_TRUE(footer().empty());
 }
 
+// Typing keeps the key hints as they were; in every state of the bar they are those a fresh bar shows.
+TEST_F(VondCommandViewTest, TypingKeepsTheFooterAndEachStateShowsAFreshBarsFooter) {
+    list({commandViewSession("codex:a", "Fix the login redirect", 10)});
+    auto& h = show();
+    auto same = [&](const std::string& step) {
+        ui::Host fresh(ui::view(VondCommandView{
+            &bar, [] { return ui::Text("idle content").accessibilityIdentifier("idle-content"); }}));
+        fresh.layout({340, 0});
+        h.layout({340, 0});
+        auto mine = h.find(ui::byId("command-footer")), theirs = fresh.find(ui::byId("command-footer"));
+        ASSERT_EQ(bool(mine), bool(theirs)) << step;
+        if (mine) EXPECT_EQ(mine.dump(), theirs.dump()) << step;
+    };
+    type("l");
+    same("the first letter");
+    auto* footer = h.find(ui::byId("command-footer")).element();
+    ASSERT_TRUE(footer);
+    type("lo");
+    EXPECT_EQ(h.find(ui::byId("command-footer")).element(), footer) << "a further letter keeps the hints";
+    same("a further letter");
+    bar.chosen.set(0);
+    h.update();
+    same("a hit chosen");
+    bar.waitTarget.set(std::string("codex:a"));
+    h.update();
+    same("waiting");
+    bar.waitTarget.set(std::nullopt);
+    bar.hand();
+    h.update();
+    same("a new task");
+    bar.mode.set(Mode::note);
+    h.update();
+    same("a note again");
+    type("");
+    same("empty");
+}
+
 TEST_F(VondCommandViewTest, TheLinesKeysReachTheBarOnlyWhereTheyMeanSomething) {
     auto& h = show();
     h.focus(ui::byId("command-line"));

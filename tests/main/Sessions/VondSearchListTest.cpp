@@ -193,6 +193,38 @@ TEST_F(VondSearchListTest, HoverChoosesClickAndReturnOpenAndTheFloatShowsSeven) 
     EXPECT_TRUE(host->find(ui::byId("search-hit-a8"))) << "the main window's list goes further";
 }
 
+// A hit that stays keeps its row while the hits around it change (typing), and the kept row still follows the
+// session it names: after each change the list is the one a fresh list draws.
+TEST_F(VondSearchListTest, AHitThatStaysKeepsItsRowAndFollowsItsSession) {
+    list({searchListSession("codex:a", "running", "running the tests"), searchListSession("codex:b", "stopped", std::nullopt)});
+    auto first = searchListHit("h1", "session", "codex:a", "", "codex:a");
+    auto sitrep = searchListHit("h2", "sitrep", "Monday sitrep", "tests passed");
+    bar.search.hits.set({first, sitrep});
+    auto& h = show();
+    auto same = [&](const std::string& step) {
+        ui::Host fresh(ui::view(VondSearchList{&bar, &VondAsksModel::shared()}));
+        fresh.layout({340, 0});
+        h.layout({340, 0});
+        EXPECT_EQ(h.texts(), fresh.texts()) << step;
+        EXPECT_EQ(h.find(ui::byId("search-list")).dump(), fresh.find(ui::byId("search-list")).dump()) << step;
+    };
+    auto* row = h.find(ui::byId("search-hit-h1")).element();
+    bar.search.hits.set({first, sitrep, searchListHit("h3", "session", "codex:b", "", "codex:b")});
+    h.update();
+    EXPECT_EQ(h.find(ui::byId("search-hit-h1")).element(), row) << "the hit that stayed kept its row";
+    same("a hit added");
+    list({searchListSession("codex:a", "running", "writing the fix"), searchListSession("codex:b", "stopped", std::nullopt)});
+    h.update();
+    EXPECT_NE(h.find(ui::byId("search-hit-h1")).text().find("writing the fix"), std::string::npos);
+    same("its session moved on");
+    bar.chosen.set(0);
+    h.update();
+    same("chosen");
+    bar.search.hits.set({sitrep, first});
+    h.update();
+    same("reordered");
+}
+
 TEST_F(VondSearchListTest, AFailedSearchOffersItsRetryOverTheLocalHits) {
     list({searchListSession("codex:a", "running", std::nullopt)});
     capture.draft.set([] { VondCaptureModel::Draft d; d.text = "zzz-no-session-matches"; return d; }());

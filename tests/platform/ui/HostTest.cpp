@@ -219,6 +219,106 @@ TEST(Host, PassesWithoutAResolveReuseTheSizesFound) {
     EXPECT_GT(h.fittingSize(120.0).height, fitted.height);
 }
 
+// The shelf of the index test: rows by id, a branch, a long lazy list in a scroll view and an equal child.
+struct Shelf {
+    platform::observe::Published<std::vector<std::string>>* ids;
+    platform::observe::Published<bool>* flag;
+    int* disappeared;
+    ui::View body(ui::Context&) const {
+        auto* gone = disappeared;
+        std::vector<std::string> lazyIds;
+        for (int i = 0; i < 200; ++i) lazyIds.push_back("lazy-" + std::to_string(i));
+        return ui::VStack(
+            {ui::ForEach(ids->get(), [](const std::string& s) { return s; },
+                         [gone](const std::string& s) { return ui::view(Row{s}).onDisappear([gone] { ++*gone; }); }),
+             flag->get() ? ui::View(ui::Text("on").accessibilityIdentifier("branch")) : ui::view(Counter{"c"}),
+             ui::ScrollView(ui::LazyVStack(ui::HAlign::leading, 2, lazyIds,
+                                           [](int i) { return ui::Text("line " + std::to_string(i)).accessibilityIdentifier("lazy-" + std::to_string(i)); }))
+                 .frame(200, 120),
+             ui::view(Item{"kept"})});
+    }
+};
+
+// The index of the tree by path that each resolve brings up to date is the one a fresh look at the tree makes:
+// every path to its first element in tree order, and the tree's size.
+TEST(Host, TheIndexKeptAcrossResolvesIsTheTreesOwn) {
+    platform::observe::Published<std::vector<std::string>> ids{std::vector<std::string>{"a", "b", "c"}};
+    platform::observe::Published<bool> flag{false};
+    int disappeared = 0;
+    ui::Host h(ui::view(Shelf{&ids, &flag, &disappeared}));
+    auto same = [&](const std::string& step) {
+        h.layout({200, 0});
+        auto& core = ui::detail::HostAccess::core(h);
+        std::unordered_map<std::string_view, ui::detail::Element*> fresh;
+        size_t count = 0;
+        std::function<void(ui::detail::Element*)> visit = [&](ui::detail::Element* e) {
+            ++count;
+            fresh.emplace(e->path, e);
+            for (auto& c : e->children) visit(c.get());
+        };
+        visit(core.tree.get());
+        EXPECT_TRUE(core.indexed) << step;
+        EXPECT_EQ(core.indexedElements, count) << step;
+        EXPECT_TRUE(core.index == fresh) << step << ": " << core.index.size() << " indexed, " << fresh.size() << " found";
+    };
+    same("first");
+    ASSERT_TRUE(h.tap(ui::byId("row-b")));
+    same("a row's own state");
+    ids.set({"c", "b", "d"});
+    same("rows taken out, moved and added");
+    EXPECT_EQ(disappeared, 1) << "only the row taken out leaves";
+    EXPECT_EQ(h.find(ui::byId("row-b")).text(), "b open");
+    flag.set(true);
+    same("a branch for another");
+    flag.set(false);
+    same("and back");
+    ASSERT_TRUE(h.tap(ui::byId("add")));
+    same("state in the branch");
+    ASSERT_TRUE(h.scrollTo(ui::byId("lazy-8")));
+    same("lazy rows made further down");
+    ASSERT_TRUE(h.scrollTo(ui::byId("lazy-14")));
+    same("and further");
+    ids.set({"c", "c", "b"});
+    same("a repeated id");
+    ids.set({"b", "c", "c", "e"});
+    same("a repeated id kept");
+    ids.set({"e", "b"});
+    same("the repeat gone");
+    EXPECT_EQ(h.find(ui::byId("row-b")).text(), "b open");
+    h.setRoot(ui::view(Shelf{&ids, &flag, &disappeared}));
+    same("a new root");
+}
+
+// A scroll asked for through a reader moves the content and lays it out again: the window hears of it each time,
+// and nothing is resolved for it.
+TEST(Host, AScrollAskedForIsLaidOutWithoutAResolve) {
+    std::vector<ui::View> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back(ui::Text("row " + std::to_string(i)).frame(100, 20).id(i).accessibilityIdentifier("r" + std::to_string(i)));
+    std::optional<ui::ScrollProxy> proxy;
+    ui::Host h(ui::ScrollViewReader([&](const ui::ScrollProxy& p) {
+        proxy = p;
+        return ui::ScrollView(ui::VStack(0, rows)).frame(100, 100).accessibilityIdentifier("scroll");
+    }));
+    int heard = 0;
+    h.setInvalidationHandler([&] {
+        ++heard;
+        h.update();
+    });
+    h.layout({100, 100});
+    ASSERT_TRUE(proxy);
+    auto& core = ui::detail::HostAccess::core(h);
+    const unsigned resolves = core.resolves;
+    for (const char* id : {"10", "15", "3"}) {
+        const int before = heard;
+        proxy->scrollTo(id);
+        EXPECT_EQ(heard, before + 1) << id;
+        EXPECT_FALSE(h.needsUpdate()) << id;
+        EXPECT_NEAR(h.find(ui::byId(std::string("r") + id)).frame().y, h.find(ui::byId("scroll")).frame().y, 0.01) << id;
+    }
+    EXPECT_EQ(core.resolves, resolves) << "a scroll resolves nothing";
+}
+
 TEST(Host, EqualComponentsAreNotEvaluatedAgain) {
     int runs = 0;
     auto make = [&runs](std::string second) {
