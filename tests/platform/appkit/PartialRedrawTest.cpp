@@ -1,8 +1,8 @@
 // A window drawn again after a change draws only the squares around what changed, and those squares laid over
-// the picture it had make exactly the picture a whole drawing makes now, byte for byte: where a part moved or went, a
-// text changed, a list scrolled, a thick line reaches far past its frame, an unchanged shadow reaches into the squares
-// from outside them, the change lies under glass,
-// or inside a translucent group. The desktop then holds that same picture.
+// the picture it had make exactly the picture a whole drawing makes now, byte for byte: where a part moved or went,
+// a text changed, a list scrolled, a thick line reaches far past its frame, an unchanged shadow reaches into the
+// squares from outside them, the change lies under glass, or inside a translucent group. The desktop then holds
+// that same picture.
 #include <gtest/gtest.h>
 
 #include <functional>
