@@ -96,8 +96,10 @@ RelationGraph::Curve RelationGraph::stackedLine(ui::Rect a, ui::Rect b, const st
         candidates.push_back(r.minX() - rowSpacing / 2);
         candidates.push_back(r.maxX() + rowSpacing / 2);
     }
+    // The shortest way round; of two as short, the one further left, whatever order the cards came in.
     std::sort(candidates.begin(), candidates.end(), [&](double l, double r) {
-        return std::abs(l - b.midX()) + std::abs(l - a.midX()) < std::abs(r - b.midX()) + std::abs(r - a.midX());
+        double dl = std::abs(l - b.midX()) + std::abs(l - a.midX()), dr = std::abs(r - b.midX()) + std::abs(r - a.midX());
+        return dl != dr ? dl < dr : l < r;
     });
     std::optional<double> channel;
     for (double x : candidates)
@@ -155,35 +157,81 @@ ui::Point RelationGraph::Curve::at(double t) const {
 
 std::optional<ui::Point> RelationGraph::clearCentre(const Curve& c, ui::Size label, ui::Axis axis,
                                                      const std::vector<ui::Rect>& avoid, bool fromEnd) {
+    auto within = [](ui::Point p, ui::Rect o) {
+        return p.x > o.minX() + 0.5 && p.x < o.maxX() - 0.5 && p.y > o.minY() + 0.5 && p.y < o.maxY() - 0.5;
+    };
+    auto rectAt = [&](ui::Point p) { return ui::Rect{p.x - label.width / 2, p.y - label.height / 2, label.width, label.height}; };
     auto clear = [&](ui::Point p) {
-        ui::Rect r{p.x - label.width / 2, p.y - label.height / 2, label.width, label.height};
+        ui::Rect r = rectAt(p);
         for (const auto& o : avoid)
             if (r.maxX() > o.minX() + 0.5 && r.minX() < o.maxX() - 0.5 && r.maxY() > o.minY() + 0.5 && r.minY() < o.maxY() - 0.5)
                 return false;
         return true;
     };
-    // Across the line the label may slide as long as the line still runs under it.
+    // The line must still be seen on both sides of its label, leaving its card and reaching its dot (the cards,
+    // the dots and the labels already placed hide it too): a label as wide as a short gap would hide it whole.
+    std::vector<ui::Point> samples;
+    for (int k = 0; k <= kLineSamples; ++k) samples.push_back(c.at(double(k) / kLineSamples));
+    std::vector<char> free(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        bool hidden = false;
+        for (const auto& o : avoid) hidden = hidden || within(samples[k], o);
+        free[k] = !hidden;
+    }
+    auto lineShows = [&](ui::Point p) {
+        // A line that runs along a label's edge, or rounds a corner under it, reads as running under it.
+        ui::Rect r = rectAt(p);
+        r = {r.x - 2, r.y - 2, r.width + 4, r.height + 4};
+        double before = 0, after = 0;
+        bool covered = false;
+        for (size_t k = 1; k < samples.size(); ++k) {
+            if (within(samples[k], r)) {
+                covered = true;
+                after = 0;
+                continue;
+            }
+            if (!free[k]) continue;
+            double step = std::hypot(samples[k].x - samples[k - 1].x, samples[k].y - samples[k - 1].y);
+            (covered ? after : before) += step;
+        }
+        if (!covered) after = before;
+        return before >= kLineShown && after >= kLineShown;
+    };
+    auto fits = [&](ui::Point p) { return clear(p) && lineShows(p); };
+    // Across the line the label may slide as long as the line still runs under it; where that hides the line,
+    // it lies beside the line.
     const double reach = axis == ui::Axis::vertical ? std::max(0.0, label.width / 2 - 4) : std::max(0.0, label.height / 2 - 3);
-    auto tryAt = [&](double t) -> std::optional<ui::Point> {
+    // Beside it: clear of the line and of its end dot.
+    const double beside = (axis == ui::Axis::vertical ? label.width : label.height) / 2 + 5;
+    auto tryAt = [&](double t, const std::vector<double>& offsets, double by,
+                     const std::function<bool(ui::Point)>& ok) -> std::optional<ui::Point> {
         ui::Point on = c.at(t);
-        for (double f : {0.0, -0.5, 0.5, -1.0, 1.0}) {
-            ui::Point p = axis == ui::Axis::vertical ? ui::Point{on.x + f * reach, on.y} : ui::Point{on.x, on.y + f * reach};
-            if (clear(p)) return p;
+        for (double f : offsets) {
+            ui::Point p = axis == ui::Axis::vertical ? ui::Point{on.x + f * by, on.y} : ui::Point{on.x, on.y + f * by};
+            if (ok(p)) return p;
         }
         return std::nullopt;
     };
-    if (fromEnd) {
-        // A line hidden behind cards for most of its way is named where it arrives, just above its card.
-        for (int step = 98; step >= 2; --step)
-            if (auto p = tryAt(step * 0.01)) return p;
-        return std::nullopt;
-    }
-    for (int step = 0; step <= 48; ++step)
-        for (int side : {-1, 1}) {
-            if (step == 0 && side == 1) continue;
-            if (auto p = tryAt(0.5 + side * step * 0.01)) return p;
+    auto search = [&](const std::vector<double>& offsets, double by,
+                      const std::function<bool(ui::Point)>& ok) -> std::optional<ui::Point> {
+        if (fromEnd) {
+            // A line hidden behind cards for most of its way is named where it arrives, just above its card.
+            for (int step = 98; step >= 2; --step)
+                if (auto p = tryAt(step * 0.01, offsets, by, ok)) return p;
+            return std::nullopt;
         }
-    return std::nullopt;
+        for (int step = 0; step <= 48; ++step)
+            for (int side : {-1, 1}) {
+                if (step == 0 && side == 1) continue;
+                if (auto p = tryAt(0.5 + side * step * 0.01, offsets, by, ok)) return p;
+            }
+        return std::nullopt;
+    };
+    const std::vector<double> on{0.0, -0.5, 0.5, -1.0, 1.0}, off{-1.0, 1.0};
+    if (auto p = search(on, reach, fits)) return p;
+    if (auto p = search(off, beside, fits)) return p;
+    // Nowhere leaves the line in sight: at least clear of the cards and the other labels.
+    return search(on, reach, clear);
 }
 
 std::vector<RelationItem> RelationGraph::before() const {

@@ -60,6 +60,10 @@ struct RelationGraph {
     // Between the wrapped lines of a stacked row: room for a label above each card.
     static double stackedLane(platform::ui::DynamicTypeSize typeSize);
     static constexpr double columnsWidth = 3 * cardWidth + 2 * gap;   // 588
+    // How much of a line shows, at least, between its start card and its label and between its label and the
+    // end dot; and how finely the line is walked to see it.
+    static constexpr double kLineShown = 6;
+    static constexpr int kLineSamples = 160;
 
     static inline const std::string thisKey = "this";
     static std::string key(const RelationItem& item) { return "item:" + item.id(); }
@@ -71,8 +75,10 @@ struct RelationGraph {
     static Curve stackedLine(platform::ui::Rect from, platform::ui::Rect to, const std::vector<platform::ui::Rect>& cards,
                              double lane);
     // Where a line's label of this size is centred: the curve's midpoint, unless the label would lie on one
-    // of `avoid` (the cards, and labels already placed); then the nearest clear point along the curve, the
-    // label sliding across the line as far as the line still runs under it; none when nothing is clear.
+    // of `avoid` (the cards, the end dots and labels already placed) or leave less than `kLineShown` of the
+    // line in sight on either side of it; then the nearest such point along the curve, the label sliding across
+    // the line as far as the line still runs under it, else lying beside the line; else the nearest point
+    // merely clear; none when nothing is clear.
     // `fromEnd`: searched from the line's end back, for a line that runs behind cards.
     static std::optional<platform::ui::Point> clearCentre(const Curve& c, platform::ui::Size label, platform::ui::Axis axis,
                                                          const std::vector<platform::ui::Rect>& avoid, bool fromEnd = false);

@@ -6,6 +6,7 @@
 #include "MirravelUI/Controls/InkButton.hpp"
 #include "MirravelUI/Faces/LiveAvatar.hpp"
 #include "MirravelUI/State/MvColor.hpp"
+#include "MirravelUI/State/MvLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/TaskRow/TaskRow.hpp"
 #include "main/Board/VondAsksModel.hpp"
@@ -130,9 +131,11 @@ ui::View VondSearchList::body(ui::Context& ctx) const {
 
 void VondSearchList::loadFaces() {
     // The first hits would otherwise load these faces, and the keycap's fallback for "↩", while a letter is typed.
+    // The Chinese faces only in Chinese: in English they would stay in memory for hits that seldom need them.
+    const std::string sample = MvLanguage::current() == MvLanguage::zh ? "Aa 中文" : "Aa";
     ui::Host once(ui::VStack(ui::HAlign::leading, 0,
                              {ui::Image::system("circle.dashed").font(ui::Font::system(14, ui::Weight::semibold)),
-                              searchListLines("Aa 中文", "Aa 中文"), VondKeycap{"↩", false}, VondKeycap{"↩", true}}));
+                              searchListLines(sample, sample), VondKeycap{"↩", false}, VondKeycap{"↩", true}}));
     once.layout({0, 0});
 }
 

@@ -11,12 +11,16 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
+#include <optional>
 #include <tuple>
+#include <typeinfo>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/View.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/appkit/detail/Text.hpp"
 #include "platform/appkit/detail/World.hpp"
@@ -258,45 +262,95 @@ void drawStatusItem(cairo_t* cr, const Rect& f, StatusItem& item) {
         detail::drawText(cr, button->title, x, f.y + (f.height - 17) / 2, 13, false, 0, 0, 0, 0.85 * alpha);
 }
 
-// Draws into a transparent picture of a size in points at a scale, and hands the pixels over straight: cairo
-// draws into the picture's own bytes, which are then turned into plain RGBA where they are, so a large
-// window's drawing holds one picture's worth of memory and not two.
-template <class Draw>
-WindowPixels drawPixels(double width, double height, double scale, Draw draw) {
-    WindowPixels out;
-    const int W = std::max(1, int(std::ceil(width * scale))), H = std::max(1, int(std::ceil(height * scale)));
-    // Past cairo's largest picture, or more than there is memory for: no picture, as cairo would answer.
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, W);
-    if (W > 32767 || H > 32767 || stride != W * 4) return out;
-    std::string rgba;
-    try {
-        rgba.assign(size_t(W) * size_t(H) * 4, '\0');
-    } catch (const std::bad_alloc&) {
-        return out;
-    }
-    auto* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(rgba.data()), CAIRO_FORMAT_ARGB32, W, H, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return out;
-    }
-    auto* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    auto* px = reinterpret_cast<unsigned char*>(rgba.data());
-    for (size_t i = 0, n = size_t(W) * size_t(H); i < n; ++i, px += 4) {
+// Premultiplied ARGB as cairo keeps it, turned into straight RGBA where it is.
+void unpremultiply(unsigned char* px, size_t n) {
+    for (size_t i = 0; i < n; ++i, px += 4) {
         uint32_t p;
         std::memcpy(&p, px, 4);
         unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
         if (a && a < 255) r = r * 255 / a, g = g * 255 / a, bl = bl * 255 / a;
         px[0] = (unsigned char)r, px[1] = (unsigned char)g, px[2] = (unsigned char)bl, px[3] = (unsigned char)a;
     }
-    out.width = W;
-    out.height = H;
+}
+
+// Draws a part of a transparent picture of a size in points at a scale (pixels x, y, w, h of it; all of it when
+// w is 0) and hands the pixels over straight: cairo draws into the part's own bytes, which are then turned into
+// plain RGBA where they are, so a large window's drawing holds one picture's worth of memory and not two. A part
+// is drawn `margin` pixels wider on every side (as far as the picture goes), so that what reaches into it from
+// around it (a shadow's copies) is drawn as in the whole picture; only the part is kept.
+template <class Draw>
+WindowPixels drawPixels(double width, double height, double scale, Draw draw, int x = 0, int y = 0, int w = 0, int h = 0,
+                        int margin = 0) {
+    WindowPixels out;
+    // Past cairo's largest picture, or more than there is memory for: no picture, as cairo would answer.
+    const auto size = detail::pictureSize(width, height, scale);
+    if (!size) return out;
+    const auto [W, H] = *size;
+    if (w <= 0) x = 0, y = 0, w = W, h = H, margin = 0;
+    if (x < 0 || y < 0 || h <= 0 || x + w > W || y + h > H) return out;
+    const int x0 = std::max(0, x - margin), y0 = std::max(0, y - margin);
+    const int x1 = std::min(W, x + w + margin), y1 = std::min(H, y + h + margin);
+    const int SW = x1 - x0, SH = y1 - y0, stride = SW * 4;
+    std::string rgba;
+    try {
+        rgba.assign(size_t(SW) * size_t(SH) * 4, '\0');
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    auto* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(rgba.data()), CAIRO_FORMAT_ARGB32, SW, SH, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return out;
+    }
+    auto* cr = cairo_create(surface);
+    // Whole pixels: the part's pixels see the drawing exactly as the whole picture's do.
+    cairo_translate(cr, -x0, -y0);
+    cairo_scale(cr, scale, scale);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (SW != w || SH != h) {
+        // The margin goes: the part's rows are moved up to the front, in place.
+        for (int row = 0; row < h; ++row)
+            std::memmove(rgba.data() + size_t(row) * size_t(w) * 4,
+                         rgba.data() + (size_t(y - y0 + row) * size_t(SW) + size_t(x - x0)) * 4, size_t(w) * 4);
+        rgba.resize(size_t(w) * size_t(h) * 4);
+        rgba.shrink_to_fit();
+    }
+    unpremultiply(reinterpret_cast<unsigned char*>(rgba.data()), size_t(w) * size_t(h));
+    out.width = w;
+    out.height = h;
     out.rgba = std::move(rgba);
     return out;
+}
+
+// What the views of a window draw where, in its picture's points (y downwards from its top): each view's own
+// frame (it clips what is under it) and the parts of each declarative tree. None for a view that draws by
+// itself.
+bool addViewParts(const View& v, double canvasX, double canvasTop, ui::PaintedParts& out) {
+    if (v.isHidden) return true;
+    const Rect f = v.frame();
+    ui::PaintedPart own;
+    own.key = std::hash<std::string>{}(v.className());
+    own.box = ui::Rect{canvasX, canvasTop, f.width, f.height};
+    own.key ^= std::hash<double>{}(f.width) * 31 + std::hash<double>{}(f.height) * 17 + std::hash<double>{}(canvasX) * 7 +
+               std::hash<double>{}(canvasTop);
+    out.parts.push_back(own);
+    if (auto* hosting = dynamic_cast<const HostingView*>(&v)) {
+        auto& host = const_cast<HostingView*>(hosting)->host();
+        if (f.width > 0 && f.height > 0) host.layout({f.width, f.height});
+        auto parts = ui::paintedParts(host);
+        parts.offsetBy(canvasX, canvasTop);
+        out.append(parts);
+    } else if (typeid(v) != typeid(View)) {
+        return out.bounded = false;
+    }
+    for (auto& s : v.subviews()) {
+        Rect sf = s->frame();
+        if (!addViewParts(*s, canvasX + sf.x, canvasTop + f.height - sf.maxY(), out)) return false;
+    }
+    return out.bounded;
 }
 
 }  // namespace
@@ -304,9 +358,32 @@ WindowPixels drawPixels(double width, double height, double scale, Draw draw) {
 
 namespace detail {
 
+std::optional<std::pair<int, int>> pictureSize(double width, double height, double scale) {
+    const int W = std::max(1, int(std::ceil(width * scale))), H = std::max(1, int(std::ceil(height * scale)));
+    if (W > 32767 || H > 32767 || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, W) != W * 4) return std::nullopt;
+    return std::pair{W, H};
+}
+
+
 WindowPixels drawWindowPixels(const Window& w, double scale) {
     const Rect f = w.frame();
     return drawPixels(f.width, f.height, scale, [&](cairo_t* cr) { drawWindow(cr, Canvas{f}, w); });
+}
+
+WindowPixels drawWindowPixels(const Window& w, double scale, const PixelRect& part, int margin) {
+    const Rect f = w.frame();
+    return drawPixels(f.width, f.height, scale, [&](cairo_t* cr) { drawWindow(cr, Canvas{f}, w); }, part.x, part.y,
+                      part.width, part.height, margin);
+}
+
+std::optional<ui::PaintedParts> windowParts(const Window& w) {
+    ui::PaintedParts out;
+    const View* v = w.contentView();
+    if (!v) return out;
+    const Rect f = w.frame();
+    const Rect content = Canvas{f}.map(w.convertToScreen(Rect{0, 0, w.contentSize().width, w.contentSize().height}));
+    if (!addViewParts(*v, content.x, content.y, out)) return std::nullopt;
+    return out;
 }
 
 Size menuSize(const Menu& menu) {
@@ -333,6 +410,98 @@ MenuItem* menuItemAt(const Menu& menu, double fromTop) {
 WindowPixels drawStatusItemPixels(StatusItem& item, double scale) {
     const Rect f = item.screenFrame().value_or(Rect{});
     return drawPixels(f.width, f.height, scale, [&](cairo_t* cr) { drawStatusItem(cr, {0, 0, f.width, f.height}, item); });
+}
+
+
+namespace {
+// The squares of a picture under boxes that changed (points, y downwards), each box taken out to whole pixels
+// and one more for the edges' antialiasing.
+std::set<size_t> damagedSquares(const std::vector<ui::Rect>& damage, const Squares& grid, double scale) {
+    std::set<size_t> out;
+    const int columns = grid.columns(), rows = (grid.height + kSquare - 1) / kSquare;
+    for (const auto& r : damage) {
+        if (!(r.width > 0 && r.height > 0) || !std::isfinite(r.x + r.y + r.width + r.height)) continue;
+        const double x0 = std::floor(r.x * scale) - 1, y0 = std::floor(r.y * scale) - 1;
+        const double x1 = std::ceil(r.maxX() * scale) + 1, y1 = std::ceil(r.maxY() * scale) + 1;
+        if (x1 <= 0 || y1 <= 0 || x0 >= grid.width || y0 >= grid.height) continue;
+        auto square = [](double v, int size) { return int(std::clamp(v, 0.0, double(size - 1))) / kSquare; };
+        const int c0 = square(x0, grid.width), c1 = square(x1 - 1, grid.width);
+        const int r0 = square(y0, grid.height), r1 = square(y1 - 1, grid.height);
+        for (int row = r0; row <= std::min(r1, rows - 1); ++row)
+            for (int c = c0; c <= std::min(c1, columns - 1); ++c) out.insert(size_t(row) * size_t(columns) + size_t(c));
+    }
+    return out;
+}
+
+// The parts to draw that hold those squares: the runs of squares along each row, one under another where they
+// span the same columns; all of them at once when there are more than four or their box is at most three times theirs.
+std::vector<PixelRect> drawingParts(const std::set<size_t>& squares, const Squares& grid) {
+    struct Run {
+        int c0, c1, r0, r1;
+    };
+    std::vector<Run> runs;
+    const size_t columns = size_t(grid.columns());
+    for (auto it = squares.begin(); it != squares.end();) {
+        const int row = int(*it / columns), c0 = int(*it % columns);
+        int c1 = c0;
+        auto next = std::next(it);
+        while (next != squares.end() && *next == size_t(row) * columns + size_t(c1 + 1)) ++c1, ++next;
+        it = next;
+        bool joined = false;
+        for (auto& r : runs)
+            if (r.c0 == c0 && r.c1 == c1 && r.r1 == row - 1) {
+                r.r1 = row;
+                joined = true;
+                break;
+            }
+        if (!joined) runs.push_back({c0, c1, row, row});
+    }
+    Run box = runs.empty() ? Run{0, -1, 0, -1} : runs.front();
+    size_t area = 0;
+    for (const auto& r : runs) {
+        box = {std::min(box.c0, r.c0), std::max(box.c1, r.c1), std::min(box.r0, r.r0), std::max(box.r1, r.r1)};
+        area += size_t(r.c1 - r.c0 + 1) * size_t(r.r1 - r.r0 + 1);
+    }
+    if (runs.size() > 4 || (runs.size() > 1 && size_t(box.c1 - box.c0 + 1) * size_t(box.r1 - box.r0 + 1) <= area * 3)) runs = {box};
+    std::vector<PixelRect> out;
+    for (const auto& r : runs) {
+        const PixelRect a = grid.at(size_t(r.r0) * columns + size_t(r.c0)), b = grid.at(size_t(r.r1) * columns + size_t(r.c1));
+        out.push_back({a.x, a.y, b.x + b.width - a.x, b.y + b.height - a.y});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::map<size_t, std::string>> redrawSquares(const Window& w, double scale, const ui::PaintedParts& before,
+                                                           const ui::PaintedParts& after) {
+    auto damage = ui::damageBetween(before, after);
+    const Rect f = w.frame();
+    const auto size = pictureSize(f.width, f.height, scale);
+    if (!damage || !size) return std::nullopt;
+    const Squares grid{size->first, size->second};
+    const std::set<size_t> squares = damagedSquares(*damage, grid, scale);
+    if (squares.size() * 2 > grid.count()) return std::nullopt;
+    std::map<size_t, std::string> out;
+    // Drawn a little wider: what reaches a part from around it (a shadow's copies) is drawn as in the whole.
+    const int margin = int(std::ceil(after.reach * scale)) + 2;
+    for (const PixelRect& part : drawingParts(squares, grid)) {
+        WindowPixels px = drawWindowPixels(w, scale, part, margin);
+        if (px.width != part.width || px.height != part.height) return std::nullopt;
+        const int c0 = part.x / kSquare, r0 = part.y / kSquare;
+        const int c1 = (part.x + part.width - 1) / kSquare, r1 = (part.y + part.height - 1) / kSquare;
+        for (int row = r0; row <= r1; ++row)
+            for (int c = c0; c <= c1; ++c) {
+                const size_t i = size_t(row) * size_t(grid.columns()) + size_t(c);
+                const PixelRect sq = grid.at(i);
+                std::string cut(size_t(sq.width) * size_t(sq.height) * 4, '\0');
+                for (int y = 0; y < sq.height; ++y)
+                    std::copy_n(px.rgba.data() + (size_t(sq.y - part.y + y) * size_t(part.width) + size_t(sq.x - part.x)) * 4,
+                                size_t(sq.width) * 4, cut.data() + size_t(y) * size_t(sq.width) * 4);
+                out[i] = std::move(cut);
+            }
+    }
+    return out;
 }
 
 }  // namespace detail

@@ -42,7 +42,9 @@ namespace b = platform::base;
 namespace dk = platform::desktop;
 using b::Json;
 
-constexpr int kTile = 64;   // pixels a side of the squares compared for what changed
+constexpr int kTile = detail::kSquare;
+// Pictures of at least this many pixels are drawn again in part.
+constexpr size_t kPartialPixels = 512 * 1024;
 
 void mix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 void mix(uint64_t& h, double v) { mix(h, uint64_t(std::hash<double>{}(v))); }
@@ -191,12 +193,45 @@ std::vector<dk::WindowPicture::Region> changedRegions(const SentPicture* before,
     return out;
 }
 
+uint64_t squareHash(const char* rgba, int width, int rows) {
+    uint64_t h = 1469598103934665603ull;
+    for (int row = 0; row < rows; ++row)
+        mix(h, uint64_t(std::hash<std::string_view>{}(std::string_view(rgba + size_t(row) * size_t(width) * 4, size_t(width) * 4))));
+    return h;
+}
+
+// A window's picture on its way to the desktop: the whole of it, or squares of it drawn anew (by number, each
+// its own rows) over what the desktop holds.
+struct PictureUpdate {
+    int width = 0, height = 0;
+    std::shared_ptr<WindowPixels> whole;
+    std::map<size_t, std::string> squares;
+    void merge(PictureUpdate&& later) {
+        const bool holds = whole || !squares.empty();
+        if (later.whole || !holds || later.width != width || later.height != height) {
+            *this = std::move(later);
+            return;
+        }
+        const detail::Squares grid{width, height};
+        for (auto& [i, px] : later.squares) {
+            if (!whole) {
+                squares[i] = std::move(px);
+                continue;
+            }
+            const PixelRect r = grid.at(i);
+            for (int row = 0; row < r.height; ++row)
+                std::copy_n(px.data() + size_t(row) * size_t(r.width) * 4, size_t(r.width) * 4,
+                            whole->rgba.data() + (size_t(r.y + row) * size_t(width) + size_t(r.x)) * 4);
+        }
+    }
+};
+
 // What one commit hands to the desktop; a later one merged in keeps only the latest of each window.
 struct Mail {
     Json app;                                      // null: as it was
     std::vector<std::string> closes, creates;      // keys, in order
     std::map<std::string, Json> shapes;            // the latest shape of each (a create's own included)
-    std::map<std::string, std::shared_ptr<const WindowPixels>> pictures;
+    std::map<std::string, PictureUpdate> pictures;
     std::optional<std::vector<std::string>> order;  // front to back
     bool empty() const { return app.is_null() && closes.empty() && creates.empty() && shapes.empty() && pictures.empty() && !order; }
     void merge(Mail&& later) {
@@ -212,7 +247,11 @@ struct Mail {
         }
         for (auto& k : later.creates) creates.push_back(k);
         for (auto& [k, s] : later.shapes) shapes[k] = std::move(s);
-        for (auto& [k, p] : later.pictures) pictures[k] = std::move(p);
+        for (auto& [k, p] : later.pictures) {
+            auto it = pictures.find(k);
+            if (it == pictures.end()) pictures.emplace(k, std::move(p));
+            else it->second.merge(std::move(p));
+        }
         if (later.order) order = std::move(later.order);
     }
 };
@@ -222,6 +261,7 @@ struct Published {
     Json elements;   // what a screen reader finds in it, as last sent
     uint64_t drawKey = 0;
     std::optional<uint64_t> contentKey;   // of the content last drawn (none: it draws by itself)
+    std::optional<ui::PaintedParts> parts;   // what its content drew where, last time (none: unknown)
     bool drawn = false;
 };
 
@@ -256,7 +296,7 @@ struct WindowServer::Impl {
     std::map<std::string, Published> published;
     std::vector<std::string> order;
     Json app;
-    int drawings = 0;
+    int drawings = 0, partDrawings = 0;
     std::atomic<bool> lost{false};
 
     // The sender's side (threaded), and the numbers it learnt (both modes).
@@ -267,6 +307,7 @@ struct WindowServer::Impl {
     std::thread sender;
     std::map<std::string, uint32_t> numbers;                           // key -> the desktop's number
     std::map<std::string, SentPicture> sent;                           // what the desktop holds, by key (sender only)
+    std::set<std::string> stale;    // squares came for a picture the desktop does not hold: drawn whole next time
     std::set<std::string> refused;                                     // said once each
     struct PictureAsk {
         double scale = 1;
@@ -339,21 +380,71 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
         }
         for (const auto& [k, shape] : m.shapes)
             if (auto n = numberOf(k); n && !d.reshapeWindow(*n, shape, &why)) refuse(k, why);
-        for (const auto& [k, pic] : m.pictures) {
+        for (auto& [k, update] : m.pictures) {
             auto n = numberOf(k);
-            if (!n || !pic || pic->width <= 0) continue;
-            const SentPicture* before = nullptr;
-            if (auto it = sent.find(k); it != sent.end()) before = &it->second;
-            auto tiles = tileHashes(*pic);
+            if (!n || update.width <= 0) continue;
+            SentPicture* before = nullptr;
+            if (auto it = sent.find(k); it != sent.end() && it->second.width == update.width && it->second.height == update.height)
+                before = &it->second;
             dk::WindowPicture p;
-            p.width = pic->width;
-            p.height = pic->height;
-            p.regions = changedRegions(before, *pic, tiles);
-            if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
-                refuse(k, why);
+            p.width = update.width;
+            p.height = update.height;
+            if (auto& pic = update.whole) {
+                auto tiles = tileHashes(*pic);
+                if (!before) {
+                    // All of it, as it is: the picture goes with this mail, so it is not copied first.
+                    p.regions.push_back({0, 0, pic->width, pic->height, std::move(pic->rgba)});
+                    pic.reset();
+                } else {
+                    p.regions = changedRegions(before, *pic, tiles);
+                }
+                if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
+                    refuse(k, why);
+                    continue;
+                }
+                sent[k] = SentPicture{update.width, update.height, std::move(tiles)};
                 continue;
             }
-            sent[k] = SentPicture{pic->width, pic->height, std::move(tiles)};
+            if (!before) {
+                std::lock_guard lock(mu);
+                stale.insert(k);
+                continue;
+            }
+            // Squares drawn anew: those that did change, joined along each row of squares.
+            const detail::Squares grid{update.width, update.height};
+            std::vector<size_t> changed;
+            for (auto& [i, px] : update.squares) {
+                if (i >= before->tiles.size()) continue;
+                const PixelRect r = grid.at(i);
+                const uint64_t h = squareHash(px.data(), r.width, r.height);
+                if (h == before->tiles[i]) continue;
+                before->tiles[i] = h;
+                changed.push_back(i);
+            }
+            for (size_t at = 0; at < changed.size();) {
+                size_t end = at + 1;
+                const size_t columns = size_t(grid.columns());
+                while (end < changed.size() && changed[end] == changed[end - 1] + 1 && changed[end] / columns == changed[at] / columns) ++end;
+                const PixelRect first = grid.at(changed[at]);
+                int width = 0;
+                for (size_t i = at; i < end; ++i) width += grid.at(changed[i]).width;
+                dk::WindowPicture::Region region{first.x, first.y, width, first.height, std::string(size_t(width) * size_t(first.height) * 4, '\0')};
+                int x = 0;
+                for (size_t i = at; i < end; ++i) {
+                    const PixelRect r = grid.at(changed[i]);
+                    const std::string& px = update.squares[changed[i]];
+                    for (int row = 0; row < r.height; ++row)
+                        std::copy_n(px.data() + size_t(row) * size_t(r.width) * 4, size_t(r.width) * 4,
+                                    region.rgba.data() + (size_t(row) * size_t(width) + size_t(x)) * 4);
+                    x += r.width;
+                }
+                p.regions.push_back(std::move(region));
+                at = end;
+            }
+            if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
+                refuse(k, why);
+                sent.erase(k);
+            }
         }
         if (m.order) {
             std::vector<uint32_t> front;
@@ -423,6 +514,7 @@ bool WindowServer::isRunning() const { return m->running; }
 bool WindowServer::desktopLost() const { return m->lost; }
 bool WindowServer::tracksMenus() const { return m->running && m->threaded && !m->lost; }
 int WindowServer::drawings() const { return m->drawings; }
+int WindowServer::partDrawings() const { return m->partDrawings; }
 
 void WindowServer::start(dk::Desktop* desktop) {
     if (m->running) return;
@@ -433,6 +525,7 @@ void WindowServer::start(dk::Desktop* desktop) {
     m->app = Json();
     m->numbers.clear();
     m->sent.clear();
+    m->stale.clear();
     m->refused.clear();
     Impl* impl = m.get();
     std::weak_ptr<Impl> weak = m;
@@ -511,6 +604,7 @@ void WindowServer::stop() {
         m->input.reset();
         m->numbers.clear();
         m->sent.clear();
+        m->stale.clear();
         m->mail = Mail();
     }
     m->own.reset();
@@ -553,6 +647,7 @@ void WindowServer::commit() {
         bool dirty = false;
         std::function<WindowPixels()> draw;
         const Window* window = nullptr;
+        double scale = 1;
     };
     std::vector<Desired> want;
     bool moving = false;
@@ -595,6 +690,7 @@ void WindowServer::commit() {
             moving = true;
         }
         d.draw = [w, scale] { return detail::drawWindowPixels(*w, scale); };
+        d.scale = scale;
         want.push_back(std::move(d));
     }
     const double maxScale = pictureScale(Screen::maximumBackingScale());
@@ -674,12 +770,41 @@ void WindowServer::commit() {
         }
         const bool moved = !fresh && d.shape.value("frame", Json()) != p.shape.value("frame", Json());
         if (redraw) {
-            auto pixels = std::make_shared<WindowPixels>(d.draw());
-            ++m->drawings;
+            // The parts that changed since the last drawing are drawn again, and only they, when what they drew
+            // is known; else the whole picture.
+            // A small picture is drawn whole, which costs less than telling its parts (the sender still sends
+            // only the squares that changed).
+            std::optional<ui::PaintedParts> parts;
+            if (d.window) {
+                const Rect f = d.window->frame();
+                const auto size = detail::pictureSize(f.width, f.height, d.scale);
+                if (size && size_t(size->first) * size_t(size->second) >= kPartialPixels) parts = detail::windowParts(*d.window);
+            }
+            bool stale = false;
+            {
+                std::lock_guard lock(m->mu);
+                stale = m->stale.erase(d.key) > 0;
+            }
+            std::optional<std::map<size_t, std::string>> squares;
+            if (parts && p.parts && p.drawn && !fresh && !stale && p.drawKey == d.drawKey)
+                squares = detail::redrawSquares(*d.window, d.scale, *p.parts, *parts);
+            if (squares) {
+                if (!squares->empty()) {
+                    ++m->drawings;
+                    ++m->partDrawings;
+                    const Rect f = d.window->frame();
+                    const auto size = detail::pictureSize(f.width, f.height, d.scale);
+                    mail.pictures[d.key] = PictureUpdate{size ? size->first : 0, size ? size->second : 0, nullptr, std::move(*squares)};
+                }
+            } else {
+                auto pixels = std::make_shared<WindowPixels>(d.draw());
+                ++m->drawings;
+                mail.pictures[d.key] = PictureUpdate{pixels->width, pixels->height, std::move(pixels), {}};
+            }
             p.drawKey = d.drawKey;
             p.contentKey = content;
+            p.parts = std::move(parts);
             p.drawn = true;
-            mail.pictures[d.key] = std::move(pixels);
         }
         bool newElements = false;
         if (d.window && (redraw || moved)) {

@@ -61,6 +61,8 @@ public:
     std::optional<uint32_t> numberOf(const Window& window) const;
     // Pictures drawn so far (each window drawn anew counts once).
     int drawings() const;
+    // Of those, the ones drawn in part: only the squares around what changed.
+    int partDrawings() const;
     // The person's input the desktop routed to one of our windows (a "windowEvent" entry), on the main thread.
     void handleInput(const platform::base::Json& entry);
 

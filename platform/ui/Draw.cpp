@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/ui/detail/Impl.hpp"
 
@@ -415,3 +418,290 @@ void TextFieldNode::draw(const Element& e, Painter& p) const {
 void FitsNode::draw(const Element& e, Painter& p) const { p.drawChildren(e); }
 
 }  // namespace platform::ui::detail
+
+// ---- What a drawing puts where
+
+namespace platform::ui {
+
+namespace {
+
+using detail::Element;
+
+struct KeyMix {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+    void add(double v) {
+        uint64_t bits = 0;
+        if (v == 0) v = 0;   // -0 and 0 draw alike
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(const std::string& s) { add(uint64_t(std::hash<std::string>{}(s))); }
+    void add(const Rect& r) { add(r.x), add(r.y), add(r.width), add(r.height); }
+    void add(const Rgba& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+    void add(const Path& p) {
+        add(uint64_t(p.elements().size()));
+        for (const auto& el : p.elements()) {
+            add(uint64_t(el.op));
+            for (const auto& pt : el.p) add(pt.x), add(pt.y);
+        }
+    }
+};
+
+Rect unite(const Rect& a, const Rect& b) {
+    const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// What a stroke of a path covers.
+Rect strokeExtents(const Path& path, const StrokeStyle& st) {
+    static thread_local cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    static thread_local cairo_t* cr = cairo_create(surface);
+    cairo_new_path(cr);
+    detail::addPath(cr, path);
+    detail::applyStroke(cr, st);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_new_path(cr);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Walks the tree in the painter's order, noting each part that draws something of its own.
+struct PartWalk {
+    PaintedParts& out;
+    double reach = 0;                       // of the shadows around the element walked
+    std::vector<const Element*> presented;  // drawn after the tree, as the host does
+
+    void add(KeyMix k, Rect box) {
+        k.add(reach);
+        const double grow = detail::kOverhang + reach;
+        out.parts.push_back({k.h, box.insetBy(-grow, -grow)});
+    }
+    // The part of the window a subtree draws in, as its group's clip has it; none when unbounded.
+    std::optional<Rect> drawnArea(const Element& e) {
+        Rect area;
+        bool any = false;
+        if (!detail::addDrawnArea(e, area, any)) return std::nullopt;
+        if (!any) area = {e.frame.x, e.frame.y, 0, 0};
+        return area;
+    }
+    KeyMix base(const Element& e) {
+        KeyMix k;
+        k.add(e.n().kind());
+        detail::PropList props;
+        e.n().describe(props);
+        for (auto& [name, value] : props) k.add(name), k.add(value);
+        k.add(e.frame);
+        return k;
+    }
+    // A group (an effect over its content): its box is what it draws, `spread` wider.
+    bool group(const Element& content, KeyMix k, double spread) {
+        auto area = drawnArea(content);
+        if (!area) return out.bounded = false;
+        k.add(*area);
+        add(k, area->insetBy(-spread, -spread));
+        return true;
+    }
+    void children(const Element& e) {
+        for (const auto& c : e.children) visit(*c);
+    }
+    void visit(const Element& e) {
+        if (e.inactive || !out.bounded) return;
+        const ColorScheme scheme = e.env.get(env::colorScheme);
+        if (auto* fx = e.as<detail::EffectNode>()) {
+            if (e.children.empty()) return;
+            const Element& c = *e.children[0];
+            KeyMix k = base(e);
+            using T = detail::EffectNode::Type;
+            switch (fx->type) {
+            case T::hidden:
+                return add(k, e.frame);
+            case T::scale:
+            case T::rotation:
+                if ((fx->type == T::scale && fx->a == 1 && fx->b == 1) || (fx->type == T::rotation && fx->a == 0))
+                    return visit(c);
+                out.bounded = false;
+                return;
+            case T::opacity:
+                if (fx->a <= 0) return add(k, e.frame);
+                if (fx->a >= 1) return visit(c);
+                if (!group(c, k, 0)) return;
+                return visit(c);
+            case T::clip:
+                if (fx->shape) k.add(fx->shape->pathIn(e.frame));
+                add(k, e.frame);
+                return visit(c);
+            case T::mask:
+                if (!group(c, k, 0)) return;
+                visit(c);
+                if (e.children.size() > 1) visit(*e.children[1]);
+                return;
+            case T::shadow: {
+                const double spread = fx->shadow.radius + std::fabs(fx->shadow.x) + std::fabs(fx->shadow.y);
+                k.add(fx->shadow.color.resolve(scheme));
+                if (!group(c, k, spread)) return;
+                // Offset copies reach past the content, and filtering a copy moved by a fraction reads a pixel more.
+                reach += spread + 1;
+                out.reach = std::max(out.reach, reach);
+                visit(c);
+                reach -= spread + 1;
+                return;
+            }
+            }
+            return;
+        }
+        if (e.as<detail::PlatformViewNode>()) {
+            out.bounded = false;
+            return;
+        }
+        if (auto* d = e.as<detail::DecorationNode>(); d && e.children.size() >= 2) {
+            visit(*e.children[d->overlay ? 0 : 1]);
+            visit(*e.children[d->overlay ? 1 : 0]);
+            return;
+        }
+        if (auto* r = e.as<detail::PreferenceReaderNode>(); r && e.children.size() >= 2) {
+            visit(*e.children[r->overlay ? 0 : 1]);
+            visit(*e.children[r->overlay ? 1 : 0]);
+            return;
+        }
+        if (e.as<detail::PresentationNode>()) {
+            if (e.children.empty()) return;
+            visit(*e.children[0]);
+            if (e.children.size() > 1) presented.push_back(e.children[1].get());
+            return;
+        }
+        if (e.as<detail::ButtonNode>() || e.as<detail::ToggleNode>()) {
+            KeyMix k = base(e);
+            const bool enabled = e.env.get(env::isEnabled);
+            k.add(uint64_t(enabled));
+            if (e.as<detail::ButtonNode>()) k.add(uint64_t(e.env.get(detail::buttonStyleKey).isCustom()));
+            if (!group(e, k, 0)) return;
+            return children(e);
+        }
+        KeyMix k = base(e);
+        if (auto* c = e.as<detail::ColorNode>()) {
+            k.add(c->color.resolve(scheme));
+            return add(k, e.frame);
+        }
+        if (e.as<detail::DividerNode>()) {
+            k.add(Color::separator().resolve(scheme));
+            return add(k, e.frame);
+        }
+        if (auto* s = e.as<detail::ShapeNode>()) {
+            Rect r = e.frame;
+            if (s->stroke && s->border) r = r.insetBy(s->strokeStyle.lineWidth / 2, s->strokeStyle.lineWidth / 2);
+            k.add(s->desc->pathIn(r));
+            if (s->stroke) {
+                const auto& st = s->strokeStyle;
+                k.add(st.lineWidth), k.add(uint64_t(st.lineCap)), k.add(uint64_t(st.lineJoin)), k.add(st.miterLimit);
+                k.add(st.dashPhase);
+                for (double v : st.dash) k.add(v);
+                k.add(detail::resolveStyle(*s->stroke, e.env));
+            } else {
+                k.add(detail::resolveStyle(s->fill.value_or(ShapeStyle::foreground()), e.env));
+            }
+            // A thick line reaches past the frame by half its width, and a sharp corner's miter further: where it
+            // reaches is asked of cairo when it may be past the margin every part has.
+            const auto& st = s->strokeStyle;
+            const double most = st.lineWidth / 2 * std::max({1.0, std::sqrt(2.0), st.miterLimit});
+            if (!s->stroke || most <= detail::kOverhang) return add(k, e.frame);
+            return add(k, unite(e.frame, strokeExtents(s->desc->pathIn(r), st)));
+        }
+        if (auto* t = e.as<detail::TextNode>()) {
+            k.add(detail::textDrawKey(detail::textRecipeFor(t->runs, e.env), e.frame.width, scheme));
+            k.add(detail::resolveStyle(e.env.get(env::foreground), e.env));
+            return add(k, e.frame);
+        }
+        if (auto* i = e.as<detail::ImageNode>()) {
+            k.add(detail::imageSerial(i->data.get()));
+            k.add(uint64_t(i->symbol) | uint64_t(i->isTemplate) << 1 | uint64_t(i->nearest) << 2 | uint64_t(i->rendering) << 3);
+            k.add(detail::resolveStyle(e.env.get(env::foreground), e.env));
+            k.add(uint64_t(detail::fontIn(e.env).fontWeight));
+            return add(k, e.frame);
+        }
+        if (e.as<detail::ProgressNode>()) {
+            k.add(e.env.get(env::tint).resolve(scheme));
+            k.add(Color::secondary().resolve(scheme));
+            return add(k, e.frame);
+        }
+        if (auto* s = e.as<detail::ScrollNode>()) {
+            if (auto knob = s->knob(e)) k.add(*knob);
+            k.add(uint64_t(scheme));
+            add(k, e.frame);
+            return children(e);
+        }
+        if (e.as<detail::TextFieldNode>()) {
+            k.add(e.env.get(detail::textFieldStyleKey));
+            k.add(uint64_t(scheme));
+            add(k, e.frame);
+            return children(e);
+        }
+        children(e);
+    }
+};
+
+}  // namespace
+
+void PaintedParts::offsetBy(double dx, double dy) {
+    for (auto& p : parts) p.box = p.box.offsetBy(dx, dy);
+}
+
+void PaintedParts::append(const PaintedParts& more) {
+    parts.insert(parts.end(), more.parts.begin(), more.parts.end());
+    reach = std::max(reach, more.reach);
+    bounded = bounded && more.bounded;
+}
+
+PaintedParts paintedParts(Host& host) {
+    PaintedParts out;
+    Element* root = host.rootElement();
+    if (!root) return out;
+    PartWalk walk{out};
+    walk.visit(*root);
+    // Each presented layer dims the whole window under it, then draws on a panel of its own.
+    for (size_t i = 0; i < walk.presented.size() && out.bounded; ++i) {
+        const Element& layer = *walk.presented[i];
+        KeyMix k;
+        k.add(std::string("presented"));
+        k.add(layer.frame);
+        k.add(root->frame);
+        k.add(uint64_t(layer.env.get(env::colorScheme)));
+        walk.add(k, root->frame);
+        walk.visit(layer);
+    }
+    return out;
+}
+
+std::optional<std::vector<Rect>> damageBetween(const PaintedParts& before, const PaintedParts& after) {
+    if (!before.bounded || !after.bounded) return std::nullopt;
+    const auto& a = before.parts;
+    const auto& b = after.parts;
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    const size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    std::vector<char> keptA(n, 0), keptB(m, 0);
+    // The parts common to both in the same order (a longest common run of the middles, when they are small
+    // enough to compare each with each): only the others drew differently.
+    if (n > 0 && m > 0 && n * m <= 1u << 16) {
+        std::vector<uint32_t> len((n + 1) * (m + 1), 0);
+        auto at = [&](size_t i, size_t j) -> uint32_t& { return len[i * (m + 1) + j]; };
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        for (size_t i = 0, j = 0; i < n && j < m;) {
+            if (a[head + i] == b[head + j]) keptA[i++] = 1, keptB[j++] = 1;
+            else if (at(i + 1, j) >= at(i, j + 1)) ++i;
+            else ++j;
+        }
+    }
+    std::vector<Rect> out;
+    for (size_t i = 0; i < n; ++i)
+        if (!keptA[i]) out.push_back(a[head + i].box);
+    for (size_t j = 0; j < m; ++j)
+        if (!keptB[j]) out.push_back(b[head + j].box);
+    return out;
+}
+
+}  // namespace platform::ui

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Painted.hpp"
 #include "platform/ui/View.hpp"
 
 namespace platform::ui {
@@ -226,6 +227,7 @@ public:
 
 private:
     friend class Found;
+    friend PaintedParts paintedParts(Host& host);
     friend struct detail::HostAccess;
     detail::Element* rootElement();
     void eachAccessibilityElement(const std::function<void(const Found&, int depth)>& fn);

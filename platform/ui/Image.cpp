@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <jpeglib.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,14 @@
 
 namespace platform::ui::detail {
 
+namespace {
+std::atomic<uint64_t> imageSerials{0};
+}  // namespace
+
 struct ImageData {
     cairo_surface_t* surface = nullptr;
+    // Tells this picture from any other, even one made later at the same address.
+    const uint64_t serial = ++imageSerials;
     double pointScale = 1;   // "@2x" resources are drawn at half their pixel size
     ~ImageData() {
         if (surface) cairo_surface_destroy(surface);
@@ -23,6 +30,8 @@ struct ImageData {
     double width() const { return surface ? cairo_image_surface_get_width(surface) / pointScale : 0; }
     double height() const { return surface ? cairo_image_surface_get_height(surface) / pointScale : 0; }
 };
+
+uint64_t imageSerial(const ImageData* data) { return data ? data->serial : 0; }
 
 namespace {
 

@@ -290,6 +290,23 @@ std::string measureKey(const TextRecipe& desc, std::optional<double> width) {
     return k;
 }
 
+}  // namespace
+
+// Everything drawing a text reads: what measuring it reads, and the runs' colours.
+std::string textDrawKey(const TextRecipe& desc, double width, ColorScheme scheme) {
+    std::string k = measureKey(desc, width);
+    for (const auto& run : desc.runs) {
+        keyValue(k, char(run.color.has_value()));
+        if (run.color) {
+            const Rgba c = run.color->resolve(scheme);
+            keyValue(k, c.r), keyValue(k, c.g), keyValue(k, c.b), keyValue(k, c.a);
+        }
+    }
+    return k;
+}
+
+namespace {
+
 // Layout passes measure the same texts at the same widths again and again (every proposal of every stack
 // pass, every redraw of an unchanged panel), and shaping through pango is the costliest step of a pass. A
 // measurement depends on nothing but its key, so earlier ones are kept: the newest generation and the one

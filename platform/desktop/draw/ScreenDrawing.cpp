@@ -267,9 +267,26 @@ void roundedRect(void* c, double x, double y, double w, double h, double r) {
     cairo_close_path(cr);
 }
 
+namespace {
+// Ideographs, kana, hangul and their punctuation (a lead byte of U+2E80 and up that is not general punctuation).
+bool hasEastAsian(const std::string& s) {
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0xF0) return true;
+        if (c == 0xE2 && static_cast<unsigned char>(s[i + 1]) >= 0xBA) return true;
+        if (c >= 0xE3 && c <= 0xED) return true;
+        if (c == 0xEF && static_cast<unsigned char>(s[i + 1]) >= 0xA4) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void* textLayout(void* c, const std::string& s, double size, bool bold) {
     auto* layout = pango_cairo_create_layout(static_cast<cairo_t*>(c));
-    auto* desc = pango_font_description_from_string("Noto Sans, Noto Sans CJK SC, Sans");
+    // A text without Chinese is set in the Japanese face of the same family, as the views' texts are: its Latin
+    // is the same and its punctuation proportional, and a process showing Latin only keeps one face of it.
+    auto* desc = pango_font_description_from_string(hasEastAsian(s) ? "Noto Sans, Noto Sans CJK SC, Sans"
+                                                                     : "Noto Sans, Noto Sans CJK JP, Noto Sans CJK SC, Sans");
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout, desc);

@@ -316,6 +316,7 @@ struct TextNode final : Node {
 };
 
 struct ImageData;
+uint64_t imageSerial(const ImageData* data);   // one for each picture ever made (0: none)
 struct ImageNode final : Node {
     std::string name;            // symbol or resource name
     bool symbol = false;
@@ -687,6 +688,8 @@ struct TextMetrics {
 TextRecipe textRecipeFor(const std::vector<Text::Run>& runs, const Environment& env);
 TextMetrics measureText(const TextRecipe& desc, std::optional<double> width);
 void drawText(cairo_t* cr, const TextRecipe& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
+// Everything drawing the text at a width reads, as bytes.
+std::string textDrawKey(const TextRecipe& desc, double width, ColorScheme scheme);
 int unknownGlyphs(const TextRecipe& desc);   // glyphs the installed fonts lack (0 = every glyph drawn)
 double pointSizeOf(const Font& f, DynamicTypeSize s);
 

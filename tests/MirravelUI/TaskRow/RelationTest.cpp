@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -7,6 +8,7 @@
 #include "MirravelUI/TaskRow/RelationGraph.hpp"
 #include "MirravelUI/TaskRow/RelationList.hpp"
 #include "platform/ui/Host.hpp"
+#include "platform/ui/ImageDecoding.hpp"
 
 namespace mv {
 namespace {
@@ -24,6 +26,51 @@ std::vector<RelationItem> relationTestItems() {
             {"a3", G::after, "After three", StateKind::fail},
             {"s3", G::split, "Split three", StateKind::pause}};
 }
+
+// The map as drawn, on white: how dark it is at a point, 0 (white) to 255 (black).
+class Drawn {
+public:
+    explicit Drawn(ui::Host& host, double scale = 2)
+        : m_scale(scale), m_picture(ui::decodePicture(host.pngBytes(scale, ui::Color::hex(0xFFFFFF)))) {
+        if (m_picture) cairo_surface_flush(m_picture);
+    }
+    ~Drawn() {
+        if (m_picture) cairo_surface_destroy(m_picture);
+    }
+    Drawn(const Drawn&) = delete;
+    Drawn& operator=(const Drawn&) = delete;
+    explicit operator bool() const { return m_picture != nullptr; }
+    int ink(ui::Point p) const {
+        int x = int(std::lround(p.x * m_scale)), y = int(std::lround(p.y * m_scale));
+        if (!m_picture || x < 0 || y < 0 || x >= cairo_image_surface_get_width(m_picture) ||
+            y >= cairo_image_surface_get_height(m_picture))
+            return 0;
+        const uint32_t px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_picture) +
+                                                              size_t(y) * size_t(cairo_image_surface_get_stride(m_picture)))[x];
+        return 255 - int(((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF)) / 3;
+    }
+    // Cards and labels, and their edges, are drawn over lines.
+    static bool covered(ui::Point p, const std::vector<ui::Rect>& cards, const std::vector<ui::Rect>& labels) {
+        auto inside = [&](ui::Rect r, double by) {
+            return p.x > r.minX() - by + 0.5 && p.x < r.maxX() + by - 0.5 && p.y > r.minY() - by + 0.5 && p.y < r.maxY() + by - 0.5;
+        };
+        for (const auto& r : cards)
+            if (inside(r, 1.5)) return true;
+        for (const auto& r : labels)
+            if (inside(r, 1)) return true;
+        return false;
+    }
+    // A line led around cards is drawn with its corners rounded, off its corner points.
+    static bool nearCorner(ui::Point p, const RelationGraph::Curve& line) {
+        for (size_t r = 1; r + 1 < line.route.size(); ++r)
+            if (std::hypot(p.x - line.route[r].x, p.y - line.route[r].y) < 8) return true;
+        return false;
+    }
+
+private:
+    double m_scale;
+    cairo_surface_t* m_picture;
+};
 
 TEST(RelationItem, MergeTargetForcesMergedAndOpensTheTarget) {
     RelationItem i("x", G::after, "T", StateKind::run, {}, RelationItem::MergeTarget{"t", "Target"});
@@ -191,18 +238,27 @@ TEST_F(RelationGraphViewTest, LabelsLieClearOfCardsAndOfEachOther) {
 }
 
 // Stacked with rows that wrap, no line runs behind a card other than its own two: the lines to the later lines
-// of a row go around the cards above them, leaving and arriving as the curve does; a row that does not wrap
-// keeps the curve.
+// of a row go around the cards above them, leaving and arriving as the curve does, and the map draws them so;
+// a row that does not wrap keeps the curve.
 TEST_F(RelationGraphViewTest, StackedLinesNeverRunBehindCards) {
     for (double width : {560.0, 430.0, 340.0, 200.0}) {
         show(relationTestItems(), width);
         ASSERT_FALSE(columns()) << width;
+        Drawn drawn(host, 2);
+        ASSERT_TRUE(drawn);
         std::map<std::string, ui::Rect> frames;
-        std::vector<ui::Rect> cards;
+        std::vector<ui::Rect> cards, labels;
         for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) {
                  return f.identifier().rfind("relation-card-", 0) == 0 && !f.isHidden();
              })))
             if (frames.emplace(f.identifier(), f.frame()).second) cards.push_back(f.frame());   // the card, not its parts
+        for (size_t i = 0; i < relationTestItems().size(); ++i) {
+            auto l = host.find(ui::byPredicate([&](const ui::Found& f) {
+                return f.identifier() == "relation-label-" + std::to_string(i) && !f.isHidden();
+            }));
+            ASSERT_TRUE(l) << width << " " << i;
+            labels.push_back(l.find(ui::byKind("Capsule")).frame());
+        }
         auto rectOf = [&](const std::string& key) {
             return frames.at(key == RelationGraph::thisKey ? "relation-card-this" : "relation-card-" + key.substr(5));
         };
@@ -213,6 +269,7 @@ TEST_F(RelationGraphViewTest, StackedLinesNeverRunBehindCards) {
             routed += !line.route.empty();
             EXPECT_EQ(line.at(0), (ui::Point{a.midX(), a.maxY()}));
             EXPECT_EQ(line.end, (ui::Point{b.midX(), b.minY()}));
+            int undrawn = 0;
             for (int i = 1; i < 200; ++i) {
                 ui::Point p = line.at(i / 200.0);
                 for (const auto& c : cards) {
@@ -220,7 +277,9 @@ TEST_F(RelationGraphViewTest, StackedLinesNeverRunBehindCards) {
                     EXPECT_FALSE(p.x > c.minX() + 1 && p.x < c.maxX() - 1 && p.y > c.minY() + 1 && p.y < c.maxY() - 1)
                         << width << " " << e.from << "->" << e.to << " at " << p.x << "," << p.y;
                 }
+                if (!Drawn::covered(p, cards, labels) && !Drawn::nearCorner(p, line) && drawn.ink(p) < 50) ++undrawn;
             }
+            EXPECT_EQ(undrawn, 0) << width << " " << e.from << "->" << e.to << ": the map draws the line led around the cards";
         }
         EXPECT_GT(routed, 0) << width << ": some rows wrap";
     }
@@ -229,6 +288,105 @@ TEST_F(RelationGraphViewTest, StackedLinesNeverRunBehindCards) {
     auto one = host.find(ui::byId("relation-card-a")).frame();
     auto line = RelationGraph::stackedLine(self, one, {self, one, host.find(ui::byId("relation-card-b")).frame()}, 30);
     EXPECT_TRUE(line.route.empty()) << "one line of cards: the curve";
+}
+
+// A label lies on its line or beside it, never over all of it: the line shows, as drawn, on both sides of its
+// label, leaving its start card and reaching its end dot, in both forms and both languages, whether it runs flat,
+// straight down, slanting, or around the cards of a wrapped row. Cards (lines run behind them) and every label
+// hide lines.
+TEST_F(RelationGraphViewTest, NoLabelHidesItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::vector<RelationItem> items;
+        double width;
+        bool wide;
+    };
+    const std::vector<RelationItem> pair{{"f", G::from, "Earlier", StateKind::done}, {"a", G::after, "Later", StateKind::run}};
+    const std::vector<RelationItem> split{{"s1", G::split, "One", StateKind::run},
+                                          {"s2", G::split, "Two", StateKind::wait},
+                                          {"s3", G::split, "Three", StateKind::done}};
+    const Case cases[] = {
+        {"flat lines between three columns", pair, 640, true},
+        {"slanting lines to columns of several cards", relationTestItems(), 640, true},
+        {"straight down, stacked", pair, 430, false},
+        {"slanting down to a row of three", split, 560, false},
+        {"around the cards of wrapped rows", relationTestItems(), 340, false},
+        {"a narrow map, one card to a row", relationTestItems(), 200, false},
+    };
+    // At least as much as the end dot is wide, on either side.
+    const double enough = 6;
+    auto inside = [](ui::Point p, ui::Rect r) {
+        return p.x > r.minX() + 0.5 && p.x < r.maxX() - 0.5 && p.y > r.minY() + 0.5 && p.y < r.maxY() - 0.5;
+    };
+    for (MvLanguage lang : {MvLanguage(MvLanguage::en), MvLanguage(MvLanguage::zh)})
+        for (const Case& c : cases) {
+            show(c.items, c.width);
+            host.environment(mvLanguage, lang);
+            host.layout({c.width, 0});
+            const std::string where = std::string(c.name) + " (" + lang.pick("zh", "en") + ")";
+            ASSERT_EQ(columns(), c.wide) << where;
+            Drawn drawn(host, 2);
+            ASSERT_TRUE(drawn) << where;
+            std::map<std::string, ui::Rect> frames;
+            std::vector<ui::Rect> cards, labels;
+            for (auto& f : host.findAll(ui::byPredicate([](const ui::Found& f) {
+                     return f.identifier().rfind("relation-card-", 0) == 0 && !f.isHidden();
+                 })))
+                if (frames.emplace(f.identifier(), f.frame()).second) cards.push_back(f.frame());
+            auto rectOf = [&](const std::string& key) {
+                return frames.at(key == RelationGraph::thisKey ? "relation-card-this" : "relation-card-" + key.substr(5));
+            };
+            const auto edges = RelationGraph::edges(RelationItem::displayOrder(c.items));
+            for (size_t i = 0; i < edges.size(); ++i) {
+                auto l = host.find(ui::byPredicate([&](const ui::Found& f) {
+                    return f.identifier() == "relation-label-" + std::to_string(i) && !f.isHidden();
+                }));
+                ASSERT_TRUE(l) << where << " " << i;
+                labels.push_back(l.find(ui::byKind("Capsule")).frame());
+            }
+            for (size_t i = 0; i < edges.size(); ++i) {
+                const auto& e = edges[i];
+                ui::Rect a = rectOf(e.from), b = rectOf(e.to);
+                auto line = c.wide ? RelationGraph::curve(a, b, ui::Axis::horizontal)
+                                   : RelationGraph::stackedLine(a, b, cards, RelationGraph::stackedLane(ui::DynamicTypeSize::large));
+                auto dot = host.find(ui::byPredicate([&](const ui::Found& f) {
+                    return f.identifier() == "relation-dot-" + e.to + "-" + std::to_string(i) && !f.isHidden();
+                }));
+                ASSERT_TRUE(dot) << where << " " << i;
+                ui::Rect d = dot.find(ui::byKind("Circle")).frame();
+                ASSERT_EQ((ui::Point{d.midX(), d.midY()}), line.end) << where << " " << i << ": the line drawn ends at its dot";
+                // Walking the line: how much of it shows before its label first lies on it, and after the label
+                // last does, up to the dot. A point shows where no card and no label lies on it and it is drawn.
+                const int n = 800;
+                double before = 0, after = 0;
+                bool covered = false;
+                int undrawn = 0;
+                ui::Point firstUndrawn{};
+                ui::Point last = line.at(0);
+                for (int k = 1; k <= n; ++k) {
+                    ui::Point p = line.at(double(k) / n);
+                    double step = std::hypot(p.x - last.x, p.y - last.y);
+                    last = p;
+                    if (std::hypot(p.x - line.end.x, p.y - line.end.y) < d.width / 2) break;
+                    if (inside(p, labels[i])) {
+                        covered = true;
+                        after = 0;
+                        continue;
+                    }
+                    if (Drawn::covered(p, cards, labels)) continue;
+                    if (!Drawn::nearCorner(p, line) && drawn.ink(p) < 50) {
+                        if (!undrawn++) firstUndrawn = p;
+                        continue;
+                    }
+                    (covered ? after : before) += step;
+                }
+                if (!covered) after = before;
+                EXPECT_EQ(undrawn, 0) << where << " edge " << i << ": the line is drawn where it shows, not at "
+                                      << firstUndrawn.x << "," << firstUndrawn.y;
+                EXPECT_GE(before, enough) << where << " edge " << i << ": its label hides where the line leaves its card";
+                EXPECT_GE(after, enough) << where << " edge " << i << ": its label hides where the line reaches its dot";
+            }
+        }
 }
 
 // A state word too long for one line of a card wraps, and its pill grows around both lines.

@@ -348,7 +348,7 @@ TEST_F(VondCommandViewTest, PickerBoxesTabAroundAndTheirArrowsStepTheirPicker) {
 
     // The Mac menu opens on a click and only shows which Mac this is: its items cannot be chosen.
     EXPECT_TRUE(h.find(ui::byId("new-task-mac-chevron")));
-    EXPECT_EQ(openMenu("new-task-mac"), (std::vector<std::string>{"Studio (this Mac)", "Air"}));
+    ASSERT_EQ(openMenu("new-task-mac"), (std::vector<std::string>{"Studio (this Mac)", "Air"}));
     for (auto& item : h.presentations().back().findAll(ui::byId("new-task-mac-item"))) EXPECT_FALSE(item.isEnabled());
     EXPECT_FALSE(chooseItem("new-task-mac", "Air") && h.presentations().empty());
 }
@@ -374,7 +374,7 @@ TEST_F(VondCommandViewTest, TheAgentChipsAndTheFolderMenu) {
     EXPECT_EQ(menu.prop("help"), std::optional<std::string>("/work/one/app"));
     EXPECT_TRUE(h.find(ui::byId("folder-menu-chevron"))) << "the label says it opens";
     EXPECT_TRUE(h.presentations().empty());
-    EXPECT_EQ(openMenu("folder-menu"), (std::vector<std::string>{"/work/one/app", "/work/two/app"}))
+    ASSERT_EQ(openMenu("folder-menu"), (std::vector<std::string>{"/work/one/app", "/work/two/app"}))
         << "a click opens one entry per folder";
     auto items = h.presentations().back().findAll(ui::byId("folder-menu-item"));
     ASSERT_EQ(items.size(), 2u);

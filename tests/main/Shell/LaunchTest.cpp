@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Companion/Buddy.hpp"
 #include "main/Companion/Zuli.hpp"
@@ -172,14 +174,44 @@ TEST(Launch, TheBoardsHooksPrecedeItsFirstPollAndTheKeeperItsFirstRead) {
     EXPECT_EQ(w.d->syncStatus.daemonError(), std::optional<std::string>("the sync service stopped"));
 }
 
-// On a Mac not set up, the guided Overview is the first to read the sync status, during the launch itself: the
-// keeper has started by then and the status reads the keeper's error, so the banner says why the service is down.
+// On a Mac not set up, the guided Overview is the first to read the sync status, during the launch itself. A
+// live service's status file makes that first read change the snapshot, so the moment of the read is seen: the
+// keeper has started by then, and the sync status already reads the keeper's error. With no service at all,
+// the Overview's banner says why.
 TEST(Launch, TheKeeperStartsBeforeTheOverviewFirstReadsTheSyncStatus) {
+    const std::string run = mv::KernelPaths::runDir();
+    b::makeDirs(run);
+    b::remove(run + "/daemon-owner.json");
+    struct Cleanup {
+        std::string status;
+        ~Cleanup() { b::remove(status); }
+    } cleanup{run + "/status.json"};
+    {
+        LaunchWorld w(false);
+        b::writeAtomic(cleanup.status, b::dump(b::Json{{"pid", int64_t(::getpid())}, {"relay", "connected"}, {"paired", 0},
+                                                       {"mirroring", false}, {"covered", false}}));
+        b::setMTime(cleanup.status, int64_t(w.clock.now() * 1e9));
+        const std::string earlier = "the service stopped before this launch";
+        w.d->daemon.lastError.set(earlier);
+        int reads = 0;
+        bool sawService = false, keeperStarted = false;
+        std::optional<std::string> errorRead;
+        auto watch = w.d->syncStatus.snapshot.publisher().dropFirst().sink([&](const auto& s) {
+            if (reads++) return;
+            sawService = s.daemonRunning;
+            keeperStarted = w.d->daemon.started();
+            errorRead = w.d->syncStatus.daemonError();
+        });
+        w.d->applicationDidFinishLaunching(ak::Application::shared());
+        ASSERT_TRUE(w.settingsShown());
+        ASSERT_EQ(reads, 1) << "the Overview read the sync status during the launch";
+        ASSERT_TRUE(sawService) << "the first read found the service's status";
+        EXPECT_TRUE(keeperStarted) << "the sync status was read before the keeper started";
+        EXPECT_EQ(errorRead, earlier) << "the sync status was read before it could read the keeper's error";
+        w.clock.advance(0);
+    }
+    b::remove(cleanup.status);
     LaunchWorld w(false);
-    std::optional<bool> keeperAtFirstRead;
-    auto watch = w.d->syncStatus.snapshot.publisher().dropFirst().sink([&](const auto&) {
-        if (!keeperAtFirstRead) keeperAtFirstRead = w.d->daemon.started();
-    });
     w.launch();
     ASSERT_TRUE(w.settingsShown());
     auto error = w.d->daemon.lastError.get();
@@ -189,9 +221,7 @@ TEST(Launch, TheKeeperStartsBeforeTheOverviewFirstReadsTheSyncStatus) {
     content->host().layout(w.settings()->window()->contentSize());
     auto banner = content->host().find(ui::byId("overview-banner"));
     ASSERT_TRUE(banner);
-    EXPECT_NE(banner.label().find(*error), std::string::npos)
-        << "the Overview read the status before it could read the keeper's error: " << banner.label();
-    if (keeperAtFirstRead) EXPECT_TRUE(*keeperAtFirstRead) << "the sync status was read before the keeper started";
+    EXPECT_NE(banner.label().find(*error), std::string::npos) << banner.label();
 }
 
 // Each reaction the launch makes is seen doing its work: the overlay follows an active run, the status item the

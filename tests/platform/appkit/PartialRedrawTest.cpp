@@ -1,0 +1,196 @@
+// A window drawn again after a change draws only the squares around what changed, and those squares laid over
+// the picture it had make exactly the picture a whole drawing makes now, byte for byte: where a part moved or went,
+// a text changed, a list scrolled, a thick line reaches far past its frame, an unchanged shadow reaches into the
+// squares from outside them, the change lies under glass, or inside a translucent group. The desktop then holds
+// that same picture.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Screen.hpp"
+#include "platform/appkit/Snapshot.hpp"
+#include "platform/appkit/Testing.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/appkit/WindowServer.hpp"
+#include "platform/desktop/Desktop.hpp"
+#include "platform/desktop/draw/ScreenDrawing.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "platform/ui/View.hpp"
+
+namespace ak = platform::appkit;
+namespace t = platform::appkit::testing;
+namespace dk = platform::desktop;
+namespace pui = platform::ui;
+using platform::base::Json;
+
+namespace {
+
+struct RedrawCase {
+    const char* name;
+    std::function<pui::View(int step)> content;
+    // What changes it, when not a new content: done to the window's host after the first drawing.
+    std::function<void(pui::Host&)> change = {};
+};
+
+pui::View redrawGround(pui::View v) { return pui::ZStack({pui::ColorView(pui::Color::white(1)), std::move(v)}, pui::Alignment::topLeading()).frame(320, 240); }
+
+const std::vector<RedrawCase>& redrawCases() {
+    static const std::vector<RedrawCase> all = {
+        {"a square moves",
+         [](int step) {
+             return redrawGround(pui::Rectangle().fill(pui::Color::rgb(0.9, 0.2, 0.1)).frame(20, 20).offset(40 + step * 30, 60));
+         }},
+        {"a text changes",
+         [](int step) {
+             return redrawGround(pui::VStack(pui::HAlign::leading, 6,
+                                       {pui::Text("Kept above"), pui::Text(step ? "Synced 12 minutes ago" : "Synced 11 minutes ago"),
+                                        pui::Text("Kept below")})
+                               .padding(20));
+         }},
+        {"a shadow reaches into the changed squares from outside them",
+         [](int step) {
+             return redrawGround(pui::HStack(pui::VAlign::top, 0,
+                                       {pui::RoundedRectangle(8).fill(pui::Color::rgb(0.2, 0.5, 0.9)).frame(60, 60)
+                                            .shadow(pui::Color::black().opacity(0.6), 10, 40, 8),
+                                        pui::Spacer().frame(70, 10), pui::Text(step ? "Two" : "One").frame(40, 20)})
+                               .padding(20));
+         }},
+        {"a text changes under glass",
+         [](int step) {
+             return redrawGround(pui::ZStack({pui::Text(step ? "Behind the glass, after" : "Behind the glass").frame(200, 40),
+                                        pui::ColorView(pui::Color::clear()).frame(160, 30).glassEffect(pui::RoundedRectangle(10))})
+                               .offset(30, 80));
+         }},
+        {"a translucent group's content changes",
+         [](int step) {
+             return redrawGround(pui::VStack({pui::Text("Faded"), pui::Text(step ? "Faded 2" : "Faded 1"),
+                                        pui::Circle().fill(pui::Color::rgb(0.1, 0.7, 0.3)).frame(24, 24)})
+                               .opacity(0.55)
+                               .offset(180, 120));
+         }},
+        {"its list scrolls",
+         [](int) {
+             std::vector<pui::View> rows;
+             for (int i = 0; i < 6; ++i) rows.push_back(pui::Text("Row " + std::to_string(i)).frame(100, 20));
+             return redrawGround(pui::ScrollView(pui::VStack(rows)).frame(110, 60).offset(40, 40));
+         },
+         [](pui::Host& host) { ASSERT_TRUE(host.scrollTo(pui::byText("Row 2"))); }},
+        {"a badge goes",
+         [](int step) {
+             std::vector<pui::View> row = {pui::Text("Inbox")};
+             if (!step) row.push_back(pui::Circle().fill(pui::Color::rgb(0.9, 0.1, 0.1)).frame(14, 14));
+             return redrawGround(pui::HStack(pui::VAlign::center, 6, row).padding(30));
+         }},
+        // Half the line past its frame, out of the squares around the frame.
+        {"a thick stroke's colour changes",
+         [](int step) {
+             return redrawGround(pui::Rectangle()
+                                     .stroke(step ? pui::Color::rgb(0.1, 0.3, 0.9) : pui::Color::rgb(0.9, 0.3, 0.1), 100)
+                                     .frame(20, 20)
+                                     .offset(144, 96));
+         }},
+    };
+    return all;
+}
+
+// Bytes that differ between two pictures of a size, and where the first one is.
+std::string pictureDifferences(const ak::WindowPixels& a, const ak::WindowPixels& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        if (a.rgba[i] != b.rgba[i] && count++ == 0) first = i;
+    if (!count) return "";
+    const size_t pixel = first / 4;
+    return std::to_string(count) + " bytes, the first at pixel (" + std::to_string(pixel % size_t(a.width)) + ", " +
+           std::to_string(pixel / size_t(a.width)) + ")";
+}
+
+void layOverPicture(ak::WindowPixels& picture, const std::map<size_t, std::string>& squares) {
+    const ak::detail::Squares grid{picture.width, picture.height};
+    for (const auto& [i, px] : squares) {
+        const ak::PixelRect r = grid.at(i);
+        for (int row = 0; row < r.height; ++row)
+            std::copy_n(px.data() + size_t(row) * size_t(r.width) * 4, size_t(r.width) * 4,
+                        picture.rgba.data() + (size_t(r.y + row) * size_t(picture.width) + size_t(r.x)) * 4);
+    }
+}
+
+TEST(PartialRedraw, TheChangedSquaresOverTheOldPictureMakeTheNewOneExactly) {
+    t::Stage stage;
+    t::setScreens({ak::Screen::make({0, 0, 800, 600}, 25, "Built-in", 2)});
+    for (const double scale : {1.0, 2.0})
+        for (const auto& c : redrawCases()) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(int(scale)));
+            ak::Window w({100, 100, 320, 240}, ak::styleMask::titled);
+            w.title = "Overview";
+            auto hosting = std::make_shared<ak::HostingView>(c.content(0));
+            w.setContentView(hosting);
+            auto before = ak::detail::windowParts(w);
+            ak::WindowPixels picture = ak::detail::drawWindowPixels(w, scale);
+            if (c.change) c.change(hosting->host());
+            else hosting->setRootView(c.content(1));
+            auto after = ak::detail::windowParts(w);
+            ASSERT_TRUE(before && after);
+            auto squares = ak::detail::redrawSquares(w, scale, *before, *after);
+            if (!squares) {
+                ADD_FAILURE() << "drawn whole, not in part";
+                continue;
+            }
+            EXPECT_FALSE(squares->empty());
+            layOverPicture(picture, *squares);
+            EXPECT_EQ(pictureDifferences(picture, ak::detail::drawWindowPixels(w, scale)), "");
+            // Drawn again as it is, nothing changed.
+            auto same = ak::detail::redrawSquares(w, scale, *after, *ak::detail::windowParts(w));
+            ASSERT_TRUE(same);
+            EXPECT_TRUE(same->empty());
+        }
+}
+
+// Through the window server: each change reaches the desktop as the squares around it, and the desktop's picture
+// of the window is the whole drawing's.
+TEST(PartialRedraw, TheDesktopHoldsTheWholeDrawingAfterEachPartialOne) {
+    t::Stage stage;
+    t::setScreens({ak::Screen::make({0, 0, 1600, 1000}, 25, "Built-in", 1)});
+    auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1600}, {"height", 1000}}},
+                                                                     {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1600}, {"height", 975}}},
+                                                                     {"scale", 1}}})},
+                                      {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
+                                 dk::draw::renderer());
+    ak::WindowServer& server = ak::WindowServer::shared();
+    server.start(desk.get());
+    const auto& c = redrawCases()[1];
+    // Large enough to be drawn again in part.
+    ak::Window w({100, 100, 800, 700}, ak::styleMask::borderless);
+    auto hosting = std::make_shared<ak::HostingView>(c.content(0));
+    w.setContentView(hosting);
+    w.orderFront();
+    platform::loop::RunLoop::main().drain();
+    server.commit();
+    const int inPart = server.partDrawings();
+    hosting->setRootView(c.content(1));
+    platform::loop::RunLoop::main().drain();
+    server.commit();
+    EXPECT_EQ(server.partDrawings(), inPart + 1);
+    auto number = server.numberOf(w);
+    ASSERT_TRUE(number);
+    int lastRegions = -1;
+    const Json log = *desk->call("test.log", Json::object());
+    for (const auto& e : log)
+        if (e["kind"] == "windowDraw") lastRegions = e["regions"].get<int>();
+    EXPECT_GE(lastRegions, 1);
+    EXPECT_LE(lastRegions, 2) << "the squares of the changed line, not the window";
+    dk::CaptureRequest req;
+    req.window = *number;
+    req.width = 800;
+    req.height = 700;
+    auto shot = desk->screenshot(req, nullptr);
+    ASSERT_TRUE(shot);
+    const ak::WindowPixels whole = ak::detail::drawWindowPixels(w, 1);
+    ASSERT_EQ(shot->rgba.size(), whole.rgba.size());
+    EXPECT_EQ(pictureDifferences(ak::WindowPixels{shot->width, shot->height, shot->rgba}, whole), "");
+    server.stop();
+}
+
+}  // namespace
