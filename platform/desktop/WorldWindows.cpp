@@ -23,6 +23,7 @@ constexpr size_t kMostWindowsPerConnection = 200;   // and per process, over all
 constexpr size_t kMostLines = 64;                      // of a window's drawn content
 constexpr double kMostDensity = 4;                     // pixels a point of a window's picture
 constexpr int64_t kMostPictureBytes = int64_t(256) << 20;   // all the pictures of one connection
+constexpr size_t kMostRegions = 16384;                 // of one drawing: each is unpacked on the desktop's loop
 constexpr size_t kMostElements = 2000;                 // accessibility elements of one window
 constexpr size_t kMostText = 4096;                     // bytes of a title, a label, a value
 constexpr int64_t kMostScenePixels = 40 * 1000 * 1000;
@@ -188,6 +189,7 @@ std::string composeWith(const World::Renderer& renderer, const World::Scene& sce
 }  // namespace
 
 std::string World::composeScene(const Scene& scene) const { return composeWith(m_renderer, scene); }
+std::string World::composeScene(const Renderer& renderer, const Scene& scene) { return composeWith(renderer, scene); }
 
 std::shared_ptr<const std::string> World::contentPixels(const Json& content, int width, int height, double scale) {
     std::string key = b::dump(content) + "@" + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(scale);
@@ -724,6 +726,8 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         auto width = b::strictInt(args, "width"), height = b::strictInt(args, "height");
         const Json* regions = b::array(args, "regions");
         if (!width || !height || !regions) return refused("windows.draw needs width, height and regions");
+        if (regions->size() > kMostRegions)
+            return refused("windows.draw: more than " + std::to_string(kMostRegions) + " regions in one drawing");
         auto bounds = sceneBox(b::object(*w, "bounds")).value_or(Scene::Box{});
         if (*width < 1 || *height < 1 || *width > std::ceil(bounds.width * kMostDensity) + 1 ||
             *height > std::ceil(bounds.height * kMostDensity) + 1)
@@ -759,6 +763,15 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
                 return refused("windows.draw: a region's pixels do not unpack to its size");
             }
             laid.push_back({int(*x), int(*y), int(*rw), int(*rh), std::move(*px)});
+        }
+        // A picture begun anew (the first, or at another size) comes whole: parts of one would lie over nothing
+        // this window showed, and its maker sends it whole when told.
+        if (resized && std::none_of(laid.begin(), laid.end(), [&](const Unpacked& u) {
+                return u.x == 0 && u.y == 0 && u.w == *width && u.h == *height;
+            })) {
+            if (!before.rgba) m_pictures.erase(*number);
+            return refused("windows.draw: regions of a picture of " + std::to_string(*width) + " x " + std::to_string(*height) +
+                           " pixels that this window does not hold: it must be sent whole");
         }
         Picture& pic = m_pictures[*number];
         if (resized) {
