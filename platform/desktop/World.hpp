@@ -150,6 +150,10 @@ public:
     // later, on any thread (it holds everything it needs, and the pictures it holds are never written again).
     // Empty (with why) when it cannot be drawn.
     std::function<std::optional<std::string>()> screenPNGLater(double scale, std::string* error = nullptr);
+    // A request whose answer takes long to make (a capture's pixels), in two steps like screenPNGLater: what it
+    // shows is taken now, with its log entry, and the closure makes the answer's line later, on any thread.
+    // Empty when the answer was made at once, into `now`.
+    std::function<std::string()> answerLater(const Json& request, const Caller& caller, std::string& now);
     // Grows whenever something that the screen shows may have changed.
     uint64_t screenChanges() const { return m_screenChanges; }
     // Seconds of the desktop's clock (stamps, idle times, the menu bar's clock).
@@ -195,6 +199,7 @@ private:
     Scene sceneOf(const Scene::Box& region, int width, int height, bool asSeen, const std::set<int64_t>* only,
                   double background);
     std::string composeScene(const Scene& scene) const;
+    static std::string composeScene(const Renderer& renderer, const Scene& scene);
     std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height, double scale);
     void rebuildClientApp(uint64_t connection);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
@@ -205,7 +210,11 @@ private:
     void drawSettingsWindow();
     void maybeAskReconfirm(const Caller& caller);
     std::string drawContent(const Json& content, int width, int height, const Surroundings& around) const;
-    std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
+    static std::string drawContent(const Renderer& renderer, const Json& content, int width, int height, const Surroundings& around);
+    // A capture's pixels: what they show is taken now, the closure draws them (on any thread).
+    std::function<std::string()> composeLater(const Json& request, int& width, int& height, std::string& error);
+    bool m_deferring = false;           // answerLater asks: a capture leaves its drawing in m_later
+    std::function<Json()> m_later;
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);
     App* app(int32_t pid);
