@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,6 +110,8 @@ public:
             Box frame;
             int width = 0, height = 0;                   // pixels of rgba
             std::shared_ptr<const std::string> rgba;     // straight, rows top first
+            // Or drawn when the scene is composed (a window's content, whose picture may take long to decode).
+            std::function<std::shared_ptr<const std::string>()> draw;
             double alpha = 1;
             bool shadow = false;                         // a shadow under the frame, rounded by corner
             bool frost = false;                          // what lies behind the layer's ink is blurred
@@ -200,7 +203,8 @@ private:
                   double background);
     std::string composeScene(const Scene& scene) const;
     static std::string composeScene(const Renderer& renderer, const Scene& scene);
-    std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height, double scale);
+    // A window's content as a scene's layer draws it when composed, kept for the next scenes.
+    std::function<std::shared_ptr<const std::string>()> contentPixels(const Json& content, int width, int height, double scale);
     void rebuildClientApp(uint64_t connection);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
@@ -271,7 +275,12 @@ private:
         std::shared_ptr<std::string> rgba;
     };
     std::map<int64_t, Picture> m_pictures;
-    std::map<std::string, std::shared_ptr<const std::string>> m_contentCache;   // drawn world contents
+    // Drawn world contents, by content and size: drawn beside the loop, kept for the loop's next scenes.
+    struct ContentCache {
+        std::mutex mu;
+        std::map<std::string, std::shared_ptr<const std::string>> pixels;
+    };
+    std::shared_ptr<ContentCache> m_contentCache = std::make_shared<ContentCache>();
     uint64_t m_screenChanges = 1;
     int64_t m_logged = 0;   // entries made, so their numbers go on past those let go
     // The window list as last written out, for each way of asking, while the screen has not changed: asked

@@ -597,8 +597,25 @@ TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
         const char* what;
         Json request;
         std::function<bool(const Json& result)> holds;
+        bool largePicture = false;   // a small screen whose window shows a picture of 16 million pixels
     };
+    const std::string home = b::Env::get("HOME").value_or("/tmp"), picture = home + "/large-picture.png";
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4096, 4096);
+        cairo_t* cr = cairo_create(s);
+        cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 4096, 4096);
+        cairo_pattern_add_color_stop_rgb(ramp, 0, 0.9, 0.2, 0.1);
+        cairo_pattern_add_color_stop_rgb(ramp, 1, 0.1, 0.3, 0.9);
+        cairo_set_source(cr, ramp);
+        cairo_paint(cr);
+        cairo_pattern_destroy(ramp);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, picture.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
     const std::vector<Case> cases = {
+        {"a picture of the screen, a window showing a large picture", Json{{"op", "screen.picture"}, {"args", {{"scale", 1}}}},
+         [](const Json& r) { return b::has(r, "png"); }, true},
         {"a picture of a large screen", Json{{"op", "screen.picture"}, {"args", {{"scale", 1}}}},
          [](const Json& r) {
              auto png = b::base64Decode(b::str(r, "png").value_or(""));
@@ -611,12 +628,16 @@ TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
          Json{{"op", "capture.screenshot"}, {"args", {{"display", 1}, {"width", 6000}, {"height", 4500}, {"packed", true}}}},
          [](const Json& r) { return r.value("height", 0) == 4500 && b::has(r, "rgbaDeflated"); }},
     };
-    Json world = serverWorld();
-    world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
-    world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
-    DesktopWorld desktop(world);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Json world = serverWorld();
+        if (c.largePicture) {
+            world["windows"][0]["content"] = Json{{"image", picture}};
+        } else {
+            world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
+            world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
+        }
+        DesktopWorld desktop(world);
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
