@@ -436,6 +436,19 @@ int Server::run() {
         ::close(fd);
         m->clients.erase(it);
         m->world.disconnected(gone);
+        // Its picture is not drawn for nobody: the jobs of the clients still here wait behind it otherwise.
+        std::deque<Impl::Painter::Job> cancelled;   // what they hold goes after the lock is let go
+        {
+            std::lock_guard lock(m->painter.mu);
+            for (auto j = m->painter.jobs.begin(); j != m->painter.jobs.end();) {
+                if (j->connection != gone.connection) {
+                    ++j;
+                    continue;
+                }
+                cancelled.push_back(std::move(*j));
+                j = m->painter.jobs.erase(j);
+            }
+        }
     };
 
     // One line for each run of refused connections.
@@ -667,6 +680,9 @@ int Server::run() {
                 }
             }
             serve(client);
+            // Gone both ways while its picture is drawn: nobody can take the answer, and the hang-up would wake the
+            // loop again and again until it came.
+            if ((fds[i].revents & (POLLHUP | POLLERR)) && client.waiting) client.dropping = true;
         }
         std::vector<int> gone;
         for (auto& [fd, c] : m->clients) {

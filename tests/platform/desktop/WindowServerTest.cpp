@@ -116,6 +116,46 @@ uint32_t pixelAt(const std::string& rgba, int width, int x, int y) {
     return uint32_t(uint8_t(rgba[i])) << 16 | uint32_t(uint8_t(rgba[i + 1])) << 8 | uint8_t(rgba[i + 2]);
 }
 
+// A connection of its own to the desktop, and what it writes and reads there.
+struct Raw {
+    int fd = -1;
+    explicit Raw(const std::string& socket) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, socket.c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    }
+    ~Raw() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    bool send(const std::string& bytes) const {
+        for (size_t at = 0; at < bytes.size();) {
+            ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+    // Whatever has come so far, without waiting.
+    std::string got;
+    size_t lines() {
+        char buf[1 << 16];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+        return size_t(std::count(got.begin(), got.end(), '\n'));
+    }
+    // Waits (at most a minute) until that many answers came.
+    bool await(size_t count) {
+        for (int i = 0; i < 6000 && lines() < count; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        return lines() >= count;
+    }
+};
+
 TEST(WindowServer, AProcesssWindowsAreListedCapturedAndGoWithItsConnection) {
     Served s;
     auto panel = s.create(s.app, Json{{"frame", frame(640, 100, 200, 100)}, {"level", 3}, {"title", "Question"}, {"shadow", true}});
@@ -670,6 +710,43 @@ TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
         EXPECT_EQ((*second)["result"]["pid"], 401) << "the next request, answered after the picture";
         EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
     }
+}
+
+// A client that hangs up while its picture is drawn is let go at once (its windows with it), and its picture is
+// not drawn for nobody: what others asked after it is not held up by it.
+TEST(Desktopd, AClientGoneBeforeItsPictureIsLetGoAndItsPictureNotDrawn) {
+    DesktopWorld desktop(serverWorld());
+    // The largest capture there is, of the terminal's window: it takes a while to draw.
+    const std::string large = Json{{"op", "capture.screenshot"},
+                                   {"args", {{"window", 101}, {"width", 6324}, {"height", 6324}, {"packed", true}}}}.dump() + "\n";
+    const std::string small = Json{{"op", "capture.screenshot"}, {"args", {{"window", 101}, {"width", 60}, {"height", 40}}}}.dump() + "\n";
+    Raw first(desktop.socket()), gone(desktop.socket()), later(desktop.socket());
+    ASSERT_TRUE(gone.send("{\"op\":\"hello\",\"args\":{\"program\":\"gone\"}}\n"
+                          "{\"op\":\"windows.create\",\"args\":{\"frame\":{\"x\":0,\"y\":0,\"width\":50,\"height\":50}}}\n"));
+    ASSERT_TRUE(gone.await(2));
+    auto& other = desktop.client();
+    ASSERT_EQ(other.windowList(WindowListOptions{})->size(), 2u);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(first.send(large));
+    ASSERT_TRUE(gone.send(large));
+    gone.close();
+    for (int i = 0; i < 6000 && other.windowList(WindowListOptions{})->size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(other.windowList(WindowListOptions{})->size(), 1u) << "its window went with it";
+    EXPECT_EQ(first.lines(), 0u) << "it was let go only after the picture asked before it was drawn";
+    ASSERT_TRUE(later.send(small));
+    ASSERT_TRUE(first.await(1));
+    const auto firstDone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(later.await(1));
+    const auto laterDone = std::chrono::steady_clock::now();
+    auto answer = b::parse(later.got.substr(0, later.got.find('\n')));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["result"]["width"], 60);
+    const double took = std::chrono::duration<double>(firstDone - t0).count();
+    const double after = std::chrono::duration<double>(laterDone - firstDone).count();
+    EXPECT_LT(after, took / 3) << "the small capture waited " << after << " s after a large one that took " << took << " s";
+    std::string errors = desktop.errors();
+    EXPECT_EQ(errors.find("gone"), std::string::npos) << "a client that hung up is no news: " << errors;
 }
 
 struct DeskRun {
