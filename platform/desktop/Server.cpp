@@ -36,6 +36,7 @@ namespace {
 constexpr size_t kMaxLine = 16 * 1024 * 1024;
 constexpr size_t kQuietLine = 64 * 1024;   // a request part-way in that is shorter counts for nothing
 constexpr long kFdHeadroom = 16;
+constexpr size_t kMostRefusalsSaid = 16;   // distinct refusals of one client said in the log
 int g_wakeFd = -1;
 
 void onSignal(int) {
@@ -86,6 +87,7 @@ struct Server::Impl {
         bool said = false;    // its drop was said in the log
         bool waiting = false; // for a picture of the screen: its next requests wait their turn
         bool garbled = false; // sent a line that is no request: said once
+        std::set<std::string> refusalsSaid;   // each refusal said once, and only so many
     };
     std::map<int, Client> clients;
     // The live picture of the screen: written at most once a second after something on it changed.
@@ -529,9 +531,15 @@ int Server::run() {
                         written.clear();
                         auto line = b::str(answer, "$log").value_or("");
                         bool drop = b::boolean(answer, "$drop") == true;
-                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s\n", drop ? "dropped" : "refused",
-                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str());
-                        std::fflush(stderr);
+                        // A client that is refused the same again and again, or ever new ones, does not fill the log.
+                        const bool say = drop || (client.refusalsSaid.size() < kMostRefusalsSaid && client.refusalsSaid.insert(line).second);
+                        if (say) {
+                            const bool last = !drop && client.refusalsSaid.size() == kMostRefusalsSaid;
+                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s%s\n", drop ? "dropped" : "refused",
+                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str(),
+                                         last ? " (its further refusals are not said)" : "");
+                            std::fflush(stderr);
+                        }
                         answer.erase("$log");
                         answer.erase("$drop");
                         if (drop) client.dropping = client.said = true;

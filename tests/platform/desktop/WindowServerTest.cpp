@@ -551,6 +551,37 @@ TEST(Desktopd, AClientOfTenThousandWindowsIsDroppedAndTheOthersServed) {
     EXPECT_NE(errors.find("0 to 16384 points a side"), std::string::npos) << errors;
 }
 
+// A client refused again and again, the same or ever new refusals, does not fill the desktop's log: each
+// refusal is said once and only so many of them, while every request is still answered. Others are still said.
+TEST(Desktopd, AClientRefusedAgainAndAgainFillsNoLog) {
+    DesktopWorld world(serverWorld());
+    Raw hostile(world.socket());
+    ASSERT_TRUE(hostile.send("{\"op\":\"hello\",\"args\":{\"program\":\"hostile\"}}\n"
+                             "{\"op\":\"windows.create\",\"args\":{\"frame\":{\"x\":0,\"y\":0,\"width\":10,\"height\":10}}}\n"));
+    ASSERT_TRUE(hostile.await(2));
+    auto number = b::strictInt(b::parse(hostile.got.substr(hostile.got.find('\n') + 1)).value_or(Json())["result"], "number");
+    ASSERT_TRUE(number);
+    std::string lines;
+    size_t asked = 2;
+    const std::string same = Json{{"op", "windows.create"}, {"args", {{"frame", frame(0, 0, 100000, 10)}}}}.dump() + "\n";
+    for (int i = 0; i < 2000; ++i, ++asked) lines += same;
+    // Ever new ones: pictures of ever other sizes, each too large for its window.
+    for (int i = 0; i < 100; ++i, ++asked)
+        lines += Json{{"op", "windows.draw"}, {"args", {{"number", *number}, {"width", 1000 + i}, {"height", 10}, {"regions", Json::array()}}}}.dump() + "\n";
+    ASSERT_TRUE(hostile.send(lines));
+    ASSERT_TRUE(hostile.await(asked));
+    EXPECT_EQ(hostile.lines(), asked);
+    std::string errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 16) << errors;
+    EXPECT_EQ(errors.find("0 to 16384 points a side"), errors.rfind("0 to 16384 points a side")) << "said once";
+    EXPECT_NE(errors.find("its further refusals are not said"), std::string::npos) << errors;
+    // Another client's refusal is its own to be said.
+    auto other = connectDesktop(world.socket());
+    EXPECT_FALSE(other->createWindow(Json{{"frame", frame(0, 0, 100000, 100000)}}).has_value());
+    errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 17) << errors;
+}
+
 // The live picture: written by the desktop after a change, at most once a second, whole; a path it cannot
 // write to is said once.
 TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
