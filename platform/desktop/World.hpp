@@ -279,6 +279,7 @@ private:
     struct ContentCache {
         std::mutex mu;
         std::map<std::string, std::shared_ptr<const std::string>> pixels;
+        size_t bytes = 0;   // of all the pixels kept
     };
     std::shared_ptr<ContentCache> m_contentCache = std::make_shared<ContentCache>();
     uint64_t m_screenChanges = 1;
@@ -294,6 +295,8 @@ private:
 public:
     // How many times the window list was made anew (for tests of its keeping).
     int64_t windowListBuilds() const { return m_listBuilds; }
+    // Bytes of the drawn window contents kept for the next scenes (for tests of their bound).
+    size_t keptContentBytes() const;
 private:
     // The person's input routed as a window server does: where the keys go (an application that took the last
     // click), the window a press went to (its drags and release follow it), a window moved by its title bar.

@@ -27,6 +27,7 @@ constexpr size_t kMostRegions = 16384;                 // of one drawing: each i
 constexpr size_t kMostElements = 2000;                 // accessibility elements of one window
 constexpr size_t kMostText = 4096;                     // bytes of a title, a label, a value
 constexpr int64_t kMostScenePixels = 40 * 1000 * 1000;
+constexpr size_t kMostKeptContentBytes = size_t(256) << 20;   // drawn window contents kept for the next scenes
 constexpr int64_t kMenuBarLevel = 24;
 
 Json winOk(Json result) { return Json{{"ok", true}, {"result", std::move(result)}}; }
@@ -213,10 +214,26 @@ std::function<std::shared_ptr<const std::string>()> World::contentPixels(const J
     return [renderer = m_renderer, cache = m_contentCache, key = std::move(key), content, width, height, around] {
         auto px = std::make_shared<const std::string>(drawContent(renderer, content, width, height, around));
         std::lock_guard lock(cache->mu);
-        if (cache->pixels.size() >= 64) cache->pixels.clear();
-        cache->pixels[key] = px;
+        if (auto it = cache->pixels.find(key); it != cache->pixels.end()) {   // drawn meanwhile for another scene
+            cache->bytes -= it->second->size();
+            cache->pixels.erase(it);
+        }
+        // Bounded in bytes as well: captures of ever other sizes each draw the contents anew, and large.
+        if (cache->pixels.size() >= 64 || cache->bytes + px->size() > kMostKeptContentBytes) {
+            cache->pixels.clear();
+            cache->bytes = 0;
+        }
+        if (px->size() <= kMostKeptContentBytes) {
+            cache->pixels[key] = px;
+            cache->bytes += px->size();
+        }
         return px;
     };
+}
+
+size_t World::keptContentBytes() const {
+    std::lock_guard lock(m_contentCache->mu);
+    return m_contentCache->bytes;
 }
 
 // The windows in a region as layers: every window on screen (or only those listed), by level and then in the

@@ -302,6 +302,21 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
     EXPECT_NE(b::str(last, "error").value_or("").find("MB"), std::string::npos) << last.dump();
 }
 
+// The window contents drawn for scenes are kept for the next ones only so far: captures of ever other sizes, each
+// drawing the terminal's window anew and large, leave the desktop holding no more than its bound.
+TEST(WindowServer, ContentsKeptForTheNextScenesAreBoundedInBytes) {
+    Served s;
+    size_t most = 0;
+    for (int i = 0; i < 6; ++i) {
+        Json r = s.call(s.other, "capture.screenshot",
+                        Json{{"display", 1}, {"allWindows", true}, {"width", 6000 - i}, {"height", 4500 - i}, {"packed", true}});
+        ASSERT_EQ(r["ok"], true) << r.dump().substr(0, 200);
+        most = std::max(most, s.world.keptContentBytes());
+    }
+    EXPECT_GT(most, size_t(50) << 20) << "a large window's content is kept";
+    EXPECT_LE(most, size_t(256) << 20);
+}
+
 // The window list every program asks for is written out once while nothing on the screen changes, and is
 // current after any change: a window made, one that went with its connection, a caller that may not read titles.
 TEST(WindowServer, TheWindowListIsKeptUntilTheScreenChanges) {
