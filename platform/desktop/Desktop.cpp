@@ -296,11 +296,15 @@ public:
     }
 
     std::unique_ptr<Subscription> watchLists(std::function<void()> onChange) override {
+        // Listening before following: the desktop's first word may come at once.
+        auto watch = std::make_unique<ListWatch>(m_follow, [&] {
+            std::lock_guard lock(m_follow->mu);
+            const uint64_t id = ++m_follow->nextWatcher;
+            m_follow->watchers[id] = std::move(onChange);
+            return id;
+        }());
         follow();
-        std::lock_guard lock(m_follow->mu);
-        const uint64_t id = ++m_follow->nextWatcher;
-        m_follow->watchers[id] = std::move(onChange);
-        return std::make_unique<ListWatch>(m_follow, id);
+        return watch;
     }
 
     std::optional<std::vector<WindowInfo>> readWindowList(const WindowListOptions& o) {
