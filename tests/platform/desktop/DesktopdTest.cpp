@@ -435,7 +435,8 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
 
     auto frameAt = [](double x) { return Json{{"x", x}, {"y", 40}, {"width", 300}, {"height", 200}}; };
     auto boundsOf = [&](uint32_t number) -> std::optional<double> {
-        for (const auto& w : *d->windowList(WindowListOptions{}))
+        const auto list = d->windowList(WindowListOptions{});
+        for (const auto& w : list.value_or(std::vector<WindowInfo>{}))
             if (w.number == number && w.bounds) return w.bounds->x;
         return std::nullopt;
     };
