@@ -131,27 +131,17 @@ void VondAsksModel::setLoadError(bool on) {
     if (loadError.get() != on) loadError.set(on);
 }
 
-double VondAsksModel::stampOf(const VondAsksSnapshot& s) const {
-    return m_restamp && m_restamp->of.get() == &s ? m_restamp->at : s.at;
-}
-
-std::optional<double> VondAsksModel::needsStampOf(const VondAsksSnapshot& s) const {
-    if (m_restamp && m_restamp->of.get() == &s) return m_restamp->needsAt;
-    return s.needs_you ? s.needs_you->at : std::nullopt;
-}
-
 void VondAsksModel::advanceClock() {
     const auto& s = snapshot.get();
     if (!s) return;
     const double c = clockMillis(), n = boardNow() * 1000.0;
     auto passed = [&](double deadline) { return c <= deadline && deadline < n; };
-    bool due = passed(stampOf(*s) + kStaleAfterMillis);
-    if (auto needsAt = needsStampOf(*s); s->needs_you && needsAt) due = due || passed(*needsAt + kWaitingStaleAfterMillis);
+    bool due = passed(s->at + kStaleAfterMillis);
+    if (s->needs_you && s->needs_you->at) due = due || passed(*s->needs_you->at + kWaitingStaleAfterMillis);
     if (due) clock.set(boardNow());
 }
 
 void VondAsksModel::publish(std::shared_ptr<const VondAsksSnapshot> next) {
-    m_restamp.reset();
     snapshot.set(std::move(next));
     setLoadError(false);
     clock.set(boardNow());
@@ -246,26 +236,12 @@ void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> pat
     if (!r.next || r.next->version != 1) return failed();
     m_failed.reset();
     const auto& current = snapshot.get();
-    // Written again with nothing new in it but its stamps (or in other bytes): the views have nothing new to
-    // show. Only the stamps are taken, and the model's clock moves when they change what is stale.
-    if (current && !patched) {
-        const double at = r.next->at;
-        const std::optional<double> needsAt = r.next->needs_you ? r.next->needs_you->at : std::nullopt;
-        r.next->at = current->at;
-        if (r.next->needs_you && current->needs_you) r.next->needs_you->at = current->needs_you->at;
-        const bool same = *current == *r.next;
-        r.next->at = at;
-        if (r.next->needs_you) r.next->needs_you->at = needsAt;
-        if (same) {
-            m_bytes = std::move(r.bytes);
-            m_trusted = version;
-            const bool wasStale = stale();
-            const auto wasWaiting = waitingCount();
-            m_restamp = Restamp{current, at, needsAt};
-            setLoadError(false);
-            if (stale() != wasStale || waitingCount() != wasWaiting) clock.set(boardNow());
-            return;
-        }
+    // Written again with nothing new in it (the same board in other bytes): the views have nothing new to show.
+    if (current && !patched && *current == *r.next) {
+        m_bytes = std::move(r.bytes);
+        m_trusted = version;
+        setLoadError(false);
+        return;
     }
     const std::optional<std::string> before = current ? current->account_revision : std::nullopt;
     if (r.next->account_revision != before || !r.next->asks) {
@@ -290,7 +266,7 @@ bool VondAsksModel::stale() const {
     const auto& s = snapshot.get();
     if (!s) return true;
     if (s->status != "ok") return true;
-    const double age = clockMillis() - stampOf(*s);
+    const double age = clockMillis() - s->at;
     return age > kStaleAfterMillis || age < -kFutureSlackMillis;
 }
 
@@ -298,8 +274,8 @@ std::optional<int64_t> VondAsksModel::waitingCount() const {
     if (loadError.get()) return std::nullopt;
     const auto& s = snapshot.get();
     if (!s || !s->needs_you) return std::nullopt;
-    if (auto needsAt = needsStampOf(*s)) {
-        const double age = clockMillis() - *needsAt;
+    if (s->needs_you->at) {
+        const double age = clockMillis() - *s->needs_you->at;
         if (age > kWaitingStaleAfterMillis || age < -kFutureSlackMillis) return std::nullopt;
     }
     const int64_t total = s->needs_you->total;

@@ -169,16 +169,6 @@ private:
     platform::observe::Published<SeenMarks> m_seen{this};
     platform::base::Defaults& m_defaults;
     std::shared_ptr<const std::string> m_bytes;   // the exact bytes the published snapshot came from
-    // The service stamps the board again (its "at", its waiting summary's) without changing anything else: the
-    // newer stamps of the snapshot on show, which is not published again for them.
-    struct Restamp {
-        std::shared_ptr<const VondAsksSnapshot> of;
-        double at = 0;
-        std::optional<double> needsAt;
-    };
-    std::optional<Restamp> m_restamp;
-    double stampOf(const VondAsksSnapshot& s) const;
-    std::optional<double> needsStampOf(const VondAsksSnapshot& s) const;
     std::optional<uint64_t> m_decoding;           // the reading under way on a worker, if any
     uint64_t m_readings = 0;
     std::unique_ptr<platform::base::JsonDocument> m_document;   // reused: a large board parses without new memory

@@ -79,51 +79,6 @@ TEST(BoardModel, StaleOneDeadlineAfterTheSnapshotAges) {
     EXPECT_EQ(m.waitingCount(), 1) << "a summary without its own time never ages";
 }
 
-// The service stamps the same board again: nothing is published for it, yet the new stamps keep it current,
-// and a stamp that makes a stale board current again moves the clock once.
-TEST(BoardModel, TheSameBoardStampedAgainPublishesNothingAndStaysCurrent) {
-    BoardWorld w;
-    auto& m = *w.model;
-    auto stamped = [&](double atMillis) {
-        Json s = snapshot({task("a", "agents")}, atMillis);
-        s["needs_you"]["at"] = atMillis;
-        return s;
-    };
-    w.write(stamped(w.nowMillis()));
-    m.start();
-    const auto first = m.snapshot.get();
-    ASSERT_TRUE(first);
-    BoardModelCounts counts(m);
-    for (int i = 0; i < 3; ++i) {
-        w.clock.advance(50.0);
-        w.write(stamped(w.nowMillis()));
-        w.clock.advance(1.0);
-    }
-    EXPECT_EQ(counts.published, 0) << "the same board published again for its stamps";
-    EXPECT_EQ(m.snapshot.get(), first);
-    EXPECT_FALSE(m.stale()) << "153 s after the first stamp, 1 s after the last";
-    EXPECT_EQ(m.waitingCount(), 1);
-    EXPECT_EQ(counts.ticks, 0);
-
-    w.clock.advance(125.0);
-    EXPECT_TRUE(m.stale());
-    EXPECT_EQ(m.waitingCount(), std::nullopt);
-    const int ticks = counts.ticks;
-    w.write(stamped(w.nowMillis()));
-    w.clock.advance(1.0);
-    EXPECT_FALSE(m.stale());
-    EXPECT_EQ(m.waitingCount(), 1);
-    EXPECT_EQ(counts.ticks, ticks + 1) << "the views were not told the board is current again";
-    EXPECT_EQ(counts.published, 0);
-
-    // Anything else that changes is published, with its own stamps.
-    Json other = stamped(w.nowMillis());
-    other["asks"]["asks"][0]["title"] = "Another title";
-    w.write(other);
-    w.clock.advance(1.0);
-    EXPECT_EQ(counts.published, 1);
-}
-
 TEST(BoardModel, TheWaitingCountAgesOnItsOwnDeadline) {
     UILanguage::Override english(false);
     BoardWorld w;
