@@ -51,9 +51,6 @@ constexpr double kWatcherMaxBackoff = 300;
 constexpr int kMaxRecovers = 3;
 // The largest away delay the guard counts with: a stored number past it is read as it (no overflow).
 constexpr double kMaxAwayAfter = 1e9;
-// The status file is written again when what it says changed, and otherwise only this often, so that its "at"
-// never falls far behind: a file rewritten (and synced to disk) every tick for nothing costs the idle machine.
-constexpr double kStatusRefresh = 60;
 
 const std::map<std::string, std::string>& submitHosts() {
     static const std::map<std::string, std::string> m = {
@@ -593,23 +590,7 @@ Json AwayGuard::status() {
     return j;
 }
 
-void AwayGuard::writeStatus() {
-    Json record = status();
-    Json body = record;
-    body.erase("at");
-    std::string text = pb::dump(body);
-    const double t = now();
-    const std::string path = runFile("vond.json");
-    // The same record, written a little while ago, to the file still there as that write left it.
-    if (m_written && m_written->body == text && t >= m_written->at && t - m_written->at < kStatusRefresh &&
-        pb::stampOf(pb::stat(path)) == m_written->stamp)
-        return;
-    pb::makeDirs(KernelPaths::runDir(), 0700);
-    if (pb::writeAtomic(path, pb::dump(record), 0600))
-        m_written = WrittenStatus{std::move(text), t, pb::stampOf(pb::stat(path))};
-    else
-        m_written.reset();
-}
+void AwayGuard::writeStatus() { writeOwnFile("vond.json", status()); }
 
 // ---- return detection ------------------------------------------------------------------------------------------
 

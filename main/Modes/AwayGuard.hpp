@@ -11,7 +11,6 @@
 
 #include "main/Modes/ReturnPresence.hpp"
 #include "main/Modes/VondMode.hpp"
-#include "platform/base/Files.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Task.hpp"
@@ -178,13 +177,6 @@ private:
     std::string m_eventTag;
     Fault m_fault = Fault::none;
     platform::observe::Cancellable m_sleepObserver, m_wakeObserver;
-    // The status file as last written: its record without "at", when, and the file that write made.
-    struct WrittenStatus {
-        std::string body;
-        double at = 0;
-        platform::base::FileStamp stamp;
-    };
-    std::optional<WrittenStatus> m_written;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -420,6 +420,7 @@ TEST_F(AwayGuardTest, TheStatusFile) {
     EXPECT_EQ(s["approvals"], true);
     EXPECT_EQ(s["asleep"], false);
     EXPECT_EQ(s["awayAfter"], 280);
+    EXPECT_EQ(s["at"], pb::isoUTC(std::floor(world.clock.now())));
     EXPECT_FALSE(s.contains("error"));
     EXPECT_FALSE(s.contains("lastSleep"));
     // An error is written only while unavailable.
@@ -429,7 +430,6 @@ TEST_F(AwayGuardTest, TheStatusFile) {
     world.autoCover(false);
     advance(2);
     EXPECT_FALSE(world.vondJson().contains("awayAfter"));
-    EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now())));
     // Asleep: from and lid, no to yet; the tick only rewrites the file.
     platform::observe::NotificationCenter::workspace().post(ak::notifications::workspaceWillSleep);
     advance(2);
@@ -444,36 +444,6 @@ TEST_F(AwayGuardTest, TheStatusFile) {
     s = world.vondJson();
     EXPECT_EQ(s["asleep"], false);
     EXPECT_TRUE(s["lastSleep"].contains("to"));
-    g->shutdown();
-}
-
-// A tick that has nothing new to say leaves the file as the last write made it (its "at" the time of that write)
-// for up to a minute; a change, or a file another process removed, is written at the next tick.
-TEST_F(AwayGuardTest, TheStatusFileIsWrittenWhenWhatItSaysChanges) {
-    auto g = started();
-    const std::string path = world.peers.runDir() + "/vond.json";
-    advance(2);
-    const pb::FileStamp first = pb::stampOf(pb::stat(path));
-    ASSERT_TRUE(first.exists);
-    const Json written = world.vondJson();
-    advance(20);
-    EXPECT_TRUE(pb::stampOf(pb::stat(path)) == first) << "written again with nothing changed";
-    EXPECT_EQ(world.vondJson(), written);
-
-    world.autoCover(false);
-    advance(2);
-    EXPECT_FALSE(world.vondJson().contains("awayAfter"));
-    EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now())));
-
-    ::unlink(path.c_str());
-    advance(2);
-    EXPECT_TRUE(pb::stat(path).exists) << "a removed status file is not written again";
-
-    const Json before = world.vondJson();
-    advance(40);
-    EXPECT_EQ(world.vondJson(), before);
-    advance(20);
-    EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now()))) << "not refreshed after a minute";
     g->shutdown();
 }
 
