@@ -691,6 +691,7 @@ struct TextMetrics {
 };
 TextRecipe textRecipeFor(const std::vector<Text::Run>& runs, const Environment& env);
 TextMetrics measureText(const TextRecipe& desc, std::optional<double> width);
+TextMetrics measureTextAfresh(const TextRecipe& desc, std::optional<double> width);   // shaped now, not kept
 void drawText(cairo_t* cr, const TextRecipe& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
 // Everything drawing the text at a width reads, as bytes.
 std::string textDrawKey(const TextRecipe& desc, double width, ColorScheme scheme);
