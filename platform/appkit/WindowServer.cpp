@@ -307,7 +307,10 @@ struct WindowServer::Impl {
     std::thread sender;
     std::map<std::string, uint32_t> numbers;                           // key -> the desktop's number
     std::map<std::string, SentPicture> sent;                           // what the desktop holds, by key (sender only)
-    std::set<std::string> stale;    // squares came for a picture the desktop does not hold: drawn whole next time
+    // What the desktop may not hold as we last sent it (a drawing it refused or that came for nothing it holds):
+    // drawn whole at the next commit, which one of them asks for at once.
+    std::set<std::string> stale;
+    std::weak_ptr<Impl> self;
     std::set<std::string> refused;                                     // said once each
     struct PictureAsk {
         double scale = 1;
@@ -334,6 +337,7 @@ struct WindowServer::Impl {
     }
     void deliver(Mail m);
     void apply(dk::Desktop& d, Mail& m);
+    void drawWholeSoon(const std::string& key);
     void loseDesktop(const std::string& why);
     void run();
 };
@@ -343,6 +347,18 @@ void WindowServer::Impl::loseDesktop(const std::string& why) {
     if (lost.exchange(true)) return;
     loop::Queue::main().async([why] {
         b::Log::line("vond", "the desktop went away (" + why + "): this application's windows are no longer shown; it runs on");
+    });
+}
+
+// The desktop holds another picture of a window than the one we think it does: the next commit draws it whole.
+void WindowServer::Impl::drawWholeSoon(const std::string& key) {
+    {
+        std::lock_guard lock(mu);
+        sent.erase(key);
+        stale.insert(key);
+    }
+    loop::Queue::main().async([weak = self] {
+        if (auto s = weak.lock(); s && s->running) s->owner->setNeedsCommit();
     });
 }
 
@@ -400,14 +416,22 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
                 }
                 if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
                     refuse(k, why);
+                    // Only the changes were sent, and maybe not all of them: the desktop's picture is neither the
+                    // old one nor this, and is sent whole at once. A whole one refused is not sent again until
+                    // the window changes (the squares of that change then find nothing to go over).
+                    if (before) {
+                        drawWholeSoon(k);
+                    } else {
+                        std::lock_guard lock(mu);
+                        sent.erase(k);
+                    }
                     continue;
                 }
                 sent[k] = SentPicture{update.width, update.height, std::move(tiles)};
                 continue;
             }
             if (!before) {
-                std::lock_guard lock(mu);
-                stale.insert(k);
+                drawWholeSoon(k);   // the desktop holds nothing these squares could go over
                 continue;
             }
             // Squares drawn anew: those that did change, joined along each row of squares.
@@ -443,7 +467,7 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
             }
             if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
                 refuse(k, why);
-                sent.erase(k);
+                drawWholeSoon(k);
             }
         }
         if (m.order) {
@@ -507,7 +531,10 @@ WindowServer& WindowServer::shared() {
     return *s;
 }
 
-WindowServer::WindowServer() : m(std::make_shared<Impl>()) { m->owner = this; }
+WindowServer::WindowServer() : m(std::make_shared<Impl>()) {
+    m->owner = this;
+    m->self = m;
+}
 WindowServer::~WindowServer() { stop(); }
 
 bool WindowServer::isRunning() const { return m->running; }
@@ -753,7 +780,12 @@ void WindowServer::commit() {
         auto it = m->published.find(d.key);
         const bool fresh = it == m->published.end();
         Published& p = m->published[d.key];
-        bool redraw = fresh || !p.drawn || p.drawKey != d.drawKey;
+        bool stale = false;
+        {
+            std::lock_guard lock(m->mu);
+            stale = m->stale.erase(d.key) > 0;
+        }
+        bool redraw = fresh || stale || !p.drawn || p.drawKey != d.drawKey;
         std::optional<uint64_t> content;
         if (d.window && (redraw || d.dirty)) {
             content = contentKey(d.window->contentView());
@@ -779,11 +811,6 @@ void WindowServer::commit() {
                 const Rect f = d.window->frame();
                 const auto size = detail::pictureSize(f.width, f.height, d.scale);
                 if (size && size_t(size->first) * size_t(size->second) >= kPartialPixels) parts = detail::windowParts(*d.window);
-            }
-            bool stale = false;
-            {
-                std::lock_guard lock(m->mu);
-                stale = m->stale.erase(d.key) > 0;
             }
             std::optional<std::map<size_t, std::string>> squares;
             if (parts && p.parts && p.drawn && !fresh && !stale && p.drawKey == d.drawKey)

@@ -85,6 +85,7 @@ struct Server::Impl {
         bool ended = false;   // the client sent its last request: answer what it sent, flush, then close
         bool said = false;    // its drop was said in the log
         bool waiting = false; // for a picture of the screen: its next requests wait their turn
+        bool garbled = false; // sent a line that is no request: said once
     };
     std::map<int, Client> clients;
     // The live picture of the screen: written at most once a second after something on it changed.
@@ -106,13 +107,13 @@ struct Server::Impl {
         std::chrono::steady_clock::duration took{};
         int done[2] = {-1, -1};
     } writer;
-    // The pictures of the screen that clients ask for, drawn on a thread of their own, each answer handed back
-    // to the loop for the client that asked (while it is still the same connection).
+    // The pictures that clients ask for (of the screen, captures), drawn on a thread of their own, each answer
+    // handed back to the loop for the client that asked (while it is still the same connection).
     struct Painter {
         struct Job {
             int fd;
             uint64_t connection;
-            std::function<std::optional<std::string>()> draw;
+            std::function<std::string()> answer;   // the answer's line
         };
         struct Done {
             int fd;
@@ -230,10 +231,8 @@ void Server::Impl::painterLoop() {
             job = std::move(painter.jobs.front());
             painter.jobs.pop_front();
         }
-        auto png = job.draw();
-        job.draw = nullptr;
-        std::string answer = png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
-                                 : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
+        std::string answer = job.answer();
+        job.answer = nullptr;
         {
             std::lock_guard lock(painter.mu);
             painter.done.push_back({job.fd, job.connection, std::move(answer)});
@@ -448,6 +447,16 @@ int Server::run() {
         m->refusing = true;
     };
 
+    // An answer made beside the loop; the client's next requests wait for it.
+    auto paintLater = [&](Impl::Client& client, std::function<std::string()> answer) {
+        client.waiting = true;
+        {
+            std::lock_guard lock(m->painter.mu);
+            m->painter.jobs.push_back({client.fd, client.caller.connection, std::move(answer)});
+        }
+        m->painter.cv.notify_all();
+    };
+
     // The requests a client has sent, answered in turn.
     auto serve = [&](Impl::Client& client) {
         size_t nl;
@@ -459,6 +468,13 @@ int Server::run() {
             auto request = b::parse(line);
             if (!request || !request->is_object()) {
                 answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
+                // Once for each client: one that sends nothing but rubbish does not fill the log.
+                if (!client.garbled) {
+                    std::fprintf(stderr, "desktopd: refused client pid %d (%s): a line that is not one JSON object (more are not said)\n",
+                                 static_cast<int>(client.caller.pid), client.caller.program.c_str());
+                    std::fflush(stderr);
+                    client.garbled = true;
+                }
             } else if (b::str(*request, "op") == std::string("subscribe")) {
                 // From here on the connection carries log entries.
                 client.subscribed = true;
@@ -477,15 +493,20 @@ int Server::run() {
                 std::string why;
                 auto later = m->world.screenPNGLater(args ? b::number(*args, "scale").value_or(1) : 1, &why);
                 if (later) {
-                    client.waiting = true;
-                    {
-                        std::lock_guard lock(m->painter.mu);
-                        m->painter.jobs.push_back({client.fd, client.caller.connection, std::move(later)});
-                    }
-                    m->painter.cv.notify_all();
+                    paintLater(client, [later = std::move(later)] {
+                        auto png = later();
+                        return png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
+                                   : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
+                    });
                     continue;
                 }
                 answer = Json{{"ok", false}, {"error", "screen.picture: " + why}};
+            } else if (b::str(*request, "op") == std::string("capture.screenshot")) {
+                // So is a capture: a large one would hold every other client.
+                if (auto later = m->world.answerLater(*request, client.caller, written)) {
+                    paintLater(client, std::move(later));
+                    continue;
+                }
             } else {
                 written = m->world.answer(*request, client.caller);
                 // What the world refused with a word for the desktop's own log, and a client it drops.

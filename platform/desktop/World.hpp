@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,6 +110,8 @@ public:
             Box frame;
             int width = 0, height = 0;                   // pixels of rgba
             std::shared_ptr<const std::string> rgba;     // straight, rows top first
+            // Or drawn when the scene is composed (a window's content, whose picture may take long to decode).
+            std::function<std::shared_ptr<const std::string>()> draw;
             double alpha = 1;
             bool shadow = false;                         // a shadow under the frame, rounded by corner
             bool frost = false;                          // what lies behind the layer's ink is blurred
@@ -150,6 +153,10 @@ public:
     // later, on any thread (it holds everything it needs, and the pictures it holds are never written again).
     // Empty (with why) when it cannot be drawn.
     std::function<std::optional<std::string>()> screenPNGLater(double scale, std::string* error = nullptr);
+    // A request whose answer takes long to make (a capture's pixels), in two steps like screenPNGLater: what it
+    // shows is taken now, with its log entry, and the closure makes the answer's line later, on any thread.
+    // Empty when the answer was made at once, into `now`.
+    std::function<std::string()> answerLater(const Json& request, const Caller& caller, std::string& now);
     // Grows whenever something that the screen shows may have changed.
     uint64_t screenChanges() const { return m_screenChanges; }
     // Seconds of the desktop's clock (stamps, idle times, the menu bar's clock).
@@ -195,7 +202,9 @@ private:
     Scene sceneOf(const Scene::Box& region, int width, int height, bool asSeen, const std::set<int64_t>* only,
                   double background);
     std::string composeScene(const Scene& scene) const;
-    std::shared_ptr<const std::string> contentPixels(const Json& content, int width, int height, double scale);
+    static std::string composeScene(const Renderer& renderer, const Scene& scene);
+    // A window's content as a scene's layer draws it when composed, kept for the next scenes.
+    std::function<std::shared_ptr<const std::string>()> contentPixels(const Json& content, int width, int height, double scale);
     void rebuildClientApp(uint64_t connection);
     // Screens, capture, windows of one's own, time, taps and power (WorldScreens.cpp); none when op is not one.
     std::optional<Json> handleScreens(const std::string& op, const Json& args, const Caller& caller);
@@ -205,7 +214,11 @@ private:
     void drawSettingsWindow();
     void maybeAskReconfirm(const Caller& caller);
     std::string drawContent(const Json& content, int width, int height, const Surroundings& around) const;
-    std::optional<std::string> compose(const Json& request, int& width, int& height, std::string& error);
+    static std::string drawContent(const Renderer& renderer, const Json& content, int width, int height, const Surroundings& around);
+    // A capture's pixels: what they show is taken now, the closure draws them (on any thread).
+    std::function<std::string()> composeLater(const Json& request, int& width, int& height, std::string& error);
+    bool m_deferring = false;           // answerLater asks: a capture leaves its drawing in m_later
+    std::function<Json()> m_later;
     bool loadApp(const Json& a, std::string* error);
     bool loadElement(App& app, const Json& e, const std::string& parent, std::string* error);
     App* app(int32_t pid);
@@ -262,7 +275,12 @@ private:
         std::shared_ptr<std::string> rgba;
     };
     std::map<int64_t, Picture> m_pictures;
-    std::map<std::string, std::shared_ptr<const std::string>> m_contentCache;   // drawn world contents
+    // Drawn world contents, by content and size: drawn beside the loop, kept for the loop's next scenes.
+    struct ContentCache {
+        std::mutex mu;
+        std::map<std::string, std::shared_ptr<const std::string>> pixels;
+    };
+    std::shared_ptr<ContentCache> m_contentCache = std::make_shared<ContentCache>();
     uint64_t m_screenChanges = 1;
     int64_t m_logged = 0;   // entries made, so their numbers go on past those let go
     // The window list as last written out, for each way of asking, while the screen has not changed: asked

@@ -41,9 +41,13 @@ std::array<uint8_t, 4> colourOf(const Json& content, const char* key, std::array
 }  // namespace
 
 std::string World::drawContent(const Json& content, int width, int height, const Surroundings& around) const {
+    return drawContent(m_renderer, content, width, height, around);
+}
+
+std::string World::drawContent(const Renderer& renderer, const Json& content, int width, int height, const Surroundings& around) {
     if (width <= 0 || height <= 0) return {};
-    if (m_renderer.draw) {
-        std::string px = m_renderer.draw(content, width, height, around);
+    if (renderer.draw) {
+        std::string px = renderer.draw(content, width, height, around);
         if (px.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return px;
     }
     auto fill = colourOf(content, "fill", {236, 236, 236, 255});
@@ -54,12 +58,12 @@ std::string World::drawContent(const Json& content, int width, int height, const
     return px;
 }
 
-std::optional<std::string> World::compose(const Json& req, int& width, int& height, std::string& error) {
+std::function<std::string()> World::composeLater(const Json& req, int& width, int& height, std::string& error) {
     width = static_cast<int>(b::strictInt(req, "width").value_or(0));
     height = static_cast<int>(b::strictInt(req, "height").value_or(0));
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxPixels) {
         error = "the picture must be 1 to 40000000 pixels";
-        return std::nullopt;
+        return {};
     }
     const Json* windows = b::array(m_world, "windows");
     auto windowByNumber = [&](int64_t number) -> const Json* {
@@ -73,11 +77,11 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
         const Json* w = windowByNumber(*one);
         if (!w) {
             error = "the window to capture is gone";
-            return std::nullopt;
+            return {};
         }
         if (b::str(*w, "sharing") == std::string("none")) {
             error = "the window is not shared";
-            return std::nullopt;
+            return {};
         }
         // A window a process draws itself: its picture, laid at the size asked for.
         if (m_pictures.count(*one)) {
@@ -93,13 +97,15 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
             layer.height = m_pictures[*one].height;
             layer.rgba = m_pictures[*one].rgba;
             scene.below.push_back(std::move(layer));
-            return composeScene(scene);
+            return [renderer = m_renderer, scene = std::make_shared<const Scene>(std::move(scene))] { return composeScene(renderer, *scene); };
         }
         const Json* content = b::object(*w, "content");
         auto bounds = boxOf(b::object(*w, "bounds"));
         Surroundings alone;
         if (bounds && bounds->w > 0) alone.scale = width / bounds->w;
-        return drawContent(content ? *content : Json::object(), width, height, alone);
+        return [renderer = m_renderer, content = content ? *content : Json::object(), width, height, alone] {
+            return drawContent(renderer, content, width, height, alone);
+        };
     }
     std::optional<Box> display;
     if (const Json* screens = b::array(m_world, "screens")) {
@@ -109,13 +115,13 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
     }
     if (!display) {
         error = "the display is gone";
-        return std::nullopt;
+        return {};
     }
     Box region = *display;
     if (auto src = boxOf(b::object(req, "sourceRect"))) region = Box{display->x + src->x, display->y + src->y, src->w, src->h};
     if (region.w <= 0 || region.h <= 0) {
         error = "the source rectangle is empty";
-        return std::nullopt;
+        return {};
     }
     double grey = std::clamp(b::number(req, "background").value_or(0.5), 0.0, 1.0);
     std::set<int64_t> included;
@@ -125,7 +131,26 @@ std::optional<std::string> World::compose(const Json& req, int& width, int& heig
         }
     }
     bool all = b::boolean(req, "allWindows").value_or(false);
-    return composeScene(sceneOf({region.x, region.y, region.w, region.h}, width, height, false, all ? nullptr : &included, grey));
+    auto scene = std::make_shared<const Scene>(sceneOf({region.x, region.y, region.w, region.h}, width, height, false, all ? nullptr : &included, grey));
+    return [renderer = m_renderer, scene] { return composeScene(renderer, *scene); };
+}
+
+std::function<std::string()> World::answerLater(const Json& request, const Caller& caller, std::string& now) {
+    m_deferring = true;
+    m_later = {};
+    now = answer(request, caller);
+    m_deferring = false;
+    auto later = std::move(m_later);
+    m_later = {};
+    if (!later) return {};
+    now.clear();
+    return [later = std::move(later)]() -> std::string {
+        try {
+            return b::dump(later());
+        } catch (const std::exception& e) {
+            return b::dump(errResult(std::string("the capture could not be made: ") + e.what()));
+        }
+    };
 }
 
 bool World::personInputSwallowed(int64_t type) const {
@@ -273,18 +298,26 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
             if (auto e = injectedError("screenshotError")) return errResult(*e);
             int width = 0, height = 0;
             std::string why;
-            auto pixels = compose(args, width, height, why);
-            if (!pixels) return errResult(why);
+            auto draw = composeLater(args, width, height, why);
+            if (!draw) return errResult(why);
             record(c, "screenshot", Json{{"width", width}, {"height", height}, {"window", b::strictInt(args, "window").value_or(0)},
                                          {"display", b::strictInt(args, "display").value_or(0)}});
             maybeAskReconfirm(c);
             // A client that asks for it gets the pixels deflated: a window's pixels are mostly runs of one
             // colour, and the answer then stays a small line instead of megabytes of text.
-            if (b::boolean(args, "packed").value_or(false)) {
-                if (auto packed = deflatePixels(*pixels))
-                    return okResult(Json{{"width", width}, {"height", height}, {"rgbaDeflated", b::base64Encode(*packed)}});
+            auto finish = [draw = std::move(draw), width, height, packed = b::boolean(args, "packed").value_or(false)] {
+                const std::string pixels = draw();
+                if (packed)
+                    if (auto p = deflatePixels(pixels))
+                        return okResult(Json{{"width", width}, {"height", height}, {"rgbaDeflated", b::base64Encode(*p)}});
+                return okResult(Json{{"width", width}, {"height", height}, {"rgba", b::base64Encode(pixels)}});
+            };
+            // desktopd draws it beside its loop: the other clients are served meanwhile.
+            if (m_deferring) {
+                m_later = std::move(finish);
+                return okResult(nullptr);
             }
-            return okResult(Json{{"width", width}, {"height", height}, {"rgba", b::base64Encode(*pixels)}});
+            return finish();
         }
         if (o == "capture.streamStart" || o == "capture.streamUpdate") {
             bool start = o == "capture.streamStart";

@@ -23,6 +23,7 @@ constexpr size_t kMostWindowsPerConnection = 200;   // and per process, over all
 constexpr size_t kMostLines = 64;                      // of a window's drawn content
 constexpr double kMostDensity = 4;                     // pixels a point of a window's picture
 constexpr int64_t kMostPictureBytes = int64_t(256) << 20;   // all the pictures of one connection
+constexpr size_t kMostRegions = 16384;                 // of one drawing: each is unpacked on the desktop's loop
 constexpr size_t kMostElements = 2000;                 // accessibility elements of one window
 constexpr size_t kMostText = 4096;                     // bytes of a title, a label, a value
 constexpr int64_t kMostScenePixels = 40 * 1000 * 1000;
@@ -147,8 +148,18 @@ namespace {
 
 // The in-process stand-in's picture: every layer laid with its alpha over the backdrop, without shadows, frost or
 // the menu bar's texts (a desktop with a renderer draws those).
-std::string composeWith(const World::Renderer& renderer, const World::Scene& scene) {
+std::string composeWith(const World::Renderer& renderer, const World::Scene& given) {
     using Scene = World::Scene;
+    // The layers still to be drawn are drawn now, on whatever thread composes.
+    std::optional<Scene> drawn;
+    for (auto* list : {&given.below, &given.above})
+        for (const auto& l : *list)
+            if (!l.rgba && l.draw && !drawn) drawn = given;
+    if (drawn)
+        for (auto* list : {&drawn->below, &drawn->above})
+            for (auto& l : *list)
+                if (!l.rgba && l.draw) l.rgba = l.draw();
+    const Scene& scene = drawn ? *drawn : given;
     if (renderer.compose) {
         std::string px = renderer.compose(scene);
         if (px.size() == size_t(scene.width) * size_t(scene.height) * 4) return px;
@@ -188,16 +199,24 @@ std::string composeWith(const World::Renderer& renderer, const World::Scene& sce
 }  // namespace
 
 std::string World::composeScene(const Scene& scene) const { return composeWith(m_renderer, scene); }
+std::string World::composeScene(const Renderer& renderer, const Scene& scene) { return composeWith(renderer, scene); }
 
-std::shared_ptr<const std::string> World::contentPixels(const Json& content, int width, int height, double scale) {
+std::function<std::shared_ptr<const std::string>()> World::contentPixels(const Json& content, int width, int height, double scale) {
     std::string key = b::dump(content) + "@" + std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(scale);
-    if (auto it = m_contentCache.find(key); it != m_contentCache.end()) return it->second;
-    if (m_contentCache.size() >= 64) m_contentCache.clear();
+    {
+        std::lock_guard lock(m_contentCache->mu);
+        if (auto it = m_contentCache->pixels.find(key); it != m_contentCache->pixels.end())
+            return [px = it->second] { return px; };
+    }
     Surroundings around;
     around.scale = scale;
-    auto px = std::make_shared<const std::string>(drawContent(content, width, height, around));
-    m_contentCache[key] = px;
-    return px;
+    return [renderer = m_renderer, cache = m_contentCache, key = std::move(key), content, width, height, around] {
+        auto px = std::make_shared<const std::string>(drawContent(renderer, content, width, height, around));
+        std::lock_guard lock(cache->mu);
+        if (cache->pixels.size() >= 64) cache->pixels.clear();
+        cache->pixels[key] = px;
+        return px;
+    };
 }
 
 // The windows in a region as layers: every window on screen (or only those listed), by level and then in the
@@ -264,7 +283,7 @@ World::Scene World::sceneOf(const Scene::Box& region, int width, int height, boo
                 around.behind = &behind;
                 layer.rgba = std::make_shared<const std::string>(drawContent(*content, pw, ph, around));
             } else {
-                layer.rgba = contentPixels(content ? *content : Json::object(), pw, ph, sx);
+                layer.draw = contentPixels(content ? *content : Json::object(), pw, ph, sx);
             }
         }
         layer.alpha = std::clamp(b::number(w, "alpha").value_or(1), 0.0, 1.0);
@@ -724,6 +743,8 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         auto width = b::strictInt(args, "width"), height = b::strictInt(args, "height");
         const Json* regions = b::array(args, "regions");
         if (!width || !height || !regions) return refused("windows.draw needs width, height and regions");
+        if (regions->size() > kMostRegions)
+            return refused("windows.draw: more than " + std::to_string(kMostRegions) + " regions in one drawing");
         auto bounds = sceneBox(b::object(*w, "bounds")).value_or(Scene::Box{});
         if (*width < 1 || *height < 1 || *width > std::ceil(bounds.width * kMostDensity) + 1 ||
             *height > std::ceil(bounds.height * kMostDensity) + 1)
@@ -759,6 +780,15 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
                 return refused("windows.draw: a region's pixels do not unpack to its size");
             }
             laid.push_back({int(*x), int(*y), int(*rw), int(*rh), std::move(*px)});
+        }
+        // A picture begun anew (the first, or at another size) comes whole: parts of one would lie over nothing
+        // this window showed, and its maker sends it whole when told.
+        if (resized && std::none_of(laid.begin(), laid.end(), [&](const Unpacked& u) {
+                return u.x == 0 && u.y == 0 && u.w == *width && u.h == *height;
+            })) {
+            if (!before.rgba) m_pictures.erase(*number);
+            return refused("windows.draw: regions of a picture of " + std::to_string(*width) + " x " + std::to_string(*height) +
+                           " pixels that this window does not hold: it must be sent whole");
         }
         Picture& pic = m_pictures[*number];
         if (resized) {

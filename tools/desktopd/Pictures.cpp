@@ -16,6 +16,10 @@ namespace b = platform::base;
 
 constexpr size_t kMostBytes = 64 << 20;
 constexpr int64_t kMostSide = 8192;
+// Decoded on the desktop's loop: a picture of more would hold every client for a good part of a second (and its
+// pixels take 4 bytes each). A photograph of 12 million pixels still loads.
+constexpr int64_t kMostPixels = 4096 * 4096;
+constexpr size_t kHeaderBytes = 1 << 20;   // where a JPEG's frame header must be found for a size to be told
 
 uint32_t bigEndian(const std::string& s, size_t at, int bytes) {
     uint32_t v = 0;
@@ -49,14 +53,24 @@ std::optional<std::pair<int64_t, int64_t>> claimedSize(const std::string& s) {
     return std::nullopt;
 }
 
+bool sizeTaken(const std::optional<std::pair<int64_t, int64_t>>& size) {
+    return size && size->first > 0 && size->second > 0 && size->first <= kMostSide && size->second <= kMostSide &&
+           size->first * size->second <= kMostPixels;
+}
+
 }  // namespace
 
 cairo_surface_t* loadPicture(const std::string& path) {
     auto bytes = b::readRegular(path, kMostBytes);
-    if (!bytes) return nullptr;
-    auto size = claimedSize(*bytes);
-    if (!size || size->first <= 0 || size->second <= 0 || size->first > kMostSide || size->second > kMostSide) return nullptr;
+    if (!bytes || !sizeTaken(claimedSize(*bytes))) return nullptr;
     return platform::ui::decodePicture(*bytes);
+}
+
+bool pictureTaken(const std::string& path) {
+    auto head = b::readRange(path, 0, kHeaderBytes);
+    if (!head || !sizeTaken(claimedSize(*head))) return false;
+    auto past = b::readRange(path, int64_t(kMostBytes), 1);   // a byte past the most it reads
+    return past && past->empty();
 }
 
 void drawFitted(cairo_t* cr, cairo_surface_t* picture, double x, double y, double width, double height) {

@@ -84,12 +84,8 @@ std::string draw(const Json& content, int width, int height, const platform::des
     return out;
 }
 
-bool imageLoads(const std::string& path) {
-    cairo_surface_t* image = loadPicture(path);
-    if (!image) return false;
-    cairo_surface_destroy(image);
-    return true;
-}
+// Told from the picture's header: decoding it here would hold every client while a window is made.
+bool imageLoads(const std::string& path) { return pictureTaken(path); }
 
 }  // namespace
 

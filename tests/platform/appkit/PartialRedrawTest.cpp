@@ -193,4 +193,82 @@ TEST(PartialRedraw, TheDesktopHoldsTheWholeDrawingAfterEachPartialOne) {
     server.stop();
 }
 
+// A drawing the desktop refused leaves it holding another picture than the window's: the window is sent whole
+// as soon as the desktop takes pictures again, and a later change drawn in part lies over the right picture, never
+// over an older one or over nothing. While the desktop refuses, it is not drawn again and again.
+TEST(PartialRedraw, AfterARefusedDrawingTheWindowIsSentWholeAndLaterPartsFit) {
+    struct Case {
+        const char* name;
+        bool first;   // the very first picture is refused, not a later one
+        std::function<void(ak::Window&)> refusedChange;
+    };
+    auto square = [](int step) {
+        return pui::ZStack({pui::ColorView(pui::Color::white(1)),
+                            pui::Rectangle().fill(pui::Color::rgb(0.9, 0.2, 0.1)).frame(40, 40).offset(60 + step * 200, 80 + step * 150)},
+                           pui::Alignment::topLeading())
+            .frame(800, 700);
+    };
+    std::shared_ptr<ak::HostingView> hosting;
+    const std::vector<Case> cases = {
+        {"a drawing in part refused", false, [&](ak::Window&) { hosting->setRootView(square(1)); }},
+        {"a whole drawing refused", false,
+         [&](ak::Window& w) {
+             w.title = "Drawn whole";   // what the window's drawing depends on, so it is drawn whole
+             hosting->setRootView(square(1));
+         }},
+        {"the first picture refused", true, [](ak::Window&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t::Stage stage;
+        t::setScreens({ak::Screen::make({0, 0, 1600, 1000}, 25, "Built-in", 1)});
+        auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1600}, {"height", 1000}}},
+                                                                         {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1600}, {"height", 975}}},
+                                                                         {"scale", 1}}})},
+                                          {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
+                                     dk::draw::renderer());
+        ak::WindowServer& server = ak::WindowServer::shared();
+        server.start(desk.get());
+        auto settle = [&] {
+            platform::loop::RunLoop::main().drain();
+            server.commit();
+            platform::loop::RunLoop::main().drain();
+        };
+        auto refuse = [&](bool on) {
+            ASSERT_TRUE(desk->call("test.set", Json{{"key", "answers"},
+                                                    {"value", on ? Json{{"windows.draw", {{"error", "busy"}}}} : Json::object()}}));
+        };
+        ak::Window w({100, 100, 800, 700}, ak::styleMask::borderless);
+        hosting = std::make_shared<ak::HostingView>(square(0));
+        w.setContentView(hosting);
+        if (c.first) refuse(true);
+        w.orderFront();
+        settle();
+        if (!c.first) {
+            refuse(true);
+            c.refusedChange(w);
+            settle();
+        }
+        const int refused = server.drawings();
+        for (int i = 0; i < 3; ++i) settle();
+        EXPECT_LE(server.drawings(), refused + 1) << "drawn again and again while the desktop refuses";
+        refuse(false);
+        settle();
+        // A change in part, far from the square's earlier places.
+        hosting->setRootView(square(2));
+        settle();
+        auto number = server.numberOf(w);
+        ASSERT_TRUE(number);
+        dk::CaptureRequest req;
+        req.window = *number;
+        req.width = 800;
+        req.height = 700;
+        auto shot = desk->screenshot(req, nullptr);
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(pictureDifferences(ak::WindowPixels{shot->width, shot->height, shot->rgba}, ak::detail::drawWindowPixels(w, 1)), "");
+        server.stop();
+        hosting.reset();
+    }
+}
+
 }  // namespace

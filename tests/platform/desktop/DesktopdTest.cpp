@@ -883,10 +883,15 @@ TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
         R"({"op":"test.set","args":{"key":"pointer","value":{"x":"a","y":1}}})",
         R"({"op":42})",
     };
+    // Lines that are no request at all: rubbish, a request cut short, a list, nothing, a NUL inside.
+    const std::vector<std::string> garbled = {"not json", R"({"op":"apps.li)", "[1,2]", "", std::string("{\"op\":\"apps.list\"}\0x", 20)};
     std::vector<std::string> lines = bad;
+    lines.insert(lines.end(), garbled.begin(), garbled.end());
     lines.push_back(R"({"op":"apps.list"})");
     auto answers = rawRequests(world.socket(), lines);
     ASSERT_EQ(answers.size(), lines.size());
+    for (size_t i = bad.size(); i < bad.size() + garbled.size(); ++i)
+        EXPECT_EQ(answers[i]["error"], "a request must be one JSON object") << i;
     EXPECT_EQ(answers[0]["ok"], false);
     EXPECT_EQ(answers[0]["error"], "input.post: event.type must be an integer");
     EXPECT_EQ(answers[1]["ok"], false);
@@ -903,6 +908,10 @@ TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
     EXPECT_EQ(::kill(world.pid(), 0), 0);
     // The window list still reads: the bad bounds never reached the world.
     EXPECT_EQ(world.client().windowList(WindowListOptions{})->size(), 6u);
+    // The rubbish is said in the desktop's log once, not once a line.
+    std::string errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("a line that is not one JSON object"), std::string::npos) << errors;
 }
 
 TEST(Desktopd, AStuckReaderIsDroppedAndFreezesNobody) {

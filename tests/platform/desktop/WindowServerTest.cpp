@@ -177,6 +177,27 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
              r["width"] = 11;
              return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100}, {"regions", Json::array({r})}});
          }, false},
+        {"a part of a picture the window does not hold",
+         [](Served& s, int64_t w) {
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 100}, {"height", 50},
+                                                       {"regions", Json::array({solidRegion(0, 0, 64, 50, 0xffffffff)})}});
+         }, false},
+        {"a part of a picture of another size than the one held",
+         [](Served& s, int64_t w) {
+             EXPECT_EQ(s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 100}, {"height", 50},
+                                                          {"regions", Json::array({solidRegion(0, 0, 100, 50, 0x2040d0ff)})}})["ok"], true);
+             Json answer = s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100},
+                                                              {"regions", Json::array({solidRegion(0, 0, 64, 64, 0xffffffff)})}});
+             EXPECT_EQ(pixelAt(s.capture(w, 100, 50), 100, 80, 40), 0x2040d0u) << "the picture it held stays";
+             return answer;
+         }, false},
+        {"a drawing of a hundred thousand regions",
+         [](Served& s, int64_t w) {
+             EXPECT_EQ(s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 100}, {"height", 50},
+                                                          {"regions", Json::array({solidRegion(0, 0, 100, 50, 0x2040d0ff)})}})["ok"], true);
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 100}, {"height", 50},
+                                                       {"regions", Json(std::vector<Json>(100000, solidRegion(0, 0, 1, 1, 0xffffffff)))}});
+         }, false},
         {"more accessibility elements than a window holds",
          [](Served& s, int64_t w) {
              return s.call(s.app, "windows.shape", Json{{"number", w}, {"elements", Json(std::vector<Json>(2001, Json::object()))}});
@@ -231,10 +252,10 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
     // The pictures of one client are bounded in bytes too.
     Served s;
     Json last;
+    const Json whole = Json::array({solidRegion(0, 0, 4000, 4000, 0xffffffff)});
     for (int i = 0; i < 40; ++i) {
         auto w = s.create(s.app, Json{{"frame", frame(0, 0, 2000, 2000)}});
-        last = s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 4000}, {"height", 4000},
-                                                  {"regions", Json::array({solidRegion(0, 0, 8, 8, 0xffffffff)})}});
+        last = s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 4000}, {"height", 4000}, {"regions", whole}});
         if (last["ok"] == false) break;
     }
     EXPECT_EQ(last["ok"], false);
@@ -569,45 +590,86 @@ TEST(Desktopd, ClientsAreServedWhileTheScreenIsDrawn) {
     b::removeTree(dir);
 }
 
-// So is a picture of the screen that a client asks for: the others are answered while it is drawn, and the
-// asker's next request is answered after it, in turn.
+// So are a picture of the screen and a capture that a client asks for: the others are answered while it is
+// drawn, and the asker's next request is answered after it, in turn.
 TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
-    Json world = serverWorld();
-    world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
-    world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
-    DesktopWorld desktop(world);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, desktop.socket().c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    auto& other = desktop.client();
-    ASSERT_FALSE(other.runningApps().empty());
-    const std::string asks = "{\"op\":\"screen.picture\",\"args\":{\"scale\":1}}\n{\"op\":\"apps.front\"}\n";
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(::write(fd, asks.data(), asks.size()), ssize_t(asks.size()));
-    std::string got;
-    double worst = 0;
-    int answered = 0;
-    while (std::count(got.begin(), got.end(), '\n') < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
-        const auto a = std::chrono::steady_clock::now();
-        ASSERT_FALSE(other.runningApps().empty());
-        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-        ++answered;
-        char buf[1 << 16];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+    struct Case {
+        const char* what;
+        Json request;
+        std::function<bool(const Json& result)> holds;
+        bool largePicture = false;   // a small screen whose window shows a picture of 16 million pixels
+    };
+    const std::string home = b::Env::get("HOME").value_or("/tmp"), picture = home + "/large-picture.png";
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4096, 4096);
+        cairo_t* cr = cairo_create(s);
+        cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 4096, 4096);
+        cairo_pattern_add_color_stop_rgb(ramp, 0, 0.9, 0.2, 0.1);
+        cairo_pattern_add_color_stop_rgb(ramp, 1, 0.1, 0.3, 0.9);
+        cairo_set_source(cr, ramp);
+        cairo_paint(cr);
+        cairo_pattern_destroy(ramp);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, picture.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
     }
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ::close(fd);
-    ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << "both answered";
-    auto picture = b::parse(got.substr(0, got.find('\n')));
-    ASSERT_TRUE(picture);
-    auto png = b::base64Decode(b::str((*picture)["result"], "png").value_or(""));
-    ASSERT_TRUE(png && png->substr(1, 3) == "PNG");
-    auto second = b::parse(got.substr(got.find('\n') + 1));
-    ASSERT_TRUE(second);
-    EXPECT_EQ((*second)["result"]["pid"], 401) << "the next request, answered after the picture";
-    EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
+    const std::vector<Case> cases = {
+        {"a picture of the screen, a window showing a large picture", Json{{"op", "screen.picture"}, {"args", {{"scale", 1}}}},
+         [](const Json& r) { return b::has(r, "png"); }, true},
+        {"a picture of a large screen", Json{{"op", "screen.picture"}, {"args", {{"scale", 1}}}},
+         [](const Json& r) {
+             auto png = b::base64Decode(b::str(r, "png").value_or(""));
+             return png && png->substr(1, 3) == "PNG";
+         }},
+        {"a capture of a window at a large size",
+         Json{{"op", "capture.screenshot"}, {"args", {{"window", 101}, {"width", 6000}, {"height", 6000}, {"packed", true}}}},
+         [](const Json& r) { return r.value("width", 0) == 6000 && b::has(r, "rgbaDeflated"); }},
+        {"a capture of the large display",
+         Json{{"op", "capture.screenshot"}, {"args", {{"display", 1}, {"width", 6000}, {"height", 4500}, {"packed", true}}}},
+         [](const Json& r) { return r.value("height", 0) == 4500 && b::has(r, "rgbaDeflated"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json world = serverWorld();
+        if (c.largePicture) {
+            world["windows"][0]["content"] = Json{{"image", picture}};
+        } else {
+            world["screens"][0]["frame"] = frame(0, 0, 4000, 3000);
+            world["screens"][0]["visibleFrame"] = frame(0, 25, 4000, 2975);
+        }
+        DesktopWorld desktop(world);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, desktop.socket().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        auto& other = desktop.client();
+        ASSERT_FALSE(other.runningApps().empty());
+        const std::string asks = c.request.dump() + "\n{\"op\":\"apps.front\"}\n";
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(::write(fd, asks.data(), asks.size()), ssize_t(asks.size()));
+        std::string got;
+        double worst = 0;
+        int answered = 0;
+        while (std::count(got.begin(), got.end(), '\n') < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
+            const auto a = std::chrono::steady_clock::now();
+            ASSERT_FALSE(other.runningApps().empty());
+            worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+            ++answered;
+            char buf[1 << 16];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ::close(fd);
+        ASSERT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << "both answered";
+        auto picture = b::parse(got.substr(0, got.find('\n')));
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(c.holds((*picture)["result"])) << got.substr(0, 200);
+        auto second = b::parse(got.substr(got.find('\n') + 1));
+        ASSERT_TRUE(second);
+        EXPECT_EQ((*second)["result"]["pid"], 401) << "the next request, answered after the picture";
+        EXPECT_LT(worst, took / 3) << answered << " requests answered while the picture took " << took << " s";
+    }
 }
 
 struct DeskRun {
@@ -650,7 +712,7 @@ TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* says;
+        std::string says;
     };
     world.call("test.set", Json{{"key", "front"}, {"value", nullptr}});
     const std::vector<Case> cases = {
@@ -658,6 +720,9 @@ TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
         {{"click", "5000", "5000"}, 1, "5000, 5000 is on no screen"},
         {{"click", "--label", "No such thing"}, 1, "no visible element is labelled \"No such thing\""},
         {{"drag", "700", "500", "710", "510"}, 1, "nothing at 700, 500 takes a drag"},
+        {{"drag", "-50", "10", "100", "100"}, 1, "-50, 10 is on no screen"},
+        {{"screen", home}, 1, "is not a regular file"},
+        {{"screen", home + "/no such folder/screen.png"}, 1, "cannot write " + home + "/no such folder/screen.png"},
         {{"key", "hyper+return"}, 2, "hyper+return is not a key"},
         {{"click", "x", "1"}, 2, "usage: desk"},
         {{"fly"}, 2, "usage: desk"},
@@ -670,9 +735,11 @@ TEST(Desk, APersonClicksTypesAndLooksAndWhatIsAimedAtNothingSaysSo) {
     }
     // Keys when no application is in front and none was pressed on.
     DesktopWorld empty(Json{{"screens", serverWorld()["screens"]}});
-    r = desk(empty.socket(), {"key", "return"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("no application takes the keys"), std::string::npos) << r.err;
+    for (const auto& args : {std::vector<std::string>{"key", "return"}, std::vector<std::string>{"type", "hello"}}) {
+        r = desk(empty.socket(), args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_NE(r.err.find("no application takes the keys"), std::string::npos) << r.err;
+    }
     world.kill();
     r = desk(sock, {"windows"});
     EXPECT_EQ(r.code, 1);
