@@ -703,13 +703,13 @@ std::vector<size_t> treePlace(const Element* e) {
     return place;
 }
 
-// What the calls a resolve or layout left changed in the host's own state (a badge that starts bouncing as it
-// appears, a size reported) is made again where it changed: each component whose state changed runs its body
-// in place, and the rest of the tree stands, as a whole resolve would leave it (the same bodies kept, the same
-// elements made, appearances, tasks and motion in tree order). False, with nothing done, when only a whole
-// resolve will do: every path dirty, an action nobody heard of, a change to a view that is not a component
-// (its reads belong to the component above it), a repeated path, or a timeline under a changed component
-// (the next timeline date is found over the whole tree).
+// What the calls a resolve left changed in the host's own state (a badge that starts bouncing as it appears) is
+// made again where it changed: each component whose state changed runs its body in place, and the rest of the
+// tree stands as a whole resolve would leave it (the same bodies kept, the same elements made, appearances,
+// tasks and motion in tree order). False, with nothing done, when only a whole resolve will do: every path
+// dirty, an action nobody heard of, a change to a view that is not a component (its reads belong to the
+// component above it), a repeated path, or a timeline under a changed component (the next timeline date is
+// found over the whole tree).
 bool resolveDirty(HostCore& core) {
     if (!core.tree || !core.indexed || core.everyPathDirty || core.unpublished || core.changedWhileResolving ||
         core.dirtyPaths.empty() || core.index.size() != core.indexedElements)
