@@ -236,6 +236,13 @@ void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> pat
     if (!r.next || r.next->version != 1) return failed();
     m_failed.reset();
     const auto& current = snapshot.get();
+    // Written again with nothing new in it (the same board in other bytes): the views have nothing new to show.
+    if (current && !patched && *current == *r.next) {
+        m_bytes = std::move(r.bytes);
+        m_trusted = version;
+        setLoadError(false);
+        return;
+    }
     const std::optional<std::string> before = current ? current->account_revision : std::nullopt;
     if (r.next->account_revision != before || !r.next->asks) {
         ++m_standaloneRequest;   // a load under way ends without result

@@ -3,6 +3,7 @@
 #include "main/Questions/QuestionPanel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "main/Questions/AgentWindow.hpp"
@@ -10,6 +11,7 @@
 #include "main/Questions/QuestionOverflow.hpp"
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
@@ -137,6 +139,7 @@ QuestionPanel::QuestionPanel(QuestionModel& m) : model(m) {}
 
 QuestionPanel::~QuestionPanel() {
     *m_alive = false;
+    m_listWatch.reset();
     bag.clear();
     timer.reset();
     panels.clear();
@@ -156,6 +159,20 @@ void QuestionPanel::start() {
             if (alive.lock()) update();
         });
     }));
+    // The agents' windows as the desktop announces their changes: a moved window moves its panel at once, and
+    // the passes in between read the lists kept since the last announcement without asking the desktop.
+    auto listQueued = std::make_shared<std::atomic<bool>>(false);
+    try {
+        m_listWatch = platform::desktop::Desktop::shared().watchLists([this, alive, listQueued] {
+            if (listQueued->exchange(true)) return;
+            platform::loop::Queue::main().async([this, alive, listQueued] {
+                *listQueued = false;
+                if (alive.lock()) update();
+            });
+        });
+    } catch (const platform::desktop::DesktopUnavailable& e) {
+        platform::base::Log::line("vond", std::string("the question panels cannot follow the desktop's windows: ") + e.what());
+    }
     m_ticks = 0;
     timer = platform::loop::Timer::repeating(kTick, platform::loop::TimerModes::common, [this, alive] {
         if (!alive.lock()) return;

@@ -15,6 +15,7 @@
 #include "platform/appkit/Geometry.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/View.hpp"
+#include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/observe/Cancellable.hpp"
 
@@ -66,8 +67,8 @@ public:
     std::unique_ptr<QuestionWindow> overflow;   // the line's window while there is one to show
     int overflowCount() const { return m_overflowCount; }
 
-    // Polls the store once, then every fourth tick of a 0.25 s timer; every tick and every store change
-    // re-places the panels.
+    // Polls the store once, then every fourth tick of a 0.25 s timer; every tick, every store change and every
+    // change of the desktop's window list re-places the panels.
     void start();
     // The lane keys in placing order: lanes of folds on show first, then those of the shown questions.
     std::vector<std::string> laneKeys() const;
@@ -98,6 +99,7 @@ private:
 
     int m_ticks = 0;
     int m_overflowCount = 0;
+    std::unique_ptr<platform::desktop::Desktop::Subscription> m_listWatch;
     std::shared_ptr<platform::appkit::HostingView> m_overflowHost;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

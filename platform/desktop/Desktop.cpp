@@ -227,6 +227,10 @@ Json eventJson(const InputEvent& e) {
 using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(
     const std::vector<std::string>&, std::function<void(const Json&)>, std::function<void()>)>;
 
+// Whether everything that reached a subscription was delivered: nothing unread on its connection (its end
+// included) and no entry part-way through being handed over. One in this process delivers as entries are made.
+bool subscriptionSettled(const Desktop::Subscription* subscription);
+
 class RequestDesktop final : public Desktop {
 public:
     RequestDesktop(Transport t, SubscribeFn s, RawTransport raw = {})
@@ -248,10 +252,19 @@ public:
     }
 
     std::vector<RunningApp> runningApps() override {
+        uint64_t epoch = 0;
+        const bool settled = followSettled();
+        {
+            std::lock_guard lock(m_follow->mu);
+            epoch = m_follow->epoch;
+            if (settled && m_follow->live && m_follow->apps && m_follow->apps->first == epoch) return m_follow->apps->second;
+        }
         std::vector<RunningApp> out;
         if (auto r = call("apps.list", Json::object()); r && r->is_array()) {
             for (const auto& a : *r) out.push_back(appOf(a));
         }
+        std::lock_guard lock(m_follow->mu);
+        m_follow->apps.emplace(epoch, out);
         return out;
     }
     std::optional<RunningApp> frontmostApp() override {
@@ -264,6 +277,37 @@ public:
     bool terminate(int32_t pid) override { return call("apps.terminate", Json{{"pid", pid}}).value_or(false) == true; }
 
     std::optional<std::vector<WindowInfo>> windowList(const WindowListOptions& o) override {
+        // One window's record is asked for as it is (kept for every number asked, they would pile up).
+        if (o.onlyWindow) return readWindowList(o);
+        const int key = (o.onScreenOnly ? 1 : 0) | (o.excludeDesktopElements ? 2 : 0);
+        uint64_t epoch = 0;
+        const bool settled = followSettled();
+        {
+            std::lock_guard lock(m_follow->mu);
+            epoch = m_follow->epoch;
+            if (auto it = m_follow->windows.find(key);
+                settled && m_follow->live && it != m_follow->windows.end() && it->second.first == epoch)
+                return it->second.second;
+        }
+        auto list = readWindowList(o);
+        std::lock_guard lock(m_follow->mu);
+        m_follow->windows[key] = {epoch, list};
+        return list;
+    }
+
+    std::unique_ptr<Subscription> watchLists(std::function<void()> onChange) override {
+        // Listening before following: the desktop's first word may come at once.
+        auto watch = std::make_unique<ListWatch>(m_follow, [&] {
+            std::lock_guard lock(m_follow->mu);
+            const uint64_t id = ++m_follow->nextWatcher;
+            m_follow->watchers[id] = std::move(onChange);
+            return id;
+        }());
+        follow();
+        return watch;
+    }
+
+    std::optional<std::vector<WindowInfo>> readWindowList(const WindowListOptions& o) {
         Json args = Json{{"onScreenOnly", o.onScreenOnly}, {"excludeDesktop", o.excludeDesktopElements}};
         if (o.onlyWindow) args["only"] = *o.onlyWindow;
         auto r = call("windows.list", args);
@@ -737,6 +781,83 @@ public:
     }
 
 private:
+    // The lists as last read, each with the count of announcements it was read after; current while the desktop
+    // follows (it has announced, and its connection for announcements has not ended) and no announcement came since.
+    struct Follow {
+        std::mutex mu;
+        bool started = false;
+        bool live = false;
+        uint64_t epoch = 0;
+        std::map<int, std::pair<uint64_t, std::optional<std::vector<WindowInfo>>>> windows;
+        std::optional<std::pair<uint64_t, std::vector<RunningApp>>> apps;
+        std::map<uint64_t, std::function<void()>> watchers;
+        uint64_t nextWatcher = 0;
+    };
+    class ListWatch final : public Subscription {
+    public:
+        ListWatch(std::weak_ptr<Follow> follow, uint64_t id) : m_follow(std::move(follow)), m_id(id) {}
+        ~ListWatch() override {
+            if (auto f = m_follow.lock()) {
+                std::lock_guard lock(f->mu);
+                f->watchers.erase(m_id);
+            }
+        }
+
+    private:
+        std::weak_ptr<Follow> m_follow;
+        uint64_t m_id;
+    };
+    // Starts following the lists, once, for the first watcher: a connection of its own carries the desktop's
+    // announcements. Until then every read asks the desktop. A desktop that cannot be reached throws, as every
+    // other call does.
+    void follow() {
+        {
+            std::lock_guard lock(m_follow->mu);
+            if (m_follow->started) return;
+            m_follow->started = true;
+        }
+        std::weak_ptr<Follow> weak = m_follow;
+        std::unique_ptr<Subscription> sub;
+        try {
+            sub = subscribe(
+                {"windowList"},
+                [weak](const Json&) {
+                    auto f = weak.lock();
+                    if (!f) return;
+                    std::vector<std::function<void()>> fns;
+                    {
+                        std::lock_guard lock(f->mu);
+                        f->live = true;
+                        ++f->epoch;
+                        for (const auto& [id, fn] : f->watchers) fns.push_back(fn);
+                    }
+                    for (const auto& fn : fns)
+                        if (fn) fn();
+                },
+                [weak] {
+                    // Gone: every read asks again, and finds the desktop gone.
+                    if (auto f = weak.lock()) {
+                        std::lock_guard lock(f->mu);
+                        f->live = false;
+                        f->windows.clear();
+                        f->apps.reset();
+                    }
+                });
+        } catch (...) {
+            std::lock_guard lock(m_follow->mu);
+            m_follow->started = false;
+            throw;
+        }
+        std::lock_guard lock(m_followMutex);
+        m_followWatch = std::move(sub);
+    }
+    // Asked before the count of announcements is looked at: an announcement already on its way (sent before the
+    // answer to a request that changed the list) is unread or being handed over, and what is kept is not used.
+    bool followSettled() {
+        std::lock_guard lock(m_followMutex);
+        return subscriptionSettled(m_followWatch.get());
+    }
+
     static Json requestJson(const CaptureRequest& req) {
         Json j = Json::object();
         if (req.window) j["window"] = *req.window;
@@ -819,6 +940,9 @@ private:
     std::mutex m_streamMutex;
     std::map<uint64_t, std::function<void(const std::string&)>> m_streams;
     std::unique_ptr<Subscription> m_streamWatch;
+    std::shared_ptr<Follow> m_follow = std::make_shared<Follow>();
+    std::mutex m_followMutex;
+    std::unique_ptr<Subscription> m_followWatch;   // last: its reader ends before the rest goes
 };
 
 int connectSocket(const std::string& path) {
@@ -908,6 +1032,13 @@ public:
             bool confirmed = false;
             char buf[65536];
             for (;;) {
+                // Marked as being handed over before anything is taken off the connection (see settled).
+                pollfd p{m_fd, POLLIN, 0};
+                if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;
+                {
+                    std::lock_guard lock(m_handingMutex);
+                    m_handing = true;
+                }
                 ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
@@ -927,6 +1058,10 @@ public:
                     }
                     if (j && j->contains("entry")) onEntry((*j)["entry"]);
                 }
+                {
+                    std::lock_guard lock(m_handingMutex);
+                    m_handing = !buffer.empty();   // a line part-way in is not handed over yet
+                }
                 searched = buffer.size();
                 // An entry that never ends is a desktop gone wrong, not one to read until memory runs out.
                 if (searched > kMaxDesktopLine) {
@@ -942,12 +1077,27 @@ public:
         if (m_thread.joinable()) m_thread.join();
         ::close(m_fd);
     }
+    // Nothing unread on the connection, then nothing being handed over: an entry that arrived before this call is
+    // either still unread, or being handed over, or delivered.
+    bool settled() const {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 0) return false;
+        std::lock_guard lock(m_handingMutex);
+        return !m_handing;
+    }
 
 private:
     int m_fd;
     std::atomic<bool> m_closing{false};
+    mutable std::mutex m_handingMutex;
+    bool m_handing = false;
     std::thread m_thread;
 };
+
+bool subscriptionSettled(const Desktop::Subscription* subscription) {
+    auto* socket = dynamic_cast<const SocketSubscription*>(subscription);
+    return !socket || socket->settled();
+}
 
 // One connection to desktopd: JSON lines, one request answered before the next is sent. A connection that
 // cannot be made, breaks or answers something unreadable throws DesktopUnavailable, then and at every later call.
@@ -1127,6 +1277,14 @@ std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& 
             if (s.first.empty() || std::find(s.first.begin(), s.first.end(), kind) != s.first.end()) s.second(entry);
         }
     });
+    // Announcements go to the subscribers that name their kind.
+    local->world.onAnnounce([weak = std::weak_ptr<Local>(local)](const Json& entry) {
+        auto l = weak.lock();
+        if (!l) return;
+        std::string kind = b::str(entry, "kind").value_or("");
+        for (const auto& [id, s] : l->subscribers)
+            if (std::find(s.first.begin(), s.first.end(), kind) != s.first.end()) s.second(entry);
+    });
     SubscribeFn subscribe = [weak = std::weak_ptr<Local>(local)](const std::vector<std::string>& kinds,
                                                                  std::function<void(const Json&)> onEntry,
                                                                  std::function<void()>) -> std::unique_ptr<Desktop::Subscription> {
@@ -1136,7 +1294,9 @@ std::unique_ptr<Desktop> localDesktop(const Json& world, const World::Renderer& 
         auto sub = std::make_unique<LocalSubscription>();
         sub->owner = l;
         sub->id = ++l->nextSubscriber;
-        l->subscribers[sub->id] = {kinds, std::move(onEntry)};
+        l->subscribers[sub->id] = {kinds, onEntry};
+        if (std::find(kinds.begin(), kinds.end(), "windowList") != kinds.end())
+            onEntry(World::listAnnouncement(l->world.listChanges()));
         return sub;
     };
     return std::make_unique<RequestDesktop>(

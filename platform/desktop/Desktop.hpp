@@ -423,6 +423,16 @@ public:
     virtual std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds,
                                                     std::function<void(const Json& entry)> onEntry,
                                                     std::function<void()> onLost = {}) = 0;
+    // The window list and the running applications followed as a window server's clients follow them: the desktop
+    // announces each change (a window made, moved, resized, reordered or closed, an application come, gone or
+    // hidden), and from the first watcher on, what was read is kept until the next announcement, so reading the
+    // lists again costs nothing while they stay as they were. onChange runs on a reader thread of its own after each announcement (hand it
+    // to the main queue), the first time as soon as the desktop says where it stands. A desktop that cannot
+    // announce answers none, and each read asks it afresh.
+    virtual std::unique_ptr<Subscription> watchLists(std::function<void()> onChange) {
+        (void)onChange;
+        return nullptr;
+    }
 
     // An event tap: every input event of the given types as it happens (the person's and posted ones, with their
     // fields), on a reader thread of its own, as the log entries "input" and "personInput"; "clock" entries when

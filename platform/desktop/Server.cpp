@@ -361,6 +361,12 @@ bool Server::start(std::string* error) {
             if (c.subscribed && (c.kinds.empty() || c.kinds.count(kind))) impl->queue(c, pushed, true);
         }
     });
+    m->world.onAnnounce([impl](const Json& entry) {
+        std::string pushed = b::dump(Json{{"entry", entry}}) + "\n";
+        std::string kind = b::str(entry, "kind").value_or("");
+        for (auto& [fd, c] : impl->clients)
+            if (c.subscribed && c.kinds.count(kind)) impl->queue(c, pushed, true);
+    });
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (m->socketPath.empty() || m->socketPath.size() >= sizeof(addr.sun_path)) {
@@ -483,6 +489,12 @@ int Server::run() {
                         client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
                 }
                 answer = Json{{"ok", true}, {"result", true}};
+                // A follower of the window list learns at once where the count of its changes stands.
+                if (client.kinds.count("windowList")) {
+                    m->queue(client, b::dump(answer) + "\n");
+                    m->queue(client, b::dump(Json{{"entry", World::listAnnouncement(m->world.listChanges())}}) + "\n", true);
+                    continue;
+                }
             } else if (b::str(*request, "op") == std::string("hello")) {
                 const Json* args = b::object(*request, "args");
                 if (args) client.caller.program = b::str(*args, "program").value_or("");

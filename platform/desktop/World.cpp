@@ -180,6 +180,7 @@ std::optional<std::string> unhex(const std::string& h) {
 
 World::World() {
     m_world = Json::object();
+    m_listKey = listKey();
 }
 
 World::~World() {
@@ -248,6 +249,7 @@ std::optional<World> World::load(const Json& world, std::string* error) {
             if (auto s = b::number(it.value())) w.m_lastInput[it.key()] = t - *s;
         }
     }
+    w.m_listKey = w.listKey();
     return w;
 }
 
@@ -434,6 +436,33 @@ void World::record(const Caller& c, const std::string& kind, Json details) {
         m_world.erase("signalCallerOn");
         ::kill(c.pid, sig);
     }
+}
+
+uint64_t World::listKey() const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const Json* v) {
+        h ^= (v ? std::hash<std::string>{}(b::dump(*v)) : 0x51ed27) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
+    if (const Json* ws = b::array(m_world, "windows")) {
+        for (const auto& w : *ws)
+            for (const char* k : {"number", "pid", "ownerName", "layer", "alpha", "bounds", "title", "onScreen", "desktop"})
+                mix(b::nonNull(w, k));
+    }
+    for (const auto& a : m_apps) {
+        const Json pid = a.pid;
+        mix(&pid);
+        mix(&a.info);
+    }
+    for (const char* k : {"front", "permissions", "windowListReadable", "answers"}) mix(b::nonNull(m_world, k));
+    return h;
+}
+
+void World::noteListChange() {
+    const uint64_t key = listKey();
+    if (key == m_listKey) return;
+    m_listKey = key;
+    ++m_listChanges;
+    if (m_announce) m_announce(listAnnouncement(m_listChanges));
 }
 
 Json World::windowRecord(const Json& w, const Caller& c) const {
@@ -744,8 +773,11 @@ Json World::handle(const Json& request, const Caller& c) {
             "private.pid", "private.psn", "private.focusWindow", "input.idle", "session.get", "capture.allowed",
             "capture.content", "capture.screenshot", "clock.get", "pasteboard.count", "pasteboard.items",
             "services.list", "test.log", "test.value", "test.streams", "test.power", "screen.picture", "person.find"};
-        if (!reads.count(b::str(request, "op").value_or(""))) ++m_screenChanges;
-        return handleChecked(request, c);
+        if (reads.count(b::str(request, "op").value_or(""))) return handleChecked(request, c);
+        ++m_screenChanges;
+        Json answer = handleChecked(request, c);
+        noteListChange();
+        return answer;
     } catch (const std::exception& e) {
         return err(std::string("malformed request: ") + e.what());
     }

@@ -91,6 +91,12 @@ public:
 
     // Every log entry goes here as it is made (desktopd writes them to its log file).
     void onLog(std::function<void(const Json&)> sink) { m_sink = std::move(sink); }
+    // Announcements for the processes that follow the window list: {"kind": "windowList", "changes": n} each
+    // time a request (or a connection's end) changed the window list or the running applications, n counting
+    // those changes. They go to the subscribers that asked for the kind by name, and into no log.
+    void onAnnounce(std::function<void(const Json&)> sink) { m_announce = std::move(sink); }
+    uint64_t listChanges() const { return m_listChanges; }
+    static Json listAnnouncement(uint64_t changes) { return Json{{"kind", "windowList"}, {"changes", changes}}; }
     // A connection ended: what its process made (windows, assertions, taps, streams) goes with it.
     void disconnected(const Caller& caller);
     // The latest entries (at most kKeptLog of them, and never fewer than half of that once there were so many):
@@ -242,6 +248,12 @@ private:
     std::map<std::string, double> m_lastInput;       // event type -> time of last input
     std::vector<Json> m_log;
     std::function<void(const Json&)> m_sink;
+    std::function<void(const Json&)> m_announce;
+    // What the window list and the applications' list show, reduced to one number, and the changes announced.
+    uint64_t listKey() const;
+    void noteListChange();
+    uint64_t m_listKey = 0;
+    uint64_t m_listChanges = 0;
     std::function<double()> m_now;
     uint32_t m_nextAssertion = 1;
     Renderer m_renderer;

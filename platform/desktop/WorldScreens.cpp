@@ -183,6 +183,7 @@ void World::disconnected(const Caller& c) {
         }
     }
     ++m_screenChanges;
+    noteListChange();
     for (auto it = m_streams.begin(); it != m_streams.end();) {
         if (it->second.connection == c.connection) {
             record(c, "streamStop", Json{{"stream", it->first}});

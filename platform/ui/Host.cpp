@@ -2053,19 +2053,35 @@ std::vector<Found> Found::children() const {
 }
 Found Found::parent() const { return m_e && m_e->parent ? Found(m_host, m_e->parent) : Found(); }
 std::string Found::dump() const {
-    std::ostringstream out;
+    // Appended to one string (no stream): a window's content key is made of its dump whenever it is told of a change.
+    std::string out;
+    PropList props;
     std::function<void(Element*, int)> visit = [&](Element* e, int depth) {
-        out << std::string(size_t(depth) * 2, ' ') << e->n().kind() << " (" << num(e->frame.x) << "," << num(e->frame.y) << " "
-            << num(e->frame.width) << "x" << num(e->frame.height) << ")";
-        PropList props;
+        out.append(size_t(depth) * 2, ' ');
+        out += e->n().kind();
+        out += " (";
+        out += num(e->frame.x);
+        out += ',';
+        out += num(e->frame.y);
+        out += ' ';
+        out += num(e->frame.width);
+        out += 'x';
+        out += num(e->frame.height);
+        out += ')';
+        props.clear();
         e->n().describe(props);
-        for (auto& [k, v] : props) out << " " << k << "=" << v;
-        if (e->inactive) out << " [inactive]";
-        out << "\n";
+        for (auto& [k, v] : props) {
+            out += ' ';
+            out += k;
+            out += '=';
+            out += v;
+        }
+        if (e->inactive) out += " [inactive]";
+        out += '\n';
         for (auto& c : e->children) visit(c.get(), depth + 1);
     };
     if (m_e) visit(m_e, 0);
-    return out.str();
+    return out;
 }
 bool Found::tap() const { return m_host && m_host->act(m_e, tapElement); }
 bool Found::hover(bool inside) const {

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,10 @@ namespace detail {
 
 std::string num(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    // As "%g" writes it, at a fraction of snprintf's cost: a dump formats every frame and number it holds.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
 }
 
 std::string demangle(const char* mangled) {

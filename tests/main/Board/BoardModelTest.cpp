@@ -185,9 +185,15 @@ TEST(BoardModel, ALostFileKeepsTheSnapshotAndTheSameBytesComeBackWithoutDecoding
     EXPECT_EQ(counts.published, 0);
     EXPECT_EQ(counts.ticks, 0);
 
-    // Unchanged polls publish nothing.
+    // Unchanged polls publish nothing, and neither does the same board written again in other bytes.
     w.clock.advance(5.0);
     EXPECT_EQ(counts.published, 0);
+    w.writeBytes(" " + bytes + "\n");
+    w.clock.advance(1.0);
+    EXPECT_EQ(m.snapshot.get(), first) << "the same board published again";
+    EXPECT_EQ(counts.published, 0);
+    EXPECT_EQ(counts.ticks, 0);
+    EXPECT_FALSE(m.loadError.get());
     // A changed file is published once.
     w.write(snapshot({task("a"), task("b")}, w.nowMillis()));
     w.clock.advance(1.0);

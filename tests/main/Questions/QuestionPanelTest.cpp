@@ -11,6 +11,8 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/desktop/Desktop.hpp"
+#include "platform/loop/RunLoop.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
 #include "tests/main/Questions/QuestionTestKit.hpp"
 
 namespace mv {
@@ -470,6 +472,25 @@ TEST_F(QuestionPanelTest, MovesAnimateUnlessReduceMotion) {
     EXPECT_FALSE(p.moving);
     EXPECT_EQ(p.window->frame().x, 710);
     EXPECT_EQ(p.window->shadowFrame(), std::optional<ak::Rect>(p.window->frame())) << "and its shadow with it";
+}
+
+// The agent's window moved by another process: desktopd's announcement moves the panel with the clock standing,
+// so without a tick of the panels' timer.
+TEST_F(QuestionPanelTest, APanelFollowsItsWindowFromTheDesktopsAnnouncement) {
+    testing_desktop::DesktopWorld world(questionPanelWorld());
+    desk::Desktop::setShared(desk::connectDesktop(world.socket()));
+    writeQuestions(list({desktopQuestion("a")}));
+    panels->start();
+    auto at = [&](double x) {
+        return platform::loop::RunLoop::main().runUntil(
+            [&] { return panels->panels.count("claude:s1") && frame("claude:s1").x == x; }, 30);
+    };
+    ASSERT_TRUE(at(710));
+    // Answered once desktopd has sent its announcement to the application's connection.
+    world.set("windows", Json::array({Json{{"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+                                           {"bounds", {{"x", 200}, {"y", 100}, {"width", 600}, {"height", 500}}}}}));
+    EXPECT_TRUE(at(810)) << "the panel waited for a tick to follow its window";
+    panels.reset();
 }
 
 TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {

@@ -409,6 +409,65 @@ TEST(Desktopd, SubscribersSeeEntriesAsTheyHappen) {
     other->lockScreenImmediate();
 }
 
+// A client follows the window list and the applications from desktopd's announcements: a change another process
+// made is in the first read after that change was answered, watchers hear of each change (a connection's end
+// included), and a desktop gone is an error, never the lists last kept.
+TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
+    DesktopWorld world(readWorld("editor.json"));
+    auto d = connectDesktop(world.socket());
+    std::mutex mutex;
+    std::condition_variable cv;
+    int heard = 0;
+    auto watch = d->watchLists([&] {
+        std::lock_guard lock(mutex);
+        ++heard;
+        cv.notify_all();
+    });
+    ASSERT_NE(watch, nullptr);
+    auto hearing = [&](int n) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return heard >= n; });
+    };
+    ASSERT_TRUE(hearing(1)) << "no word of where the list stands";
+    const size_t windows = d->windowList(WindowListOptions{})->size();
+    EXPECT_EQ(d->runningApps().size(), 3u);
+    EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
+
+    auto frameAt = [](double x) { return Json{{"x", x}, {"y", 40}, {"width", 300}, {"height", 200}}; };
+    auto boundsOf = [&](uint32_t number) -> std::optional<double> {
+        const auto list = d->windowList(WindowListOptions{});
+        for (const auto& w : list.value_or(std::vector<WindowInfo>{}))
+            if (w.number == number && w.bounds) return w.bounds->x;
+        return std::nullopt;
+    };
+    auto other = connectDesktop(world.socket());
+    auto made = other->createWindow(Json{{"frame", frameAt(10)}, {"title", "Another's"}});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(boundsOf(*made), 10);
+    ASSERT_TRUE(other->reshapeWindow(*made, Json{{"frame", frameAt(50)}}));
+    EXPECT_EQ(boundsOf(*made), 50);
+    auto hidden = [&] {
+        for (const auto& a : d->runningApps())
+            if (a.pid == 501) return a.hidden;
+        return false;
+    };
+    EXPECT_FALSE(hidden());
+    other->call("test.app", Json{{"pid", 501}, {"set", Json{{"hidden", true}}}});
+    EXPECT_TRUE(hidden());
+    int before = 0;
+    {
+        std::lock_guard lock(mutex);
+        before = heard;
+    }
+    other.reset();   // its window goes with its connection
+    ASSERT_TRUE(hearing(before + 1));
+    EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
+
+    world.kill();
+    EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable);
+    EXPECT_THROW(d->runningApps(), DesktopUnavailable);
+}
+
 TEST(World, InProcessSubscriptions) {
     auto d = localDesktop(readWorld("editor.json"));
     std::vector<std::string> kinds;
