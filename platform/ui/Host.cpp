@@ -51,6 +51,10 @@ void HostCore::invalidate() {
 }
 
 void HostCore::tellHandler() {
+    if (settling) {
+        toldWhileSettling = true;
+        return;
+    }
     if (invalidation && !invalidationPending) {
         invalidationPending = true;
         auto run = [weak = weak_from_this()] {
@@ -680,6 +684,150 @@ void resolveCore(HostCore& core) {
     if (core.changedWhileResolving) core.everyPathDirty = core.dirty = true;
 }
 
+bool holdsTimeline(const Element* e) {
+    if (!e) return false;
+    if (e->as<TimelineNode>()) return true;
+    for (auto& c : e->children)
+        if (holdsTimeline(c.get())) return true;
+    return false;
+}
+// Where an element stands in tree order: its index among its siblings, from the root down.
+std::vector<size_t> treePlace(const Element* e) {
+    std::vector<size_t> place;
+    for (; e->parent; e = e->parent) {
+        const auto& siblings = e->parent->children;
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].get() == e) place.push_back(i);
+    }
+    std::reverse(place.begin(), place.end());
+    return place;
+}
+
+// What the calls a resolve left changed in the host's own state (a badge that starts bouncing as it appears) is
+// made again where it changed: each component whose state changed runs its body in place, and the rest of the
+// tree stands as a whole resolve would leave it (the same bodies kept, the same elements made, appearances,
+// tasks and motion in tree order). False, with nothing done, when only a whole resolve will do: every path
+// dirty, an action nobody heard of, a change to a view that is not a component (its reads belong to the
+// component above it), a repeated path, or a timeline under a changed component (the next timeline date is
+// found over the whole tree).
+bool resolveDirty(HostCore& core) {
+    if (!core.tree || !core.indexed || core.everyPathDirty || core.unpublished || core.changedWhileResolving ||
+        core.dirtyPaths.empty() || core.index.size() != core.indexedElements)
+        return false;
+    std::vector<Element*> targets;
+    for (const auto& p : core.dirtyPaths) {
+        auto under = [](const std::string& path, const std::string& above) {
+            return path.size() > above.size() && path.compare(0, above.size(), above) == 0 && path[above.size()] == '/';
+        };
+        bool covered = false;
+        for (const auto& q : core.dirtyPaths)
+            if (under(p, q)) covered = true;
+        if (covered) continue;
+        auto it = core.index.find(p);
+        if (it == core.index.end()) return false;
+        Element* e = it->second;
+        if (!e->parent || !e->as<ComponentBase>() || holdsTimeline(e)) return false;
+        targets.push_back(e);
+    }
+    std::vector<std::pair<std::vector<size_t>, Element*>> ordered;
+    for (Element* e : targets) ordered.emplace_back(treePlace(e), e);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    core.bodyCount = 0;
+    ++core.resolves;
+    core.dirty = false;
+    core.invalidationPending = false;
+    ++core.resolving;
+    struct Done {
+        HostCore& core;
+        ~Done() { --core.resolving; }
+    } done{core};
+    bool exact = true, readsOutside = false;
+    std::vector<std::unique_ptr<Element>> replaced;
+    std::vector<Element*> indexedDropped;
+    for (auto& [place, old] : ordered) {
+        Element* parent = old->parent;
+        std::unordered_map<std::string_view, Element*> olds;
+        collect(old, olds);
+        Resolver r(core, std::move(olds));
+        std::unique_ptr<Element> fresh;
+        {
+            observe::ReadScope reads;   // a component's reads are its own: nothing should land here
+            fresh = r.make(parent, View(old->node), old->path.substr(parent->path.size() + 1), old->env);
+            readsOutside = readsOutside || !reads.take().empty();
+        }
+        const bool pure = fresh->pure;
+        for (auto& slot : parent->children)
+            if (slot.get() == old) {
+                replaced.push_back(std::exchange(slot, std::move(fresh)));
+                break;
+            }
+        // Everything above now holds a changed subtree: its sizes are measured again.
+        for (Element* x = parent; x; x = x->parent) {
+            x->carried = false;
+            if (!pure) x->pure = false;
+        }
+        std::vector<Element*> dropped;
+        collectDropped(replaced.back().get(), dropped);
+        for (Element* d : dropped) {
+            auto it = core.index.find(d->path);
+            if (it == core.index.end() || it->second != d) {
+                exact = false;
+                continue;
+            }
+            indexedDropped.push_back(d);
+            core.index.erase(it);
+        }
+        core.indexedElements = core.indexedElements - dropped.size() + r.made.size();
+        if (exact)
+            for (Element* m : r.made)
+                if (!core.index.emplace(m->path, m).second) {
+                    exact = false;
+                    break;
+                }
+    }
+    if (!exact || core.index.size() != core.indexedElements) indexAfresh(core);
+    std::vector<std::pair<std::string_view, Element*>> gone;
+    for (Element* d : indexedDropped)
+        if (!core.index.count(d->path)) gone.emplace_back(d->path, d);
+    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [pathView, e] : gone) {
+        const std::string path(pathView);
+        if (auto t = core.tasks.find(path); t != core.tasks.end()) {
+            TaskHandle h = t->second;
+            core.tasks.erase(t);
+            core.pending.push_back([h] { h.cancel(); });
+        }
+        if (const Attrs* a = attrsOf(*e)) {
+            if (a->disappear) core.pending.push_back(a->disappear);
+            if (a->transition)
+                core.motion.push_back({MotionRecord::Kind::removal, path, a->axIdentifier.value_or(""), core.pendingAnimation, a->transition});
+        }
+        const std::string slotsOf = path + '\x1f';
+        for (auto it = core.slots.lower_bound(slotsOf); it != core.slots.end() && it->first.starts_with(slotsOf);)
+            it = core.slots.erase(it);
+        core.anchorReaders.erase(path);
+        core.readerOrigins.erase(path);
+        core.reportedSizes.erase(path);
+    }
+    replaced.clear();
+    core.dirtyPaths = std::move(core.dirtiedWhileResolving);
+    core.dirtiedWhileResolving.clear();
+    core.pendingAnimation.reset();
+    core.fitted.clear();
+    if (core.changedWhileResolving || readsOutside) core.everyPathDirty = core.dirty = true;
+    return true;
+}
+
+// Runs the calls a resolve left, then resolves in place what they changed, before anything lays the tree out.
+void settle(HostCore& core) {
+    ++core.settling;
+    runPending(core);
+    for (int round = 0; round < 6 && core.dirty && resolveDirty(core); ++round) runPending(core);
+    --core.settling;
+    if (std::exchange(core.toldWhileSettling, false) && (core.dirty || core.layoutPending)) core.tellHandler();
+}
+
 // Brings each requested identity to its scroll view's top (or bottom/centre by the anchor's y).
 void applyScrolls(HostCore& core, Layouter& l) {
     auto requests = std::move(core.scrollRequests);
@@ -809,7 +957,7 @@ const Environment& Host::environmentValue() const { return m_core->env; }
 
 void Host::resolve() {
     resolveCore(*m_core);
-    runPending(*m_core);
+    settle(*m_core);
 }
 
 Size Host::layout(Size size) {

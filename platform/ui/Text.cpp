@@ -363,10 +363,20 @@ TextMetrics measureText(const TextRecipe& desc, std::optional<double> width) {
     std::string key = measureKey(desc, width);
     if (const TextMetrics* known = cache.find(key)) return *known;
     // Not kept by reference: keep() may move the generation that holds it.
-    TextMetrics m = shapeAndMeasure(desc, width);
+    TextMetrics m;
+    // A stack measures a text unbounded, then offers it that width or more: a width the text's lines already
+    // fit in breaks no line and cuts nothing short (within its line limit), so it is set as it is unbounded.
+    const TextMetrics* unbounded = width && !std::isinf(*width) ? cache.find(measureKey(desc, std::nullopt)) : nullptr;
+    if (unbounded && unbounded->size.width <= *width && !unbounded->truncated &&
+        (!desc.lineLimit || unbounded->lines <= std::max(1, *desc.lineLimit)))
+        m = *unbounded;
+    else
+        m = shapeAndMeasure(desc, width);
     cache.keep(key, m);
     return m;
 }
+
+TextMetrics measureTextAfresh(const TextRecipe& desc, std::optional<double> width) { return shapeAndMeasure(desc, width); }
 
 int unknownGlyphs(const TextRecipe& desc) {
     PangoLayout* layout = pango_layout_new(measuringContext());

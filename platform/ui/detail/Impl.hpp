@@ -109,6 +109,10 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     };
     std::optional<Press> press;
     int resolving = 0;                             // inside resolveCore
+    // Running the calls a resolve left: the changes they make are resolved before the tree is laid out, so the
+    // window hears of them only if they are still to resolve afterwards.
+    int settling = 0;
+    bool toldWhileSettling = false;
     bool changedWhileResolving = false;
     std::map<std::string, Size> readerSizes;      // GeometryReader paths -> offered size
     std::map<std::string, Size> reportedSizes;    // onGeometryChange paths -> last reported size
@@ -687,6 +691,7 @@ struct TextMetrics {
 };
 TextRecipe textRecipeFor(const std::vector<Text::Run>& runs, const Environment& env);
 TextMetrics measureText(const TextRecipe& desc, std::optional<double> width);
+TextMetrics measureTextAfresh(const TextRecipe& desc, std::optional<double> width);   // shaped now, not kept
 void drawText(cairo_t* cr, const TextRecipe& desc, const Rect& frame, const Rgba& color, ColorScheme scheme);
 // Everything drawing the text at a width reads, as bytes.
 std::string textDrawKey(const TextRecipe& desc, double width, ColorScheme scheme);

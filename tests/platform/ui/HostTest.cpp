@@ -289,6 +289,123 @@ TEST(Host, TheIndexKeptAcrossResolvesIsTheTreesOwn) {
     same("a new root");
 }
 
+// Takes up its state as it appears, as the running badge on an avatar does; once up it shows one more of itself.
+struct Bouncer {
+    std::string name;
+    int more = 0;
+    bool operator==(const Bouncer&) const = default;
+    ui::View body(ui::Context& ctx) const {
+        auto up = ctx.state<bool>("up", false);
+        std::vector<ui::View> parts{ui::Text(name + (up.get() ? " up" : " down"))
+                                        .scaleEffect(1, up.get() ? 1.5 : 1, ui::UnitPoint::bottom())
+                                        .animation(ui::Animation::standard(), up.get())};
+        if (more > 0 && up.get()) parts.push_back(ui::view(Bouncer{name + "+", more - 1}));
+        return ui::HStack(ui::VAlign::bottom, 2, parts).onAppear([up] { up.set(true); });
+    }
+};
+struct Bouncers {
+    platform::observe::Published<std::vector<std::string>>* ids;
+    int* disappeared;
+    ui::View body(ui::Context&) const {
+        auto* gone = disappeared;
+        return ui::VStack({ui::Text("head"),
+                           ui::ForEach(ids->get(), [](const std::string& s) { return s; },
+                                       [gone](const std::string& s) {
+                                           return ui::view(Bouncer{s, 1}).onDisappear([gone] { ++*gone; }).accessibilityIdentifier("b-" + s);
+                                       }),
+                           ui::view(Counter{"c"})});
+    }
+};
+
+// What views change of their own state as they appear is resolved before the tree is laid out: the window is
+// told of a change once, not again from within its own redraw, and the tree, its index, the appearances and the
+// motion are what a whole second resolve gave.
+TEST(Host, StateViewsSetAsTheyAppearIsResolvedBeforeTheLayout) {
+    platform::observe::Published<std::vector<std::string>> ids{std::vector<std::string>{"a", "b"}};
+    int disappeared = 0;
+    ui::Host h(ui::view(Bouncers{&ids, &disappeared}));
+    int heard = 0, depth = 0, deepest = 0;
+    h.setInvalidationHandler([&] {
+        ++heard;
+        deepest = std::max(deepest, ++depth);
+        h.update();
+        --depth;
+    });
+    h.layout({300, 0});
+    auto& core = ui::detail::HostAccess::core(h);
+    auto motionOf = [](const std::vector<ui::MotionRecord>& log) {
+        std::vector<std::string> out;
+        for (const auto& m : log)
+            out.push_back(std::to_string(int(m.kind)) + " " + m.path + " " + m.name + (m.animation ? " animated" : ""));
+        return out;
+    };
+    int taps = 0;
+    auto same = [&](const std::string& step, const std::vector<std::string>& risen, std::vector<std::string> expected = {}) {
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(h.needsUpdate());
+        int freshGone = 0;
+        ui::Host fresh(ui::view(Bouncers{&ids, &freshGone}));
+        fresh.layout({300, 0});
+        for (int i = 0; i < taps; ++i) ASSERT_TRUE(fresh.tap(ui::byId("add")));
+        EXPECT_EQ(h.dump(), fresh.dump());
+        EXPECT_EQ(h.texts(), fresh.texts());
+        std::unordered_map<std::string_view, ui::detail::Element*> index;
+        size_t count = 0;
+        std::function<void(ui::detail::Element*)> visit = [&](ui::detail::Element* e) {
+            ++count;
+            index.emplace(e->path, e);
+            for (auto& c : e->children) visit(c.get());
+        };
+        visit(core.tree.get());
+        EXPECT_EQ(core.indexedElements, count);
+        EXPECT_TRUE(core.index == index);
+        // Each risen bouncer: its state set as it appeared, then its bars' implicit animation.
+        std::vector<std::string> seen = motionOf(h.motion());
+        for (const auto& name : risen) {
+            const ui::detail::Element* e = h.find(ui::byText(name + " up")).element();
+            while (e && !e->as<ui::detail::ComponentBase>()) e = e->parent;
+            ASSERT_TRUE(e) << name;
+            expected.push_back("0 " + e->path + " up");
+            std::function<const ui::detail::Element*(const ui::detail::Element*)> bars = [&](const ui::detail::Element* x) -> const ui::detail::Element* {
+                if (x->as<ui::detail::ImplicitAnimationNode>()) return x;
+                for (auto& c : x->children)
+                    if (!c->as<ui::detail::ComponentBase>())
+                        if (auto* found = bars(c.get())) return found;
+                return nullptr;
+            };
+            const ui::detail::Element* animated = bars(e);
+            ASSERT_TRUE(animated) << name;
+            expected.push_back("1 " + animated->path + "  animated");
+        }
+        std::vector<std::string> sortedSeen = seen, sortedExpected = expected;
+        std::sort(sortedSeen.begin(), sortedSeen.end());
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ(sortedSeen, sortedExpected);
+        h.clearMotion();
+    };
+    same("first", {"a", "b", "a+", "b+"});
+    EXPECT_EQ(h.find(ui::byId("b-a")).text(), "a up a+ up");
+    const int first = heard;
+    ids.set({"a", "b", "c"});
+    same("a row added", {"c", "c+"});
+    EXPECT_EQ(heard, first + 1) << "told once of the change";
+    EXPECT_EQ(deepest, 1) << "and never again from within its redraw";
+    ids.set({"c", "a"});
+    same("one taken out, one moved", {});
+    EXPECT_EQ(disappeared, 1);
+    ASSERT_TRUE(h.tap(ui::byId("add")));
+    ++taps;
+    same("a state that no appearance sets", {}, {"0 0:Bouncers/body/2:Counter count"});
+    EXPECT_EQ(h.find(ui::byId("value")).text(), "c 1");
+    ids.set({"d", "c", "e", "a"});
+    same("two added around the kept", {"d", "e", "d+", "e+"});
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(disappeared, 1);
+    ids.set({});
+    same("all gone", {});
+    EXPECT_EQ(disappeared, 5);
+}
+
 // A scroll asked for through a reader moves the content and lays it out again: the window hears of it each time,
 // and nothing is resolved for it.
 TEST(Host, AScrollAskedForIsLaidOutWithoutAResolve) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/Host.hpp"
+#include "platform/ui/detail/Impl.hpp"
 
 namespace {
 
@@ -82,6 +83,51 @@ TEST(TextLines, ARowAlignsOnTheLastBaselineWhenAskedTo) {
     const double lineHeight = last.find(ui::byId("lines")).frame().height / 3;
     EXPECT_NEAR(*last.find(ui::byId("x")).baseline(), *first.find(ui::byId("x")).baseline() + 2 * lineHeight, 1.5);
     EXPECT_NEAR(last.find(ui::byId("x")).frame().maxY(), last.find(ui::byId("lines")).frame().maxY(), 1.5);
+}
+
+// A text offered the width it takes unbounded, or more, is measured as pango sets it at that width: the same
+// size, lines, baselines and cut, whether the measure was kept from the unbounded one or shaped afresh.
+TEST(TextLines, AWidthTheTextAlreadyFitsMeasuresAsShapedAtThatWidth) {
+    namespace d = ui::detail;
+    struct Case {
+        const char* name;
+        std::vector<ui::Text::Run> runs;
+        std::optional<int> lineLimit;
+        ui::TextAlignment alignment = ui::TextAlignment::leading;
+    };
+    const ui::Font body = ui::Font::system(13);
+    const Case cases[] = {
+        {"one line", {{"Session 12 fix the login redirect"}}, std::nullopt},
+        {"a trailing space", {{"Login "}}, std::nullopt},
+        {"empty", {{""}}, std::nullopt},
+        {"Chinese", {{"等待回答 Claude 的会话"}}, std::nullopt},
+        {"two paragraphs", {{"first line\nand a second, longer line"}}, std::nullopt},
+        {"two paragraphs, one line allowed", {{"first line\nsecond line"}}, 1},
+        {"three paragraphs, two allowed", {{"a\nb\nc"}}, 2},
+        {"one line allowed", {{"step 4 of tune the cache"}}, 1},
+        {"centred lines", {{"short\na much longer line"}}, std::nullopt, ui::TextAlignment::center},
+        {"trailing lines", {{"short\na much longer line"}}, 3, ui::TextAlignment::trailing},
+        {"runs of their own", {{"Codex ", body.bold()}, {"running", std::nullopt, ui::Weight::medium}}, 1},
+    };
+    for (const Case& c : cases) {
+        d::TextRecipe recipe;
+        recipe.runs = c.runs;
+        recipe.font = body;
+        recipe.lineLimit = c.lineLimit;
+        recipe.alignment = c.alignment;
+        const d::TextMetrics unbounded = d::measureText(recipe, std::nullopt);
+        const double w = unbounded.size.width;
+        for (double width : {w, w + 0.01, w + 0.5, w + 40, 1000.0, w - 1, w / 2}) {
+            if (width < 0) continue;
+            const d::TextMetrics kept = d::measureText(recipe, width), shaped = d::measureTextAfresh(recipe, width);
+            const std::string at = std::string(c.name) + " at " + std::to_string(width);
+            EXPECT_EQ(kept.size, shaped.size) << at;
+            EXPECT_EQ(kept.baseline, shaped.baseline) << at;
+            EXPECT_EQ(kept.lastBaseline, shaped.lastBaseline) << at;
+            EXPECT_EQ(kept.lines, shaped.lines) << at;
+            EXPECT_EQ(kept.truncated, shaped.truncated) << at;
+        }
+    }
 }
 
 }  // namespace
