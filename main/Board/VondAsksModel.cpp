@@ -153,6 +153,7 @@ struct VondAsksModel::Reading {
     std::shared_ptr<const std::string> bytes;
     double readAt = 0;
     bool same = false;   // the bytes the published snapshot came from
+    bool asked = false;  // read again on purpose (after a command): published even when nothing in it changed
     std::optional<VondAsksSnapshot> next;
 };
 
@@ -166,6 +167,7 @@ VondAsksModel::Reading VondAsksModel::readBoard(const std::string& path, std::sh
     if (!r.read.ok()) return r;
     r.bytes = std::make_shared<const std::string>(std::move(r.read.bytes));
     r.same = published && *r.bytes == *published && !decodeSame;
+    r.asked = decodeSame;
     if (!r.same && document.parse(*r.bytes)) r.next = VondAsksSnapshot::decode(document.root());
     return r;
 }
@@ -237,7 +239,7 @@ void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> pat
     m_failed.reset();
     const auto& current = snapshot.get();
     // Written again with nothing new in it (the same board in other bytes): the views have nothing new to show.
-    if (current && !patched && *current == *r.next) {
+    if (current && !patched && !r.asked && *current == *r.next) {
         m_bytes = std::move(r.bytes);
         m_trusted = version;
         setLoadError(false);
