@@ -588,6 +588,29 @@ void indexAfresh(HostCore& core) {
     core.indexed = true;
 }
 
+// What left the tree (dropped elements the index no longer holds), in path order, as their disappear calls run:
+// its tasks cancelled, its disappear calls and removals queued, and `also` for each path.
+void leaveTree(HostCore& core, const std::vector<Element*>& indexedDropped, const std::function<void(const std::string&)>& also) {
+    std::vector<std::pair<std::string_view, Element*>> gone;
+    for (Element* d : indexedDropped)
+        if (!core.index.count(d->path)) gone.emplace_back(d->path, d);
+    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [pathView, e] : gone) {
+        const std::string path(pathView);
+        if (auto t = core.tasks.find(path); t != core.tasks.end()) {
+            TaskHandle h = t->second;
+            core.tasks.erase(t);
+            core.pending.push_back([h] { h.cancel(); });
+        }
+        if (const Attrs* a = attrsOf(*e)) {
+            if (a->disappear) core.pending.push_back(a->disappear);
+            if (a->transition)
+                core.motion.push_back({MotionRecord::Kind::removal, path, a->axIdentifier.value_or(""), core.pendingAnimation, a->transition});
+        }
+        also(path);
+    }
+}
+
 void resolveCore(HostCore& core) {
     if (!core.indexed) indexAfresh(core);
     core.indexed = false;   // until this resolve has put the new tree's index in place
@@ -646,24 +669,7 @@ void resolveCore(HostCore& core) {
         collect(root.get(), core.index);
     }
     core.indexed = true;
-    // What left the tree, in path order (its disappear calls run in that order).
-    std::vector<std::pair<std::string_view, Element*>> gone;
-    for (Element* d : indexedDropped)
-        if (!core.index.count(d->path)) gone.emplace_back(d->path, d);
-    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [pathView, e] : gone) {
-        const std::string path(pathView);
-        if (auto t = core.tasks.find(path); t != core.tasks.end()) {
-            TaskHandle h = t->second;
-            core.tasks.erase(t);
-            core.pending.push_back([h] { h.cancel(); });
-        }
-        if (const Attrs* a = attrsOf(*e)) {
-            if (a->disappear) core.pending.push_back(a->disappear);
-            if (a->transition)
-                core.motion.push_back({MotionRecord::Kind::removal, path, a->axIdentifier.value_or(""), core.pendingAnimation, a->transition});
-        }
-    }
+    leaveTree(core, indexedDropped, [](const std::string&) {});
     core.tree = std::move(root);
     for (auto it = core.slots.begin(); it != core.slots.end();) {
         if (!core.index.count(it->second->path)) it = core.slots.erase(it);
@@ -787,29 +793,14 @@ bool resolveDirty(HostCore& core) {
                 }
     }
     if (!exact || core.index.size() != core.indexedElements) indexAfresh(core);
-    std::vector<std::pair<std::string_view, Element*>> gone;
-    for (Element* d : indexedDropped)
-        if (!core.index.count(d->path)) gone.emplace_back(d->path, d);
-    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [pathView, e] : gone) {
-        const std::string path(pathView);
-        if (auto t = core.tasks.find(path); t != core.tasks.end()) {
-            TaskHandle h = t->second;
-            core.tasks.erase(t);
-            core.pending.push_back([h] { h.cancel(); });
-        }
-        if (const Attrs* a = attrsOf(*e)) {
-            if (a->disappear) core.pending.push_back(a->disappear);
-            if (a->transition)
-                core.motion.push_back({MotionRecord::Kind::removal, path, a->axIdentifier.value_or(""), core.pendingAnimation, a->transition});
-        }
+    leaveTree(core, indexedDropped, [&core](const std::string& path) {
         const std::string slotsOf = path + '\x1f';
         for (auto it = core.slots.lower_bound(slotsOf); it != core.slots.end() && it->first.starts_with(slotsOf);)
             it = core.slots.erase(it);
         core.anchorReaders.erase(path);
         core.readerOrigins.erase(path);
         core.reportedSizes.erase(path);
-    }
+    });
     replaced.clear();
     core.dirtyPaths = std::move(core.dirtiedWhileResolving);
     core.dirtiedWhileResolving.clear();
