@@ -150,6 +150,7 @@ void AwayGuard::newEventTag() {
 }
 
 void AwayGuard::start() {
+    m_shutDown = false;
     running = this;
     WildOnThisMac::shared().registerShortcut();
     loadPresence();
@@ -173,6 +174,13 @@ void AwayGuard::start() {
 
 void AwayGuard::shutdown() {
     ++shutdowns;
+    // Ended for good: no later tick, retry or hot key raises a cover or starts a watch that would outlive it.
+    m_shutDown = true;
+    if (running == this) running = nullptr;
+    m_timer.invalidate();
+    m_pendingCover = lp::Task();
+    m_coverPending = false;
+    m_watcherRestart = lp::Task();
     platform::appkit::SystemProbes::shared().stopWatchingSleep();
     if (m_guard) m_guard->process.closeStdin();
     if (m_watcher) {
@@ -292,7 +300,7 @@ void AwayGuard::tick() {
 // ---- the cover -------------------------------------------------------------------------------------------------
 
 void AwayGuard::raiseGuard(bool manual, double grace) {
-    if (!manual && !autoCover()) return;
+    if (m_shutDown || (!manual && !autoCover())) return;
     bool operating = taskActive();
     // A kernel run already under way keeps the tag it was given; otherwise each cover has a new one, and the
     // input watch is started afresh with it.
@@ -488,7 +496,7 @@ std::optional<std::string> AwayGuard::coverNow(bool manual, double grace) {
 // ---- the input watch -------------------------------------------------------------------------------------------
 
 void AwayGuard::startWatcher() {
-    if (m_watcher) return;
+    if (m_watcher || m_shutDown) return;
     lp::ProcessOptions o;
     o.executable = KernelPaths::driver();
     o.args = {"watch-input"};
@@ -519,6 +527,7 @@ void AwayGuard::watcherLaunchFailed(const std::string& why) {
 void AwayGuard::watcherEnded(const std::shared_ptr<Child>& child, lp::Termination) {
     if (child != m_watcher) return;
     m_watcher.reset();
+    if (m_shutDown) return;   // ended as asked: no failure, no new watch
     // A cover that failed keeps its own reason: the watch says only what is its own.
     if (m_fault != Fault::cover)
         fail(Fault::watch, UILanguage::pick("看不到键盘和鼠标有没有动，检查辅助功能权限",

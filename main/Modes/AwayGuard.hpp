@@ -166,6 +166,7 @@ private:
     bool m_asleep = false;
     std::optional<bool> m_sentOperating;
     bool m_coverPending = false;
+    bool m_shutDown = false;
     platform::loop::Task m_pendingCover;
     platform::loop::Task m_coverStartLimit;
     platform::loop::Task m_watcherRestart;

@@ -453,6 +453,7 @@ TEST_F(AwayGuardTest, ClockJumpsOfADayTable) {
         double jump;
     } cases[] = {{"a day ahead", 86400}, {"a day back", -86400}};
     for (const auto& c : cases) {
+        ASSERT_FALSE(world.deskLocked()) << c.name;
         auto g = started();
         ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
         ASSERT_TRUE(covered(*g)) << c.name;
@@ -461,6 +462,7 @@ TEST_F(AwayGuardTest, ClockJumpsOfADayTable) {
         EXPECT_EQ(g->state.get(), AwayGuard::State::covered) << c.name;
         EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now()))) << c.name;
         endCover(*g);
+        g.reset();
         // After the cover, the next idle cover comes after the away delay, not a day later.
         auto h = started();
         EXPECT_LE(h->lastSeenAt(), world.clock.now()) << c.name;
@@ -472,6 +474,37 @@ TEST_F(AwayGuardTest, ClockJumpsOfADayTable) {
         } else {
             h->shutdown();
         }
+        EXPECT_TRUE(ModesWorld::until([&] { return !h->watcherRunning(); })) << c.name;
+    }
+}
+
+// Shut down (the application ends), the guard starts nothing again: no new input watch after the watch's
+// restart wait, no idle cover after the away delay, no cover for the hot key. A cover raised then would lock the
+// desktop after the application has gone.
+TEST_F(AwayGuardTest, AShutDownGuardStartsNothingAgainTable) {
+    struct Case {
+        const char* name;
+        bool covered;
+    } cases[] = {{"shut down while present", false}, {"shut down while covered", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = started();
+        if (c.covered) {
+            ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+            ASSERT_TRUE(covered(*g));
+        }
+        g->shutdown();
+        // Both children end on their own: the clock moves only after they said so.
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning() && !g->watcherRunning(); }));
+        world.lockSession(false);
+        advance(30 + 600);
+        EXPECT_FALSE(g->watcherRunning());
+        EXPECT_FALSE(g->guardRunning());
+        EXPECT_EQ(ak::HotKey::press(37, 0x1900), 0);
+        world.clock.advance(0);
+        EXPECT_FALSE(g->guardRunning());
+        EXPECT_FALSE(AwayGuard::running);
+        EXPECT_FALSE(world.deskLocked());
     }
 }
 
