@@ -136,7 +136,7 @@ public:
         std::optional<MenuBar> menuBar;
     };
     // Draws a window's content (the world file's "content") into width x height RGBA pixels; imageLoads tells
-    // whether an image file decodes; compose draws a scene (width x height straight RGBA); png encodes a picture.
+    // whether an image file decodes (and why not, when it is refused for its size, for the desktop's log); compose draws a scene (width x height straight RGBA); png encodes a picture.
     // Without them, windows show their fill only, no image loads, a scene is laid without shadows, frost or
     // menu bar, and the screen cannot be written as a picture. Content laid out in points (the screen cover) is
     // drawn at `scale` pixels a point, over `behind` (the picture under the window, width x height RGBA) when the
@@ -145,9 +145,13 @@ public:
         double scale = 1;
         const std::string* behind = nullptr;
     };
+    struct ImageCheck {
+        bool loads = false;
+        std::string refusal;   // said in the desktop's log when not empty
+    };
     struct Renderer {
         std::function<std::string(const Json& content, int width, int height, const Surroundings& around)> draw;
-        std::function<bool(const std::string& path)> imageLoads;
+        std::function<ImageCheck(const std::string& path)> imageLoads;
         std::function<std::string(const Scene& scene)> compose;
         std::function<std::string(const std::string& rgba, int width, int height)> png;
     };

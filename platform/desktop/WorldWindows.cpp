@@ -82,6 +82,16 @@ std::optional<std::string> contentProblem(const Json& c) {
     return std::nullopt;
 }
 
+// The picture files a content names: its image, the cover's face, picture and icon.
+std::vector<std::string> picturesNamed(const Json& content) {
+    std::vector<std::string> out;
+    if (auto v = b::str(content, "image")) out.push_back(*v);
+    if (const Json* cover = b::object(content, "cover"))
+        for (const char* k : {"face", "picture", "icon"})
+            if (auto v = b::str(*cover, k)) out.push_back(*v);
+    return out;
+}
+
 // Every member of a shape that is given, checked whole before any is taken.
 std::optional<std::string> shapeProblem(const Json& s) {
     if (const Json* f = b::nonNull(s, "frame"))
@@ -661,6 +671,18 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
     auto ours = [&](const Json& w) {
         return mine(w) || (c.pid > 0 && b::has(w, "$connection") && b::strictInt(w, "pid") == int64_t(c.pid));
     };
+    // A named picture refused for its size is drawn as none; the window is made all the same, and the refusal
+    // said in the desktop's log. Only pictures the window did not name already are looked at.
+    auto pictureRefusal = [&](const Json& content, const Json& before) -> std::optional<std::string> {
+        if (!m_renderer.imageLoads) return std::nullopt;
+        const auto known = picturesNamed(before);
+        for (const auto& path : picturesNamed(content)) {
+            if (std::find(known.begin(), known.end(), path) != known.end()) continue;
+            auto check = m_renderer.imageLoads(path);
+            if (!check.loads && !check.refusal.empty()) return check.refusal;
+        }
+        return std::nullopt;
+    };
     auto connectionBytes = [&] {
         int64_t bytes = 0;
         for (const auto& w : windowsList()) {
@@ -698,7 +720,8 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         const Json content = w.value("content", Json::object());
         auto image = b::str(content, "image");
         if (const Json* cover = b::object(content, "cover"); cover && !image) image = b::str(*cover, "face");
-        if (image) imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image);
+        if (image) imageLoaded = m_renderer.imageLoads && m_renderer.imageLoads(*image).loads;
+        const auto refusal = pictureRefusal(content, Json::object());
         Json& list = windowsList();
         list.insert(list.begin(), w);  // in front of everything
         Json logged = w;
@@ -706,7 +729,9 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         logged.erase("$elements");
         record(c, "windowCreate", logged);
         if (b::has(w, "$elements")) rebuildClientApp(c.connection);
-        return winOk(Json{{"number", w["number"]}, {"imageLoaded", imageLoaded}});
+        Json made = winOk(Json{{"number", w["number"]}, {"imageLoaded", imageLoaded}});
+        if (refusal) made["$log"] = "windows.create: " + *refusal;
+        return made;
     }
 
     if (o == "windows.update" || o == "windows.close" || o == "windows.shape" || o == "windows.draw") {
@@ -735,9 +760,12 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
             probe.erase("$elements");
             probe["content"] = *content;
             if (auto problem = checkWorldMember("windows", Json::array({probe}))) return refused("windows.update: " + *problem);
+            const auto refusal = pictureRefusal(*content, w->value("content", Json::object()));
             (*w)["content"] = *content;
             record(c, "windowUpdate", Json{{"number", *number}, {"content", *content}});
-            return winOk(true);
+            Json updated = winOk(true);
+            if (refusal) updated["$log"] = "windows.update: " + *refusal;
+            return updated;
         }
         if (o == "windows.shape") {
             if (auto problem = shapeProblem(args)) return refused("windows.shape: " + *problem);

@@ -66,11 +66,22 @@ cairo_surface_t* loadPicture(const std::string& path) {
     return platform::ui::decodePicture(*bytes);
 }
 
-bool pictureTaken(const std::string& path) {
+PictureCheck checkPicture(const std::string& path) {
     auto head = b::readRange(path, 0, kHeaderBytes);
-    if (!head || !sizeTaken(claimedSize(*head))) return false;
+    if (!head) return {};
+    auto size = claimedSize(*head);
+    if (!sizeTaken(size)) {
+        // A picture too large to decode is said; one that is no picture, or lies about its size, just loads nothing.
+        if (size && size->first > 0 && size->second > 0)
+            return {false, "the picture " + path + " is " + std::to_string(size->first) + " x " + std::to_string(size->second) +
+                               " pixels, more than " + std::to_string(kMostPixels) + " or " + std::to_string(kMostSide) +
+                               " a side"};
+        return {};
+    }
     auto past = b::readRange(path, int64_t(kMostBytes), 1);   // a byte past the most it reads
-    return past && past->empty();
+    if (!past) return {};
+    if (!past->empty()) return {false, "the picture " + path + " is larger than " + std::to_string(kMostBytes >> 20) + " MB"};
+    return {true, ""};
 }
 
 void drawFitted(cairo_t* cr, cairo_surface_t* picture, double x, double y, double width, double height) {

@@ -10,8 +10,13 @@ namespace desktopd {
 // A PNG or JPEG file: only a regular file of bounded size and bounded pixels, read without waiting (a FIFO or a
 // device there would hold the desktop of every process). Null when it does not load; the caller destroys it.
 cairo_surface_t* loadPicture(const std::string& path);
-// Whether loadPicture takes the file, as far as its header tells (it is not decoded: that waits for its drawing).
-bool pictureTaken(const std::string& path);
+// Whether loadPicture takes the file, as far as its header tells (it is not decoded: that waits for its drawing),
+// and, for a picture refused for its size, why.
+struct PictureCheck {
+    bool loads = false;
+    std::string refusal;
+};
+PictureCheck checkPicture(const std::string& path);
 
 // Draws a picture fitted inside the box (its proportions kept, centred), scaled up or down.
 void drawFitted(cairo_t* cr, cairo_surface_t* picture, double x, double y, double width, double height);

@@ -85,7 +85,10 @@ std::string draw(const Json& content, int width, int height, const platform::des
 }
 
 // Told from the picture's header: decoding it here would hold every client while a window is made.
-bool imageLoads(const std::string& path) { return pictureTaken(path); }
+platform::desktop::World::ImageCheck imageLoads(const std::string& path) {
+    auto check = checkPicture(path);
+    return {check.loads, check.refusal};
+}
 
 }  // namespace
 

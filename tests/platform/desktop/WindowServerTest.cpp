@@ -597,6 +597,80 @@ TEST(Desktopd, AClientRefusedAgainAndAgainFillsNoLog) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 17) << errors;
 }
 
+// A picture a window's content names that is too large to decode (over 16 million pixels, or over 8192 a side,
+// as its header claims) is refused: the window is made or changed and drawn without it, the refusal is one line
+// in the desktop's log, and the desktop serves everyone on. A picture it named before is not said again.
+TEST(Desktopd, APictureOverSixteenMillionPixelsIsRefusedWithOneLine) {
+    const std::string home = b::Env::get("HOME").value_or("/tmp");
+    // Only the header: the size it claims is all the desktop reads before drawing.
+    auto pngClaiming = [&](const std::string& name, uint32_t w, uint32_t h) {
+        std::string png = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0d", 4) + "IHDR";
+        for (uint32_t v : {w, h})
+            for (int k = 3; k >= 0; --k) png += char((v >> (8 * k)) & 0xff);
+        png += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+        const std::string path = home + "/" + name;
+        EXPECT_TRUE(b::writeAtomic(path, png));
+        return path;
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        bool cover;       // named as the cover's face, not as the content's image
+        bool refused;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"20 million pixels", pngClaiming("wide.png", 5000, 4000), false, true, "is 5000 x 4000 pixels, more than 16777216"},
+        {"one row past 16,777,216 pixels as a face", pngClaiming("face.png", 4096, 4097), true, true, "is 4096 x 4097 pixels"},
+        {"8193 pixels a side", pngClaiming("tall.png", 8193, 16), false, true, "is 8193 x 16 pixels"},
+        {"4096 x 4096", pngClaiming("limit.png", 4096, 4096), false, false, ""},
+    };
+    DesktopWorld world(serverWorld());
+    Raw painter(world.socket());
+    ASSERT_TRUE(painter.send("{\"op\":\"hello\",\"args\":{\"program\":\"painter\"}}\n"));
+    size_t asked = 1, said = 0;
+    auto ask = [&](const std::string& op, const Json& args) {
+        EXPECT_TRUE(painter.send(Json{{"op", op}, {"args", args}}.dump() + "\n"));
+        EXPECT_TRUE(painter.await(++asked));
+        auto lines = painter.got;
+        lines.pop_back();
+        return b::parse(lines.substr(lines.rfind('\n') + 1)).value_or(Json());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json content = c.cover ? Json{{"cover", {{"title", "Away"}, {"face", c.path}}}} : Json{{"image", c.path}, {"fill", "#2040d0"}};
+        Json made = ask("windows.create", Json{{"frame", frame(0, 0, 200, 200)}, {"content", content}});
+        ASSERT_EQ(made["ok"], true) << made.dump();
+        EXPECT_EQ(made["result"]["imageLoaded"], !c.refused);
+        EXPECT_FALSE(made.contains("$log"));
+        std::string errors = world.errors();
+        said += c.refused;
+        EXPECT_EQ(size_t(std::count(errors.begin(), errors.end(), '\n')), said) << errors;
+        if (c.refused) {
+            EXPECT_NE(errors.find("refused client pid"), std::string::npos) << errors;
+            EXPECT_NE(errors.find("(painter): windows.create: the picture " + c.path + " " + c.said), std::string::npos) << errors;
+        }
+        // The same picture again on the window is not news; the window is still its own and drawn.
+        Json again = ask("windows.update", Json{{"number", made["result"]["number"]}, {"content", content}});
+        EXPECT_EQ(again["ok"], true) << again.dump();
+        errors = world.errors();
+        EXPECT_EQ(size_t(std::count(errors.begin(), errors.end(), '\n')), said) << errors;
+        EXPECT_FALSE(world.client().runningApps().empty()) << "the desktop still answers the others";
+    }
+    // A window changed to show a picture too large: refused the same way, said as a change.
+    const std::string huge = pngClaiming("huge.png", 60000, 60000);
+    Json made = ask("windows.create", Json{{"frame", frame(0, 0, 100, 100)}, {"content", {{"fill", "#2040d0"}}}});
+    Json changed = ask("windows.update", Json{{"number", made["result"]["number"]}, {"content", {{"image", huge}, {"fill", "#2040d0"}}}});
+    EXPECT_EQ(changed["ok"], true) << changed.dump();
+    std::string errors = world.errors();
+    EXPECT_NE(errors.find("windows.update: the picture " + huge + " is 60000 x 60000 pixels"), std::string::npos) << errors;
+    // Drawn as its fill alone.
+    auto shot = world.client().call("capture.screenshot", Json{{"window", made["result"]["number"]}, {"width", 20}, {"height", 20}});
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(pixelAt(b::base64Decode(b::str(*shot, "rgba").value_or("")).value_or(""), 20, 10, 10), 0x2040d0u);
+    EXPECT_EQ(::kill(world.pid(), 0), 0);
+}
+
 // The live picture: written by the desktop after a change, at most once a second, whole; a path it cannot
 // write to is said once.
 TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
