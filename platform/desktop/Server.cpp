@@ -87,6 +87,7 @@ struct Server::Impl {
         bool said = false;    // its drop was said in the log
         bool waiting = false; // for a picture of the screen: its next requests wait their turn
         bool garbled = false; // sent a line that is no request: said once
+        size_t parsing = 0;   // the bytes of its line being parsed beside the loop
         std::set<std::string> refusalsSaid;   // each refusal said once, and only so many
     };
     std::map<int, Client> clients;
@@ -109,18 +110,19 @@ struct Server::Impl {
         std::chrono::steady_clock::duration took{};
         int done[2] = {-1, -1};
     } writer;
-    // The pictures that clients ask for (of the screen, captures), drawn on a thread of their own, each answer
-    // handed back to the loop for the client that asked (while it is still the same connection).
-    struct Painter {
+    // Work for a client done on a thread of its own (a picture drawn, a long line parsed), each result handed back
+    // to the loop for the client that asked (while it is still the same connection); that client waits for it.
+    template <class Result>
+    struct Beside {
         struct Job {
             int fd;
             uint64_t connection;
-            std::function<std::string()> answer;   // the answer's line
+            std::function<Result()> work;
         };
         struct Done {
             int fd;
             uint64_t connection;
-            std::string answer;
+            Result result;
         };
         std::thread thread;
         std::mutex mu;
@@ -129,8 +131,80 @@ struct Server::Impl {
         std::vector<Done> done;
         bool quitting = false;
         int pipe[2] = {-1, -1};
-    } painter;
-    void painterLoop();
+
+        bool start() {
+            if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+            thread = std::thread([this] { loop(); });
+            return true;
+        }
+        void loop() {
+            for (;;) {
+                Job job;
+                {
+                    std::unique_lock lock(mu);
+                    cv.wait(lock, [&] { return quitting || !jobs.empty(); });
+                    if (quitting) return;
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                Result result = job.work();
+                job.work = nullptr;   // what it held goes here, not on the loop
+                {
+                    std::lock_guard lock(mu);
+                    done.push_back({job.fd, job.connection, std::move(result)});
+                }
+                char c = 'd';
+                [[maybe_unused]] ssize_t n = ::write(pipe[1], &c, 1);
+            }
+        }
+        void push(int fd, uint64_t connection, std::function<Result()> work) {
+            {
+                std::lock_guard lock(mu);
+                jobs.push_back({fd, connection, std::move(work)});
+            }
+            cv.notify_all();
+        }
+        std::vector<Done> take() {
+            char buf[64];
+            while (::read(pipe[0], buf, sizeof buf) > 0) {
+            }
+            std::vector<Done> out;
+            std::lock_guard lock(mu);
+            std::swap(out, done);
+            return out;
+        }
+        // A client that went: its work is not done for nobody, and the others' does not wait behind it.
+        void cancel(uint64_t connection) {
+            std::deque<Job> cancelled;   // what they hold goes after the lock is let go
+            std::lock_guard lock(mu);
+            for (auto j = jobs.begin(); j != jobs.end();) {
+                if (j->connection != connection) {
+                    ++j;
+                    continue;
+                }
+                cancelled.push_back(std::move(*j));
+                j = jobs.erase(j);
+            }
+        }
+        void stop() {
+            if (thread.joinable()) {
+                {
+                    std::lock_guard lock(mu);
+                    quitting = true;
+                }
+                cv.notify_all();
+                thread.join();
+            }
+            for (int& fd : pipe) {
+                if (fd >= 0) ::close(fd);
+                fd = -1;
+            }
+        }
+    };
+    // The pictures that clients ask for (of the screen, captures): each answer's line.
+    Beside<std::string> painter;
+    // The long lines clients send, parsed: a huge one would hold every other client while it is read.
+    Beside<std::optional<Json>> parser;
     void startScreen();
     void screenDone();
     void writerLoop();
@@ -180,17 +254,8 @@ Server::Server(World world, std::string socketPath, std::string logPath) : m(new
 }
 
 Server::~Server() {
-    if (m->painter.thread.joinable()) {
-        {
-            std::lock_guard lock(m->painter.mu);
-            m->painter.quitting = true;
-        }
-        m->painter.cv.notify_all();
-        m->painter.thread.join();
-    }
-    for (int fd : m->painter.pipe) {
-        if (fd >= 0) ::close(fd);
-    }
+    m->painter.stop();
+    m->parser.stop();
     if (m->writer.thread.joinable()) {
         {
             std::lock_guard lock(m->writer.mu);
@@ -222,27 +287,6 @@ Server::~Server() {
 void Server::setMaxPending(size_t bytes) { m->maxPending = bytes; }
 void Server::setMaxHeld(size_t bytes) { m->maxHeld = bytes; }
 void Server::setScreenFile(std::string path) { m->screenPath = std::move(path); }
-
-void Server::Impl::painterLoop() {
-    for (;;) {
-        Painter::Job job;
-        {
-            std::unique_lock lock(painter.mu);
-            painter.cv.wait(lock, [&] { return painter.quitting || !painter.jobs.empty(); });
-            if (painter.quitting) return;
-            job = std::move(painter.jobs.front());
-            painter.jobs.pop_front();
-        }
-        std::string answer = job.answer();
-        job.answer = nullptr;
-        {
-            std::lock_guard lock(painter.mu);
-            painter.done.push_back({job.fd, job.connection, std::move(answer)});
-        }
-        char c = 'p';
-        [[maybe_unused]] ssize_t n = ::write(painter.pipe[1], &c, 1);
-    }
-}
 
 // What the screen shows now, handed to the writer.
 void Server::Impl::startScreen() {
@@ -397,11 +441,7 @@ bool Server::start(std::string* error) {
     if (::lstat(m->socketPath.c_str(), &st) == 0) m->socketInode = st.st_ino;
     if (::listen(m->listenFd, 64) != 0) return fail("listen");
     if (::pipe2(m->wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
-    if (::pipe2(m->painter.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
-    {
-        Impl* impl = m;
-        m->painter.thread = std::thread([impl] { impl->painterLoop(); });
-    }
+    if (!m->painter.start() || !m->parser.start()) return fail("pipe");
     if (!m->screenPath.empty()) {
         if (::pipe2(m->writer.done, O_CLOEXEC | O_NONBLOCK) != 0) return fail("pipe");
         Impl* impl = m;
@@ -444,19 +484,9 @@ int Server::run() {
         ::close(fd);
         m->clients.erase(it);
         m->world.disconnected(gone);
-        // Its picture is not drawn for nobody: the jobs of the clients still here wait behind it otherwise.
-        std::deque<Impl::Painter::Job> cancelled;   // what they hold goes after the lock is let go
-        {
-            std::lock_guard lock(m->painter.mu);
-            for (auto j = m->painter.jobs.begin(); j != m->painter.jobs.end();) {
-                if (j->connection != gone.connection) {
-                    ++j;
-                    continue;
-                }
-                cancelled.push_back(std::move(*j));
-                j = m->painter.jobs.erase(j);
-            }
-        }
+        // Its picture is not drawn, nor its line parsed, for nobody: the others' work waits behind it otherwise.
+        m->painter.cancel(gone.connection);
+        m->parser.cancel(gone.connection);
     };
 
     // One line for each run of refused connections.
@@ -471,94 +501,110 @@ int Server::run() {
     // An answer made beside the loop; the client's next requests wait for it.
     auto paintLater = [&](Impl::Client& client, std::function<std::string()> answer) {
         client.waiting = true;
-        {
-            std::lock_guard lock(m->painter.mu);
-            m->painter.jobs.push_back({client.fd, client.caller.connection, std::move(answer)});
-        }
-        m->painter.cv.notify_all();
+        m->painter.push(client.fd, client.caller.connection, std::move(answer));
     };
 
-    // The requests a client has sent, answered in turn.
+    // One request of a client (none: its line is no JSON), answered; or handed on, and then its next ones wait.
+    auto respond = [&](Impl::Client& client, const std::optional<Json>& request) {
+        Json answer;
+        std::string written;  // an answer the world wrote out itself
+        if (!request || !request->is_object()) {
+            answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
+            // Once for each client: one that sends nothing but rubbish does not fill the log.
+            if (!client.garbled) {
+                std::fprintf(stderr, "desktopd: refused client pid %d (%s): a line that is not one JSON object (more are not said)\n",
+                             static_cast<int>(client.caller.pid), client.caller.program.c_str());
+                std::fflush(stderr);
+                client.garbled = true;
+            }
+        } else if (b::str(*request, "op") == std::string("subscribe")) {
+            // From here on the connection carries log entries.
+            client.subscribed = true;
+            if (const Json* args = b::object(*request, "args")) {
+                if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
+                    client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
+            }
+            answer = Json{{"ok", true}, {"result", true}};
+            // A follower of the window list learns at once where the count of its changes stands.
+            if (client.kinds.count("windowList")) {
+                m->queue(client, b::dump(answer) + "\n");
+                m->queue(client, b::dump(Json{{"entry", World::listAnnouncement(m->world.listChanges())}}) + "\n", true);
+                return;
+            }
+        } else if (b::str(*request, "op") == std::string("hello")) {
+            const Json* args = b::object(*request, "args");
+            if (args) client.caller.program = b::str(*args, "program").value_or("");
+            answer = Json{{"ok", true}, {"result", true}};
+        } else if (b::str(*request, "op") == std::string("screen.picture")) {
+            // Drawn beside the loop: the others are served meanwhile, and this client's next requests wait.
+            const Json* args = b::object(*request, "args");
+            std::string why;
+            auto later = m->world.screenPNGLater(args ? b::number(*args, "scale").value_or(1) : 1, &why);
+            if (later) {
+                paintLater(client, [later = std::move(later)] {
+                    auto png = later();
+                    return png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
+                               : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
+                });
+                return;
+            }
+            answer = Json{{"ok", false}, {"error", "screen.picture: " + why}};
+        } else if (b::str(*request, "op") == std::string("capture.screenshot")) {
+            // So is a capture: a large one would hold every other client.
+            if (auto later = m->world.answerLater(*request, client.caller, written)) {
+                paintLater(client, std::move(later));
+                return;
+            }
+        } else {
+            written = m->world.answer(*request, client.caller);
+            // What the world refused with a word for the desktop's own log, and a client it drops.
+            if (written.find("\"$log\"") != std::string::npos) {
+                if (auto parsed = b::parse(written)) {
+                    answer = std::move(*parsed);
+                    written.clear();
+                    auto line = b::str(answer, "$log").value_or("");
+                    bool drop = b::boolean(answer, "$drop") == true;
+                    // A client that is refused the same again and again, or ever new ones, does not fill the log.
+                    const bool say = drop || (client.refusalsSaid.size() < kMostRefusalsSaid && client.refusalsSaid.insert(line).second);
+                    if (say) {
+                        const bool last = !drop && client.refusalsSaid.size() == kMostRefusalsSaid;
+                        std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s%s\n", drop ? "dropped" : "refused",
+                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str(),
+                                     last ? " (its further refusals are not said)" : "");
+                        std::fflush(stderr);
+                    }
+                    answer.erase("$log");
+                    answer.erase("$drop");
+                    if (drop) client.dropping = client.said = true;
+                }
+            }
+        }
+        m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
+    };
+
+    // The requests a client has sent, answered in turn. A long line is parsed beside the loop, and the requests
+    // after it wait for its answer.
     auto serve = [&](Impl::Client& client) {
         size_t nl;
         while (!client.dropping && !client.waiting && client.out.size() <= m->maxPending && (nl = client.in.find('\n')) != std::string::npos) {
-            std::string line = client.in.substr(0, nl);
-            client.in.erase(0, nl + 1);
-            Json answer;
-            std::string written;  // an answer the world wrote out itself
-            auto request = b::parse(line);
-            if (!request || !request->is_object()) {
-                answer = Json{{"ok", false}, {"error", "a request must be one JSON object"}};
-                // Once for each client: one that sends nothing but rubbish does not fill the log.
-                if (!client.garbled) {
-                    std::fprintf(stderr, "desktopd: refused client pid %d (%s): a line that is not one JSON object (more are not said)\n",
-                                 static_cast<int>(client.caller.pid), client.caller.program.c_str());
-                    std::fflush(stderr);
-                    client.garbled = true;
-                }
-            } else if (b::str(*request, "op") == std::string("subscribe")) {
-                // From here on the connection carries log entries.
-                client.subscribed = true;
-                if (const Json* args = b::object(*request, "args")) {
-                    if (auto kinds = b::stringArray(args->value("kinds", Json::array())))
-                        client.kinds = std::set<std::string>(kinds->begin(), kinds->end());
-                }
-                answer = Json{{"ok", true}, {"result", true}};
-                // A follower of the window list learns at once where the count of its changes stands.
-                if (client.kinds.count("windowList")) {
-                    m->queue(client, b::dump(answer) + "\n");
-                    m->queue(client, b::dump(Json{{"entry", World::listAnnouncement(m->world.listChanges())}}) + "\n", true);
-                    continue;
-                }
-            } else if (b::str(*request, "op") == std::string("hello")) {
-                const Json* args = b::object(*request, "args");
-                if (args) client.caller.program = b::str(*args, "program").value_or("");
-                answer = Json{{"ok", true}, {"result", true}};
-            } else if (b::str(*request, "op") == std::string("screen.picture")) {
-                // Drawn beside the loop: the others are served meanwhile, and this client's next requests wait.
-                const Json* args = b::object(*request, "args");
-                std::string why;
-                auto later = m->world.screenPNGLater(args ? b::number(*args, "scale").value_or(1) : 1, &why);
-                if (later) {
-                    paintLater(client, [later = std::move(later)] {
-                        auto png = later();
-                        return png ? b::dump(Json{{"ok", true}, {"result", Json{{"png", b::base64Encode(*png)}}}})
-                                   : b::dump(Json{{"ok", false}, {"error", "screen.picture: the picture could not be encoded"}});
-                    });
-                    continue;
-                }
-                answer = Json{{"ok", false}, {"error", "screen.picture: " + why}};
-            } else if (b::str(*request, "op") == std::string("capture.screenshot")) {
-                // So is a capture: a large one would hold every other client.
-                if (auto later = m->world.answerLater(*request, client.caller, written)) {
-                    paintLater(client, std::move(later));
-                    continue;
-                }
+            std::string line;
+            if (nl + 1 == client.in.size()) {
+                line = std::move(client.in);   // the last line whole: taken, not copied
+                line.pop_back();
+                client.in.clear();
             } else {
-                written = m->world.answer(*request, client.caller);
-                // What the world refused with a word for the desktop's own log, and a client it drops.
-                if (written.find("\"$log\"") != std::string::npos) {
-                    if (auto parsed = b::parse(written)) {
-                        answer = std::move(*parsed);
-                        written.clear();
-                        auto line = b::str(answer, "$log").value_or("");
-                        bool drop = b::boolean(answer, "$drop") == true;
-                        // A client that is refused the same again and again, or ever new ones, does not fill the log.
-                        const bool say = drop || (client.refusalsSaid.size() < kMostRefusalsSaid && client.refusalsSaid.insert(line).second);
-                        if (say) {
-                            const bool last = !drop && client.refusalsSaid.size() == kMostRefusalsSaid;
-                            std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s%s\n", drop ? "dropped" : "refused",
-                                         static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str(),
-                                         last ? " (its further refusals are not said)" : "");
-                            std::fflush(stderr);
-                        }
-                        answer.erase("$log");
-                        answer.erase("$drop");
-                        if (drop) client.dropping = client.said = true;
-                    }
-                }
+                line = client.in.substr(0, nl);
+                client.in.erase(0, nl + 1);
             }
-            m->queue(client, (written.empty() ? b::dump(answer) : written) + "\n");
+            if (line.size() > kQuietLine) {
+                client.waiting = true;
+                client.parsing = line.size();
+                m->parser.push(client.fd, client.caller.connection, [line = std::move(line)]() -> std::optional<Json> {
+                    return b::parse(line);
+                });
+                break;
+            }
+            respond(client, b::parse(line));
         }
         if (client.in.size() > kMaxLine && !client.dropping) {
             std::fprintf(stderr, "desktopd: dropped client pid %d (%s): a request longer than %zu bytes\n",
@@ -571,7 +617,7 @@ int Server::run() {
         // one that takes it past the bound goes.
         if (!client.dropping && client.in.size() > kQuietLine) {
             size_t held = 0;
-            for (const auto& [other, c] : m->clients) held += c.dropping ? 0 : c.in.size();
+            for (const auto& [other, c] : m->clients) held += c.dropping ? 0 : c.in.size() + c.parsing;
             if (held > m->maxHeld) {
                 std::fprintf(stderr, "desktopd: dropped client pid %d (%s): the requests under way hold more than %zu bytes\n",
                              static_cast<int>(client.caller.pid), client.caller.program.c_str(), m->maxHeld);
@@ -589,6 +635,8 @@ int Server::run() {
         fds.push_back({m->listenFd, POLLIN, 0});
         fds.push_back({m->writer.done[0], POLLIN, 0});   // -1 without a screen file: never set
         fds.push_back({m->painter.pipe[0], POLLIN, 0});
+        fds.push_back({m->parser.pipe[0], POLLIN, 0});
+        constexpr size_t kFirstClient = 5;
         bool writing = false;
         if (!m->screenPath.empty()) {
             std::lock_guard lock(m->writer.mu);
@@ -657,23 +705,30 @@ int Server::run() {
             }
         }
         if (fds[3].revents) {
-            char buf[64];
-            while (::read(m->painter.pipe[0], buf, sizeof buf) > 0) {
-            }
-            std::vector<Impl::Painter::Done> done;
-            {
-                std::lock_guard lock(m->painter.mu);
-                std::swap(done, m->painter.done);
-            }
-            for (auto& d : done) {
+            for (auto& d : m->painter.take()) {
                 auto it = m->clients.find(d.fd);
                 if (it == m->clients.end() || it->second.caller.connection != d.connection || !it->second.waiting) continue;
                 it->second.waiting = false;
-                m->queue(it->second, d.answer + "\n");
+                m->queue(it->second, d.result + "\n");
                 serve(it->second);
             }
         }
-        for (size_t i = 4; i < fds.size(); ++i) {
+        if (fds[4].revents) {
+            for (auto& d : m->parser.take()) {
+                auto it = m->clients.find(d.fd);
+                if (it == m->clients.end() || it->second.caller.connection != d.connection || !it->second.waiting) continue;
+                it->second.waiting = false;
+                it->second.parsing = 0;
+                respond(it->second, d.result);
+                // A large request is let go beside the loop too: a tree of millions of values takes long to free.
+                if (d.result) m->parser.push(-1, 0, [request = std::move(d.result)]() mutable -> std::optional<Json> {
+                    request.reset();
+                    return std::nullopt;
+                });
+                serve(it->second);
+            }
+        }
+        for (size_t i = kFirstClient; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
             auto found = m->clients.find(fd);

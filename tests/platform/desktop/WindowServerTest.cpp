@@ -539,6 +539,46 @@ TEST(Desktopd, LongRequestsUnderWayAreBoundedTogether) {
     EXPECT_NE(errors.find("the requests under way hold more than 4000000 bytes"), std::string::npos) << errors;
 }
 
+// A long line is parsed beside the loop: while one client's huge request is read, another's small one is answered,
+// before the huge one's; the huge one's client has its answers in the order it asked, rubbish its error and one
+// line in the log.
+TEST(Desktopd, AHugeRequestHoldsNoOtherClient) {
+    const std::string pad(8 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string answered;
+        size_t said;   // lines in the desktop's log after it
+    };
+    const std::vector<Case> cases = {
+        {"a request of 8 MB", "{\"op\":\"apps.list\",\"args\":{\"pad\":\"" + pad + "\"}}", "\"ok\":true", 0},
+        {"8 MB of rubbish that ends as no JSON", "{\"op\":\"apps.list\",\"args\":{\"pad\":\"" + pad, "a request must be one JSON object", 1},
+    };
+    DesktopWorld world(serverWorld());
+    const std::string front = "{\"op\":\"apps.front\"}\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw huge(world.socket()), small(world.socket());
+        ASSERT_TRUE(small.send("{\"op\":\"hello\",\"args\":{\"program\":\"small\"}}\n"));
+        ASSERT_TRUE(small.await(1));
+        // Taken in whole by the desktop before the small request is sent.
+        ASSERT_TRUE(huge.send(c.line + "\n" + front));
+        ASSERT_TRUE(small.send(front));
+        ASSERT_TRUE(small.await(2));
+        EXPECT_EQ(huge.lines(), 0u) << "the small request was answered only after the huge one";
+        ASSERT_TRUE(huge.await(2));
+        const std::string first = huge.got.substr(0, huge.got.find('\n'));
+        EXPECT_NE(first.find(c.answered), std::string::npos) << first.substr(0, 200);
+        const auto second = b::parse(huge.got.substr(first.size() + 1, huge.got.size() - first.size() - 2));
+        ASSERT_TRUE(second);
+        EXPECT_EQ((*second)["result"], b::parse(small.got.substr(small.got.find('\n') + 1, small.got.size() - small.got.find('\n') - 2)).value_or(Json())["result"])
+            << "its next request answered after it";
+        std::string errors = world.errors();
+        EXPECT_EQ(size_t(std::count(errors.begin(), errors.end(), '\n')), c.said) << errors;
+    }
+    EXPECT_EQ(::kill(world.pid(), 0), 0);
+}
+
 // A runaway client: dropped (one line) once it passes what one may hold, its windows with it; the desktop serves
 // everyone else throughout, and refusals of single requests are a line each.
 TEST(Desktopd, AClientOfTenThousandWindowsIsDroppedAndTheOthersServed) {
