@@ -9,21 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Snapshot.hpp"
-#include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/WindowServer.hpp"
-#include "platform/desktop/Desktop.hpp"
-#include "platform/desktop/draw/ScreenDrawing.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/ui/View.hpp"
-
-namespace ak = platform::appkit;
-namespace t = platform::appkit::testing;
-namespace dk = platform::desktop;
-namespace pui = platform::ui;
-using platform::base::Json;
+#include "tests/platform/appkit/OneScreenDesktop.hpp"
 
 namespace {
 
@@ -107,6 +98,13 @@ std::string pictureDifferences(const ak::WindowPixels& a, const ak::WindowPixels
            std::to_string(pixel / size_t(a.width)) + ")";
 }
 
+// A desktop large enough for a window drawn again in part, with the window server started on it.
+std::unique_ptr<dk::Desktop> startedDesktop() {
+    auto desk = appkit_test::oneScreenDesktop(1600, 1000);
+    ak::WindowServer::shared().start(desk.get());
+    return desk;
+}
+
 void layOverPicture(ak::WindowPixels& picture, const std::map<size_t, std::string>& squares) {
     const ak::detail::Squares grid{picture.width, picture.height};
     for (const auto& [i, px] : squares) {
@@ -152,14 +150,8 @@ TEST(PartialRedraw, TheChangedSquaresOverTheOldPictureMakeTheNewOneExactly) {
 // of the window is the whole drawing's.
 TEST(PartialRedraw, TheDesktopHoldsTheWholeDrawingAfterEachPartialOne) {
     t::Stage stage;
-    t::setScreens({ak::Screen::make({0, 0, 1600, 1000}, 25, "Built-in", 1)});
-    auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1600}, {"height", 1000}}},
-                                                                     {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1600}, {"height", 975}}},
-                                                                     {"scale", 1}}})},
-                                      {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
-                                 dk::draw::renderer());
+    auto desk = startedDesktop();
     ak::WindowServer& server = ak::WindowServer::shared();
-    server.start(desk.get());
     const auto& c = redrawCases()[1];
     // Large enough to be drawn again in part.
     ak::Window w({100, 100, 800, 700}, ak::styleMask::borderless);
@@ -221,14 +213,8 @@ TEST(PartialRedraw, AfterARefusedDrawingTheWindowIsSentWholeAndLaterPartsFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         t::Stage stage;
-        t::setScreens({ak::Screen::make({0, 0, 1600, 1000}, 25, "Built-in", 1)});
-        auto desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1600}, {"height", 1000}}},
-                                                                         {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1600}, {"height", 975}}},
-                                                                         {"scale", 1}}})},
-                                          {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
-                                     dk::draw::renderer());
+        auto desk = startedDesktop();
         ak::WindowServer& server = ak::WindowServer::shared();
-        server.start(desk.get());
         auto settle = [&] {
             platform::loop::RunLoop::main().drain();
             server.commit();

@@ -23,17 +23,12 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/desktop/Desktop.hpp"
-#include "platform/desktop/draw/ScreenDrawing.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/ui/Context.hpp"
 #include "platform/ui/View.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
+#include "tests/platform/appkit/OneScreenDesktop.hpp"
 
-namespace ak = platform::appkit;
-namespace t = platform::appkit::testing;
-namespace dk = platform::desktop;
-namespace pui = platform::ui;
-using platform::base::Json;
 
 namespace {
 
@@ -42,12 +37,7 @@ struct WindowServerTest : ::testing::Test {
     std::unique_ptr<dk::Desktop> desk;
     ak::WindowServer& server = ak::WindowServer::shared();
     void SetUp() override {
-        t::setScreens({ak::Screen::make({0, 0, 800, 600}, 25, "Built-in", 1)});
-        desk = dk::localDesktop(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
-                                                                   {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 800}, {"height", 575}}},
-                                                                   {"scale", 1}}})},
-                                     {"permissions", {{"screenRecording", true}, {"accessibility", true}}}},
-                                dk::draw::renderer());
+        desk = appkit_test::oneScreenDesktop(800, 600);
         server.start(desk.get());
     }
     void TearDown() override { server.stop(); }
