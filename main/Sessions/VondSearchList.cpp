@@ -105,8 +105,8 @@ struct VondSearchHitRow {
 
 ui::View VondSearchList::body(ui::Context& ctx) const {
     bool zh = shellChinese(ctx);
-    auto all = bar->openableHits();
-    size_t n = std::min(all.size(), static_cast<size_t>(std::max(bar->limit, 0)));
+    auto all = bar->openableHits(static_cast<size_t>(std::max(bar->limit, 0)));
+    size_t n = all.size();
     auto error = bar->search.error.get();
     auto chosenAt = bar->chosen.get();
     std::vector<ui::View> column;
@@ -130,13 +130,28 @@ ui::View VondSearchList::body(ui::Context& ctx) const {
 }
 
 void VondSearchList::loadFaces() {
-    // The first hits would otherwise load these faces, and the keycap's fallback for "↩", while a letter is typed.
-    // The Chinese faces only in Chinese: in English they would stay in memory for hits that seldom need them.
-    const std::string sample = MvLanguage::current() == MvLanguage::zh ? "Aa 中文" : "Aa";
-    ui::Host once(ui::VStack(ui::HAlign::leading, 0,
-                             {ui::Image::system("circle.dashed").font(ui::Font::system(14, ui::Weight::semibold)),
-                              searchListLines(sample, sample), VondKeycap{"↩", false}, VondKeycap{"↩", true}}));
+    // The first hits, the key hints and the wait picker would otherwise load these faces while a letter or Tab is
+    // typed: each face's fonts and the glyphs of every Latin letter, digit and mark, the ellipsis of a row cut
+    // short, and the keycaps' fallback for their arrows. The Chinese faces only in Chinese: in English they would
+    // stay in memory for hits that seldom need them.
+    std::string sample;
+    for (char c = ' '; c <= '~'; ++c) sample += c;
+    sample += "…·";
+    if (MvLanguage::current() == MvLanguage::zh) sample += " 中文，";
+    auto lines = [&](MvTextStyle first, ui::Weight weight) {
+        return ui::VStack(ui::HAlign::leading, 2,
+                          {ui::Text(sample).modifier(mvFont(first)).fontWeight(weight).lineLimit(1),
+                           ui::Text(sample).modifier(mvFont(MvTextStyle::note)).lineLimit(1)});
+    };
+    std::vector<ui::View> faces{ui::Image::system("circle.dashed").font(ui::Font::system(14, ui::Weight::semibold)),
+                                searchListLines(sample, sample), lines(MvTextStyle::body, ui::Weight::medium),
+                                lines(MvTextStyle::note, ui::Weight::semibold), ui::Text(sample), ui::Text("")};
+    for (const char* key : {"↩", "⌘↩", "↑↓", "⇥"})
+        for (bool onInk : {false, true}) faces.push_back(VondKeycap{key, onInk});
+    // Laid out whole, then in a narrow width where the rows are cut short.
+    ui::Host once(ui::VStack(ui::HAlign::leading, 0, std::move(faces)));
     once.layout({0, 0});
+    once.layout({120, 0});
 }
 
 }  // namespace mv
