@@ -59,18 +59,21 @@ std::vector<std::string> VondCommandModel::folders() const {
     return out;
 }
 
-std::vector<VondSearch::Hit> VondCommandModel::openableHits() const {
+std::vector<VondSearch::Hit> VondCommandModel::openableHits(size_t most) const {
     std::vector<VondSearch::Hit> out;
-    for (auto& h : search.hits.get())
+    for (auto& h : search.hits.get()) {
+        if (out.size() >= most) break;
         if (h.sessionKey || h.kind == "sitrep" || (h.kind == "ask" && h.askID)) out.push_back(h);
+    }
     return out;
 }
 
 std::optional<VondSearch::Hit> VondCommandModel::chosenHit() const {
     auto c = chosen.get();
-    auto hits = openableHits();
+    if (!c || *c < 0) return std::nullopt;
+    auto hits = openableHits(static_cast<size_t>(*c) + 1);
     // Up to, not including, the number of hits.
-    if (!c || *c < 0 || *c >= static_cast<int>(hits.size())) return std::nullopt;
+    if (*c >= static_cast<int>(hits.size())) return std::nullopt;
     return hits[*c];
 }
 
@@ -95,7 +98,7 @@ void VondCommandModel::find(std::optional<std::string> text) {
 }
 
 void VondCommandModel::move(int step) {
-    int n = std::min(limit, static_cast<int>(openableHits().size()));
+    int n = static_cast<int>(openableHits(static_cast<size_t>(std::max(limit, 0))).size());
     if (mode.get() == Mode::note && n >= 1) {
         int next = chosen.get().value_or(-1) + step;
         if (next < 0) chosen.set(std::nullopt);

@@ -2,7 +2,9 @@
 // The command bar's model: one line in which the person searches what was said before, saves a capture to
 // the board, queues a message for a running session until it stops, or hands the text to an agent as a new
 // task. It decides what Return, Command-Return, Escape, Tab and the arrows do, and words the short receipts.
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +51,9 @@ public:
     bool engaged() const;
     std::optional<FrontierSession> waitSession() const;
     std::vector<std::string> folders() const;
-    std::vector<VondSearch::Hit> openableHits() const;
+    // The first `most` hits that open (a session, a sitrep, a task): the rows and the cursor take a few of
+    // hundreds, so no more are copied.
+    std::vector<VondSearch::Hit> openableHits(size_t most = std::numeric_limits<size_t>::max()) const;
     std::optional<VondSearch::Hit> chosenHit() const;
     static std::string listName(const std::string& kind);
 

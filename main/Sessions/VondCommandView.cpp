@@ -273,7 +273,7 @@ struct VondCommandView::Parts {
         bool waiting = bar.waitTarget.get().has_value();
         bool started = bar.capture.draft.get().started;
         bool note = !hand && !waiting && !started;
-        return ui::view(VondCommandFooter{zh, hand, waiting, started, note && view.showsHits() && !bar.openableHits().empty(),
+        return ui::view(VondCommandFooter{zh, hand, waiting, started, note && view.showsHits() && !bar.openableHits(1).empty(),
                                           note && bar.chosen.get().has_value(), note && canWait()});
     }
 

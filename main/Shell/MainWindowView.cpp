@@ -64,7 +64,7 @@ ui::View MainWindowView::searchField(ui::Context& ctx) const {
                                   .onSubmit([model] {
                                       auto hit = model->chosenHit();
                                       if (!hit) {
-                                          auto hits = model->openableHits();
+                                          auto hits = model->openableHits(1);
                                           if (!hits.empty()) hit = hits.front();
                                       }
                                       if (hit) model->open(*hit);

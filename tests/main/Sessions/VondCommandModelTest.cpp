@@ -113,6 +113,31 @@ TEST(VondCommandModel, TheChosenHitStaysWithinTheLimitAndTheList) {
     EXPECT_FALSE(w.bar.chosen.get()) << "hand mode chooses no hit";
 }
 
+TEST(VondCommandModel, TheFirstOpenableHitsAreThoseOfTheWholeList) {
+    VondCommandWorld w;
+    std::vector<VondSearch::Hit> mixed;
+    for (int i = 0; i < 12; ++i) {
+        std::string n = std::to_string(i);
+        if (i % 3 == 0) mixed.push_back(commandTestHit("idea:" + n, "idea"));
+        else if (i % 3 == 1) mixed.push_back(commandTestHit("s" + n, "session", "s" + n));
+        else mixed.push_back(commandTestHit("sitrep-" + n, "sitrep"));
+    }
+    w.hits(mixed);
+    auto whole = w.bar.openableHits();
+    ASSERT_EQ(whole.size(), 8u);
+    for (size_t most : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(8), size_t(30)}) {
+        auto first = w.bar.openableHits(most);
+        std::vector<VondSearch::Hit> want(whole.begin(), whole.begin() + std::min(most, whole.size()));
+        EXPECT_EQ(first, want) << most;
+    }
+    for (int c = 0; c < 9; ++c) {
+        w.bar.chosen.set(c);
+        auto chosen = w.bar.chosenHit();
+        if (c < 8) EXPECT_EQ(chosen, std::optional<VondSearch::Hit>(whole[size_t(c)])) << c;
+        else EXPECT_FALSE(chosen) << c;
+    }
+}
+
 TEST(VondCommandModel, ReturnOpensTheChosenHitAndClearsTheText) {
     VondCommandWorld w;
     int briefs = 0;
