@@ -141,6 +141,21 @@ void VondAsksModel::advanceClock() {
     if (due) clock.set(boardNow());
 }
 
+namespace {
+// The same board but for when it and its summary were written.
+bool sameButStamps(const VondAsksSnapshot& current, VondAsksSnapshot& next) {
+    if (current.needs_you.has_value() != next.needs_you.has_value()) return false;
+    const double at = next.at;
+    const std::optional<double> waitingAt = next.needs_you ? next.needs_you->at : std::nullopt;
+    next.at = current.at;
+    if (next.needs_you) next.needs_you->at = current.needs_you->at;
+    const bool same = current == next;
+    next.at = at;
+    if (next.needs_you) next.needs_you->at = waitingAt;
+    return same;
+}
+}  // namespace
+
 void VondAsksModel::publish(std::shared_ptr<const VondAsksSnapshot> next) {
     snapshot.set(std::move(next));
     setLoadError(false);
@@ -252,6 +267,14 @@ void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> pat
     }
     m_bytes = std::move(r.bytes);
     m_trusted = version;
+    // Only the stamps moved (the service wrote the same board later): what the views show of it is its age, which
+    // they read through the clock, so only the views that read the clock run again. Subscribers hear it all.
+    if (current && !patched && !r.asked && sameButStamps(*current, *r.next) && clock.peek() != boardNow()) {
+        snapshot.setKeepingReaders(std::make_shared<const VondAsksSnapshot>(std::move(*r.next)));
+        setLoadError(false);
+        clock.set(boardNow());
+        return;
+    }
     publish(std::make_shared<const VondAsksSnapshot>(std::move(*r.next)));
 }
 

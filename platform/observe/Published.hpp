@@ -48,6 +48,14 @@ public:
         set(std::move(v));
         return *this;
     }
+    // Assigns and tells the subscribers and the owner as set() does, but wakes no view that read the value: for
+    // a new value whose difference no view shows (the views that show it read another value that moves with it).
+    void setKeepingReaders(T v) {
+        Batch batch;
+        if (m->owner) m->owner->objectWillChange.send();
+        m->value = std::move(v);
+        announce();
+    }
     // For the many callers that publish only a real change. True when it assigned.
     bool setIfChanged(T v) {
         if (m->value == v) return false;

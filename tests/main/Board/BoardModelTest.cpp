@@ -17,6 +17,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/ui/Host.hpp"
 #include "tests/support/FileOpens.hpp"
 #include "tests/main/Board/BoardSamples.hpp"
 #include "tests/main/Board/BoardWorld.hpp"
@@ -25,6 +26,7 @@ namespace mv {
 namespace {
 
 namespace pb = platform::base;
+namespace ui = platform::ui;
 using pb::Json;
 using namespace boardsamples;
 using testkit::BoardWorld;
@@ -717,6 +719,75 @@ TEST(BoardModel, SeenMarksAndTheCaughtUpFile) {
     w.defaults.setDictionary("asks.seen", Json{{"a", "x"}, {"b", 1}});
     VondAsksModel bad(w.defaults);
     EXPECT_TRUE(bad.seen().empty());
+}
+
+// Two views of the board: one shows its tasks, the other its age.
+struct BoardTasksView {
+    VondAsksModel* model;
+    int* runs;
+    ui::View body(ui::Context&) const {
+        ++*runs;
+        return ui::Text(std::to_string(model->asks().size()) + " tasks");
+    }
+};
+struct BoardAgeView {
+    VondAsksModel* model;
+    int* runs;
+    ui::View body(ui::Context&) const {
+        ++*runs;
+        const auto waiting = model->waitingCount();
+        return ui::Text(std::string(model->stale() ? "stale" : "current") + " waiting " +
+                        (waiting ? std::to_string(*waiting) : std::string("unknown")));
+    }
+};
+
+// The service writes the same board again every few seconds with new stamps: the views that show its age take
+// the new stamps, the others are not run again; every subscriber still hears the new snapshot.
+TEST(BoardModel, ABoardWrittenAgainLaterRefreshesOnlyTheViewsOfItsAge) {
+    BoardWorld w;
+    auto& m = *w.model;
+    w.write(snapshot({task("a")}, w.nowMillis() - 100000));
+    m.start();
+    int taskRuns = 0, ageRuns = 0;
+    auto views = [&] { return ui::VStack({ui::view(BoardTasksView{&m, &taskRuns}), ui::view(BoardAgeView{&m, &ageRuns})}); };
+    ui::Host h(views());
+    h.layout({300, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"1 tasks", "current waiting unknown"})) << "its summary is 100 s old";
+    BoardModelCounts counts(m);
+    taskRuns = ageRuns = 0;
+
+    const double later = w.nowMillis();
+    w.write(snapshot({task("a")}, later));
+    w.clock.advance(1.0);
+    ASSERT_TRUE(m.snapshot.get());
+    EXPECT_EQ(m.snapshot.get()->at, later);
+    EXPECT_EQ(counts.published, 1) << "subscribers hear the new stamps";
+    h.layout({300, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"1 tasks", "current waiting 1"}));
+    EXPECT_EQ(ageRuns, 1);
+    EXPECT_EQ(taskRuns, 0) << "the tasks did not change";
+    {
+        ui::Host fresh(views());
+        fresh.layout({300, 0});
+        EXPECT_EQ(h.dump(), fresh.dump());
+    }
+
+    // The age runs from the new stamps: 130 s past the first, 30 s past the second, the board is current.
+    w.clock.advance(29.0);
+    h.layout({300, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"1 tasks", "current waiting 1"}));
+    w.clock.advance(31.0);   // the summary is past its 60 s
+    h.layout({300, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"1 tasks", "current waiting unknown"}));
+
+    // A board that changed runs both again.
+    taskRuns = ageRuns = 0;
+    w.write(snapshot({task("a"), task("b")}, w.nowMillis()));
+    w.clock.advance(1.0);
+    h.layout({300, 0});
+    EXPECT_EQ(h.texts(), (std::vector<std::string>{"2 tasks", "current waiting 1"}));
+    EXPECT_EQ(taskRuns, 1);
+    EXPECT_EQ(ageRuns, 1);
 }
 
 }  // namespace
