@@ -1,12 +1,15 @@
 #include "platform/base/Defaults.hpp"
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/base/Base64.hpp"
 #include "platform/base/Bundle.hpp"
@@ -174,9 +177,102 @@ Defaults& Defaults::suite(const std::string& name) {
     return *slot;
 }
 
+namespace {
+
+// The folders of the domain files, watched by one inotify queue of the process: every change in a folder is queued
+// by the kernel before the call that made it returns, so a reader that finds the queue empty knows that no file
+// there changed since it last looked, without looking at the file itself. Each change gives the folder a new
+// generation; a reader keeps the generation it last looked at.
+class FolderWatches {
+public:
+    static FolderWatches& shared() {
+        static auto* w = new FolderWatches;   // lives for the process
+        return *w;
+    }
+    // The folder's generation after every queued change; 0 when it cannot be watched (then the file is looked at).
+    uint64_t generation(const std::string& folder) {
+        std::lock_guard g(m_mutex);
+        if (m_fd < 0 && !m_failed) {
+            m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            m_failed = m_fd < 0;
+        }
+        if (m_fd < 0) return 0;
+        drain();
+        auto it = m_folders.find(folder);
+        if (it == m_folders.end()) {
+            const int wd = ::inotify_add_watch(m_fd, folder.c_str(),
+                                               IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+            if (wd < 0) return 0;
+            // The same folder by another name shares its watch: only one name is told, so the other is looked at.
+            if (auto named = m_names.find(wd); named != m_names.end() && named->second != folder) return 0;
+            m_names[wd] = folder;
+            it = m_folders.emplace(folder, Folder{wd, ++m_next}).first;
+        }
+        return it->second.generation;
+    }
+    // What a reader of `owner` last looked at.
+    uint64_t seen(const void* owner) {
+        std::lock_guard g(m_mutex);
+        auto it = m_seen.find(owner);
+        return it == m_seen.end() ? 0 : it->second;
+    }
+    void setSeen(const void* owner, uint64_t generation) {
+        std::lock_guard g(m_mutex);
+        if (generation) m_seen[owner] = generation;
+        else m_seen.erase(owner);
+    }
+
+private:
+    struct Folder {
+        int wd;
+        uint64_t generation;
+    };
+    void drain() {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                return;
+            }
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {   // changes were lost: every folder is looked at again
+                    for (auto& [name, f] : m_folders) f.generation = ++m_next;
+                    continue;
+                }
+                auto named = m_names.find(e->wd);
+                if (named == m_names.end()) continue;
+                auto f = m_folders.find(named->second);
+                if (f == m_folders.end()) continue;
+                f->second.generation = ++m_next;
+                // The watch ended (the folder went or moved): watched afresh at the next look.
+                if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    if (!(e->mask & IN_IGNORED)) ::inotify_rm_watch(m_fd, e->wd);
+                    m_folders.erase(f);
+                    m_names.erase(named);
+                }
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    int m_fd = -1;
+    bool m_failed = false;
+    uint64_t m_next = 0;
+    std::map<std::string, Folder> m_folders;
+    std::unordered_map<int, std::string> m_names;
+    std::unordered_map<const void*, uint64_t> m_seen;
+};
+
+}  // namespace
+
 Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {}
 
 Defaults::~Defaults() {
+    FolderWatches::shared().setSeen(this, 0);
     {
         std::lock_guard g(m_mutex);
         m_stopping = true;
@@ -199,16 +295,24 @@ void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& pa
     // Changes made while the folder was another go to that folder's file first.
     if (path != m_loadedPath) m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
     if (path == m_loadedPath && m_loadedStamp) {
+        // Nothing changed in the folder since the file was last looked at: it is the one read. Taken before the
+        // look, so that a change made after it is seen next time.
+        auto& watches = FolderWatches::shared();
+        const uint64_t generation = watches.generation(dirName(path));
+        if (generation && watches.seen(this) == generation) return;
         const FileStamp now = stampOf(stat(path));
-        if (now == *m_loadedStamp) return;
+        // A link is followed by the look but not by the watch: its file is looked at every time.
+        auto looked = [&] { watches.setSeen(this, lstat(path).isSymlink ? 0 : generation); };
+        if (now == *m_loadedStamp) return looked();
         // The file (or its whole folder) removed under a running process is no wish to forget the settings: they
         // stay, and the next write makes the folder again and puts them all back.
         if (!now.exists && m_loadedStamp->exists) {
             Log::line("defaults", path + " was removed; its settings are kept and written again with the next change");
             m_loadedStamp = now;
-            return;
+            return looked();
         }
     }
+    FolderWatches::shared().setSeen(this, 0);
     Loaded loaded = loadFile(path);
     m_values = std::move(loaded.values);
     // What this process changed and has not written yet stays on top of what another wrote.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -438,4 +440,66 @@ TEST(Defaults, ARemovedFolderIsMadeAgainWithEverySetting) {
         EXPECT_EQ(again.string("b"), "x");
         EXPECT_EQ(again.integer("c"), 3);
     }
+}
+
+// A reader that has read the same file many times still sees the next change made from outside at its very next
+// read, whatever way the file or its folder changed.
+TEST(Defaults, AnOutsideChangeIsSeenAtTheNextReadAfterManyReads) {
+    const std::string one = R"({"n":{"type":"int","value":1}})", two = R"({"n":{"type":"int","value":2}})";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& file, const std::string& folder)> change;
+    } cases[] = {
+        {"put in place by a rename", [&](const std::string& file, const std::string&) { ASSERT_TRUE(writeAtomic(file, two)); }},
+        {"written over in place",
+         [&](const std::string& file, const std::string&) {
+             FILE* out = std::fopen(file.c_str(), "w");
+             ASSERT_TRUE(out);
+             std::fputs((two + "   ").c_str(), out);
+             std::fclose(out);
+         }},
+        {"its folder made again",
+         [&](const std::string& file, const std::string& folder) {
+             ASSERT_TRUE(removeTree(folder));
+             makeDirs(folder);
+             ASSERT_TRUE(writeAtomic(file, two));
+         }},
+        {"its folder moved away and another put in its place",
+         [&](const std::string& file, const std::string& folder) {
+             ASSERT_EQ(::rename(folder.c_str(), (folder + ".old").c_str()), 0);
+             makeDirs(folder);
+             ASSERT_TRUE(writeAtomic(file, two));
+         }},
+        {"a link put in its place",
+         [&](const std::string& file, const std::string& folder) {
+             ASSERT_TRUE(writeAtomic(folder + "/../elsewhere.json", two));
+             ASSERT_EQ(::unlink(file.c_str()), 0);
+             ASSERT_EQ(::symlink((folder + "/../elsewhere.json").c_str(), file.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultsFolder f;
+        const std::string folder = f.dir / "defaults";
+        makeDirs(folder);
+        Defaults d("test.outside");
+        ASSERT_TRUE(writeAtomic(d.filePath(), one));
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(d.integer("n"), 1);
+        c.change(d.filePath(), folder);
+        EXPECT_EQ(d.integer("n"), 2);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(d.integer("n"), 2);
+        EXPECT_TRUE(d.setInt("other", 0));   // the settings made here go on top of the changed file
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(Defaults("test.outside").integer("n"), 2);
+    }
+    // Through a link, a change of the file it leads to is seen too.
+    DefaultsFolder f;
+    const std::string folder = f.dir / "defaults";
+    makeDirs(folder);
+    Defaults d("test.linked");
+    ASSERT_TRUE(writeAtomic(f.dir / "target.json", one));
+    ASSERT_EQ(::symlink((f.dir / "target.json").c_str(), d.filePath().c_str()), 0);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(d.integer("n"), 1);
+    ASSERT_TRUE(writeAtomic(f.dir / "target.json", two));
+    EXPECT_EQ(d.integer("n"), 2);
 }
