@@ -477,6 +477,7 @@ void Defaults::writerLoop() {
         lock.lock();
         if (staged && (m_loads != loads || !m_loadedStamp || stampOf(stat(path)) != *m_loadedStamp)) {
             // Another process wrote the file meanwhile: read it, these changes on top, and write again.
+            FolderWatches::shared().setSeen(this, 0);   // looked at, whatever its folder's queue says
             refresh(lock, path);
             for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
             m_writing.clear();
