@@ -9,6 +9,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/services/IntentsHost.hpp"
 #include "tests/main/PeerWorld.hpp"
@@ -44,29 +45,36 @@ struct VondIntentsWorld {
                         pb::dump({{"at", clock.now() * 1000}, {"contentStatus", "ok"}, {"sourceErrors", Json::array()},
                                   {"sessions", sessions}, {"tasks", Json::array()}}));
     }
-    Host::Result run(const std::string& type, Host::Values values) {
+    // `peers`: the intent may start the service's stand-in, whose own answer comes before the clock moves.
+    Host::Result run(const std::string& type, Host::Values values, bool peers = true) {
         std::optional<Host::Result> out;
         Host::shared().run(type, values, [&](Host::Result r) { out = r; });
-        serve([&] { return out.has_value(); });
+        serve([&] { return out.has_value(); }, peers);
         return out.value_or(Host::Result{std::nullopt, "no answer", std::nullopt});
     }
     Host::Result focus(std::optional<std::string> mode) {
         std::optional<Host::Result> out;
         Host::shared().setFocusFilter("VondFocusFilter", mode, [&](Host::Result r) { out = r; });
-        serve([&] { return out.has_value(); });
+        serve([&] { return out.has_value(); }, false);
         return out.value_or(Host::Result{std::nullopt, "no answer", std::nullopt});
     }
-    // Serves the loop, stepping the clock; the stand-in service's answer to each mode request comes from
-    // `answer` (none: no answer is written).
-    void serve(const std::function<bool()>& done) {
-        platform::loop::RunLoop::main().runUntil(
-            [&] {
-                answerModeRequest();
-                if (done()) return true;
-                clock.advance(0.1);
-                return done();
-            },
-            20);
+    // Steps the clock by 0.1 s once the loop is idle; the stand-in service's answer to each mode request
+    // comes from `answer` (none: no answer is written). Mode requests start no process, so nothing real is
+    // waited for; with `peers`, a running child is served in real time until it has ended and its answer
+    // was taken, and only then does the clock move.
+    void serve(const std::function<bool()>& done, bool peers) {
+        auto& loop = platform::loop::RunLoop::main();
+        for (int step = 0; step < 600; ++step) {
+            do {
+                if (peers && platform::loop::OneShot::running() > 0)
+                    ASSERT_TRUE(loop.runUntil([] { return platform::loop::OneShot::running() == 0; }, 30))
+                        << "the stand-in never ended";
+                for (int turn = 0; turn < 1000 && loop.runOnce(0); ++turn) {}
+            } while (peers && platform::loop::OneShot::running() > 0);
+            answerModeRequest();
+            if (done()) return;
+            clock.advance(0.1);
+        }
     }
     void answerModeRequest() {
         auto text = pb::readFile(peers.runDir() + "/mode-request.json");
@@ -186,9 +194,9 @@ TEST(VondIntents, TheFocusFilterSwitchesAndReturnsAtMostOnce) {
     EXPECT_FALSE(defaults.string("focusFilterMode"));
     // No answer at all: the request gives up after about 20 s.
     w.answer.reset();
-    r = w.run("VondSwitchModeIntent", {{"mode", "build"}});
+    r = w.run("VondSwitchModeIntent", {{"mode", "build"}}, false);
     EXPECT_EQ(r.error, std::optional<std::string>("No mode-switch result yet. Try again shortly."));
-    r = w.run("VondSwitchModeIntent", {{"mode", "party"}});
+    r = w.run("VondSwitchModeIntent", {{"mode", "party"}}, false);
     EXPECT_TRUE(r.error.has_value()) << "not a value of the mode";
 }
 
