@@ -3,6 +3,7 @@
 #include "main/Updates/VondUpdateSignals.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
+#include "platform/loop/Process.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
 
@@ -87,17 +88,19 @@ TEST(VondUpdateSignals, TheHandOverTriesThreeTimes20sApart) {
                 if (c.value("verb", "") == "vond-call" && c.value("method", "") == "vondSignal") ++n;
             return n;
         };
+        // A call has been answered once its child has ended and the answer was taken (the retry, if any,
+        // is then set); the clock moves only after that.
+        using platform::loop::OneShot;
+        auto& loop = platform::loop::RunLoop::main();
         for (size_t attempt = 1; attempt <= 3; ++attempt) {
-            ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return signals() >= attempt; }, 30)) << attempt;
-            // The call ends and its answer comes back before the clock moves on.
-            platform::loop::RunLoop::main().runUntil([] { return false; }, 2);
+            ASSERT_TRUE(loop.runUntil([&] { return signals() >= attempt && OneShot::running() == 0; }, 30)) << attempt;
             clock.advance(19);
-            EXPECT_EQ(signals(), attempt) << "not before 20 s";
+            EXPECT_EQ(OneShot::running(), 0u) << "not before 20 s";
+            EXPECT_EQ(signals(), attempt);
             clock.advance(1);
         }
-        platform::loop::RunLoop::main().runUntil([] { return false; }, 0.5);
         clock.advance(60);
-        platform::loop::RunLoop::main().runUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(loop.runUntil([] { return OneShot::running() == 0; }, 30));
         EXPECT_EQ(signals(), 3u) << failures << " failures: three tries at most";
         auto calls = world.calls("ferrant");
         EXPECT_EQ(calls.back()["args"][2], R"({"evt":"vond.update","outcome":"ok","attrs":{"step":"check"}})");
