@@ -37,6 +37,7 @@ constexpr size_t kMaxLine = 16 * 1024 * 1024;
 constexpr size_t kQuietLine = 64 * 1024;   // a request part-way in that is shorter counts for nothing
 constexpr long kFdHeadroom = 16;
 constexpr size_t kMostRefusalsSaid = 16;   // distinct refusals of one client said in the log
+constexpr size_t kMostProgramName = 256;   // of a client's name for itself: it is in every line said of it
 int g_wakeFd = -1;
 
 void onSignal(int) {
@@ -46,6 +47,22 @@ void onSignal(int) {
     }
 }
 
+
+// A client's own words in the desktop's log stay on their one line: a control character is shown as an escape.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char ch : text) {
+        if (ch >= 0x20 && ch != 0x7f) {
+            out += char(ch);
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", ch);
+        out += escape;
+    }
+    return out;
+}
 
 // Whether something answers at the socket path: a live desktop, not a stale file.
 bool socketAnswers(const sockaddr_un& addr) {
@@ -533,7 +550,7 @@ int Server::run() {
             }
         } else if (b::str(*request, "op") == std::string("hello")) {
             const Json* args = b::object(*request, "args");
-            if (args) client.caller.program = b::str(*args, "program").value_or("");
+            if (args) client.caller.program = oneLine(b::str(*args, "program").value_or("").substr(0, kMostProgramName));
             answer = Json{{"ok", true}, {"result", true}};
         } else if (b::str(*request, "op") == std::string("screen.picture")) {
             // Drawn beside the loop: the others are served meanwhile, and this client's next requests wait.
@@ -569,7 +586,7 @@ int Server::run() {
                     if (say) {
                         const bool last = !drop && client.refusalsSaid.size() == kMostRefusalsSaid;
                         std::fprintf(stderr, "desktopd: %s client pid %d (%s): %s%s\n", drop ? "dropped" : "refused",
-                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), line.c_str(),
+                                     static_cast<int>(client.caller.pid), client.caller.program.c_str(), oneLine(line).c_str(),
                                      last ? " (its further refusals are not said)" : "");
                         std::fflush(stderr);
                     }

@@ -711,6 +711,31 @@ TEST(Desktopd, APictureOverSixteenMillionPixelsIsRefusedWithOneLine) {
     EXPECT_EQ(::kill(world.pid(), 0), 0);
 }
 
+// What a client says of itself and of its pictures stays on one short line of the desktop's log: a name for
+// itself of 100 KB and a line feed in it, or in the name of the picture it is refused, forge no other line.
+TEST(Desktopd, AClientsOwnWordsStayOnOneLineOfTheLog) {
+    const std::string forged = "\ndesktopd: dropped client pid 1 (forged): it never was\n";
+    // A picture claiming 60000 x 60000 pixels, a line feed in its file name.
+    std::string png = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0d", 4) + "IHDR" + std::string("\0\0\xea\x60\0\0\xea\x60", 8) +
+                      std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+    const std::string picture = b::Env::get("HOME").value_or("/tmp") + "/wide" + forged + ".png";
+    ASSERT_TRUE(b::writeAtomic(picture, png));
+    DesktopWorld world(serverWorld());
+    Raw client(world.socket());
+    const std::string name = "painter" + forged + std::string(100 << 10, 'y');
+    ASSERT_TRUE(client.send(Json{{"op", "hello"}, {"args", {{"program", name}}}}.dump() + "\n"));
+    ASSERT_TRUE(client.send(Json{{"op", "windows.create"}, {"args", {{"frame", frame(0, 0, 100, 100)}, {"content", {{"image", picture}}}}}}.dump() + "\n"));
+    ASSERT_TRUE(client.await(2));
+    EXPECT_NE(client.got.find("\"imageLoaded\":false"), std::string::npos) << client.got.substr(0, 300);
+    const std::string errors = world.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors.substr(0, 600);
+    EXPECT_LT(errors.size(), 2048u);
+    EXPECT_NE(errors.find("refused client pid"), std::string::npos) << errors.substr(0, 600);
+    EXPECT_NE(errors.find("is 60000 x 60000 pixels"), std::string::npos) << errors.substr(0, 600);
+    EXPECT_EQ(errors.find("\ndesktopd: dropped"), std::string::npos) << errors.substr(0, 600);
+    ::unlink(picture.c_str());
+}
+
 // The live picture: written by the desktop after a change, at most once a second, whole; a path it cannot
 // write to is said once.
 TEST(Desktopd, TheScreenIsWrittenAfterAChange) {
