@@ -181,6 +181,18 @@ struct Server::Impl {
             }
             cv.notify_all();
         }
+        // A result let go on the thread, ahead of the work still waiting: a tree of millions of values takes long
+        // to free, and behind the other clients' long lines the trees would pile up in memory.
+        void release(Result result) {
+            {
+                std::lock_guard lock(mu);
+                jobs.push_front({-1, 0, [held = std::move(result)]() mutable -> Result {
+                                     Result gone = std::move(held);
+                                     return Result();
+                                 }});
+            }
+            cv.notify_all();
+        }
         std::vector<Done> take() {
             char buf[64];
             while (::read(pipe[0], buf, sizeof buf) > 0) {
@@ -733,16 +745,15 @@ int Server::run() {
         if (fds[4].revents) {
             for (auto& d : m->parser.take()) {
                 auto it = m->clients.find(d.fd);
-                if (it == m->clients.end() || it->second.caller.connection != d.connection || !it->second.waiting) continue;
-                it->second.waiting = false;
-                it->second.parsing = 0;
-                respond(it->second, d.result);
-                // A large request is let go beside the loop too: a tree of millions of values takes long to free.
-                if (d.result) m->parser.push(-1, 0, [request = std::move(d.result)]() mutable -> std::optional<Json> {
-                    request.reset();
-                    return std::nullopt;
-                });
-                serve(it->second);
+                const bool asked = it != m->clients.end() && it->second.caller.connection == d.connection && it->second.waiting;
+                if (asked) {
+                    it->second.waiting = false;
+                    it->second.parsing = 0;
+                    respond(it->second, d.result);
+                }
+                // A large request is let go beside the loop too, answered or not.
+                if (d.result) m->parser.release(std::move(d.result));
+                if (asked) serve(it->second);
             }
         }
         for (size_t i = kFirstClient; i < fds.size(); ++i) {
