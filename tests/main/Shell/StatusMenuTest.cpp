@@ -150,7 +150,10 @@ TEST(StatusMenu, BuildModeIsRequestedWithoutWaiting) {
 TEST(StatusMenu, StopSignalsAnOutsideRunOnlyWhileItsPidIsStillTheKernel) {
     StatusMenuStage s;
     // A kernel package of our own, so the kernel's script has a known path.
-    auto pkg = b::Env::get("HOME").value_or("/tmp") + "/stop-test/tovask";
+    // Fresh each time: a ready file left by an earlier run would pass for a child whose trap is not set yet.
+    auto root = b::Env::get("HOME").value_or("/tmp") + "/stop-test";
+    b::removeTree(root);
+    auto pkg = root + "/tovask";
     b::makeDirs(pkg + "/src");
     b::writeAtomic(pkg + "/src/cli.mjs", "// stand-in\n");
     b::Env::Override env("MIRRAVEL_TK_PKG", pkg);
