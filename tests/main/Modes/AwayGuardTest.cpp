@@ -462,6 +462,8 @@ TEST_F(AwayGuardTest, ClockJumpsOfADayTable) {
         EXPECT_EQ(g->state.get(), AwayGuard::State::covered) << c.name;
         EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now()))) << c.name;
         endCover(*g);
+        // Its watch has ended too before the next guard starts: nothing of this one is left for it.
+        EXPECT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); })) << c.name;
         g.reset();
         // After the cover, the next idle cover comes after the away delay, not a day later.
         auto h = started();
