@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -14,6 +15,14 @@
 #include "platform/base/Json.hpp"
 
 namespace platform::base {
+
+struct Bundle::Lookups {
+    // Names come from code and from character ids; past the cap a lookup just goes to the disk.
+    static constexpr size_t kCap = 4096;
+    std::mutex mu;
+    std::optional<std::optional<std::string>> resources;
+    std::unordered_map<std::string, bool> exists;   // relative to Resources
+};
 
 namespace {
 
@@ -210,7 +219,10 @@ std::optional<std::map<std::string, std::string>> parseStringsFile(std::string_v
 
 Bundle Bundle::main() {
     std::lock_guard g(g_mutex);
-    if (!g_main) g_main.emplace(g_override ? *g_override : bundleOfExecutable(executablePath()));
+    if (!g_main) {
+        g_main.emplace(g_override ? *g_override : bundleOfExecutable(executablePath()));
+        g_main->m_lookups = std::make_shared<Lookups>();
+    }
     return *g_main;
 }
 
@@ -237,9 +249,15 @@ std::string Bundle::plugInsPath() const { return joinPath(contentsPath(), "PlugI
 std::string Bundle::helperPath(const std::string& name) const { return joinPath(helpersPath(), name); }
 
 std::optional<std::string> Bundle::resourcesPath() const {
-    std::string p = joinPath(contentsPath(), "Resources");
-    if (!isDir(p)) return std::nullopt;
-    return p;
+    auto look = [&]() -> std::optional<std::string> {
+        std::string p = joinPath(contentsPath(), "Resources");
+        if (!isDir(p)) return std::nullopt;
+        return p;
+    };
+    if (!m_lookups) return look();
+    std::lock_guard g(m_lookups->mu);
+    if (!m_lookups->resources) m_lookups->resources = look();
+    return *m_lookups->resources;
 }
 
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& ext,
@@ -247,9 +265,17 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
     auto res = resourcesPath();
     if (!res || name.empty() || name.find("..") != std::string::npos) return std::nullopt;
     std::string file = ext.empty() ? name : name + "." + ext;
-    std::string p = subdir.empty() ? joinPath(*res, file) : joinPath(joinPath(*res, subdir), file);
-    if (!exists(p)) return std::nullopt;
-    return p;
+    std::string rel = subdir.empty() ? file : joinPath(subdir, file);
+    std::string p = joinPath(*res, rel);
+    if (!m_lookups) return exists(p) ? std::optional<std::string>(p) : std::nullopt;
+    std::unique_lock g(m_lookups->mu);
+    auto it = m_lookups->exists.find(rel);
+    if (it != m_lookups->exists.end()) return it->second ? std::optional<std::string>(p) : std::nullopt;
+    g.unlock();
+    bool found = exists(p);
+    g.lock();
+    if (m_lookups->exists.size() < Lookups::kCap) m_lookups->exists.emplace(rel, found);
+    return found ? std::optional<std::string>(p) : std::nullopt;
 }
 
 const Json& Bundle::infoDictionary() const { return m_info ? *m_info : emptyObject(); }

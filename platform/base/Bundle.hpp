@@ -50,8 +50,11 @@ public:
                                 const std::optional<std::string>& fallback = std::nullopt) const;
 
 private:
+    struct Lookups;
     std::string m_path;
     std::shared_ptr<const Json> m_info;
+    // The main bundle's files do not change while it runs: its copies share what was already looked up.
+    std::shared_ptr<Lookups> m_lookups;
 };
 
 // Reads an XML property list into JSON (see Bundle::infoValue for the mapping); none when unreadable, not a

@@ -197,6 +197,7 @@ TEST(BrandSymbol, ABundleWithoutTheSymbolGivesNoPaths) {
     platform::base::Bundle::setMainPath(root);
     EXPECT_TRUE(mv::BrandSymbol::load().empty());
     platform::base::writeAtomic(root + "/Contents/Resources/symbol.svg", "<path d=\"M0 0 L1 1\"/>");
+    platform::base::Bundle::setMainPath(root);   // a main bundle's files are looked at once
     EXPECT_EQ(mv::BrandSymbol::load().size(), 1u);
     platform::base::Bundle::setMainPath(std::nullopt);
     platform::base::removeTree(root);

@@ -93,3 +93,36 @@ TEST(Bundle, TheBuiltBundle) {
     EXPECT_EQ(b->identifier(), "app.mirravel.mac");
     EXPECT_EQ(b->infoString("MVGlanceGroup"), "QZ7M3KX2VB.app.mirravel.vond");
 }
+
+TEST(Bundle, ResourceLookupsFollowTheMainBundle) {
+    FakeBundle first;
+    TempDir other;
+    std::string second = other / "Second.app";
+    makeDirs(second + "/Contents/Resources");
+    writeAtomic(second + "/Contents/Resources/only-second.png", "x");
+
+    auto a = Bundle::main();
+    EXPECT_EQ(a.pathForResource("symbol", "svg"), first.path + "/Contents/Resources/symbol.svg");
+    EXPECT_EQ(a.pathForResource("only-second", "png"), std::nullopt);
+    EXPECT_EQ(Bundle::main().pathForResource("symbol", "svg"), first.path + "/Contents/Resources/symbol.svg");
+
+    // Another tree: its own files, none of the first one's.
+    Bundle::setMainPath(second);
+    EXPECT_EQ(Bundle::main().pathForResource("only-second", "png"), second + "/Contents/Resources/only-second.png");
+    EXPECT_EQ(Bundle::main().pathForResource("symbol", "svg"), std::nullopt);
+
+    // The same tree set again, after a file arrived and one went: looked up afresh.
+    Bundle::setMainPath(first.path);
+    EXPECT_EQ(Bundle::main().pathForResource("only-second", "png"), std::nullopt);
+    writeAtomic(first.path + "/Contents/Resources/only-second.png", "x");
+    remove(first.path + "/Contents/Resources/symbol.svg");
+    Bundle::setMainPath(first.path);
+    EXPECT_EQ(Bundle::main().pathForResource("only-second", "png"), first.path + "/Contents/Resources/only-second.png");
+    EXPECT_EQ(Bundle::main().pathForResource("symbol", "svg"), std::nullopt);
+    EXPECT_EQ(Bundle::main().pathForResource("sub/x", "png"), std::nullopt);
+
+    // A tree without resources after one with them.
+    FakeBundle bare(false);
+    EXPECT_EQ(Bundle::main().resourcesPath(), std::nullopt);
+    EXPECT_EQ(Bundle::main().pathForResource("symbol", "svg"), std::nullopt);
+}
