@@ -1,10 +1,12 @@
 #include "platform/base/Calendar.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -40,12 +42,21 @@ std::optional<std::string> zoneFromPath(const std::string& p) {
     return p.substr(at + 9);
 }
 
-std::unique_ptr<icu::GregorianCalendar> gregorian(const TimeZone& zone, int firstWeekday) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto cal = std::make_unique<icu::GregorianCalendar>(zone.impl().zone->clone(), icu::Locale::getRoot(), status);
-    cal->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
-    cal->setMinimalDaysInFirstWeek(1);
-    return cal;
+// Each thread keeps the last calendar it made: building one is far dearer than the sums asked of it, and
+// every use sets the whole time or clears the fields first. Zones are the same when their rules are.
+icu::GregorianCalendar& gregorian(const TimeZone& zone, int firstWeekday) {
+    struct Kept {
+        std::unique_ptr<icu::GregorianCalendar> cal;
+    };
+    thread_local Kept kept;
+    const icu::TimeZone& want = *zone.impl().zone;
+    if (!kept.cal || !(kept.cal->getTimeZone() == want)) {
+        UErrorCode status = U_ZERO_ERROR;
+        kept.cal = std::make_unique<icu::GregorianCalendar>(want.clone(), icu::Locale::getRoot(), status);
+        kept.cal->setMinimalDaysInFirstWeek(1);
+    }
+    kept.cal->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
+    return *kept.cal;
 }
 
 double ms(double t) { return t * 1000.0; }
@@ -78,9 +89,35 @@ TimeZone TimeZone::current() {
         if (auto z = named(name)) return *z;
         return utc();
     }
+    // Resolving the link walks every folder on the way; the link and the file it reaches, unchanged since
+    // the last call, name the same zone.
+    struct Seen {
+        struct stat link{}, file{};
+        std::shared_ptr<const Impl> zone;
+    };
+    static std::mutex mu;
+    static Seen seen;
+    auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    struct stat linkStamp{}, fileStamp{};
+    bool stamped = ::lstat("/etc/localtime", &linkStamp) == 0 && S_ISLNK(linkStamp.st_mode) &&
+                   ::stat("/etc/localtime", &fileStamp) == 0;
+    if (stamped) {
+        std::lock_guard g(mu);
+        if (seen.zone && same(seen.link, linkStamp) && same(seen.file, fileStamp)) return TimeZone(seen.zone);
+    }
     if (auto link = resolvePath("/etc/localtime"))
         if (auto name = zoneFromPath(*link))
-            if (auto z = named(*name)) return *z;
+            if (auto z = named(*name)) {
+                if (stamped) {
+                    std::lock_guard g(mu);
+                    seen = {linkStamp, fileStamp, z->m_impl};
+                }
+                return *z;
+            }
     if (auto text = readFile("/etc/timezone"))
         if (auto z = named(Text::trim(*text))) return *z;
     return utc();
@@ -102,7 +139,7 @@ Calendar::Calendar(TimeZone zone, int firstWeekday)
     : m_zone(std::move(zone)), m_firstWeekday(firstWeekday >= 1 && firstWeekday <= 7 ? firstWeekday : 1) {}
 
 Calendar::Fields Calendar::fields(double t) const {
-    auto cal = gregorian(m_zone, m_firstWeekday);
+    auto* cal = &gregorian(m_zone, m_firstWeekday);
     UErrorCode status = U_ZERO_ERROR;
     double whole = std::floor(t);
     cal->setTime(ms(whole), status);
@@ -119,7 +156,7 @@ Calendar::Fields Calendar::fields(double t) const {
 }
 
 double Calendar::date(const Fields& f) const {
-    auto cal = gregorian(m_zone, m_firstWeekday);
+    auto* cal = &gregorian(m_zone, m_firstWeekday);
     UErrorCode status = U_ZERO_ERROR;
     cal->clear();
     cal->set(UCAL_EXTENDED_YEAR, f.year);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -161,12 +162,22 @@ std::string Locale::currentIdentifier() {
 }
 
 int Locale::firstWeekday() {
+    // A region's week does not change while we run; an ICU calendar is costly to make for one answer.
+    static std::mutex mu;
+    static std::map<std::string, int> byRegion;
+    std::string region = regionCode().value_or("US");
+    {
+        std::lock_guard g(mu);
+        if (auto it = byRegion.find(region); it != byRegion.end()) return it->second;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    auto region = regionCode();
-    icu::Locale l = icuLocale("und-" + region.value_or("US"));
+    icu::Locale l = icuLocale("und-" + region);
     std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(l, status));
-    if (U_FAILURE(status) || !cal) return 1;
-    return static_cast<int>(cal->getFirstDayOfWeek(status));
+    int day = 1;
+    if (!U_FAILURE(status) && cal) day = static_cast<int>(cal->getFirstDayOfWeek(status));
+    std::lock_guard g(mu);
+    if (byRegion.size() < 256) byRegion.emplace(region, day);
+    return day;
 }
 
 Locale::Override::Override(std::vector<std::string> languages, std::optional<std::string> region) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Env.hpp"
@@ -61,6 +65,75 @@ TEST(Calendar, DaylightSavingDaysAndWeeks) {
     EXPECT_EQ(week.start, *parseISO("2026-12-14T00:00:00Z"));
     EXPECT_EQ(week.end, *parseISO("2026-12-21T00:00:00Z"));
     EXPECT_EQ(Calendar(TimeZone::utc(), 1).weekInterval(kTue).start, *parseISO("2026-12-13T00:00:00Z"));
+}
+
+// One thread moving between zones and weekday starts answers as a thread that only ever saw one of them.
+TEST(Calendar, InterleavedZonesMatchFreshCalendars) {
+    std::vector<Calendar> cals = {
+        Calendar(*TimeZone::named("America/New_York")), Calendar(*TimeZone::named("Europe/Berlin"), 2),
+        Calendar(TimeZone::fixed(3600)), Calendar(TimeZone::fixed(3601)),   // one name, other offsets
+        Calendar(TimeZone::utc(), 2), Calendar(TimeZone::utc(), 7), Calendar(*TimeZone::named("Asia/Shanghai")),
+    };
+    const double times[] = {kTue, *parseISO("2026-03-08T06:30:00Z"), *parseISO("2026-10-25T00:59:59Z"),
+                            *parseISO("1969-12-31T23:59:59.25Z")};
+    struct Answer {
+        Calendar::Fields f;
+        double start, next, later;
+        Calendar::Interval week;
+        int days;
+    };
+    auto answer = [](const Calendar& c, double t) {
+        return Answer{c.fields(t), c.startOfDay(t), c.nextTime(t, 7, 30), c.addingDays(t, 40), c.weekInterval(t),
+                      c.daysBetween(t, t + 86400 * 3.5)};
+    };
+    auto expectSame = [](const Answer& a, const Answer& b) {
+        EXPECT_EQ(a.f.year, b.f.year);
+        EXPECT_EQ(a.f.month, b.f.month);
+        EXPECT_EQ(a.f.day, b.f.day);
+        EXPECT_EQ(a.f.hour, b.f.hour);
+        EXPECT_EQ(a.f.minute, b.f.minute);
+        EXPECT_EQ(a.f.second, b.f.second);
+        EXPECT_EQ(a.f.weekday, b.f.weekday);
+        EXPECT_EQ(a.f.fraction, b.f.fraction);
+        EXPECT_EQ(a.start, b.start);
+        EXPECT_EQ(a.next, b.next);
+        EXPECT_EQ(a.later, b.later);
+        EXPECT_EQ(a.week.start, b.week.start);
+        EXPECT_EQ(a.week.end, b.week.end);
+        EXPECT_EQ(a.days, b.days);
+    };
+    for (size_t i = 0; i < cals.size(); ++i) {
+        std::vector<Answer> fresh;
+        std::thread([&] {
+            for (double t : times) fresh.push_back(answer(cals[i], t));
+        }).join();
+        for (size_t k = 0; k < std::size(times); ++k) {
+            SCOPED_TRACE(cals[i].timeZone().identifier() + " " + std::to_string(i) + " " + std::to_string(k));
+            answer(cals[(i + 1) % cals.size()], times[k]);   // the thread's last calendar is another one
+            expectSame(answer(cals[i], times[k]), fresh[k]);
+        }
+    }
+}
+
+TEST(Locale, FirstWeekdayFollowsTheRegion) {
+    const struct {
+        const char* region;
+        int first;
+    } cases[] = {{"US", 1}, {"DE", 2}, {"US", 1}, {"AE", 7}, {"DE", 2}};
+    for (auto& c : cases) {
+        Locale::Override o({"en"}, c.region);
+        EXPECT_EQ(Locale::firstWeekday(), c.first) << c.region;
+        EXPECT_EQ(Calendar::current().firstWeekday(), c.first) << c.region;
+    }
+}
+
+TEST(TimeZone, CurrentFollowsTZChanges) {
+    const char* names[] = {"Asia/Tokyo", "Europe/Berlin", "Asia/Tokyo", "America/New_York"};
+    for (auto* n : names) {
+        Env::Override tz("TZ", n);
+        EXPECT_EQ(TimeZone::current().identifier(), n);
+        EXPECT_EQ(Calendar::current().timeZone().identifier(), n);
+    }
 }
 
 TEST(Locale, PreferredLanguagesFromTheEnvironment) {
