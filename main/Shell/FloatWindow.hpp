@@ -15,10 +15,14 @@ public:
 };
 
 // The hosting view of the float's content: the first click into the inactive float acts, and the float panel
-// hears of every change of the content's size to resize the window.
+// hears of every change of the content's size to resize the window. Ordered out, it leaves its tree stale
+// until it is shown again: nothing in the float acts while it is hidden, and the models change all the time.
 class FloatHostingView final : public platform::appkit::FirstMouseHostingView {
 public:
-    using FirstMouseHostingView::FirstMouseHostingView;
+    explicit FloatHostingView(platform::ui::View root, platform::appkit::Rect frame = {})
+        : FirstMouseHostingView(std::move(root), frame) {
+        defersWhileOrderedOut = true;
+    }
     std::string className() const override { return "FloatHostingView"; }
 };
 

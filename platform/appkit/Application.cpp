@@ -69,9 +69,14 @@ void Application::unhide() {
     if (!m_hidden) return;
     m_hidden = false;
     auto live = windows();
-    for (auto* w : m_hiddenWindows)
-        if (std::find(live.begin(), live.end(), w) != live.end()) w->m_visible = true, w->m_occlusionVisible = true;
+    auto shown = std::move(m_hiddenWindows);
     m_hiddenWindows.clear();
+    for (auto* w : shown)
+        if (std::find(live.begin(), live.end(), w) != live.end()) {
+            w->m_visible = true, w->m_occlusionVisible = true;
+            // A view that put off its changes while hidden catches up before the next draw.
+            if (w->m_content) w->m_content->windowStateChanged();
+        }
     updateKeyState();
 }
 

@@ -111,12 +111,9 @@ View* View::hitTest(Point p) {
 
 HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::make_unique<ui::Host>(std::move(root))) {
     m_host->setInvalidationHandler([this] {
-        Size before = m_lastFitting;
-        m_host->update();
-        WindowServer::shared().setNeedsDisplay(window());
-        m_lastFitting = m_host->fittingSize();
-        if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
-        takeFocusFromTree();
+        // The host hears of nothing more until something resolves it, so a hidden tree costs one call here.
+        if (defersWhileOrderedOut && orderedOut()) m_stale = true;
+        else refresh();
     });
     // The tree reads the system's Reduce Motion from its environment, as it is now and whenever it changes.
     followReduceMotion();
@@ -131,6 +128,21 @@ void HostingView::followReduceMotion() {
 
 HostingView::~HostingView() { m_host->setInvalidationHandler({}); }
 
+void HostingView::refresh() {
+    m_stale = false;
+    Size before = m_lastFitting;
+    m_host->update();
+    WindowServer::shared().setNeedsDisplay(window());
+    m_lastFitting = m_host->fittingSize();
+    if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
+    takeFocusFromTree();
+}
+
+bool HostingView::orderedOut() const {
+    Window* w = window();
+    return w && !w->isVisible();
+}
+
 void HostingView::windowStateChanged() {
     View::windowStateChanged();
     Window* w = window();
@@ -141,10 +153,13 @@ void HostingView::windowStateChanged() {
     const bool onScreen = w->isVisible() && !w->isMiniaturized() && w->screen().has_value();
     const bool seen = onScreen && w->occlusionVisible();
     const auto& env = m_host->environmentValue();
-    if (env.get(ui::env::windowOnScreen) == onScreen && env.get(ui::env::windowVisible) == seen) return;
-    m_host->environment(ui::env::windowOnScreen, onScreen);
-    m_host->environment(ui::env::windowVisible, seen);
-    m_host->update();   // now, before any timer of the hidden tree can fire
+    if (env.get(ui::env::windowOnScreen) != onScreen || env.get(ui::env::windowVisible) != seen) {
+        m_host->environment(ui::env::windowOnScreen, onScreen);
+        m_host->environment(ui::env::windowVisible, seen);
+        m_host->update();   // now, before any timer of the hidden tree can fire
+    }
+    // Shown again: what was put off is done once, before the first draw.
+    if (m_stale && !orderedOut()) refresh();
 }
 
 void HostingView::setSceneBridgingToolbars(bool on) {
@@ -156,6 +171,7 @@ void HostingView::setSceneBridgingToolbars(bool on) {
 void HostingView::setRootView(ui::View root) {
     Size before = m_lastFitting;
     m_host->setRoot(std::move(root));
+    if (defersWhileOrderedOut && orderedOut()) return void(m_stale = true);
     WindowServer::shared().setNeedsDisplay(window());
     m_lastFitting = m_host->fittingSize();
     if (!(before == m_lastFitting)) invalidateIntrinsicContentSize();
@@ -167,6 +183,8 @@ Size HostingView::fittingSize() {
 }
 
 Size HostingView::intrinsicContentSize() const {
+    // A stale tree answers its current size; the one last told stays, so the show still tells of a change.
+    if (m_stale) return m_host->fittingSize();
     if (m_lastFitting.width < 0) m_lastFitting = m_host->fittingSize();
     return m_lastFitting;
 }

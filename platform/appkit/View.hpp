@@ -121,13 +121,22 @@ public:
     int invalidations() const { return m_invalidations; }
     void windowStateChanged() override;
 
+    // While the window is ordered out a change only marks the tree stale: it is resolved, laid out and drawn
+    // once when the window is shown again (queries and size questions still resolve it on demand). Off by
+    // default: a hidden tree's onChange and onAppear then wait for the show.
+    bool defersWhileOrderedOut = false;
+    bool isStale() const { return m_stale; }
+
 private:
     void layoutHost() const;
+    void refresh();
+    bool orderedOut() const;
     void takeFocusFromTree();
     void followReduceMotion();
     std::unique_ptr<ui::Host> m_host;
     mutable Size m_lastFitting{-1, -1};
     int m_invalidations = 0;
+    bool m_stale = false;
     bool m_bridgesToolbars = false;
     platform::observe::Cancellable m_screens;
     platform::observe::Cancellable m_accessibility;

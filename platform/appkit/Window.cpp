@@ -406,8 +406,10 @@ void Window::addChildWindow(Window* child, OrderingMode mode) {
     child->m_childOrdering = mode;
     m_children.push_back(child);
     if (m_visible) {
+        bool was = child->m_visible;
         child->m_visible = true;
         detail::reorderFront(this);
+        if (!was && child->m_content) child->m_content->windowStateChanged();
     }
 }
 

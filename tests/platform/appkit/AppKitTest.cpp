@@ -427,6 +427,77 @@ TEST(AppKitWindow, AHostedTreeRedrawsOnceAfterAChangeIsMadeBeforeTheAssignmentRe
     EXPECT_EQ(seen->size(), 1u);
 }
 
+// A hosting view told to defer resolves nothing while its window is ordered out, however often its model
+// changes; shown again it resolves once, before any draw, to what a fresh host of the same model shows. One
+// that does not defer keeps following at once.
+TEST(AppKitWindow, AnOrderedOutWindowThatDefersCatchesUpOnceWhenShown) {
+    namespace pui = platform::ui;
+    const std::string longText = "a text long enough to wrap onto a second line";
+    for (bool defers : {false, true}) {
+        SCOPED_TRACE(defers ? "defers" : "follows");
+        t::Stage stage;
+        PairModel model;
+        auto seen = std::make_shared<std::vector<std::string>>();
+        auto hosting = std::make_shared<ak::FirstMouseHostingView>(pui::view(PairView{&model, seen}));
+        hosting->defersWhileOrderedOut = defers;
+        int sizeChanges = 0;
+        hosting->onSizeChange = [&] { ++sizeChanges; };
+        ak::Panel panel({100, 100, 120, 40}, ak::styleMask::nonactivatingPanel);
+        panel.setContentView(hosting);
+        panel.orderFrontRegardless();
+        const ak::Size shortSize = hosting->intrinsicContentSize();
+        panel.orderOut();
+        seen->clear();
+
+        for (int i = 1; i <= 5; ++i) {
+            model.a = i;
+            model.b = i == 5 ? longText : "short " + std::to_string(i);
+        }
+        platform::loop::RunLoop::main().runOnce(0);
+        if (!defers) {
+            ASSERT_GE(seen->size(), 5u) << "each change resolves at once";
+            EXPECT_EQ(seen->back(), "5 " + longText);
+            continue;
+        }
+        EXPECT_TRUE(seen->empty()) << "nothing resolves while hidden";
+        EXPECT_EQ(sizeChanges, 0);
+        EXPECT_TRUE(hosting->isStale());
+
+        panel.orderFrontRegardless();
+        EXPECT_EQ(*seen, std::vector<std::string>{"5 " + longText}) << "one resolve on show";
+        EXPECT_EQ(sizeChanges, 1) << "the window hears of the taller content as it is shown";
+        EXPECT_FALSE(hosting->isStale());
+        pui::Host fresh(pui::view(PairView{&model, std::make_shared<std::vector<std::string>>()}));
+        fresh.environment(pui::env::windowOnScreen, true);
+        fresh.environment(pui::env::windowVisible, true);
+        fresh.layout({120, 40});
+        EXPECT_EQ(hosting->host().dump(), fresh.dump());
+        EXPECT_EQ(hosting->intrinsicContentSize(), fresh.fittingSize());
+        EXPECT_NE(hosting->intrinsicContentSize(), shortSize);
+
+        // Asked while hidden, the tree answers what the model holds now, and so does its size.
+        panel.orderOut();
+        seen->clear();
+        model.b = "short";
+        EXPECT_TRUE(seen->empty());
+        EXPECT_TRUE(hosting->host().find(pui::byText("5 short")));
+        EXPECT_EQ(hosting->intrinsicContentSize(), shortSize);
+        EXPECT_EQ(seen->size(), 1u);
+        EXPECT_EQ(sizeChanges, 1);
+        panel.orderFrontRegardless();
+        EXPECT_EQ(sizeChanges, 2) << "the show still tells of the size the window has not heard of";
+        EXPECT_EQ(seen->size(), 1u) << "already current: no second resolve";
+
+        // The application hidden and shown again: the same.
+        ak::Application::shared().hide();
+        seen->clear();
+        model.a = 6;
+        EXPECT_TRUE(seen->empty());
+        ak::Application::shared().unhide();
+        EXPECT_EQ(*seen, std::vector<std::string>{"6 short"});
+    }
+}
+
 TEST(AppKitWindow, ADragFollowsTheViewThatTookTheMouseDownWhileItsWindowMovesAndAClickStaysAClick) {
     t::Stage stage;
     namespace pui = platform::ui;
