@@ -32,6 +32,7 @@ struct Scheduled {
     TimerModes modes;
     std::function<void()> fn;
     bool owned;
+    double latest;   // due plus the tolerance: the loop may sleep until then to fire it with others
 };
 struct FdEntry {
     int fd;
@@ -114,13 +115,14 @@ size_t RunLoop::pendingPosted() const {
     return m->posted.size();
 }
 
-uint64_t RunLoop::scheduleAt(double due, TimerModes modes, std::function<void()> fn, bool owned) {
+uint64_t RunLoop::scheduleAt(double due, TimerModes modes, std::function<void()> fn, bool owned, double tolerance) {
     uint64_t id;
     {
         std::lock_guard lock(m->mu);
         id = m->nextId++;
         Key key{due, id};
-        m->scheduled.emplace(key, Scheduled{id, due, modes, std::move(fn), owned});
+        const double latest = due + (tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0);
+        m->scheduled.emplace(key, Scheduled{id, due, modes, std::move(fn), owned, latest});
         m->scheduledKeys.emplace(id, key);
     }
     if (!isMainThread()) wake();
@@ -140,6 +142,28 @@ void RunLoop::cancelScheduled(uint64_t id) {
         }
         m->scheduledKeys.erase(k);
     }
+}
+
+void RunLoop::setTolerance(uint64_t id, double tolerance) {
+    std::lock_guard lock(m->mu);
+    auto k = m->scheduledKeys.find(id);
+    if (k == m->scheduledKeys.end()) return;
+    auto it = m->scheduled.find(k->second);
+    if (it != m->scheduled.end())
+        it->second.latest = it->second.due + (tolerance > 0 && std::isfinite(tolerance) ? tolerance : 0);
+}
+
+std::optional<double> RunLoop::nextWake(bool eligibleOnly) const {
+    Mode mode = currentMode();
+    std::lock_guard lock(m->mu);
+    std::optional<double> wake;
+    // In order of due time: once one is due after the earliest latest time, none after it lowers it.
+    for (auto& [key, s] : m->scheduled) {
+        if (wake && s.due > *wake) break;
+        if (eligibleOnly && !runsIn(s.modes, mode)) continue;
+        wake = std::min(wake.value_or(s.latest), s.latest);
+    }
+    return wake;
 }
 
 std::optional<double> RunLoop::nextDue(bool eligibleOnly) const {
@@ -221,6 +245,7 @@ void RunLoop::rebase(double oldCont, double newCont, uint64_t dropFrom) {
                 continue;
             }
             s.due = s.due - oldCont + newCont;
+            s.latest = s.latest - oldCont + newCont;
             Key k{s.due, s.id};
             m->scheduledKeys.emplace(s.id, k);
             moved.emplace(k, std::move(s));
@@ -306,7 +331,8 @@ bool RunLoop::runOnce(double timeout) {
             if (runsIn(p.modes, mode)) { wait = 0; break; }
     }
     if (!manual) {
-        if (auto due = nextDue(true)) wait = std::min(wait, std::max(0.0, *due - clock.continuous()));
+        // Woken at the earliest time some timer must fire; every timer due by then fires in the same turn.
+        if (auto due = nextWake(true)) wait = std::min(wait, std::max(0.0, *due - clock.continuous()));
     }
     int ms = int(std::ceil(wait * 1000.0));
 

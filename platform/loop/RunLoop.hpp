@@ -58,9 +58,15 @@ public:
 
     // Work at a continuous-clock time. `owned` entries belong to a Timer and survive a clock change
     // (moved by their remaining time); the others are dropped when a ManualClock ends. Thread-safe.
-    uint64_t scheduleAt(double continuousDue, TimerModes modes, std::function<void()> fn, bool owned = false);
+    // `tolerance`: how much later than its due time the block may run, so that blocks due close together run in
+    // one wake-up. Only the real clock's sleep uses it; a block never runs before its due time.
+    uint64_t scheduleAt(double continuousDue, TimerModes modes, std::function<void()> fn, bool owned = false,
+                        double tolerance = 0);
+    void setTolerance(uint64_t id, double tolerance);
     void cancelScheduled(uint64_t id);
     std::optional<double> nextDue(bool eligibleOnly = true) const;
+    // When the loop wakes at the latest to run what is scheduled: the earliest due time plus tolerance.
+    std::optional<double> nextWake(bool eligibleOnly = true) const;
     size_t pendingScheduled() const;
     size_t pendingPosted() const;
 

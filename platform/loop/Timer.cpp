@@ -22,7 +22,7 @@ struct TimerState : std::enable_shared_from_this<TimerState> {
         std::weak_ptr<TimerState> weak = shared_from_this();
         scheduled = RunLoop::main().scheduleAt(at, modes, [weak] {
             if (auto s = weak.lock()) s->fired();
-        }, true);
+        }, true, tolerance);
     }
 
     void fired() {
@@ -87,7 +87,11 @@ void Timer::fire() {
 
 double Timer::interval() const { return m_state ? m_state->interval : 0; }
 double Timer::nextFire() const { return isValid() ? m_state->due : 0; }
-void Timer::setTolerance(double seconds) { if (m_state) m_state->tolerance = seconds; }
+void Timer::setTolerance(double seconds) {
+    if (!m_state) return;
+    m_state->tolerance = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    if (m_state->scheduled) RunLoop::main().setTolerance(m_state->scheduled, m_state->tolerance);
+}
 double Timer::tolerance() const { return m_state ? m_state->tolerance : 0; }
 
 }  // namespace platform::loop

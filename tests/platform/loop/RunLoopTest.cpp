@@ -4,6 +4,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -180,6 +181,64 @@ TEST(Timer, OneShotsEndAfterFiringAndDestructionCancels) {
     clock.advance(1);
     EXPECT_EQ(n, 21);
     EXPECT_EQ(loop::RunLoop::main().pendingScheduled(), 1u);
+}
+
+// A tolerance lets the loop sleep past a timer's due time to fire it with one due a little later; it never fires
+// a timer early, keeps a repeating timer's phase, and follows a tolerance changed while armed.
+TEST(Timer, ATolerantTimerWaitsForOneDueWithinItsToleranceAndKeepsItsPhase) {
+    loop::ManualClock clock;
+    auto& rl = loop::RunLoop::main();
+    const double t0 = clock.continuous();
+    int a = 0, b = 0, menuOnly = 0;
+    auto ta = loop::Timer::schedule(1.0, true, TimerModes::common, [&] { ++a; });
+    ta.setTolerance(0.3);
+    auto tb = loop::Timer::schedule(1.2, false, TimerModes::common, [&] { ++b; });
+    // An earlier one-shot wakes the loop first; once it is gone, the tolerant pair decides.
+    auto tm = loop::Timer::schedule(0.5, false, TimerModes::defaultMode, [&] { ++menuOnly; });
+    ASSERT_TRUE(rl.nextWake());
+    EXPECT_NEAR(*rl.nextWake() - t0, 0.5, 1e-9);
+    tm.invalidate();
+    // a may run until 1.3; b is due at 1.2: the loop wakes once, at 1.2, for both.
+    EXPECT_NEAR(*rl.nextWake() - t0, 1.2, 1e-9);
+    EXPECT_NEAR(*rl.nextDue() - t0, 1.0, 1e-9);
+    clock.advance(0.99);
+    EXPECT_EQ(a, 0);   // never before its due time
+    clock.advance(0.21);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    // Fired late, it keeps its phase: next due at 2.0, latest 2.3.
+    EXPECT_NEAR(ta.nextFire() - t0, 2.0, 1e-9);
+    EXPECT_NEAR(*rl.nextWake() - t0, 2.3, 1e-9);
+    // A tolerance changed while armed applies to the armed fire.
+    ta.setTolerance(0.05);
+    EXPECT_NEAR(*rl.nextWake() - t0, 2.05, 1e-9);
+    ta.setTolerance(-1);
+    EXPECT_NEAR(*rl.nextWake() - t0, 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ(ta.tolerance(), 0);
+    // Without a tolerance the wake is the first due time, however late others may run.
+    auto tc = loop::Timer::schedule(1.5, false, TimerModes::common, [] {});
+    tc.setTolerance(10);
+    EXPECT_NEAR(*rl.nextWake() - t0, 2.0, 1e-9);
+}
+
+// On the real clock the loop really sleeps until the tolerant timer's partner is due.
+TEST(Timer, OnTheSystemClockTolerantTimersFireInOneWakeUp) {
+    ASSERT_FALSE(loop::Clock::isManual());
+    auto& clock = loop::Clock::current();
+    const double t0 = clock.continuous();
+    double atA = 0, atB = 0;
+    auto ta = loop::Timer::schedule(0.05, false, TimerModes::common, [&] { atA = clock.continuous(); });
+    ta.setTolerance(0.2);
+    auto tb = loop::Timer::schedule(0.15, false, TimerModes::common, [&] {
+        atB = clock.continuous();
+        loop::RunLoop::main().stop();
+    });
+    auto guard = loop::Timer::schedule(10, false, TimerModes::common, [] { loop::RunLoop::main().stop(); });
+    loop::RunLoop::main().run();   // sleeps as the application does, not in runUntil's short steps
+    ASSERT_GT(atA, 0);
+    ASSERT_GT(atB, 0);
+    EXPECT_GE(atA - t0, 0.15);   // slept past its own due time, to its partner's
+    EXPECT_LT(std::abs(atB - atA), 0.02);
 }
 
 // The probe runs in a fresh copy of this program, where nothing has touched the run loop yet.
