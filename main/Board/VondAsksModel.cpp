@@ -123,6 +123,7 @@ void VondAsksModel::start() {
     m_timer = loop::Timer::repeating(1.0, loop::TimerModes::common, [weak] {
         if (auto self = weak.lock()) (*self)->poll();
     });
+    m_timer.setTolerance(0.1);   // shares a wake-up with other timers due within a tenth of its interval
 }
 
 void VondAsksModel::poll() { pollFile(false, nullptr); }

@@ -169,6 +169,7 @@ void AwayGuard::start() {
                                                                              : platform::appkit::notifications::workspaceDidWake);
     });
     m_timer = lp::Timer::repeating(kTick, lp::TimerModes::common, [this] { tick(); });
+    m_timer.setTolerance(kTick / 10);   // shares a wake-up with other timers due within a tenth of its interval
     tick();
 }
 

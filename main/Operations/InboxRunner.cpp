@@ -85,6 +85,7 @@ void InboxRunner::start() {
     m_timer = lp::Timer::repeating(1.0, lp::TimerModes::common, [w] {
         if (auto* r = runnerOf(w)) r->scan();
     });
+    m_timer.setTolerance(0.1);   // shares a wake-up with other timers due within a tenth of its interval
     m_pruneTimer = lp::Timer::repeating(86400, lp::TimerModes::common, [w] {
         if (auto* r = runnerOf(w)) r->pruneFinished();
     });

@@ -348,6 +348,7 @@ void PairingModel::startTicker() {
     m_ticker = loop::Timer::repeating(1.0, loop::TimerModes::common, [weak] {
         if (auto self = weak.lock()) (*self)->tick();
     });
+    m_ticker.setTolerance(0.1);   // shares a wake-up with other timers due within a tenth of its interval
 }
 
 void PairingModel::tick() {

@@ -180,6 +180,7 @@ void QuestionPanel::start() {
         if (m_ticks % 4 == 0) model.poll();
         update();
     });
+    timer->setTolerance(kTick / 10);   // shares a wake-up with other timers due within a tenth of its interval
     model.poll();
 }
 

@@ -366,6 +366,7 @@ void AppDelegate::launchPastInstallGate(ak::Application& app) {
     progressTimer = lp::Timer::repeating(4.0, lp::TimerModes::defaultMode, [w] {
         if (auto* d = delegateOf(w)) d->progressTick();
     });
+    progressTimer.setTolerance(0.4);
 
     // 33. C: the companion's situation.
     ob::combineLatest(away.state.publisher(), questions.model.open.publisher(), model.phase.publisher(),
@@ -398,10 +399,13 @@ void AppDelegate::launchPastInstallGate(ak::Application& app) {
         {1.5, [](AppDelegate& d) { d.permissionsTick(); }},
         {5.0, [](AppDelegate& d) { d.statusTick(); }},
     };
-    for (auto& [interval, body] : ticks)
+    // Each may run a tenth of its interval late, so that ticks due close together share one wake-up.
+    for (auto& [interval, body] : ticks) {
         timers.push_back(lp::Timer::repeating(interval, lp::TimerModes::common, [w, body = body] {
             if (auto* d = delegateOf(w)) body(*d);
         }));
+        timers.back().setTolerance(interval / 10);
+    }
 
     // 38. The local input monitor: the application's own clicks, keys and scrolls.
     m_inputMonitor = ak::EventMonitor::addLocal(

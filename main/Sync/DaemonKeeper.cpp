@@ -101,6 +101,7 @@ void DaemonKeeper::start() {
     m_timer = loop::Timer::repeating(kTick, loop::TimerModes::common, [weak] {
         if (auto self = weak.lock()) (*self)->tick();
     });
+    m_timer.setTolerance(kTick / 10);   // shares a wake-up with other timers due within a tenth of its interval
 }
 
 std::optional<DaemonStatus> DaemonKeeper::readStatus(double at) const {

@@ -74,6 +74,7 @@ void MacConfigModel::start() {
     m_timer = loop::Timer::repeating(kPollInterval, loop::TimerModes::common, [weak] {
         if (auto self = weak.lock()) (*self)->reload();
     });
+    m_timer.setTolerance(kPollInterval / 10);   // shares a wake-up with other timers due within a tenth of its interval
 }
 
 }  // namespace mv

@@ -92,6 +92,7 @@ void SyncStatusModel::start() {
     m_timer = loop::Timer::repeating(kInterval, loop::TimerModes::common, [weak] {
         if (auto self = weak.lock()) (*self)->refresh();
     });
+    m_timer.setTolerance(kInterval / 10);   // shares a wake-up with other timers due within a tenth of its interval
 }
 
 void SyncStatusModel::stop() { m_timer.invalidate(); }
