@@ -10,11 +10,13 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <optional>
 #include <tuple>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Snapshot.hpp"
@@ -273,6 +275,72 @@ void unpremultiply(unsigned char* px, size_t n) {
     }
 }
 
+// Pictures' bytes given back after use, for the next picture of about their size: a window drawn again and
+// again (while it animates, or each time it changes) finds its last picture's memory, already the process's,
+// and only clears it, where a fresh block of that size is zeroed page by page (and a large one taken from the
+// system and given back each time). Bounded: a few blocks and kPoolBytes at most, and a picture that finds
+// none of its size lets the others go first, so what is kept only stands in for what is drawn.
+class PixelPool {
+public:
+    static PixelPool& shared() {
+        static PixelPool* pool = new PixelPool();   // used by the sender to the end of the process
+        return *pool;
+    }
+    // A block of n zero bytes.
+    std::string take(size_t n) {
+        std::string out;
+        {
+            std::lock_guard lock(m_mu);
+            auto best = m_kept.end();
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+                if (fits(it->capacity(), n) && (best == m_kept.end() || it->capacity() < best->capacity())) best = it;
+            if (best != m_kept.end()) {
+                m_bytes -= best->capacity();
+                out = std::move(*best);
+                m_kept.erase(best);
+            } else {
+                // None of its size: those kept go before it is taken, the oldest first.
+                while (!m_kept.empty() && m_bytes + n > kPoolBytes) {
+                    m_bytes -= m_kept.front().capacity();
+                    m_kept.erase(m_kept.begin());
+                }
+            }
+        }
+        if (out.capacity() >= n) {
+            out.resize(n);
+            std::memset(out.data(), 0, n);
+        } else {
+            out.assign(n, '\0');
+        }
+        return out;
+    }
+    void give(std::string&& bytes) {
+        const size_t c = bytes.capacity();
+        if (c < kLeast || c > kPoolBytes) return;
+        std::string gone;   // freed outside the lock
+        std::lock_guard lock(m_mu);
+        m_kept.push_back(std::move(bytes));
+        m_bytes += c;
+        while (m_kept.size() > kBlocks || m_bytes > kPoolBytes) {
+            m_bytes -= m_kept.front().capacity();
+            gone = std::move(m_kept.front());
+            m_kept.erase(m_kept.begin());
+        }
+    }
+    size_t bytes() const {
+        std::lock_guard lock(m_mu);
+        return m_bytes;
+    }
+
+private:
+    static constexpr size_t kPoolBytes = 12u << 20, kBlocks = 4, kLeast = 64u << 10;
+    // A block serves a picture of its size or a little less.
+    static bool fits(size_t capacity, size_t n) { return capacity >= n && capacity - n <= capacity / 8; }
+    mutable std::mutex m_mu;
+    std::vector<std::string> m_kept;   // oldest first
+    size_t m_bytes = 0;
+};
+
 // Draws a part of a transparent picture of a size in points at a scale (pixels x, y, w, h of it; all of it when
 // w is 0) and hands the pixels over straight: cairo draws into the part's own bytes, which are then turned into
 // plain RGBA where they are, so a large window's drawing holds one picture's worth of memory and not two. A part
@@ -293,7 +361,7 @@ WindowPixels drawPixels(double width, double height, double scale, Draw draw, in
     const int SW = x1 - x0, SH = y1 - y0, stride = SW * 4;
     std::string rgba;
     try {
-        rgba.assign(size_t(SW) * size_t(SH) * 4, '\0');
+        rgba = PixelPool::shared().take(size_t(SW) * size_t(SH) * 4);
     } catch (const std::bad_alloc&) {
         return out;
     }
@@ -315,8 +383,8 @@ WindowPixels drawPixels(double width, double height, double scale, Draw draw, in
         for (int row = 0; row < h; ++row)
             std::memmove(rgba.data() + size_t(row) * size_t(w) * 4,
                          rgba.data() + (size_t(y - y0 + row) * size_t(SW) + size_t(x - x0)) * 4, size_t(w) * 4);
+        // Its block is kept whole: a part is cut into squares at once, and the block given back.
         rgba.resize(size_t(w) * size_t(h) * 4);
-        rgba.shrink_to_fit();
     }
     unpremultiply(reinterpret_cast<unsigned char*>(rgba.data()), size_t(w) * size_t(h));
     out.width = w;
@@ -406,6 +474,9 @@ MenuItem* menuItemAt(const Menu& menu, double fromTop) {
     }
     return nullptr;
 }
+
+void givePixels(std::string&& rgba) { PixelPool::shared().give(std::move(rgba)); }
+size_t keptPixelBytes() { return PixelPool::shared().bytes(); }
 
 WindowPixels drawStatusItemPixels(StatusItem& item, double scale) {
     const Rect f = item.screenFrame().value_or(Rect{});
@@ -500,6 +571,7 @@ std::optional<std::map<size_t, std::string>> redrawSquares(const Window& w, doub
                                 size_t(sq.width) * 4, cut.data() + size_t(y) * size_t(sq.width) * 4);
                 out[i] = std::move(cut);
             }
+        givePixels(std::move(px.rgba));
     }
     return out;
 }

@@ -68,6 +68,10 @@ WindowPixels drawMenuPixels(const Menu& menu, double scale);
 // The item drawn at a height from the menu's top; none on a separator, the padding or past the end.
 class MenuItem* menuItemAt(const Menu& menu, double fromTop);
 WindowPixels drawStatusItemPixels(StatusItem& item, double scale);
+// A picture's bytes, done with (sent, or cut up): kept for the next picture of about their size (any thread).
+void givePixels(std::string&& rgba);
+// The bytes kept so, for now.
+size_t keptPixelBytes();
 }  // namespace detail
 
 // A preview of the whole stand-in screen, for pictures of windows with their chrome: `arrange` puts this

@@ -59,10 +59,20 @@ Json frameJson(const Rect& r) {
     return Json{{"x", r.x}, {"y", screensTop() - r.maxY()}, {"width", r.width}, {"height", r.height}};
 }
 
+// Some shown view draws by itself (a layer): what it draws cannot be told from the trees.
+bool drawsByItself(const View* view) {
+    if (!view || view->isHidden) return false;
+    if (dynamic_cast<const LayerView*>(view)) return true;
+    for (const auto& sub : view->subviews())
+        if (drawsByItself(sub.get())) return true;
+    return false;
+}
 // What a window's declarative content shows, reduced to one number: its laid-out trees (kinds, frames, texts and
 // properties). A model that announces a change its views do not show leaves it as it was, and the window is not
 // drawn again. A view that draws by itself (a layer) makes every change count.
 std::optional<uint64_t> contentKey(View* v) {
+    // Looked for first: the trees before it need not be laid out and told (drawing lays them out itself).
+    if (drawsByItself(v)) return std::nullopt;
     uint64_t h = 1469598103934665603ull;
     std::function<bool(View*)> visit = [&](View* view) {
         if (!view) return true;
@@ -256,7 +266,38 @@ struct Mail {
     }
 };
 
+// What a window's or status item's shape is made of, kept to tell without building its Json that it did not
+// change: every field of the shape (and a status item's label, its one element) as the shape has it.
+struct ShapeFields {
+    double x = 0, y = 0, width = 0, height = 0;
+    int level = 0;
+    std::string title;
+    double alpha = 1;
+    const char* sharing = "readOnly";
+    bool shadow = false, frost = false;
+    int corner = 0;
+    bool ignoresMouse = false, nonactivating = false;
+    std::string label;
+    bool operator==(const ShapeFields& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height && level == o.level && title == o.title &&
+               alpha == o.alpha && std::strcmp(sharing, o.sharing) == 0 && shadow == o.shadow && frost == o.frost &&
+               corner == o.corner && ignoresMouse == o.ignoresMouse && nonactivating == o.nonactivating && label == o.label;
+    }
+    Json frame() const { return Json{{"x", x}, {"y", y}, {"width", width}, {"height", height}}; }
+    Json shape() const {
+        return Json{{"frame", frame()}, {"level", level}, {"title", title}, {"alpha", alpha}, {"sharing", sharing},
+                    {"shadow", shadow}, {"frost", frost}, {"corner", corner}, {"ignoresMouse", ignoresMouse},
+                    {"nonactivating", nonactivating}, {"onScreen", true}};
+    }
+};
+ShapeFields fieldsAt(const Rect& r) {
+    ShapeFields f;
+    f.x = r.x, f.y = screensTop() - r.maxY(), f.width = r.width, f.height = r.height;
+    return f;
+}
+
 struct Published {
+    std::optional<ShapeFields> fields;   // what `shape` was made of (none: a shape built each time)
     Json shape;      // without the elements
     Json elements;   // what a screen reader finds in it, as last sent
     uint64_t drawKey = 0;
@@ -414,7 +455,11 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
                 } else {
                     p.regions = changedRegions(before, *pic, tiles);
                 }
-                if (!p.regions.empty() && !d.drawWindow(*n, p, &why)) {
+                const bool drawn = p.regions.empty() || d.drawWindow(*n, p, &why);
+                // Its bytes serve the next picture drawn of its size.
+                if (!before) detail::givePixels(std::move(p.regions.front().rgba));
+                else detail::givePixels(std::move(pic->rgba));
+                if (!drawn) {
                     refuse(k, why);
                     // Only the changes were sent, and maybe not all of them: the desktop's picture is neither the
                     // old one nor this, and is sent whole at once. A whole one refused is not sent again until
@@ -672,6 +717,9 @@ void WindowServer::commit() {
         Json shape;
         uint64_t drawKey = 0;
         bool dirty = false;
+        // The shape's fields, its Json built from them only when they changed; none: `shape` as it is.
+        std::optional<ShapeFields> fields;
+        std::function<Json(const ShapeFields&)> elements;   // a status item's, made of its fields
         std::function<WindowPixels()> draw;
         const Window* window = nullptr;
         double scale = 1;
@@ -688,17 +736,16 @@ void WindowServer::commit() {
         Desired d;
         d.key = "w" + std::to_string(w->windowNumber());
         d.window = w;
-        d.shape = Json{{"frame", frameJson(f)},
-                       {"level", w->level},
-                       {"title", w->title},
-                       {"alpha", std::clamp(w->alphaValue, 0.0, 1.0)},
-                       {"sharing", w->sharingType == SharingType::none ? "none" : w->sharingType == SharingType::readWrite ? "readWrite" : "readOnly"},
-                       {"shadow", w->hasShadow && (w->isOpaque || titled)},
-                       {"frost", !w->isOpaque && !titled},
-                       {"corner", titled ? 10 : 0},
-                       {"ignoresMouse", w->ignoresMouseEvents()},
-                       {"nonactivating", w->isNonactivatingPanel()},
-                       {"onScreen", true}};
+        ShapeFields& s = d.fields.emplace(fieldsAt(f));
+        s.level = w->level;
+        s.title = w->title;
+        s.alpha = std::clamp(w->alphaValue, 0.0, 1.0);
+        s.sharing = w->sharingType == SharingType::none ? "none" : w->sharingType == SharingType::readWrite ? "readWrite" : "readOnly";
+        s.shadow = w->hasShadow && (w->isOpaque || titled);
+        s.frost = !w->isOpaque && !titled;
+        s.corner = titled ? 10 : 0;
+        s.ignoresMouse = w->ignoresMouseEvents();
+        s.nonactivating = w->isNonactivatingPanel();
         const double scale = pictureScale(w->screen() ? w->screen()->backingScaleFactor : Screen::maximumBackingScale());
         uint64_t k = 1469598103934665603ull;
         mix(k, f.width), mix(k, f.height), mix(k, scale), mix(k, w->title), mix(k, uint64_t(w->styleMask()));
@@ -727,13 +774,16 @@ void WindowServer::commit() {
         if (!sf || !button || sf->width <= 0) continue;
         Desired d;
         d.key = "s" + std::to_string(reinterpret_cast<uintptr_t>(item));
-        d.shape = Json{{"frame", frameJson(*sf)}, {"level", windowLevel::status}, {"title", ""}, {"alpha", 1.0},
-                       {"sharing", "readOnly"}, {"shadow", false}, {"frost", false}, {"corner", 0},
-                       {"ignoresMouse", false}, {"nonactivating", true}, {"onScreen", true}};
-        Json el = Json::array();
-        if (!button->accessibilityLabel.empty())
-            el.push_back(Json{{"role", "AXMenuBarItem"}, {"label", button->accessibilityLabel}, {"frame", frameJson(*sf)}});
-        d.shape["elements"] = el;
+        ShapeFields& s = d.fields.emplace(fieldsAt(*sf));
+        s.level = windowLevel::status;
+        s.title = "";
+        s.nonactivating = true;
+        s.label = button->accessibilityLabel;
+        d.elements = [](const ShapeFields& s) {
+            Json el = Json::array();
+            if (!s.label.empty()) el.push_back(Json{{"role", "AXMenuBarItem"}, {"label", s.label}, {"frame", s.frame()}});
+            return el;
+        };
         uint64_t k = 1469598103934665603ull;
         mix(k, sf->width), mix(k, sf->height), mix(k, button->title), mix(k, uint64_t(button->imageSets()));
         mix(k, button->alphaValue), mix(k, uint64_t(item->menu && item->menu->isOpen()));
@@ -780,6 +830,12 @@ void WindowServer::commit() {
         auto it = m->published.find(d.key);
         const bool fresh = it == m->published.end();
         Published& p = m->published[d.key];
+        // The same fields make the same shape (and a status item's same elements): it is not built again.
+        const bool sameShape = !fresh && d.fields && p.fields && *d.fields == *p.fields;
+        if (d.fields && !sameShape) {
+            d.shape = d.fields->shape();
+            if (d.elements) d.shape["elements"] = d.elements(*d.fields);
+        }
         bool stale = false;
         {
             std::lock_guard lock(m->mu);
@@ -796,11 +852,11 @@ void WindowServer::commit() {
         }
         // What a screen reader finds in it changes with what it shows, and with where it is.
         Json elements;
-        if (d.shape.contains("elements")) {
+        if (!sameShape && d.shape.contains("elements")) {
             elements = std::move(d.shape["elements"]);
             d.shape.erase("elements");
         }
-        const bool moved = !fresh && d.shape.value("frame", Json()) != p.shape.value("frame", Json());
+        const bool moved = !fresh && !sameShape && d.shape.value("frame", Json()) != p.shape.value("frame", Json());
         if (redraw) {
             // The parts that changed since the last drawing are drawn again, and only they, when what they drew
             // is known; else the whole picture.
@@ -838,17 +894,21 @@ void WindowServer::commit() {
             elements = Json::array();
             elementsOf(d.window->contentView(), *d.window, elements);
         }
-        if (!d.window || redraw || moved) {
+        // A status item's or menu's come with its shape; a window's are looked for when it was drawn or moved.
+        if (d.window ? redraw || moved : !sameShape) {
             newElements = elements != p.elements;
             if (newElements) p.elements = std::move(elements);
         }
-        if (fresh || d.shape != p.shape || newElements) {
-            Json sent = d.shape;
+        if (fresh || (!sameShape && d.shape != p.shape) || newElements) {
+            Json sent = sameShape ? p.shape : d.shape;
             if (fresh || newElements) sent["elements"] = p.elements.is_null() ? Json::array() : p.elements;
             if (fresh) mail.creates.push_back(d.key);
             mail.shapes[d.key] = std::move(sent);
         }
-        p.shape = std::move(d.shape);
+        if (!sameShape) {
+            p.shape = std::move(d.shape);
+            p.fields = std::move(d.fields);
+        }
     }
     for (auto it = m->published.begin(); it != m->published.end();) {
         if (seen.count(it->first)) {

@@ -5,6 +5,8 @@
 // that same picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -258,3 +260,52 @@ TEST(PartialRedraw, AfterARefusedDrawingTheWindowIsSentWholeAndLaterPartsFit) {
 }
 
 }  // namespace
+
+// A picture's bytes are kept for the next picture of about their size: a picture drawn in them is the picture
+// fresh bytes make, whatever they held (another window's picture of other sides, or bytes never cleared).
+TEST(PartialRedraw, APictureDrawnInKeptBytesHoldsNothingOfWhatTheyHeld) {
+    t::Stage stage;
+    ak::Window red({0, 0, 400, 300}, ak::styleMask::borderless);
+    red.backgroundColor = pui::Color::rgb(0.9, 0.1, 0.1);
+    ak::Window dot({0, 0, 300, 400}, ak::styleMask::borderless);
+    dot.isOpaque = false;
+    dot.backgroundColor = pui::Color::clear();
+    dot.setContentView(std::make_shared<ak::HostingView>(
+        pui::ZStack({pui::Circle().fill(pui::Color::rgb(0.1, 0.3, 0.9)).frame(20, 20)}, pui::Alignment::topLeading()).frame(300, 400)));
+    // Nothing is drawn past the dot's box: those pixels are clear, as in fresh bytes.
+    auto strayPixels = [](const ak::WindowPixels& p) {
+        int stray = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if ((x >= 24 || y >= 24) && std::memcmp(p.rgba.data() + (size_t(y) * size_t(p.width) + size_t(x)) * 4, "\0\0\0\0", 4) != 0) ++stray;
+        return stray;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> held;
+    };
+    const Case cases[] = {
+        {"another window's picture, of the same bytes and other sides", [&] { return ak::detail::drawWindowPixels(red, 1).rgba; }},
+        {"bytes never cleared, a little more than the picture needs",
+         [] { return std::string(size_t(300) * 400 * 4 + 4000, '\xff'); }},
+    };
+    ak::WindowPixels first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string held = c.held();
+        ASSERT_EQ(std::count(held.begin(), held.begin() + 4096, '\0'), 0) << "the bytes hold something";
+        const size_t size = held.capacity();
+        ak::detail::givePixels(std::move(held));
+        const size_t kept = ak::detail::keptPixelBytes();
+        ASSERT_GE(kept, size) << "kept";
+        ak::WindowPixels p = ak::detail::drawWindowPixels(dot, 1);
+        EXPECT_LE(ak::detail::keptPixelBytes(), kept - size) << "the picture was drawn in the kept bytes";
+        ASSERT_EQ(p.width, 300);
+        ASSERT_EQ(p.height, 400);
+        ASSERT_EQ(p.rgba.size(), size_t(300) * 400 * 4);
+        EXPECT_EQ(strayPixels(p), 0);
+        EXPECT_NE(p.rgba[(size_t(10) * 300 + 10) * 4 + 2], '\0') << "the dot is drawn";
+        if (first.rgba.empty()) first = p;
+        else EXPECT_EQ(pictureDifferences(first, p), "");
+    }
+}

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "platform/appkit/Application.hpp"
@@ -144,6 +147,79 @@ TEST_F(WindowServerTest, AWindowIsDrawnAgainOnlyWhenWhatItShowsChanged) {
 // The person's input the desktop routes to our windows goes through the test driver's route: the view under
 // the point is tapped, keys reach the key window's field, a panel that ignores the mouse lets the press through,
 // a non-activating panel takes it without activating the application.
+// A window's shape is sent again when any one of its fields changed, and only then: each change alone reaches
+// the desktop, and a commit that changed nothing sends no shape.
+TEST_F(WindowServerTest, EachFieldOfAWindowsShapeIsSentWhenItAloneChanges) {
+    ak::Window w({100, 300, 200, 100}, ak::styleMask::titled);
+    w.title = "Before";
+    w.orderFront();
+    settle();
+    const auto n = server.numberOf(w);
+    ASSERT_TRUE(n);
+    auto shapesSent = [&] {
+        std::vector<Json> out;
+        const Json log = *desk->call("test.log", Json::object());
+        for (const auto& e : log)
+            if (e["kind"] == "windowShape" && e["number"] == *n) out.push_back(e);
+        return out;
+    };
+    struct Case {
+        const char* field;
+        std::function<void()> change;
+        Json sent;
+    };
+    const Case cases[] = {
+        {"frame", [&] { w.setFrameOrigin({120, 300}); }, Json{{"x", 120}, {"y", 172}, {"width", 200}, {"height", 128}}},
+        {"level", [&] { w.level = ak::windowLevel::floating; }, ak::windowLevel::floating},
+        {"title", [&] { w.title = "After"; }, "After"},
+        {"alpha", [&] { w.alphaValue = 0.5; }, 0.5},
+        {"sharing", [&] { w.sharingType = ak::SharingType::none; }, "none"},
+        {"shadow", [&] { w.hasShadow = false; }, false},
+        {"ignoresMouse", [&] { w.setIgnoresMouseEvents(true); }, true},
+        {"nonactivating", [&] { w.setStyleMask(ak::styleMask::titled | ak::styleMask::nonactivatingPanel); }, true},
+        {"corner", [&] { w.setStyleMask(ak::styleMask::nonactivatingPanel); }, 0},
+        {"frost", [&] { w.isOpaque = false; }, true},
+        // The window stays where it is; the screen's top moves, and with it the window's from that top.
+        {"frame", [&] { t::setScreens({ak::Screen::make({0, 0, 800, 700}, 25, "Built-in", 1)}); },
+         Json{{"x", 120}, {"y", 272}, {"width", 200}, {"height", 128}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const size_t before = shapesSent().size();
+        c.change();
+        settle();
+        const auto sent = shapesSent();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back()[c.field], c.sent);
+        settle();
+        EXPECT_EQ(shapesSent().size(), before + 1) << "nothing changed since: no shape";
+    }
+}
+
+// A status item's shape holds its one element, its label: a new label is sent, as its shape.
+TEST_F(WindowServerTest, AStatusItemsNewLabelIsSent) {
+    auto item = ak::StatusBar::system().statusItem(ak::StatusItem::squareLength);
+    item->button()->accessibilityLabel = "Vond, idle";
+    settle();
+    std::optional<int64_t> n;
+    auto sent = [&](const char* kind) {
+        int count = 0;
+        const Json log = *desk->call("test.log", Json::object());
+        for (const auto& e : log) {
+            if (e["kind"] == "windowCreate" && e.value("layer", Json()) == ak::windowLevel::status) n = e["number"].get<int64_t>();
+            if (e["kind"] == kind && n && e["number"] == *n) ++count;
+        }
+        return count;
+    };
+    ASSERT_EQ(sent("windowCreate"), 1);
+    const int shapes = sent("windowShape");
+    item->button()->accessibilityLabel = "Vond, syncing";
+    settle();
+    EXPECT_EQ(sent("windowShape"), shapes + 1);
+    settle();
+    EXPECT_EQ(sent("windowShape"), shapes + 1);
+}
+
 TEST_F(WindowServerTest, TheDesktopsInputGoesThroughTheDriversRoute) {
     int taps = 0, panelTaps = 0;
     std::string text;
