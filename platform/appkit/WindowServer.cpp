@@ -150,6 +150,43 @@ struct SentPicture {
     std::vector<uint64_t> tiles;
 };
 
+// One number for a square of a picture: `rows` rows of `rowBytes` bytes, `stride` apart. Two lanes of eight bytes
+// a step, each step a bijection of its lane's state and of the bytes taken (an exclusive or, a multiplication by
+// an odd number, a rotation): a square that differs from another in any one eight bytes always has another number.
+uint64_t squareHash(const char* first, size_t rowBytes, size_t stride, int rows) {
+    constexpr uint64_t k1 = 0x9e3779b97f4a7c15ull, k2 = 0xc2b2ae3d27d4eb4full;
+    auto step = [](uint64_t h, uint64_t v, uint64_t k) {
+        h = (h ^ v) * k;
+        return (h << 29) | (h >> 35);
+    };
+    uint64_t a = 0x243f6a8885a308d3ull ^ rowBytes, b = 0x13198a2e03707344ull ^ uint64_t(rows);
+    for (int row = 0; row < rows; ++row) {
+        const char* at = first + size_t(row) * stride;
+        size_t left = rowBytes;
+        for (; left >= 16; at += 16, left -= 16) {
+            uint64_t x, y;
+            std::memcpy(&x, at, 8);
+            std::memcpy(&y, at + 8, 8);
+            a = step(a, x, k1);
+            b = step(b, y, k2);
+        }
+        if (left >= 8) {
+            uint64_t x;
+            std::memcpy(&x, at, 8);
+            a = step(a, x, k1);
+            at += 8, left -= 8;
+        }
+        if (left > 0) {
+            uint64_t x = 0;
+            std::memcpy(&x, at, left);
+            b = step(b, x, k2);
+        }
+    }
+    uint64_t h = a ^ ((b << 17) | (b >> 47));
+    h ^= h >> 33, h *= 0xff51afd7ed558ccdull, h ^= h >> 33;
+    return h;
+}
+
 std::vector<uint64_t> tileHashes(const WindowPixels& p) {
     std::vector<uint64_t> out;
     const int columns = (p.width + kTile - 1) / kTile, rows = (p.height + kTile - 1) / kTile;
@@ -158,12 +195,8 @@ std::vector<uint64_t> tileHashes(const WindowPixels& p) {
         const int th = std::min(kTile, p.height - ty);
         for (int tx = 0; tx < p.width; tx += kTile) {
             const int tw = std::min(kTile, p.width - tx);
-            uint64_t h = 1469598103934665603ull;
-            for (int row = 0; row < th; ++row) {
-                const size_t at = (size_t(ty + row) * size_t(p.width) + size_t(tx)) * 4;
-                mix(h, uint64_t(std::hash<std::string_view>{}(std::string_view(p.rgba.data() + at, size_t(tw) * 4))));
-            }
-            out.push_back(h);
+            out.push_back(squareHash(p.rgba.data() + (size_t(ty) * size_t(p.width) + size_t(tx)) * 4, size_t(tw) * 4,
+                                     size_t(p.width) * 4, th));
         }
     }
     return out;
@@ -201,13 +234,6 @@ std::vector<dk::WindowPicture::Region> changedRegions(const SentPicture* before,
         }
     }
     return out;
-}
-
-uint64_t squareHash(const char* rgba, int width, int rows) {
-    uint64_t h = 1469598103934665603ull;
-    for (int row = 0; row < rows; ++row)
-        mix(h, uint64_t(std::hash<std::string_view>{}(std::string_view(rgba + size_t(row) * size_t(width) * 4, size_t(width) * 4))));
-    return h;
 }
 
 // A window's picture on its way to the desktop: the whole of it, or squares of it drawn anew (by number, each
@@ -485,7 +511,7 @@ void WindowServer::Impl::apply(dk::Desktop& d, Mail& m) {
             for (auto& [i, px] : update.squares) {
                 if (i >= before->tiles.size()) continue;
                 const PixelRect r = grid.at(i);
-                const uint64_t h = squareHash(px.data(), r.width, r.height);
+                const uint64_t h = squareHash(px.data(), size_t(r.width) * 4, size_t(r.width) * 4, r.height);
                 if (h == before->tiles[i]) continue;
                 before->tiles[i] = h;
                 changed.push_back(i);
