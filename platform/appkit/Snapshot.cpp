@@ -278,8 +278,9 @@ void unpremultiply(unsigned char* px, size_t n) {
 // Pictures' bytes given back after use, for the next picture of about their size: a window drawn again and
 // again (while it animates, or each time it changes) finds its last picture's memory, already the process's,
 // and only clears it, where a fresh block of that size is zeroed page by page (and a large one taken from the
-// system and given back each time). Bounded: a few blocks and kPoolBytes at most, and a picture that finds
-// none of its size lets the others go first, so what is kept only stands in for what is drawn.
+// system and given back each time). The windows that come and go as the companion steps are of some few sizes,
+// each drawn again half a minute later: a block of each is kept. Bounded: kBlocks blocks and kPoolBytes at most,
+// the oldest going first, and none larger than kMostBlock.
 class PixelPool {
 public:
     static PixelPool& shared() {
@@ -299,7 +300,7 @@ public:
                 out = std::move(*best);
                 m_kept.erase(best);
             } else {
-                // None of its size: those kept go before it is taken, the oldest first.
+                // None of its size: room is made for it, the oldest going first.
                 while (!m_kept.empty() && m_bytes + n > kPoolBytes) {
                     m_bytes -= m_kept.front().capacity();
                     m_kept.erase(m_kept.begin());
@@ -316,7 +317,7 @@ public:
     }
     void give(std::string&& bytes) {
         const size_t c = bytes.capacity();
-        if (c < kLeast || c > kPoolBytes) return;
+        if (c < kLeast || c > kMostBlock) return;
         std::string gone;   // freed outside the lock
         std::lock_guard lock(m_mu);
         m_kept.push_back(std::move(bytes));
@@ -333,7 +334,8 @@ public:
     }
 
 private:
-    static constexpr size_t kPoolBytes = 12u << 20, kBlocks = 4, kLeast = 64u << 10;
+    // A picture as large as a big window's, drawn whole seldom, is not kept.
+    static constexpr size_t kPoolBytes = 8u << 20, kBlocks = 8, kLeast = 64u << 10, kMostBlock = 4u << 20;
     // A block serves a picture of its size or a little less.
     static bool fits(size_t capacity, size_t n) { return capacity >= n && capacity - n <= capacity / 8; }
     mutable std::mutex m_mu;

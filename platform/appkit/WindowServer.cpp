@@ -207,10 +207,11 @@ std::vector<dk::WindowPicture::Region> changedRegions(const SentPicture* before,
                                                       const std::vector<uint64_t>& tiles) {
     std::vector<dk::WindowPicture::Region> out;
     auto cut = [&](int x, int y, int w, int h) {
-        dk::WindowPicture::Region r{x, y, w, h, std::string(size_t(w) * size_t(h) * 4, '\0')};
+        // Filled row by row as it grows: never cleared first.
+        dk::WindowPicture::Region r{x, y, w, h, {}};
+        r.rgba.reserve(size_t(w) * size_t(h) * 4);
         for (int row = 0; row < h; ++row)
-            std::copy_n(now.rgba.data() + (size_t(y + row) * size_t(now.width) + size_t(x)) * 4, size_t(w) * 4,
-                        r.rgba.data() + size_t(row) * size_t(w) * 4);
+            r.rgba.append(now.rgba.data() + (size_t(y + row) * size_t(now.width) + size_t(x)) * 4, size_t(w) * 4);
         out.push_back(std::move(r));
     };
     if (!before || before->width != now.width || before->height != now.height || before->tiles.size() != tiles.size()) {
