@@ -334,8 +334,9 @@ public:
     }
 
 private:
-    // A picture as large as a big window's, drawn whole seldom, is not kept.
-    static constexpr size_t kPoolBytes = 8u << 20, kBlocks = 8, kLeast = 64u << 10, kMostBlock = 4u << 20;
+    // A picture as large as a big window's (or a large part of it), drawn seldom, is not kept: what is kept stays
+    // well within what the application holds at its busiest.
+    static constexpr size_t kPoolBytes = 3u << 20, kBlocks = 8, kLeast = 64u << 10, kMostBlock = 1u << 20;
     // A block serves a picture of its size or a little less.
     static bool fits(size_t capacity, size_t n) { return capacity >= n && capacity - n <= capacity / 8; }
     mutable std::mutex m_mu;

@@ -310,8 +310,8 @@ TEST(PartialRedraw, APictureDrawnInKeptBytesHoldsNothingOfWhatTheyHeld) {
 
 // What is kept of pictures' bytes stays bounded however many are given back, of whatever sizes.
 TEST(PartialRedraw, TheKeptBytesOfPicturesAreBounded) {
-    for (int i = 0; i < 40; ++i) ak::detail::givePixels(std::string(size_t(100 + i * 37) << 10, '\x7f'));
-    EXPECT_LE(ak::detail::keptPixelBytes(), size_t(8) << 20);
-    ak::detail::givePixels(std::string(size_t(6) << 20, '\x7f'));
-    EXPECT_LE(ak::detail::keptPixelBytes(), size_t(8) << 20);
+    for (int i = 0; i < 40; ++i) ak::detail::givePixels(std::string(size_t(100 + i * 23) << 10, '\x7f'));
+    EXPECT_LE(ak::detail::keptPixelBytes(), size_t(3) << 20);
+    ak::detail::givePixels(std::string(size_t(2) << 20, '\x7f'));
+    EXPECT_LE(ak::detail::keptPixelBytes(), size_t(3) << 20);
 }
