@@ -30,6 +30,16 @@ bool Environment::sameAs(const Environment& other) const {
     return true;
 }
 
+bool Environment::sameEntriesAs(const Environment& other, bool (*ignored)(const void* key)) const {
+    const Entry* a = m_head.get();
+    const Entry* b = other.m_head.get();
+    for (; a != b; a = a->next.get(), b = b->next.get()) {
+        if (!a || !b || a->key != b->key) return false;
+        if (!(ignored && ignored(a->key)) && !sameValue(a, b)) return false;
+    }
+    return true;
+}
+
 std::vector<std::pair<const void*, bool>> Environment::changedKeys(const Environment& other) const {
     std::vector<std::pair<const void*, bool>> out;
     if (m_head == other.m_head) return out;

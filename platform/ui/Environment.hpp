@@ -72,6 +72,11 @@ public:
     bool sameAs(const Environment& other) const;
     // The same, except for keys read by bodies only that are not among `read` (the keys a body read).
     bool sameAs(const Environment& other, const std::vector<const void*>& read) const;
+    // Entry by entry the same keys in the same order with equal values, except that the values of keys that
+    // `ignored` names may differ (keys only drawing reads): every other key reads alike in both. Cheap when the
+    // two share their older entries; false, though maybe equal, when the keys stand in another order.
+    bool sameEntriesAs(const Environment& other, bool (*ignored)(const void* key)) const;
+    bool sharesEntries(const Environment& other) const { return m_head == other.m_head; }
     // The keys whose values differ between the two, each with whether only bodies read it.
     std::vector<std::pair<const void*, bool>> changedKeys(const Environment& other) const;
 

@@ -46,6 +46,7 @@ void storeSlot(const std::weak_ptr<HostCore>& wcore, const std::shared_ptr<State
 // it changes, and several of its values may change in one step.
 void HostCore::invalidate() {
     dirty = true;
+    placedAt.reset();
     if (resolving) changedWhileResolving = true;
     tellHandler();
 }
@@ -74,6 +75,7 @@ void HostCore::tellHandler() {
 void HostCore::invalidateLayout() {
     if (resolving) return invalidate();   // as any change made while the tree is resolved
     layoutPending = true;
+    placedAt.reset();
     tellHandler();
 }
 
@@ -119,6 +121,8 @@ bool Resolver::pathDirty(const std::string& path) const {
 std::string segmentFor(const View& v, size_t i);
 namespace {
 bool markSeen(Resolver& r, Element& e, bool ownReads = true);
+// Keys only drawing reads: a colour set anew with each body lays out as the old one did.
+bool drawnOnly(const void* key) { return key == &env::foreground || key == &env::tint; }
 bool inheritsStackAxis(const Element& parent) {
     return !(parent.as<ZStackNode>() || parent.as<CustomLayoutNode>() || parent.as<ScrollNode>() ||
              parent.as<FitsNode>() || parent.as<GeometryReaderNode>());
@@ -181,8 +185,35 @@ std::unique_ptr<Element> Resolver::make(Element* parent, const View& v, const st
     if (e->as<ScrollNode>())
         if (prev && prev->as<ScrollNode>()) e->scrollOffset = prev->scrollOffset;
     e->previous = prev;
+    // Whether what it makes lays out as the old element did, its sizes taken: its environment is looked at
+    // first, as its children's look leans on it.
+    std::vector<Element*> prevKids;
+    const Node* const prevNode = prev ? prev->node.get() : nullptr;
+    const Node* const nowNode = e->node.get();
+    if (prevNode && prev->carried && prev->keptIn != core.resolves && e->stackAxis == prev->stackAxis &&
+        typeid(*prevNode) == typeid(*nowNode)) {
+        e->envSame = (parent && parent->envSame && prev->parent && parent->previous == prev->parent &&
+                      e->env.sharesEntries(parent->env) && prev->env.sharesEntries(prev->parent->env)) ||
+                     e->env.sameEntriesAs(prev->env, drawnOnly);
+        if (e->envSame)
+            for (auto& c : prev->children) prevKids.push_back(c.get());
+    }
     e->node->resolve(*this, *e);
     e->previous = nullptr;
+    if (std::exchange(e->envSame, false)) {
+        bool same = e->children.size() == prevKids.size() && e->node->sameLayout(*prevNode);
+        for (size_t i = 0; same && i < prevKids.size(); ++i) {
+            const Element* c = e->children[i].get();
+            same = c && prevKids[i] && (c == prevKids[i] ? c->carried : c->twin == prevKids[i]);
+        }
+        if (same) {
+            e->cache = std::move(prev->cache);
+            e->carried = true;
+            e->twin = prev;
+        }
+    }
+    for (auto& c : e->children)
+        if (c) c->twin = nullptr;
     if (const Attrs* a = attrsOf(*e)) {
         bool isNew = prev == nullptr;
         if (a->task) {
@@ -631,6 +662,7 @@ void resolveCore(HostCore& core) {
     Resolver r(core, std::move(old));
     observe::ReadScope reads;   // plain views outside any component
     auto root = r.make(nullptr, core.rootView, segmentFor(core.rootView, 0), core.env);
+    root->twin = nullptr;
     std::weak_ptr<HostCore> weak = core.weak_from_this();
     core.rootReads = std::make_shared<observe::Cancellable>(observe::whenChanged(reads.take(), [weak] {
         if (auto c = weak.lock()) {
@@ -686,6 +718,7 @@ void resolveCore(HostCore& core) {
     core.unpublished = false;
     core.pendingAnimation.reset();
     core.fitted.clear();
+    core.placedAt.reset();
     // What changed during this resolve may have been read before it changed: the next one starts afresh.
     if (core.changedWhileResolving) core.everyPathDirty = core.dirty = true;
 }
@@ -763,6 +796,8 @@ bool resolveDirty(HostCore& core) {
             readsOutside = readsOutside || !reads.take().empty();
         }
         const bool pure = fresh->pure;
+        // Made again as it laid out before (a clock moved, nothing it shows): the sizes above still hold.
+        const bool alike = std::exchange(fresh->twin, nullptr) == old;
         for (auto& slot : parent->children)
             if (slot.get() == old) {
                 replaced.push_back(std::exchange(slot, std::move(fresh)));
@@ -770,7 +805,7 @@ bool resolveDirty(HostCore& core) {
             }
         // Everything above now holds a changed subtree: its sizes are measured again.
         for (Element* x = parent; x; x = x->parent) {
-            x->carried = false;
+            if (!alike) x->carried = false;
             if (!pure) x->pure = false;
         }
         std::vector<Element*> dropped;
@@ -806,6 +841,7 @@ bool resolveDirty(HostCore& core) {
     core.dirtiedWhileResolving.clear();
     core.pendingAnimation.reset();
     core.fitted.clear();
+    core.placedAt.reset();
     if (core.changedWhileResolving || readsOutside) core.everyPathDirty = core.dirty = true;
     return true;
 }
@@ -954,13 +990,22 @@ void Host::resolve() {
 Size Host::layout(Size size) {
     m_core->lastSize = size;
     HostCore& core = *m_core;
+    // The tree as the last whole layout placed it at this size, with nothing since that could move a view: the
+    // frames stand (windows ask on every commit and every draw).
+    if (core.placedAt && *core.placedAt == size && core.tree && !core.dirty && !core.layoutPending &&
+        core.pending.empty() && core.scrollRequests.empty()) {
+        armTimeline(core);
+        return core.laidOutSize;
+    }
+    core.placedAt.reset();
+    ++core.layouts;
     if (core.layoutPending) {
         core.layoutPending = false;
         if (!core.dirty) core.invalidationPending = false;   // a resolve says it otherwise
     }
     for (int round = 0; round < 6; ++round) {
         if (core.dirty || !core.tree) resolve();
-        Layouter l(nextGeneration());
+        Layouter l(nextGeneration(), &core.measures);
         Proposal p{size.width > 0 ? std::optional(size.width) : std::nullopt,
                    size.height > 0 ? std::optional(size.height) : std::nullopt};
         Size s = l.size(*core.tree, p);
@@ -984,7 +1029,9 @@ Size Host::layout(Size size) {
         runPending(core);
         if (!core.scrollRequests.empty()) applyScrolls(core, l);
         if (!core.dirty) {
-            keepSizes(*core.tree);
+            // Not a tree with a hosted platform view in it: its size can change without the tree changing.
+            if (keepSizes(*core.tree) && core.pending.empty() && core.scrollRequests.empty() && !core.layoutPending)
+                core.placedAt = size;
             break;
         }
     }
@@ -998,8 +1045,10 @@ Size Host::fittingSize(std::optional<double> width) {
     if (m_core->dirty || !m_core->tree) resolve();
     for (const auto& [w, s] : m_core->fitted)
         if (w == width) return s;
-    Layouter l(nextGeneration());
+    Layouter l(nextGeneration(), &m_core->measures);
     Size s = l.size(*m_core->tree, {width, std::nullopt});
+    // A pass at another proposal may choose other children of a ViewThatFits than the layout placed.
+    if (l.choices) m_core->placedAt.reset();
     if (!m_core->dirty) {
         m_core->fitted.emplace_back(width, s);
         keepSizes(*m_core->tree);
@@ -1247,6 +1296,7 @@ std::vector<Host::AccessibilityElement> Host::accessibilityElements(size_t most)
 // resolved again, as an action may change what a binding reads without publishing.
 bool Host::act(Element* e, const std::function<bool(Element*)>& fn) {
     if (!e) return false;
+    m_core->placedAt.reset();
     bool done = false;
     unsigned before = 0;
     const unsigned heard = m_core->heard;
@@ -1800,6 +1850,7 @@ bool Host::scrollTo(const By& by) {
             if (auto* s = x->as<ScrollNode>()) {
                 double off = s->axis == Axis::vertical ? e->frame.y - x->frame.y : e->frame.x - x->frame.x;
                 x->scrollOffset += off;
+                m_core->placedAt.reset();
                 if (m_core->lastSize) {
                     Layouter l(nextGeneration());
                     l.place(*x, x->frame);
@@ -1881,6 +1932,8 @@ bool Host::contextMenuItemEnabled(const By& by, const std::string& title) {
 
 const std::vector<MotionRecord>& Host::motion() const { return m_core->motion; }
 void Host::clearMotion() { m_core->motion.clear(); }
+unsigned Host::layoutPasses() const { return m_core->layouts; }
+unsigned Host::measuredSizes() const { return m_core->measures; }
 int Host::bodyEvaluations() const { return m_core->bodyCount; }
 std::optional<double> Host::nextTimelineDate() const { return m_core->nextTimeline; }
 

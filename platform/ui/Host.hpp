@@ -219,6 +219,10 @@ public:
     void clearMotion();
     // How many times component bodies ran during the last resolve (for the equal-value skip).
     int bodyEvaluations() const;
+    // Since the host was made: the layout passes that placed the tree (a layout that found it placed as asked
+    // is none), and the sizes views measured in layouts and fitting sizes (a size kept from before is none).
+    unsigned layoutPasses() const;
+    unsigned measuredSizes() const;
     // The next date a timeline view in the tree wants to be redrawn, if any.
     std::optional<double> nextTimelineDate() const;
 

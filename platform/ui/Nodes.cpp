@@ -62,6 +62,7 @@ Size Layouter::size(Element& e, const Proposal& p) {
     }
     for (auto& [q, s] : e.cache)
         if (q == p) return s;
+    if (measured) ++*measured;
     Size s = e.n().size(e, p, *this);
     e.cache.push_back({p, s});
     return s;
@@ -70,6 +71,26 @@ Size Layouter::size(Element& e, const Proposal& p) {
 void Layouter::place(Element& e, const Rect& r) { e.n().place(e, r, *this); }
 
 std::optional<double> Layouter::baseline(const Element& e, bool last) { return last ? e.n().lastBaseline(e) : e.n().baseline(e); }
+
+// ---- Alike layouts
+
+bool StackNode::sameLayout(const Node& o) const {
+    auto& x = static_cast<const StackNode&>(o);
+    return axis == x.axis && h == x.h && v == x.v && spacing == x.spacing;
+}
+bool ImageNode::sameLayout(const Node& o) const {
+    auto& x = static_cast<const ImageNode&>(o);
+    return name == x.name && symbol == x.symbol && resizable == x.resizable && data == x.data;
+}
+bool FrameNode::sameLayout(const Node& o) const {
+    auto& x = static_cast<const FrameNode&>(o).f;
+    return f.minW == x.minW && f.idealW == x.idealW && f.maxW == x.maxW && f.minH == x.minH && f.idealH == x.idealH &&
+           f.maxH == x.maxH && f.fixedW == x.fixedW && f.fixedH == x.fixedH && f.align == x.align;
+}
+bool EffectNode::sameLayout(const Node& o) const {
+    auto& x = static_cast<const EffectNode&>(o);
+    return type == x.type && alignment == x.alignment;
+}
 
 // ---- Defaults
 
@@ -632,8 +653,13 @@ Size FitsNode::size(Element& e, const Proposal& p, Layouter& l) const {
             break;
         }
     }
+    bool changed = e.chosen != int(pick);
     e.chosen = int(pick);
-    for (size_t i = 0; i < e.children.size(); ++i) e.children[i]->inactive = i != pick;
+    for (size_t i = 0; i < e.children.size(); ++i) {
+        changed = changed || e.children[i]->inactive != (i != pick);
+        e.children[i]->inactive = i != pick;
+    }
+    if (changed) ++l.choices;
     return l.size(*e.children[pick], p);
 }
 void FitsNode::place(Element& e, const Rect& r, Layouter& l) const {

@@ -49,6 +49,9 @@ struct Element {
     std::shared_ptr<void> extra;     // node-specific data of the resolve (e.g. a button's action)
     Element* previous = nullptr;     // the old tree's element at its path, while its node resolves (none after)
     unsigned keptIn = 0;             // the resolve that carried it into the new tree: nothing more is taken from it
+    // While its parent resolves: the old element at its path when it lays out as that one did (its sizes taken).
+    Element* twin = nullptr;
+    bool envSame = false;            // while it resolves: its environment lays out as the old element's did
 
     const Node& n() const { return *node; }
     // Most kinds are final: their exact type answers, without a walk of the class tree on every look.
@@ -144,6 +147,10 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::vector<std::pair<std::optional<double>, Size>> fitted;
 
     bool layoutPending = false;   // laid out again at the next update, without a resolve (a scroll asked for)
+    // The size the tree was last laid out whole at, while nothing since could have moved a view in it.
+    std::optional<Size> placedAt;
+    unsigned layouts = 0;         // layout passes that placed the tree (not ones that found it placed)
+    unsigned measures = 0;        // sizes measured by a node (not found in an element's kept sizes)
 
     void invalidate();
     void invalidateLayout();
@@ -179,8 +186,10 @@ public:
 
 class Layouter {
 public:
-    explicit Layouter(unsigned generation) : generation(generation) {}
+    explicit Layouter(unsigned generation, unsigned* measured = nullptr) : generation(generation), measured(measured) {}
     unsigned generation;
+    unsigned* measured;   // counts the sizes a node measured (not found kept)
+    unsigned choices = 0;  // ViewThatFits elements whose chosen child this pass changed
     Size size(Element& e, const Proposal& p);
     void place(Element& e, const Rect& r);
     std::optional<double> baseline(const Element& e, bool last = false);
@@ -206,6 +215,7 @@ void translate(Element& e, double dx, double dy);
 
 struct EmptyNode final : Node {
     std::string kind() const override { return "EmptyView"; }
+    bool sameLayout(const Node&) const override { return true; }
     Size size(Element&, const Proposal&, Layouter&) const override { return {}; }
     bool isTransparent(const Element&) const override { return true; }
 };
@@ -213,6 +223,7 @@ struct EmptyNode final : Node {
 struct GroupNode final : Node {
     std::string name = "Group";
     std::string kind() const override { return name; }
+    bool sameLayout(const Node&) const override { return true; }
     bool isTransparent(const Element&) const override { return true; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;   // as a VStack when not in a stack
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -224,6 +235,7 @@ struct StackNode final : Node {
     VAlign v = VAlign::center;
     std::optional<double> spacing;
     std::string kind() const override { return axis == Axis::vertical ? "VStack" : "HStack"; }
+    bool sameLayout(const Node& o) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
     std::optional<double> baseline(const Element& e) const override;
@@ -262,6 +274,7 @@ struct LazyStackNode final : Node {
 struct ZStackNode final : Node {
     Alignment alignment;
     std::string kind() const override { return "ZStack"; }
+    bool sameLayout(const Node& o) const override { return alignment == static_cast<const ZStackNode&>(o).alignment; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
 };
@@ -269,12 +282,14 @@ struct ZStackNode final : Node {
 struct SpacerNode final : Node {
     std::optional<double> minLength;
     std::string kind() const override { return "Spacer"; }
+    bool sameLayout(const Node& o) const override { return minLength == static_cast<const SpacerNode&>(o).minLength; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void describe(PropList& out) const override;
 };
 
 struct DividerNode final : Node {
     std::string kind() const override { return "Divider"; }
+    bool sameLayout(const Node&) const override { return true; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
 };
@@ -282,6 +297,7 @@ struct DividerNode final : Node {
 struct ColorNode final : Node {
     Color color;
     std::string kind() const override { return "Color"; }
+    bool sameLayout(const Node&) const override { return true; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
@@ -302,6 +318,7 @@ struct ShapeNode final : Node {
     StrokeStyle strokeStyle;
     bool border = false;
     std::string kind() const override { return desc->kind; }
+    bool sameLayout(const Node&) const override { return true; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
@@ -310,6 +327,7 @@ struct ShapeNode final : Node {
 struct TextNode final : Node {
     std::vector<Text::Run> runs;
     std::string kind() const override { return "Text"; }
+    bool sameLayout(const Node& o) const override { return runs == static_cast<const TextNode&>(o).runs; }
     std::string string() const;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -330,6 +348,7 @@ struct ImageNode final : Node {
     SymbolRendering rendering = SymbolRendering::monochrome;
     std::shared_ptr<const ImageData> data;   // bitmaps
     std::string kind() const override { return "Image"; }
+    bool sameLayout(const Node& o) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void draw(const Element& e, Painter& p) const override;
     std::optional<double> baseline(const Element& e) const override;
@@ -348,6 +367,7 @@ struct ModifierNode : Node {
 struct PaddingNode final : ModifierNode {
     EdgeInsets insets;
     std::string kind() const override { return "padding"; }
+    bool sameLayout(const Node& o) const override { return insets == static_cast<const PaddingNode&>(o).insets; }
     bool isTransparent(const Element&) const override { return false; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -357,6 +377,7 @@ struct PaddingNode final : ModifierNode {
 struct FrameNode final : ModifierNode {
     Frame f;
     std::string kind() const override { return "frame"; }
+    bool sameLayout(const Node& o) const override;
     bool isTransparent(const Element&) const override { return false; }
     Proposal childProposal(const Proposal& p) const;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
@@ -367,6 +388,7 @@ struct FrameNode final : ModifierNode {
 struct FixedSizeNode final : ModifierNode {
     bool h = true, v = true;
     std::string kind() const override { return "fixedSize"; }
+    bool sameLayout(const Node& o) const override { auto& x = static_cast<const FixedSizeNode&>(o); return h == x.h && v == x.v; }
     bool isTransparent(const Element&) const override { return false; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -376,6 +398,7 @@ struct FixedSizeNode final : ModifierNode {
 struct OffsetNode final : ModifierNode {
     double dx = 0, dy = 0;
     std::string kind() const override { return "offset"; }
+    bool sameLayout(const Node& o) const override { auto& x = static_cast<const OffsetNode&>(o); return dx == x.dx && dy == x.dy; }
     bool isTransparent(const Element&) const override { return false; }
     void place(Element& e, const Rect& r, Layouter& l) const override;
     void describe(PropList& out) const override;
@@ -385,6 +408,7 @@ struct AspectNode final : ModifierNode {
     std::optional<double> ratio;
     ContentMode mode = ContentMode::fit;
     std::string kind() const override { return "aspectRatio"; }
+    bool sameLayout(const Node& o) const override { auto& x = static_cast<const AspectNode&>(o); return ratio == x.ratio && mode == x.mode; }
     bool isTransparent(const Element&) const override { return false; }
     Size fitted(Element& e, const Proposal& p, Layouter& l) const;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
@@ -406,6 +430,7 @@ struct EnvNode final : ModifierNode {
     std::string shown;       // the value, for inspection
     std::function<Environment(const Environment&)> change;
     std::string kind() const override { return label; }
+    bool sameLayout(const Node&) const override { return true; }
     void resolve(Resolver& r, Element& e) const override;
     void describe(PropList& out) const override;
 };
@@ -419,6 +444,7 @@ struct EffectNode final : ModifierNode {
     std::shared_ptr<const ShapeSpecData> shape;
     Alignment alignment;           // mask
     std::string kind() const override;
+    bool sameLayout(const Node& o) const override;
     bool isTransparent(const Element&) const override { return false; }
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
     void place(Element& e, const Rect& r, Layouter& l) const override;
@@ -432,6 +458,7 @@ struct DecorationNode final : ModifierNode {
     Alignment alignment;
     std::string shown;
     std::string kind() const override { return overlay ? "overlay" : "background"; }
+    bool sameLayout(const Node& o) const override { auto& x = static_cast<const DecorationNode&>(o); return overlay == x.overlay && alignment == x.alignment; }
     bool isTransparent(const Element&) const override { return false; }
     void resolve(Resolver& r, Element& e) const override;
     Size size(Element& e, const Proposal& p, Layouter& l) const override;
@@ -478,6 +505,10 @@ struct AttrNode final : ModifierNode {
     Attrs attrs;
     std::string name;
     std::string kind() const override { return name; }
+    bool sameLayout(const Node& o) const override {
+        auto& x = static_cast<const AttrNode&>(o);
+        return attrs.priority == x.attrs.priority && attrs.identity == x.attrs.identity;
+    }
     bool isTransparent(const Element& e) const override;
     void draw(const Element& e, Painter& p) const override;
     void describe(PropList& out) const override;
@@ -487,6 +518,7 @@ struct ChangeNode final : ModifierNode {
     std::shared_ptr<ValueBox> value;
     std::function<void(const void*)> action;
     std::string kind() const override { return "onChange"; }
+    bool sameLayout(const Node&) const override { return true; }
     void resolve(Resolver& r, Element& e) const override;
 };
 
@@ -494,6 +526,7 @@ struct ImplicitAnimationNode final : ModifierNode {
     std::optional<Animation> animation;
     std::shared_ptr<ValueBox> value;
     std::string kind() const override { return "animation"; }
+    bool sameLayout(const Node&) const override { return true; }
     void resolve(Resolver& r, Element& e) const override;
     void describe(PropList& out) const override;
 };
@@ -510,6 +543,7 @@ struct FeedbackNode final : ModifierNode {
     std::string feedback;
     std::shared_ptr<ValueBox> trigger;
     std::string kind() const override { return "sensoryFeedback"; }
+    bool sameLayout(const Node&) const override { return true; }
     void resolve(Resolver& r, Element& e) const override;
     void describe(PropList& out) const override { out.push_back({"sensoryFeedback", feedback}); }
 };
@@ -541,6 +575,7 @@ struct KindNode final : ModifierNode {
     std::string name;
     PropList props;
     std::string kind() const override { return name; }
+    bool sameLayout(const Node&) const override { return true; }
     bool isModifier() const override { return false; }
     bool isTransparent(const Element&) const override { return false; }
     void describe(PropList& out) const override { out.insert(out.end(), props.begin(), props.end()); }
@@ -551,6 +586,7 @@ struct ButtonNode final : Node {
     std::function<void()> action;
     ButtonRole role = ButtonRole::none;
     std::string kind() const override { return "Button"; }
+    bool sameLayout(const Node&) const override { return true; }
     void resolve(Resolver& r, Element& e) const override;
     void draw(const Element& e, Painter& p) const override;
     std::optional<double> baseline(const Element& e) const override;
@@ -646,6 +682,7 @@ struct PreferenceNode final : ModifierNode {
     bool anchored = false;
     std::function<std::shared_ptr<const void>(const Anchor*)> make;
     std::string kind() const override { return anchored ? "anchorPreference" : "preference"; }
+    bool sameLayout(const Node& o) const override { return anchored == static_cast<const PreferenceNode&>(o).anchored; }
     bool isTransparent(const Element& e) const override { return !anchored && ModifierNode::isTransparent(e); }
     void resolve(Resolver& r, Element& e) const override;
     void describe(PropList& out) const override { out.push_back({kind(), name}); }
@@ -670,6 +707,7 @@ struct PreferenceReaderNode final : ModifierNode {
 struct GeometryChangeNode final : ModifierNode {
     std::function<void(Size)> report;
     std::string kind() const override { return "onGeometryChange"; }
+    bool sameLayout(const Node&) const override { return true; }
 };
 
 // Text engine (pango): measuring and drawing share one configuration.

@@ -49,12 +49,16 @@ struct Node {
     virtual bool isTransparent(const Element&) const { return false; }
     // Inspectable properties of this node.
     virtual void describe(PropList&) const {}
+    // Sizes and places its element as `other` (a node of the same type) does, given children that lay out alike
+    // in an equal environment: what it made may take the sizes the old one measured. No, unless a kind knows.
+    virtual bool sameLayout(const Node& other) const { (void)other; return false; }
 };
 
 struct ComponentBase : Node {
     explicit ComponentBase(std::string name) : typeName(std::move(name)) {}
     std::string typeName;
     std::string kind() const override { return typeName; }
+    bool sameLayout(const Node&) const override { return true; }
     virtual View body(Context& ctx) const = 0;
     virtual const void* typeTag() const = 0;
     virtual bool sameValue(const ComponentBase& other) const = 0;
