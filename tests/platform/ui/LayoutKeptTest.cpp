@@ -172,13 +172,14 @@ struct Board {
                                .padding(4));
         ui::Frame frame;
         if (l.width) frame.width(*l.width);
+        // The font and the line limit come from the environment, set around the text.
         rows.push_back(ui::Text(l.word)
-                           .font(l.big ? ui::Font::system(20) : ui::Font::body())
-                           .lineLimit(l.lines)
-                           .foregroundStyle(l.secondary ? ui::ShapeStyle::secondary() : ui::ShapeStyle::primary())
                            .accessibilityIdentifier("word")
                            .padding(l.pad)
-                           .frame(frame));
+                           .frame(frame)
+                           .lineLimit(l.lines)
+                           .font(l.big ? ui::Font::system(20) : ui::Font::body())
+                           .foregroundStyle(l.secondary ? ui::ShapeStyle::secondary() : ui::ShapeStyle::primary()));
         rows.push_back(ui::Text(age < 60 ? "just now" : std::to_string(int(age / 60)) + " min ago").accessibilityIdentifier("age"));
         return ui::VStack(ui::HAlign::leading, l.spacing, std::move(rows)).foregroundStyle(ui::ShapeStyle::primary());
     }
@@ -186,16 +187,23 @@ struct Board {
 }  // namespace
 
 TEST(LayoutKept, ABodyMadeAgainAsItWasKeepsItsSizesAndEveryChangeToItsLayoutIsMeasured) {
+    // Each look changes one thing from the one before.
     const std::vector<Look> looks = [] {
-        std::vector<Look> v(9);
-        v[1].word = "a word long enough to wrap at this width, and then some more of it";
-        v[2].big = true;
-        v[3].pad = 12;
-        v[4].width = 90;
-        v[5].spacing = 10;
-        v[6].word = v[1].word, v[6].lines = 1;
-        v[7].secondary = true;
-        return v;   // v[8] is v[0] again
+        std::vector<Look> v(1);
+        auto next = [&v](const std::function<void(Look&)>& change) {
+            v.push_back(v.back());
+            change(v.back());
+        };
+        next([](Look& l) { l.word = "a word long enough to wrap at this width, and then some more of it"; });
+        next([](Look& l) { l.lines = 1; });
+        next([](Look& l) { l.big = true; });
+        next([](Look& l) { l.pad = 12; });
+        next([](Look& l) { l.width = 90; });
+        next([](Look& l) { l.spacing = 10; });
+        next([](Look& l) { l.secondary = true; });   // drawn only: no size changes
+        next([](Look&) {});                           // an equal look
+        v.push_back(Look{});                          // all of it back
+        return v;
     }();
     platform::loop::ManualClock clock;
     for (bool atRoot : {false, true}) {
@@ -233,19 +241,15 @@ TEST(LayoutKept, ABodyMadeAgainAsItWasKeepsItsSizesAndEveryChangeToItsLayoutIsMe
             look.set(i);
             h.layout({300, 0});
             EXPECT_EQ(h.dump(), freshDump(root, h.environmentValue(), {300, 0}));
-            if (looks[size_t(i)].secondary) {
-                EXPECT_EQ(h.measuredSizes(), measured) << "a colour lays out as it did";
-                EXPECT_EQ(h.find(ui::byId("word")).foregroundToken(), ui::ShapeStyle::secondary().token());
-            } else if (i == 8) {
-                EXPECT_EQ(h.measuredSizes(), measured) << "an equal look lays out as it did";
+            const Look& l = looks[size_t(i)];
+            EXPECT_EQ(h.find(ui::byId("word")).foregroundToken(),
+                      (l.secondary ? ui::ShapeStyle::secondary() : ui::ShapeStyle::primary()).token());
+            if (i == 7 || i == 8) {
+                EXPECT_EQ(h.measuredSizes(), measured) << "lays out as it did";
             } else {
                 EXPECT_GT(h.measuredSizes(), measured);
                 EXPECT_NE(h.dump(), was);
             }
-            look.set(0);
-            h.layout({300, 0});
-            EXPECT_EQ(h.dump(), freshDump(root, h.environmentValue(), {300, 0}));
-            EXPECT_EQ(h.find(ui::byId("word")).foregroundToken(), ui::ShapeStyle::primary().token());
         }
     }
 }
