@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -29,6 +30,7 @@ namespace {
 std::mutex g_mutex;
 std::optional<std::string> g_override;
 std::optional<Bundle> g_main;
+std::atomic<uint64_t> g_mainGeneration{1};
 
 std::string executablePath() {
     char buf[PATH_MAX];
@@ -230,7 +232,10 @@ void Bundle::setMainPath(std::optional<std::string> bundlePath) {
     std::lock_guard g(g_mutex);
     g_override = std::move(bundlePath);
     g_main.reset();
+    g_mainGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
+
+uint64_t Bundle::mainGeneration() { return g_mainGeneration.load(std::memory_order_acquire); }
 
 std::optional<Bundle> Bundle::atPath(const std::string& bundlePath) {
     if (!isDir(bundlePath)) return std::nullopt;

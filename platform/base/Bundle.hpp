@@ -1,5 +1,6 @@
 #pragma once
 // The application bundle: "<name>.app/Contents/{Info.plist, MacOS, Resources, Helpers, PlugIns}".
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ public:
     static Bundle main();
     // Tests point the main bundle at a tree of their own; nullopt goes back to the executable's bundle.
     static void setMainPath(std::optional<std::string> bundlePath);
+    // Moves on with every setMainPath: what a reader derived from the main bundle holds while it is the same.
+    static uint64_t mainGeneration();
     // Another bundle (for example a downloaded copy); none when the folder does not exist.
     static std::optional<Bundle> atPath(const std::string& bundlePath);
 

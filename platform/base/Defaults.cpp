@@ -4,9 +4,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -95,6 +97,15 @@ struct Unwritten {
     std::mutex mutex;
     std::condition_variable done;
     std::multimap<std::string, const void*> paths;
+    std::atomic<size_t> count{0};   // paths.size(), for a reader to pass by without the lock while none wait
+    void add(const std::string& path, const void* self) {
+        paths.emplace(path, self);
+        count.store(paths.size(), std::memory_order_release);
+    }
+    void erase(std::multimap<std::string, const void*>::iterator it) {
+        paths.erase(it);
+        count.store(paths.size(), std::memory_order_release);
+    }
 };
 Unwritten& unwritten() {
     static auto* u = new Unwritten;
@@ -115,6 +126,8 @@ void beforeWrite() {
 
 void waitForOtherWriters(const std::string& path, const void* self) {
     auto& u = unwritten();
+    // Nothing pending anywhere: a set that returned before this call would have put its path in first.
+    if (u.count.load(std::memory_order_acquire) == 0) return;
     std::unique_lock g(u.mutex);
     u.done.wait(g, [&] {
         auto [from, to] = u.paths.equal_range(path);
@@ -161,12 +174,59 @@ std::optional<DefaultsValue> decodeDefaultsValue(const Json& j) {
     return std::nullopt;
 }
 
-std::string Defaults::folder() {
-    if (auto d = Env::nonEmpty("MIRRAVEL_DEFAULTS_DIR")) return *d;
-    return joinPath(Places::configHome(), "mirravel/defaults");
+namespace {
+
+// The variables the folder is worked out from, in the order they decide.
+constexpr const char* kFolderVariables[] = {"MIRRAVEL_DEFAULTS_DIR", "XDG_CONFIG_HOME", "HOME"};
+
+// The folder as last worked out on this thread, with what it came from: the overrides' generation and the
+// process's own values of the variables. A folder found through the account's home (no HOME) is not kept.
+struct FolderSeen {
+    uint64_t overrides = 0;   // 0: nothing kept
+    std::optional<std::string> raw[std::size(kFolderVariables)];
+    std::string folder;
+};
+
+const std::string& currentFolder() {
+    thread_local FolderSeen seen;
+    const uint64_t overrides = Env::overridesGeneration();
+    if (seen.overrides == overrides) {
+        bool same = true;
+        for (size_t i = 0; i < std::size(kFolderVariables) && same; ++i) {
+            const char* now = std::getenv(kFolderVariables[i]);
+            same = now ? seen.raw[i] && *seen.raw[i] == now : !seen.raw[i];
+        }
+        if (same) return seen.folder;
+    }
+    FolderSeen now;
+    now.overrides = overrides;   // taken before the look: a change meanwhile is looked at next time
+    for (size_t i = 0; i < std::size(kFolderVariables); ++i)
+        if (const char* v = std::getenv(kFolderVariables[i])) now.raw[i] = v;
+    if (auto d = Env::nonEmpty("MIRRAVEL_DEFAULTS_DIR")) {
+        now.folder = *d;
+    } else {
+        auto xdg = Env::nonEmpty("XDG_CONFIG_HOME");
+        if (!(xdg && (*xdg)[0] == '/') && !Env::nonEmpty("HOME")) now.overrides = 0;
+        now.folder = joinPath(Places::configHome(), "mirravel/defaults");
+    }
+    seen = std::move(now);
+    return seen.folder;
 }
 
-Defaults& Defaults::standard() { return suite(Bundle::main().identifier()); }
+}  // namespace
+
+std::string Defaults::folder() { return currentFolder(); }
+
+Defaults& Defaults::standard() {
+    // Kept while the main bundle is the same one: suites live for the process.
+    thread_local uint64_t seenBundle = 0;
+    thread_local Defaults* seen = nullptr;
+    const uint64_t bundle = Bundle::mainGeneration();   // before the look: a change meanwhile is looked at next time
+    if (seen && seenBundle == bundle) return *seen;
+    seen = &suite(Bundle::main().identifier());
+    seenBundle = bundle;
+    return *seen;
+}
 
 Defaults& Defaults::suite(const std::string& name) {
     static std::mutex m;
@@ -211,17 +271,6 @@ public:
         }
         return it->second.generation;
     }
-    // What a reader of `owner` last looked at.
-    uint64_t seen(const void* owner) {
-        std::lock_guard g(m_mutex);
-        auto it = m_seen.find(owner);
-        return it == m_seen.end() ? 0 : it->second;
-    }
-    void setSeen(const void* owner, uint64_t generation) {
-        std::lock_guard g(m_mutex);
-        if (generation) m_seen[owner] = generation;
-        else m_seen.erase(owner);
-    }
 
 private:
     struct Folder {
@@ -264,7 +313,6 @@ private:
     uint64_t m_next = 0;
     std::map<std::string, Folder> m_folders;
     std::unordered_map<int, std::string> m_names;
-    std::unordered_map<const void*, uint64_t> m_seen;
 };
 
 }  // namespace
@@ -272,7 +320,6 @@ private:
 Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {}
 
 Defaults::~Defaults() {
-    FolderWatches::shared().setSeen(this, 0);
     {
         std::lock_guard g(m_mutex);
         m_stopping = true;
@@ -281,7 +328,15 @@ Defaults::~Defaults() {
     if (m_writer.joinable()) m_writer.join();
 }
 
-std::string Defaults::filePath() const { return joinPath(folder(), safeName(m_domain) + ".json"); }
+std::string Defaults::filePath() const {
+    const std::string& folder = currentFolder();
+    std::lock_guard g(m_pathMutex);
+    if (m_pathFolder != folder) {
+        m_path = joinPath(folder, safeName(m_domain) + ".json");
+        m_pathFolder = folder;
+    }
+    return m_path;
+}
 
 std::unique_lock<std::mutex> Defaults::enter(std::string& path) const {
     path = filePath();
@@ -297,12 +352,11 @@ void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& pa
     if (path == m_loadedPath && m_loadedStamp) {
         // Nothing changed in the folder since the file was last looked at: it is the one read. Taken before the
         // look, so that a change made after it is seen next time.
-        auto& watches = FolderWatches::shared();
-        const uint64_t generation = watches.generation(dirName(path));
-        if (generation && watches.seen(this) == generation) return;
+        const uint64_t generation = FolderWatches::shared().generation(m_loadedFolder);
+        if (generation && m_seenGeneration == generation) return;
         const FileStamp now = stampOf(stat(path));
         // A link is followed by the look but not by the watch: its file is looked at every time.
-        auto looked = [&] { watches.setSeen(this, lstat(path).isSymlink ? 0 : generation); };
+        auto looked = [&] { m_seenGeneration = lstat(path).isSymlink ? 0 : generation; };
         if (now == *m_loadedStamp) return looked();
         // The file (or its whole folder) removed under a running process is no wish to forget the settings: they
         // stay, and the next write makes the folder again and puts them all back.
@@ -312,7 +366,7 @@ void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& pa
             return looked();
         }
     }
-    FolderWatches::shared().setSeen(this, 0);
+    m_seenGeneration = 0;
     Loaded loaded = loadFile(path);
     m_values = std::move(loaded.values);
     // What this process changed and has not written yet stays on top of what another wrote.
@@ -323,6 +377,7 @@ void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& pa
         }
     ++m_loads;
     m_loadedPath = path;
+    m_loadedFolder = dirName(path);
     m_loadedStamp = loaded.stamp;
     m_unreadableStays = false;
     if (loaded.readable) return;
@@ -435,7 +490,7 @@ bool Defaults::change(const std::string& key, std::optional<DefaultsValue> v, st
     if (m_unsaved.empty() && m_writing.empty()) {
         auto& u = unwritten();
         std::lock_guard g(u.mutex);
-        u.paths.emplace(m_loadedPath, this);
+        u.add(m_loadedPath, this);
     }
     m_unsaved.insert_or_assign(key, std::move(made));
     if (!m_writer.joinable()) m_writer = std::thread([this] { writerLoop(); });
@@ -477,7 +532,7 @@ void Defaults::writerLoop() {
         lock.lock();
         if (staged && (m_loads != loads || !m_loadedStamp || stampOf(stat(path)) != *m_loadedStamp)) {
             // Another process wrote the file meanwhile: read it, these changes on top, and write again.
-            FolderWatches::shared().setSeen(this, 0);   // looked at, whatever its folder's queue says
+            m_seenGeneration = 0;   // looked at, whatever its folder's queue says
             refresh(lock, path);
             for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
             m_writing.clear();
@@ -502,7 +557,7 @@ void Defaults::writerLoop() {
                 std::lock_guard g(u.mutex);
                 for (auto [it, end] = u.paths.equal_range(path); it != end; ++it)
                     if (it->second == this) {
-                        u.paths.erase(it);
+                        u.erase(it);
                         break;
                     }
             }

@@ -47,7 +47,7 @@ public:
     static Defaults& standard();
     // A named suite, such as an application group shared with the widget. Instances live for the process.
     static Defaults& suite(const std::string& name);
-    // The folder holding the domain files, read afresh from the environment.
+    // The folder holding the domain files, as the environment names it at the call.
     static std::string folder();
 
     explicit Defaults(std::string domain);
@@ -135,6 +135,9 @@ private:
     void announce(const std::string& key);
 
     std::string m_domain;
+    mutable std::mutex m_pathMutex;
+    mutable std::optional<std::string> m_pathFolder;   // what m_path was made from
+    mutable std::string m_path;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;   // the writer's wake-up, and a write's end
     mutable std::map<std::string, Stored> m_values;
@@ -142,7 +145,9 @@ private:
     mutable Changes m_writing;   // on their way into it
     std::vector<Stored> m_retired;   // values replaced, for the writer to free
     mutable std::string m_loadedPath;
+    mutable std::string m_loadedFolder;   // dirName(m_loadedPath)
     mutable std::optional<FileStamp> m_loadedStamp;
+    mutable uint64_t m_seenGeneration = 0;   // of the folder, when the file was last looked at; 0: look again
     mutable uint64_t m_loads = 0;
     mutable bool m_foundUnreadable = false;
     mutable bool m_unreadableStays = false;   // could not be moved aside: nothing is written over it

@@ -1,6 +1,7 @@
 #include "platform/base/Env.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -25,6 +26,7 @@ std::vector<Layer>& layers() {
     return l;
 }
 unsigned long nextId = 1;
+std::atomic<uint64_t> g_overrides{1};
 
 std::map<std::string, std::string> readEnviron() {
     std::map<std::string, std::string> out;
@@ -119,6 +121,8 @@ std::vector<std::string> Env::path() {
 
 const std::map<std::string, std::string>& Env::launch() { return launchEnv(); }
 
+uint64_t Env::overridesGeneration() { return g_overrides.load(std::memory_order_acquire); }
+
 Env::Override::Override(std::string name, std::optional<std::string> value)
     : Override(std::map<std::string, std::optional<std::string>>{{std::move(name), std::move(value)}}) {}
 
@@ -126,18 +130,21 @@ Env::Override::Override(std::map<std::string, std::optional<std::string>> values
     std::lock_guard g(lock());
     m_id = nextId++;
     layers().push_back(Layer{m_id, std::move(values), hideRest});
+    g_overrides.fetch_add(1, std::memory_order_acq_rel);
 }
 
 Env::Override::~Override() {
     std::lock_guard g(lock());
     auto& ls = layers();
     ls.erase(std::remove_if(ls.begin(), ls.end(), [this](const Layer& l) { return l.id == m_id; }), ls.end());
+    g_overrides.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Env::Override::set(const std::string& name, std::optional<std::string> value) {
     std::lock_guard g(lock());
     for (auto& l : layers())
         if (l.id == m_id) l.values[name] = std::move(value);
+    g_overrides.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace platform::base

@@ -1,5 +1,6 @@
 #pragma once
 // The process environment, read afresh on every call (never cached), with per-test overrides.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ public:
     static std::vector<std::string> path();
     // The environment as it was when the process started (overrides not applied).
     static const std::map<std::string, std::string>& launch();
+    // Moves on whenever an Override is made, changed or ended: a reader that keeps something derived from the
+    // environment compares it, and the process's own variables (setenv), itself.
+    static uint64_t overridesGeneration();
 
     // Overrides variables for its lifetime, in this process only (children get what their caller passes).
     // A nullopt value hides the variable. With hideRest, every variable not named reads as absent.

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
@@ -502,4 +506,147 @@ TEST(Defaults, AnOutsideChangeIsSeenAtTheNextReadAfterManyReads) {
     for (int i = 0; i < 50; ++i) ASSERT_EQ(d.integer("n"), 1);
     ASSERT_TRUE(writeAtomic(f.dir / "target.json", two));
     EXPECT_EQ(d.integer("n"), 2);
+}
+
+namespace {
+// Puts the process's own variable back (not an override) when the test ends.
+struct SavedVariable {
+    explicit SavedVariable(const char* name) : name(name) {
+        if (const char* v = std::getenv(name)) value = v;
+    }
+    ~SavedVariable() {
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    const char* name;
+    std::optional<std::string> value;
+};
+
+// Runs each step on one thread of its own, so that what that thread keeps between calls is what is tested.
+class Worker {
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker() {
+        run(nullptr);
+        m_thread.join();
+    }
+    // Runs fn there and waits for it; nullptr ends the thread.
+    void run(std::function<void()> fn) {
+        std::unique_lock g(m_mutex);
+        m_job = std::move(fn);
+        m_has = true;
+        m_changed.notify_all();
+        m_changed.wait(g, [&] { return !m_has; });
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::unique_lock g(m_mutex);
+            m_changed.wait(g, [&] { return m_has; });
+            auto job = std::move(m_job);
+            if (job) job();
+            m_has = false;
+            m_changed.notify_all();
+            if (!job) return;
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_has = false;
+    std::thread m_thread;
+};
+}  // namespace
+
+// The folder is kept between reads, but follows every way the environment can name another: the process's own
+// variables (set, removed, or a putenv'd text changed in place) and overrides, on every thread.
+TEST(Defaults, TheFolderFollowsTheEnvironmentAtEveryRead) {
+    SavedVariable named("MIRRAVEL_DEFAULTS_DIR"), config("XDG_CONFIG_HOME"), home("HOME");
+    TempDir a, b;
+    static char inPlace[4096];
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::string folder;
+    } steps[] = {
+        {"named", [&] { ::setenv("MIRRAVEL_DEFAULTS_DIR", (a / "one").c_str(), 1); }, a / "one"},
+        {"named again", [&] { ::setenv("MIRRAVEL_DEFAULTS_DIR", (b / "two").c_str(), 1); }, b / "two"},
+        {"under the config home", [&] {
+             ::unsetenv("MIRRAVEL_DEFAULTS_DIR");
+             ::setenv("XDG_CONFIG_HOME", (a / "config").c_str(), 1);
+         }, a / "config/mirravel/defaults"},
+        {"a relative config home", [&] { ::setenv("XDG_CONFIG_HOME", "relative", 1); }, a / "home/.config/mirravel/defaults"},
+        {"another home", [&] { ::setenv("HOME", (b / "home").c_str(), 1); }, b / "home/.config/mirravel/defaults"},
+        {"named over the home", [&] { ::setenv("MIRRAVEL_DEFAULTS_DIR", (a / "five").c_str(), 1); }, a / "five"},
+        {"an empty name", [&] { ::setenv("MIRRAVEL_DEFAULTS_DIR", "", 1); }, b / "home/.config/mirravel/defaults"},
+        {"changed in place", [&] {
+             std::snprintf(inPlace, sizeof inPlace, "MIRRAVEL_DEFAULTS_DIR=%s", (a / "three").c_str());
+             ::putenv(inPlace);
+         }, a / "three"},
+        {"changed in place again", [&] {
+             std::snprintf(inPlace, sizeof inPlace, "MIRRAVEL_DEFAULTS_DIR=%s", (b / "four").c_str());
+         }, b / "four"},
+    };
+    ::setenv("HOME", (a / "home").c_str(), 1);
+    Defaults& d = Defaults::suite("test.follows");
+    Worker other;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        // Read on both threads before the change, so that each has a folder kept.
+        EXPECT_NE(Defaults::folder(), s.folder);
+        other.run([&] { EXPECT_NE(d.filePath(), s.folder + "/test.follows.json"); });
+        s.change();
+        EXPECT_EQ(Defaults::folder(), s.folder);
+        EXPECT_EQ(d.filePath(), s.folder + "/test.follows.json");
+        other.run([&] { EXPECT_EQ(d.filePath(), s.folder + "/test.follows.json"); });
+        EXPECT_TRUE(d.setString("where", s.what));
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(parse(readFile(s.folder + "/test.follows.json").value_or("")).value_or(Json())["where"]["value"], s.what);
+        // An override goes over the process's variables, and its end back to them.
+        {
+            Env::Override over("MIRRAVEL_DEFAULTS_DIR", a / "over");
+            EXPECT_EQ(Defaults::folder(), a / "over");
+            other.run([&] { EXPECT_EQ(d.filePath(), a / "over/test.follows.json"); });
+        }
+        EXPECT_EQ(Defaults::folder(), s.folder);
+        other.run([&] { EXPECT_EQ(Defaults::folder(), s.folder); });
+    }
+    ::setenv("MIRRAVEL_DEFAULTS_DIR", (a / "last").c_str(), 1);   // the text in place is no longer the environment's
+}
+
+// The application's own domain is the main bundle's, on every thread, whenever the main bundle is another.
+TEST(Defaults, TheStandardDomainFollowsTheMainBundle) {
+    DefaultsFolder f;
+    const std::string before = Defaults::standard().domain();
+    auto bundle = [&](const std::string& name, const std::string& id) {
+        const std::string path = f.dir / (name + ".app");
+        makeDirs(path + "/Contents/MacOS");
+        writeAtomic(path + "/Contents/Info.plist",
+                    "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + id +
+                        "</string></dict></plist>");
+        return path;
+    };
+    const std::string one = bundle("One", "app.test.one"), two = bundle("Two", "app.test.two");
+    Worker other;
+    other.run([&] { EXPECT_EQ(Defaults::standard().domain(), before); });
+    struct Step {
+        std::optional<std::string> path;
+        std::function<void()> first;
+        std::string domain;
+    };
+    const Step steps[] = {
+        {one, nullptr, "app.test.one"},
+        {two, nullptr, "app.test.two"},
+        {one, [&] { bundle("One", "app.test.renamed"); }, "app.test.renamed"},   // the same tree, read again
+        {std::nullopt, nullptr, before},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.domain);
+        if (s.first) s.first();
+        Bundle::setMainPath(s.path);
+        EXPECT_EQ(Defaults::standard().domain(), s.domain);
+        EXPECT_EQ(&Defaults::standard(), &Defaults::suite(s.domain));
+        other.run([&] { EXPECT_EQ(Defaults::standard().domain(), s.domain); });
+    }
 }
