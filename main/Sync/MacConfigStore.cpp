@@ -43,8 +43,13 @@ std::function<void()>& afterSwap() {
 }
 
 std::optional<std::string> twoUpper(const std::string& s) {
-    if (pb::Text::graphemeCount(s) != 2) return std::nullopt;
-    return pb::Text::uppercase(s);
+    // The region is asked for at every reload of the settings and is the same each time.
+    thread_local std::optional<std::pair<std::string, std::optional<std::string>>> last;
+    if (last && last->first == s) return last->second;
+    std::optional<std::string> out;
+    if (pb::Text::graphemeCount(s) == 2) out = pb::Text::uppercase(s);
+    last.emplace(s, out);
+    return out;
 }
 
 // The file as found: whether anything stands there, its bytes, and its JSON object.
@@ -54,11 +59,12 @@ struct Disk {
     std::optional<pb::Json> object;
 };
 
-// The last file a plain read found, kept while its stamp holds: the model looks again at every change in the run
-// folder and every few seconds, and a file that did not parse is not parsed again until it changed.
+// What the last file a plain read found read as, kept while its stamp holds: the model looks again at every change
+// in the run folder and every few seconds, and a file that did not parse is not parsed again until it changed.
 struct Seen {
+    std::string path;
     pb::FileStamp stamp;
-    Disk disk;
+    Reading reading;
 };
 std::optional<Seen>& lastSeen() {
     static std::optional<Seen> seen;
@@ -72,8 +78,8 @@ bool settled(const pb::FileStamp& s) {
     return apart(s.mtimeNs) && apart(s.ctimeNs);
 }
 
-// `reuse`: the file seen last may stand for this one when its stamp is the same.
-Disk readDisk(bool reuse = false) {
+// `settledStamp`: set to the stamp of the regular file read when it is the very one looked at and stands still.
+Disk readDisk(std::optional<pb::FileStamp>* settledStamp = nullptr) {
     Disk d;
     const std::string path = filePath();
     const pb::FileInfo there = pb::lstat(path);
@@ -81,16 +87,12 @@ Disk readDisk(bool reuse = false) {
     // Only the file itself: a link standing in its place is not followed, so another file never passes for it.
     if (!d.exists || !there.isRegular) return d;
     const pb::FileStamp stamp = pb::stampOf(there);
-    auto& seen = lastSeen();
-    if (reuse && seen && seen->stamp == stamp) return seen->disk;
     pb::FileRead r = pb::readStamped(path, kFileCap);
     if (r.ok()) {
         if (auto parsed = pb::parse(r.bytes); parsed && parsed->is_object()) d.object = std::move(*parsed);
         d.bytes = std::move(r.bytes);
     }
-    // Kept only for the very file looked at, once it stands still.
-    if (r.stamp == stamp && settled(stamp)) seen = Seen{stamp, d};
-    else seen.reset();
+    if (settledStamp && r.stamp == stamp && settled(stamp)) *settledStamp = stamp;
     return d;
 }
 
@@ -251,10 +253,17 @@ Values migrate(pb::Defaults& legacy) {
 }
 
 Reading currentLocked(pb::Defaults& legacy) {
-    Disk d = readDisk(true);
-    if (auto v = valuesFrom(d.object)) return {*v, false};
-    if (d.exists) return {unusableFileValues(), true};
-    return {migrate(legacy), false};
+    auto& seen = lastSeen();
+    seen.reset();
+    std::optional<pb::FileStamp> stamp;
+    Disk d = readDisk(&stamp);
+    Reading r;
+    if (auto v = valuesFrom(d.object)) r = {*v, false};
+    else if (d.exists) r = {unusableFileValues(), true};
+    else return {migrate(legacy), false};
+    // Kept only for the very file looked at, once it stands still.
+    if (stamp) seen = Seen{filePath(), *stamp, r};
+    return r;
 }
 
 // The other writer waits at most this long for us, and we for it; past it the swap-back guard still holds.
@@ -286,8 +295,13 @@ Values current(pb::Defaults& legacy) { return read(legacy).values; }
 
 Reading read(pb::Defaults& legacy) {
     std::lock_guard guard(lock());
+    const std::string path = filePath();
+    const pb::FileInfo there = pb::lstat(path);
+    // The file read last, not changed since: it reads the same.
+    if (auto& seen = lastSeen(); seen && there.isRegular && seen->stamp == pb::stampOf(there) && seen->path == path)
+        return seen->reading;
     // A migration writes the first file: under the file lock like any write.
-    if (!pb::lstat(filePath()).exists) {
+    if (!there.exists) {
         auto held = lockFile();
         return currentLocked(legacy);
     }

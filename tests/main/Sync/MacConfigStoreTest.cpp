@@ -144,6 +144,47 @@ TEST(MacConfigStore, AReadingOpensTheFileOnlyWhenItChanged) {
     EXPECT_EQ(after.values.revision, 77);
 }
 
+// A reading kept for an unchanged file gives way at the next read to whatever stands there now.
+TEST(MacConfigStore, AKeptReadingGivesWayToWhatStandsThereNow) {
+    const std::string kept = R"({"version":1,"agent_use":false,"revision":4})";
+    struct Case {
+        const char* name;
+        std::function<void(const ConfigWorld&)> change;
+        bool unusable;
+        int64_t revision;
+    };
+    const Case cases[] = {
+        {"rewritten", [](const ConfigWorld& w) { w.write(R"({"version":1,"agent_use":false,"revision":5})"); }, false, 5},
+        {"a link to the same text in its place",
+         [&](const ConfigWorld& w) {
+             const std::string copy = w.peers.runDir() + "/copy.json";
+             ASSERT_TRUE(pb::writeAtomic(copy, kept));
+             ASSERT_TRUE(pb::remove(w.file()));
+             ASSERT_EQ(::symlink(copy.c_str(), w.file().c_str()), 0);
+         },
+         true, 0},
+        {"a folder in its place",
+         [](const ConfigWorld& w) {
+             ASSERT_TRUE(pb::remove(w.file()));
+             ASSERT_TRUE(pb::makeDirs(w.file()));
+         },
+         true, 0},
+        {"removed", [](const ConfigWorld& w) { ASSERT_TRUE(pb::remove(w.file())); }, false, 1},   // migrated again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigWorld w;
+        w.write(kept);
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));   // settled: the reading is kept
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(MacConfigStore::read(w.defaults()).values.revision, 4);
+        c.change(w);
+        const auto now = MacConfigStore::read(w.defaults());
+        EXPECT_EQ(now.unusable, c.unusable);
+        EXPECT_EQ(now.values.revision, c.revision);
+        EXPECT_EQ(MacConfigStore::read(w.defaults()), now);
+    }
+}
+
 TEST(MacConfigStore, Migration) {
     ConfigWorld w;
     w.defaults().setBool("coverOnWild", false);
