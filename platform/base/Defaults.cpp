@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/base/Places.hpp"
+
+extern char** environ;
 
 namespace platform::base {
 
@@ -179,11 +182,40 @@ namespace {
 // The variables the folder is worked out from, in the order they decide.
 constexpr const char* kFolderVariables[] = {"MIRRAVEL_DEFAULTS_DIR", "XDG_CONFIG_HOME", "HOME"};
 
+// One of the process's own variables as found: its entry ("NAME=value") and where it stood, or none. Whether it
+// still stands there unchanged is told by that one entry, where getenv reads through the table.
+struct EnvEntry {
+    char** table = nullptr;   // environ when looked at
+    size_t slot = 0;
+    const char* at = nullptr;   // none: the variable was not set
+    std::string text;           // the entry's text then (a putenv'd text can change in place)
+
+    static EnvEntry find(const char* name) {
+        EnvEntry e;
+        e.table = environ;
+        const size_t n = std::strlen(name);
+        for (size_t i = 0; environ && environ[i]; ++i)
+            if (std::strncmp(environ[i], name, n) == 0 && environ[i][n] == '=') {
+                e.slot = i;
+                e.at = environ[i];
+                e.text = environ[i];
+                break;
+            }
+        return e;
+    }
+    bool holds(const char* name) const {
+        if (!at) return !std::getenv(name);
+        return environ == table && environ[slot] == at && text == at;
+    }
+};
+
 // The folder as last worked out on this thread, with what it came from: the overrides' generation and the
-// process's own values of the variables. A folder found through the account's home (no HOME) is not kept.
+// process's own values of the variable that decided and of those before it. A folder found through the account's
+// home (no HOME) is not kept.
 struct FolderSeen {
     uint64_t overrides = 0;   // 0: nothing kept
-    std::optional<std::string> raw[std::size(kFolderVariables)];
+    size_t decided = 0;       // the variables that count: those up to the one that decided
+    EnvEntry entries[std::size(kFolderVariables)];
     std::string folder;
 };
 
@@ -192,21 +224,20 @@ const std::string& currentFolder() {
     const uint64_t overrides = Env::overridesGeneration();
     if (seen.overrides == overrides) {
         bool same = true;
-        for (size_t i = 0; i < std::size(kFolderVariables) && same; ++i) {
-            const char* now = std::getenv(kFolderVariables[i]);
-            same = now ? seen.raw[i] && *seen.raw[i] == now : !seen.raw[i];
-        }
+        for (size_t i = 0; i < seen.decided && same; ++i) same = seen.entries[i].holds(kFolderVariables[i]);
         if (same) return seen.folder;
     }
     FolderSeen now;
     now.overrides = overrides;   // taken before the look: a change meanwhile is looked at next time
-    for (size_t i = 0; i < std::size(kFolderVariables); ++i)
-        if (const char* v = std::getenv(kFolderVariables[i])) now.raw[i] = v;
+    for (size_t i = 0; i < std::size(kFolderVariables); ++i) now.entries[i] = EnvEntry::find(kFolderVariables[i]);
     if (auto d = Env::nonEmpty("MIRRAVEL_DEFAULTS_DIR")) {
         now.folder = *d;
+        now.decided = 1;
     } else {
         auto xdg = Env::nonEmpty("XDG_CONFIG_HOME");
-        if (!(xdg && (*xdg)[0] == '/') && !Env::nonEmpty("HOME")) now.overrides = 0;
+        if (xdg && (*xdg)[0] == '/') now.decided = 2;
+        else if (Env::nonEmpty("HOME")) now.decided = 3;
+        else now.overrides = 0;
         now.folder = joinPath(Places::configHome(), "mirravel/defaults");
     }
     seen = std::move(now);
