@@ -231,6 +231,13 @@ using SubscribeFn = std::function<std::unique_ptr<Desktop::Subscription>(
 // included) and no entry part-way through being handed over. One in this process delivers as entries are made.
 bool subscriptionSettled(const Desktop::Subscription* subscription);
 
+// Counts of announcements are drawn from one sequence for every desktop of the process: a desktop set in place
+// of another never gives a count the other gave, so what was kept against one is never taken for the other's.
+uint64_t nextListEpoch() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 class RequestDesktop final : public Desktop {
 public:
     RequestDesktop(Transport t, SubscribeFn s, RawTransport raw = {})
@@ -305,6 +312,14 @@ public:
         }());
         follow();
         return watch;
+    }
+
+    std::optional<uint64_t> listEpoch() override {
+        // Settled first, as a read does: an announcement on its way is not missed.
+        const bool settled = followSettled();
+        std::lock_guard lock(m_follow->mu);
+        if (!settled || !m_follow->live) return std::nullopt;
+        return m_follow->epoch;
     }
 
     std::optional<std::vector<WindowInfo>> readWindowList(const WindowListOptions& o) {
@@ -828,7 +843,7 @@ private:
                     {
                         std::lock_guard lock(f->mu);
                         f->live = true;
-                        ++f->epoch;
+                        f->epoch = nextListEpoch();
                         for (const auto& [id, fn] : f->watchers) fns.push_back(fn);
                     }
                     for (const auto& fn : fns)

@@ -433,6 +433,12 @@ public:
         (void)onChange;
         return nullptr;
     }
+    // The count of announcements the kept lists stand for, while they are kept: watched, the desktop has
+    // announced, its connection for announcements is open and holds nothing unread. Two equal answers mean no
+    // announcement came in between, so what was worked out from the lists at the first still holds. None when
+    // nothing is kept (each read asks afresh, and a lost desktop throws there). No two desktops of the process
+    // give the same count.
+    virtual std::optional<uint64_t> listEpoch() { return std::nullopt; }
 
     // An event tap: every input event of the given types as it happens (the person's and posted ones, with their
     // fields), on a reader thread of its own, as the log entries "input" and "personInput"; "clock" entries when

@@ -418,6 +418,7 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     std::mutex mutex;
     std::condition_variable cv;
     int heard = 0;
+    EXPECT_FALSE(d->listEpoch()) << "nothing is kept before the lists are watched";
     auto watch = d->watchLists([&] {
         std::lock_guard lock(mutex);
         ++heard;
@@ -432,6 +433,15 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     const size_t windows = d->windowList(WindowListOptions{})->size();
     EXPECT_EQ(d->runningApps().size(), 3u);
     EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
+    // The count once the reader has taken in every announcement sent so far.
+    auto settledEpoch = [&] {
+        std::optional<uint64_t> e;
+        for (int i = 0; i < 2000 && !(e = d->listEpoch()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return e;
+    };
+    const auto epoch = settledEpoch();
+    ASSERT_TRUE(epoch);
+    EXPECT_EQ(d->listEpoch(), epoch) << "no change, no new count";
 
     auto frameAt = [](double x) { return Json{{"x", x}, {"y", 40}, {"width", 300}, {"height", 200}}; };
     auto boundsOf = [&](uint32_t number) -> std::optional<double> {
@@ -444,7 +454,12 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     auto made = other->createWindow(Json{{"frame", frameAt(10)}, {"title", "Another's"}});
     ASSERT_TRUE(made);
     EXPECT_EQ(boundsOf(*made), 10);
+    // Once another's change is answered, the count the lists were kept at is never given again: the
+    // announcement is either still on its way (none) or counted.
+    const auto beforeMove = settledEpoch();
+    ASSERT_TRUE(beforeMove);
     ASSERT_TRUE(other->reshapeWindow(*made, Json{{"frame", frameAt(50)}}));
+    EXPECT_NE(d->listEpoch(), beforeMove);
     EXPECT_EQ(boundsOf(*made), 50);
     auto hidden = [&] {
         for (const auto& a : d->runningApps())
@@ -463,7 +478,12 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     ASSERT_TRUE(hearing(before + 1));
     EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
 
+    const auto beforeHide = settledEpoch();
+    ASSERT_TRUE(beforeHide);
+    d->call("test.app", Json{{"pid", 501}, {"set", Json{{"hidden", false}}}});
+    EXPECT_NE(d->listEpoch(), beforeHide);
     world.kill();
+    EXPECT_FALSE(d->listEpoch()) << "a desktop gone keeps nothing";
     EXPECT_THROW(d->windowList(WindowListOptions{}), DesktopUnavailable);
     EXPECT_THROW(d->runningApps(), DesktopUnavailable);
 }
