@@ -20,6 +20,7 @@ const std::vector<std::string>& terminals() {
 
 // What the current pass has read; none outside a pass.
 struct PassLists {
+    std::optional<std::optional<uint64_t>> epoch;   // the desktop's count of list announcements, asked once
     std::optional<std::vector<platform::desktop::RunningApp>> apps;
     std::optional<std::optional<std::vector<platform::desktop::WindowInfo>>> onScreen, all;
 };
@@ -38,14 +39,80 @@ std::string_view awPrefix(std::string_view s, size_t bytes) {
     return s.substr(0, n);
 }
 
+// The part of a folder path its last part is taken from; of the title, awPrefix's part is taken. Equal parts
+// give equal hints, so a text of megabytes is neither kept nor compared whole to see that a question asks the same.
+std::string_view awFolderTail(std::string_view path) {
+    return path.size() > AgentWindow::kComparedBytes * 4 ? path.substr(path.size() - AgentWindow::kComparedBytes * 4) : path;
+}
+
 // The last part of a folder path, read from its end only.
 std::string awLastFolder(std::string_view path) {
-    std::string_view tail = path.size() > AgentWindow::kComparedBytes * 4 ? path.substr(path.size() - AgentWindow::kComparedBytes * 4) : path;
+    std::string_view tail = awFolderTail(path);
     while (tail.size() > 1 && tail.back() == '/') tail.remove_suffix(1);
     if (auto slash = tail.rfind('/'); slash != std::string_view::npos && tail.size() > 1) tail.remove_prefix(slash + 1);
     // A cut into a character at the window's start is no character of it.
     while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.remove_prefix(1);
     return std::string(awPrefix(tail, AgentWindow::kComparedBytes));
+}
+
+}  // namespace
+
+struct AgentWindow::Spot {
+    platform::desktop::Rect bounds;   // window-server coordinates: turned when handed out, so a change of screens shows
+    std::string bundle;
+};
+
+namespace {
+
+// What one question's finds worked out at one count of the desktop's announcements: while the count stays and
+// the question asks the same, the lists read the same and so does every search of them.
+struct KeptFind {
+    uint64_t epoch = 0;
+    std::string agent;
+    std::optional<std::string> surface, cwdTail, titleHead;
+    bool searched = false;                                   // the on-screen search is made
+    bool noApps = false;                                     // no application of the agent runs unhidden
+    std::optional<AgentWindow::Spot> here;
+    std::optional<std::optional<AgentWindow::Spot>> elsewhere;   // the search of every window, once made
+
+    bool asks(const QuestionModel::Question& q, std::string_view cwd, std::string_view title) const {
+        return agent == q.agent && surface == q.surface && cwdTail.has_value() == q.cwd.has_value() &&
+               (!cwdTail || *cwdTail == cwd) && titleHead.has_value() == q.title.has_value() &&
+               (!titleHead || *titleHead == title);
+    }
+};
+std::map<std::string, KeptFind, std::less<>>& keptFinds() {
+    static std::map<std::string, KeptFind, std::less<>> kept;
+    return kept;
+}
+
+// The question's kept finds, started afresh when the count or the question changed; none (and nothing kept)
+// while the desktop keeps no lists. Inside a pass.
+KeptFind* keptFind(const QuestionModel::Question& q) {
+    auto& pass = *passLists();
+    if (!pass.epoch) pass.epoch = platform::desktop::Desktop::shared().listEpoch();
+    auto& kept = keptFinds();
+    if (!*pass.epoch) {
+        kept.clear();
+        return nullptr;
+    }
+    const std::string_view cwd = q.cwd ? awFolderTail(*q.cwd) : std::string_view();
+    const std::string_view title = q.title ? awPrefix(*q.title, AgentWindow::kComparedBytes) : std::string_view();
+    auto it = kept.find(q.id);
+    if (it == kept.end()) {
+        if (kept.size() >= AgentWindow::kMemoEntries) kept.clear();
+        it = kept.emplace(q.id, KeptFind{}).first;
+    }
+    KeptFind& k = it->second;
+    if (k.epoch != **pass.epoch || !k.asks(q, cwd, title)) {
+        k = KeptFind{};
+        k.epoch = **pass.epoch;
+        k.agent = q.agent;
+        k.surface = q.surface;
+        if (q.cwd) k.cwdTail = std::string(cwd);
+        if (q.title) k.titleHead = std::string(title);
+    }
+    return &k;
 }
 
 }  // namespace
@@ -113,35 +180,65 @@ platform::appkit::Rect AgentWindow::cocoa(const platform::desktop::Rect& r) {
 }
 
 std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Question& question) {
-    auto [bundles, match] = apps(question.agent, question.surface);
     Pass pass;
+    KeptFind* kept = keptFind(question);
+    // The agent's applications that run unhidden, by process: looked up only for a search to make.
     std::map<int32_t, std::string> bundleOf;
-    if (!bundles.empty()) {
+    bool match = false, listed = false;
+    auto list = [&] {
+        if (listed) return;
+        listed = true;
+        auto [bundles, m] = apps(question.agent, question.surface);
+        match = m;
+        if (bundles.empty()) return;
         const auto& apps = running();
         for (const auto& b : bundles)
             for (const auto& app : apps)
                 if (app.bundleId == b && !app.hidden) bundleOf.emplace(app.pid, b);
-    }
-    if (bundleOf.empty()) return std::nullopt;
+    };
 
-    if (auto found = search(question, bundleOf, match, true)) {
+    std::optional<Spot> here;
+    if (kept && kept->searched) {
+        if (kept->noApps) return std::nullopt;
+        here = kept->here;
+    } else {
+        list();
+        if (bundleOf.empty()) {
+            if (kept) kept->searched = kept->noApps = true;
+            return std::nullopt;
+        }
+        here = search(question, bundleOf, match, true);
+        if (kept) {
+            kept->searched = true;
+            kept->here = here;
+        }
+    }
+    if (here) {
         elsewhere().erase(question.id);
-        return found;
+        return Found{cocoa(here->bounds), here->bundle, true};
     }
     const double now = platform::loop::Clock::current().continuous();
     auto& memo = elsewhere();
     if (auto it = memo.find(question.id); it != memo.end() && now - it->second.at < kMemoSeconds)
         return it->second.found;
-    auto found = search(question, bundleOf, match, false);
-    if (found) found->here = false;
+    std::optional<Spot> far;
+    if (kept && kept->elsewhere) {
+        far = *kept->elsewhere;
+    } else {
+        list();
+        far = search(question, bundleOf, match, false);
+        if (kept) kept->elsewhere = far;
+    }
+    std::optional<Found> found;
+    if (far) found = Found{cocoa(far->bounds), far->bundle, false};
     if (memo.size() >= kMemoEntries) memo.clear();
     memo[question.id] = Memo{now, found};
     return found;
 }
 
-std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Question& question,
-                                                      const std::map<int32_t, std::string>& bundleOf, bool match,
-                                                      bool onScreenOnly) {
+std::optional<AgentWindow::Spot> AgentWindow::search(const QuestionModel::Question& question,
+                                                     const std::map<int32_t, std::string>& bundleOf, bool match,
+                                                     bool onScreenOnly) {
     const auto& list = windows(onScreenOnly);
     if (!list) return std::nullopt;
     std::vector<std::string> hints;
@@ -172,10 +269,10 @@ std::optional<AgentWindow::Found> AgentWindow::search(const QuestionModel::Quest
         }
         const std::string_view title = w.name ? awPrefix(*w.name, kComparedBytes * 4) : std::string_view();
         for (const auto& h : hints)
-            if (Text::containsIgnoringCase(title, h)) return Found{cocoa(*w.bounds), owner->second, true};
+            if (Text::containsIgnoringCase(title, h)) return Spot{*w.bounds, owner->second};
     }
     if (match || !front) return std::nullopt;
-    return Found{cocoa(*front->bounds), *frontBundle, true};
+    return Spot{*front->bounds, *frontBundle};
 }
 
 }  // namespace mv

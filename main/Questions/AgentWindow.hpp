@@ -37,6 +37,10 @@ struct AgentWindow {
     // One placing pass of the panels: while it lives, every find reads the running applications and each
     // window list from the desktop at most once, and the lanes share what was read. Passes do not nest: an
     // inner one shares the outer one's lists.
+    //
+    // Across passes, while the desktop keeps its lists (listEpoch) and announces no change, a question that
+    // names the same agent, surface, folder and title finds what it found before without reading or searching
+    // them again; the memo of off-screen searches keeps its own timing over what is kept.
     class Pass {
     public:
         Pass();
@@ -69,9 +73,12 @@ struct AgentWindow {
     static constexpr double kMemoSeconds = 2.0;
     static constexpr size_t kMemoEntries = 33;
 
+    // A window a search settled on (defined with the search).
+    struct Spot;
+
 private:
-    static std::optional<Found> search(const QuestionModel::Question& question,
-                                       const std::map<int32_t, std::string>& bundleOf, bool match, bool onScreenOnly);
+    static std::optional<Spot> search(const QuestionModel::Question& question,
+                                      const std::map<int32_t, std::string>& bundleOf, bool match, bool onScreenOnly);
     static const std::vector<platform::desktop::RunningApp>& running();
     static const std::optional<std::vector<platform::desktop::WindowInfo>>& windows(bool onScreenOnly);
 };

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "main/Questions/AgentWindow.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/desktop/Desktop.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
 #include "tests/main/Questions/QuestionTestKit.hpp"
 
 namespace mv {
@@ -37,11 +42,24 @@ struct AgentWindowTest : ::testing::Test {
         ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900})});
         AgentWindow::elsewhere().clear();
     }
+    std::unique_ptr<desk::Desktop::Subscription> watch;
     void TearDown() override {
+        watch.reset();
         desk::Desktop::setShared(nullptr);
         AgentWindow::elsewhere().clear();
     }
     void world(Json w) { desk::Desktop::setShared(desk::localDesktop(w)); }
+    // A desktop whose lists are followed, as the question panels follow them: finds are kept between its
+    // announcements.
+    void followed(Json w) {
+        watch.reset();
+        world(std::move(w));
+        watch = desk::Desktop::shared().watchLists([] {});
+        ASSERT_TRUE(desk::Desktop::shared().listEpoch());
+    }
+    void set(const char* key, Json value) {
+        ASSERT_TRUE(desk::Desktop::shared().call("test.set", Json{{"key", key}, {"value", std::move(value)}}));
+    }
     QuestionModel::Question ask(const char* agent, std::optional<const char*> surface, std::optional<const char*> cwd,
                                 std::optional<const char*> title = std::nullopt, const char* id = "q") {
         Json j = with(question(id), "agent", agent);
@@ -169,6 +187,123 @@ TEST_F(AgentWindowTest, OffScreenResultsAreRememberedForTwoSeconds) {
     EXPECT_EQ(AgentWindow::elsewhere().size(), 33u);
     AgentWindow::find(ask("claude", std::nullopt, std::nullopt, std::nullopt, "one-more"));
     EXPECT_EQ(AgentWindow::elsewhere().size(), 1u);   // emptied whole, then the new entry
+}
+
+// Terminal's window naming the shop, another naming a second folder further back, and Claude's and VS Code's.
+std::vector<Json> keptFindWindows(double shopX = 100, const char* shopTitle = "~/Shop — claude", bool shopOnScreen = true) {
+    return {agentWindowWin(1, shopTitle, agentWindowBounds(shopX, 50, 800, 600), shopOnScreen),
+            agentWindowWin(1, "~/other — claude", agentWindowBounds(250, 60, 800, 600)),
+            agentWindowWin(2, "Claude", agentWindowBounds(200, 100, 900, 700)),
+            agentWindowWin(4, "Fix login — store", agentWindowBounds(300, 80, 700, 500))};
+}
+
+// Between the desktop's announcements a find reads and searches nothing again; whatever the desktop announces
+// (a move, a hidden application, a title, another space) is in the very next find, and a change of screens,
+// which the desktop's lists do not show, is too.
+TEST_F(AgentWindowTest, AKeptFindFollowsEveryChangeTheDesktopAnnounces) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::optional<ak::Rect> frame;
+        bool here;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes", [] {}, ak::Rect{100, 250, 800, 600}, true},
+        {"the window moves", [&] { set("windows", Json(keptFindWindows(300))); }, ak::Rect{300, 250, 800, 600}, true},
+        {"the application hides",
+         [&] { desk::Desktop::shared().call("test.app", Json{{"pid", 1}, {"set", Json{{"hidden", true}}}}); },
+         std::nullopt, false},
+        {"the title no longer names the folder", [&] { set("windows", Json(keptFindWindows(100, "zsh"))); },
+         std::nullopt, false},
+        {"the window goes to another space", [&] { set("windows", Json(keptFindWindows(100, "~/Shop — claude", false))); },
+         ak::Rect{100, 250, 800, 600}, false},
+        {"the screens change", [] { ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 1000})}); },
+         ak::Rect{100, 350, 800, 600}, true},
+    };
+    const auto q = ask("claude", "cli", "/src/shop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ak::testing::setScreens({ak::Screen::make({0, 0, 1440, 900})});
+        AgentWindow::elsewhere().clear();
+        followed(agentWindowWorld(keptFindWindows()));
+        ASSERT_EQ(AgentWindow::find(q)->frame, (ak::Rect{100, 250, 800, 600}));
+        int reads = AgentWindow::reads();
+        ASSERT_EQ(AgentWindow::find(q)->frame, (ak::Rect{100, 250, 800, 600}));
+        EXPECT_EQ(AgentWindow::reads(), reads) << "nothing announced: the find is kept";
+        c.change();
+        auto found = AgentWindow::find(q);
+        ASSERT_EQ(found.has_value(), c.frame.has_value());
+        if (!found) continue;
+        EXPECT_EQ(found->frame, *c.frame);
+        EXPECT_EQ(found->here, c.here);
+        EXPECT_EQ(found->bundle, "com.apple.Terminal");
+    }
+}
+
+// A find is kept for the question as it asks: the same question id naming another folder, title, agent or
+// surface searches again, with the desktop unchanged.
+TEST_F(AgentWindowTest, AKeptFindIsForTheQuestionAsItAsks) {
+    followed(agentWindowWorld(keptFindWindows()));
+    struct Case {
+        const char* name;
+        QuestionModel::Question q;
+        std::optional<double> x;
+        const char* bundle;
+    };
+    const std::vector<Case> cases = {
+        {"the shop's folder", ask("claude", "cli", "/src/shop"), 100, "com.apple.Terminal"},
+        {"another folder", ask("claude", "cli", "/src/other"), 250, "com.apple.Terminal"},
+        {"no folder, a title", ask("claude", "cli", std::nullopt, "other"), 250, "com.apple.Terminal"},
+        {"another title", ask("claude", "cli", std::nullopt, "shop"), 100, "com.apple.Terminal"},
+        {"a title naming nothing", ask("claude", "cli", std::nullopt, "nowhere"), std::nullopt, ""},
+        {"another surface", ask("claude", std::nullopt, std::nullopt, "nowhere"), 200, "com.anthropic.claudefordesktop"},
+        {"another agent", ask("codex", "vscode", std::nullopt, "fix login"), 300, "com.microsoft.VSCode"},
+        {"back to the first", ask("claude", "cli", "/src/shop"), 100, "com.apple.Terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = AgentWindow::find(c.q);
+        ASSERT_EQ(found.has_value(), c.x.has_value());
+        if (!found) continue;
+        EXPECT_EQ(found->frame.x, *c.x);
+        EXPECT_EQ(found->bundle, c.bundle);
+    }
+}
+
+// The memo of an off-screen search keeps its timing when the search itself is kept: an expired memo is taken
+// again at that moment, and holds for two seconds from then, over what the desktop announces meanwhile.
+TEST_F(AgentWindowTest, TheOffScreenMemoKeepsItsTimingOverAKeptSearch) {
+    followed(agentWindowWorld({agentWindowWin(2, "Claude", agentWindowBounds(100, 100, 900, 700), false)}));
+    auto q = ask("claude", std::nullopt, std::nullopt);
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 100);
+    clock.advance(2.1);
+    int reads = AgentWindow::reads();
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 100);   // the memo taken again at 2.1 s
+    EXPECT_EQ(AgentWindow::reads(), reads);
+    set("windows", Json::array({agentWindowWin(2, "Claude", agentWindowBounds(300, 100, 900, 700), false)}));
+    clock.advance(1.9);
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 100) << "the memo from 2.1 s holds for two seconds";
+    clock.advance(0.2);
+    EXPECT_EQ(AgentWindow::find(q)->frame.x, 300);
+    set("windows", Json::array({agentWindowWin(2, "Claude", agentWindowBounds(400, 100, 900, 700), true)}));
+    EXPECT_TRUE(AgentWindow::find(q)->here) << "on screen again: seen at once, whatever the memo holds";
+}
+
+// A desktop that goes away is an error at the next find, never the find kept from before.
+TEST_F(AgentWindowTest, ALostDesktopIsAnErrorNotAKeptFind) {
+    testing_desktop::DesktopWorld desktop(agentWindowWorld(keptFindWindows()));
+    desk::Desktop::setShared(desk::connectDesktop(desktop.socket()));
+    watch = desk::Desktop::shared().watchLists([] {});
+    for (int i = 0; i < 2000 && !desk::Desktop::shared().listEpoch(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(desk::Desktop::shared().listEpoch());
+    const auto q = ask("claude", "cli", "/src/shop");
+    ASSERT_TRUE(AgentWindow::find(q));
+    const int reads = AgentWindow::reads();
+    ASSERT_TRUE(AgentWindow::find(q));
+    ASSERT_EQ(AgentWindow::reads(), reads);
+    desktop.kill();
+    EXPECT_THROW(AgentWindow::find(q), desk::DesktopUnavailable);
 }
 
 }  // namespace

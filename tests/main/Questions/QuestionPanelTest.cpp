@@ -520,7 +520,11 @@ TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {
     EXPECT_EQ(AgentWindow::elsewhere().size(), 3u);
     before = AgentWindow::reads();
     panels->update();
-    EXPECT_EQ(AgentWindow::reads() - before, 2) << "all three remembered";
+    EXPECT_EQ(AgentWindow::reads() - before, 0) << "nothing announced: every lane's find is kept, the memo too";
+    clock.advance(2.1);
+    panels->update();
+    EXPECT_EQ(AgentWindow::reads() - before, 0) << "the memo taken again from the kept search";
+    EXPECT_EQ(AgentWindow::elsewhere().size(), 3u);
     // Back on screen somewhere else: the next pass sees it at once, whatever the memo holds.
     desk::Desktop::shared().call("test.set", Json{{"key", "windows"}, {"value", Json::array({Json{
         {"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
