@@ -76,14 +76,44 @@ QuestionLane::Face QuestionLane::face() const {
     return f;
 }
 
-std::string QuestionLane::keyOf(const Question& q) { return q.session ? q.agent + ":" + *q.session : sessionlessKey(q.agent); }
+std::string QuestionLane::keyOf(const Question& q) {
+    std::string key;
+    keyInto(q, key);
+    return key;
+}
+
+void QuestionLane::keyInto(const Question& q, std::string& key) {
+    key.clear();
+    if (q.session) {
+        key.reserve(q.agent.size() + 1 + q.session->size());
+        key += q.agent;
+        key += ':';
+        key += *q.session;
+    } else {
+        key += '\x1e';
+        key += q.agent;
+    }
+}
 
 std::string QuestionLane::sessionlessKey(const std::string& agent) { return "\x1e" + agent; }
+
+namespace {
+
+// keyOf(q) == key, compared in place: every lane asks it of every question at every pass.
+bool keyIs(const QuestionModel::Question& q, std::string_view key) {
+    const std::string_view agent = q.agent;
+    if (!q.session) return key.size() == agent.size() + 1 && key.front() == '\x1e' && key.substr(1) == agent;
+    const std::string_view session = *q.session;
+    return key.size() == agent.size() + 1 + session.size() && key.substr(0, agent.size()) == agent &&
+           key[agent.size()] == ':' && key.substr(agent.size() + 1) == session;
+}
+
+}  // namespace
 
 bool QuestionLane::belongs(const Question& q) const {
     if (request) return q.id == request->id || (q.group && request->group && q.group->id == request->group->id);
     if (!key) return true;
-    return keyOf(q) == *key;
+    return keyIs(q, *key);
 }
 
 std::vector<QuestionLane::Fold> QuestionLane::folding() const {

@@ -28,6 +28,8 @@ public:
     // The agent, a colon and the session. Questions without a session share their agent's one lane, so a
     // thousand of them are one panel, not a thousand windows.
     static std::string keyOf(const Question& question);
+    // The same into a buffer kept by the caller: one room serves the keys of many questions.
+    static void keyInto(const Question& question, std::string& key);
     static std::string sessionlessKey(const std::string& agent);   // apart from sessions: a record separator first
 
     QuestionModel& store;

@@ -187,9 +187,12 @@ void QuestionPanel::start() {
 std::vector<std::string> QuestionPanel::laneKeys() const {
     std::vector<std::string> keys;
     std::unordered_set<std::string> seen;
+    std::string k;   // one room for every question's key; a lane's own is made once
     auto add = [&](const QuestionModel::Question& q) {
-        auto k = QuestionLane::keyOf(q);
-        if (seen.insert(k).second) keys.push_back(std::move(k));
+        QuestionLane::keyInto(q, k);
+        if (seen.count(k)) return;
+        seen.insert(k);
+        keys.push_back(k);
     };
     // Looked at where the store holds them: a tick copies no question.
     for (const auto* f : model.foldingRefs()) add(f->question);
@@ -204,9 +207,9 @@ void QuestionPanel::update() {
     // The first lanes get panels; the rest wait behind one overflow line.
     const int more = keys.size() > kMaxPanels ? static_cast<int>(keys.size() - kMaxPanels) : 0;
     if (more > 0) keys.resize(kMaxPanels);
-    const std::unordered_set<std::string> kept(keys.begin(), keys.end());
+    // At most kMaxPanels keys: looked through in place, no set made.
     for (auto it = panels.begin(); it != panels.end();) {
-        if (kept.count(it->first)) {
+        if (std::find(keys.begin(), keys.end(), it->first) != keys.end()) {
             ++it;
             continue;
         }

@@ -30,6 +30,28 @@ TEST_F(QuestionLaneTest, KeysAndMembership) {
     EXPECT_NE(QuestionLane::keyOf(decoded(with(without(question("a"), "session"), "agent", "codex"))),
               QuestionLane::sessionlessKey("claude"));
 
+    // A lane holds exactly the questions whose key is its own, however agent and session split the key.
+    struct Member { const char* agent; std::optional<const char*> session; const char* key; bool belongs; };
+    const std::vector<Member> members = {
+        {"claude", "s1", "claude:s1", true},       {"claude", "s1", "claude:s10", false},
+        {"claude", "s1", "claude:s", false},       {"claude", "s1", "claude;s1", false},
+        {"claude", "s1", "claudx:s1", false},      {"claude", "", "claude:", true},
+        {"a:b", "c", "a:b:c", true},               {"a", "b:c", "a:b:c", true},
+        {"claude", std::nullopt, "\x1e" "claude", true}, {"claude", std::nullopt, "\x1e" "claud", false},
+        {"claude", std::nullopt, "claude:", false}, {"claude", std::nullopt, "xclaude", false},
+        {"", std::nullopt, "\x1e", true},          {"", "", ":", true},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(std::string(m.agent) + " / " + m.session.value_or("(none)") + " in " + m.key);
+        Json j = with(question("m"), "agent", m.agent);
+        if (m.session) j["session"] = *m.session;
+        else j.erase("session");
+        auto q = QuestionModel::Question::decode(j);
+        if (!q) continue;   // an agent the store refuses is in no lane
+        EXPECT_EQ(QuestionLane(*store, std::string(m.key)).belongs(*q), m.belongs);
+        EXPECT_EQ(QuestionLane::keyOf(*q) == m.key, m.belongs);
+    }
+
     auto g = [](const std::string& id, const char* group) {
         return with(with(question(id), "session", "other"), "group", Json{{"id", group}, {"index", 1}, {"of", 2}});
     };
