@@ -72,9 +72,15 @@ std::optional<Json> readOwnFile(const char* name) {
     return bytes ? pb::parse(*bytes) : std::nullopt;
 }
 
-void writeOwnFile(const char* name, const Json& value) {
+// The folder is made only when a write finds it missing. Unsynced for a file rewritten every tick whose loss on
+// a crash costs nothing: the next tick, or the next start, writes it again.
+enum class Sync { yes, no };
+void writeOwnFile(const char* name, const Json& value, Sync sync = Sync::yes) {
+    const std::string path = runFile(name), bytes = pb::dump(value);
+    auto write = [&] { return sync == Sync::yes ? pb::writeAtomic(path, bytes, 0600) : pb::writeAtomicUnsynced(path, bytes, 0600); };
+    if (write()) return;
     pb::makeDirs(KernelPaths::runDir(), 0700);
-    pb::writeAtomic(runFile(name), pb::dump(value), 0600);
+    write();
 }
 
 }  // namespace
@@ -294,7 +300,7 @@ void AwayGuard::tick() {
         }
     }
     observeReturn(t, locked);
-    observeBuildReturn(locked ? false : unlocked, false);
+    observeBuildReturn(locked ? false : unlocked, false, locked);
     writeStatus();
 }
 
@@ -565,10 +571,11 @@ void AwayGuard::watched(const Json& line, const std::shared_ptr<Child>& from) {
     if (pb::has(line, "input")) {
         double t = now();
         m_lastSeen = t;
-        observeReturn(t, isLocked());
+        const bool locked = isLocked();
+        observeReturn(t, locked);
         if (auto submit = pb::str(line, "submit"))
             if (auto host = submitHost(*submit)) m_localSubmit = LocalSubmit{std::floor(t), *host};
-        observeBuildReturn(false, true);
+        observeBuildReturn(false, true, locked);
         writeStatus();
     }
 }
@@ -600,7 +607,7 @@ Json AwayGuard::status() {
     return j;
 }
 
-void AwayGuard::writeStatus() { writeOwnFile("vond.json", status()); }
+void AwayGuard::writeStatus() { writeOwnFile("vond.json", status(), Sync::no); }
 
 // ---- return detection ------------------------------------------------------------------------------------------
 
@@ -646,7 +653,7 @@ void AwayGuard::observeReturn(double at, bool locked) {
     if (found) onReturn(*pending, at);
 }
 
-void AwayGuard::observeBuildReturn(bool unlocked, bool input) {
+void AwayGuard::observeBuildReturn(bool unlocked, bool input, bool locked) {
     auto mode = returnMode();
     if (!mode) return;
     bool localMessage = false;
@@ -664,7 +671,6 @@ void AwayGuard::observeBuildReturn(bool unlocked, bool input) {
     }
     const BuildReturnPresence entry = m_buildPresence;
     double t = now();
-    bool locked = isLocked();
     bool blocked = locked || m_guardUp || m_asleep;
     bool absent = t - m_lastSeen >= 600 || (blocked && now() - m_lastSeen >= 60);
     auto reason = m_buildPresence.observe(t, mode->mode, mode->since, unlocked, input, localMessage, blocked, absent);

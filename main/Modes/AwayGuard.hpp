@@ -143,7 +143,8 @@ private:
     std::string details(const std::string& text) const;
     void writeStatus();
     void observeReturn(double at, bool locked);
-    void observeBuildReturn(bool unlocked, bool input);
+    // locked: the session's lock as this tick or input line saw it.
+    void observeBuildReturn(bool unlocked, bool input, bool locked);
     void saveReturnPresence();
     void saveBuildPresence();
     void loadPresence();

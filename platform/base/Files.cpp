@@ -271,6 +271,16 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 
 std::optional<StagedFile> StagedFile::write(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
                                             const std::string& tempName) {
+    return stage(path, bytes, mode, error, tempName, true);
+}
+
+std::optional<StagedFile> StagedFile::writeUnsynced(const std::string& path, std::string_view bytes, mode_t mode,
+                                                    Error* error) {
+    return stage(path, bytes, mode, error, {}, false);
+}
+
+std::optional<StagedFile> StagedFile::stage(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
+                                            const std::string& tempName, bool sync) {
     std::string dir = dirName(path);
     std::string temp = joinPath(dir, tempName.empty() ? "." + baseName(path) + "." + Uuid::make() + ".tmp" : tempName);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
@@ -278,7 +288,7 @@ std::optional<StagedFile> StagedFile::write(const std::string& path, std::string
         setError(error, errno, "create " + temp);
         return std::nullopt;
     }
-    bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode & 07777) == 0 && writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -322,6 +332,11 @@ bool StagedFile::put(Error* error) {
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
                  const std::string& tempName) {
     auto staged = StagedFile::write(path, bytes, mode, error, tempName);
+    return staged && staged->put(error);
+}
+
+bool writeAtomicUnsynced(const std::string& path, std::string_view bytes, mode_t mode, Error* error) {
+    auto staged = StagedFile::writeUnsynced(path, bytes, mode, error);
     return staged && staged->put(error);
 }
 

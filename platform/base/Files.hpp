@@ -129,12 +129,19 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 // tempName: a bare file name for the temporary (default ".<name>.<UUID>.tmp").
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0644, Error* error = nullptr,
                  const std::string& tempName = {});
+// The same without syncing the temporary first: for a file rewritten every few seconds whose loss on a crash
+// costs nothing (a reader still never sees half of it, only the previous, the new or after a crash possibly no
+// file). A missing folder is an error, as for writeAtomic.
+bool writeAtomicUnsynced(const std::string& path, std::string_view bytes, mode_t mode = 0644, Error* error = nullptr);
 // The slow half of writeAtomic on its own: the temporary written and synced, put in place later by put(), so a
 // writer can check what stands at path just before replacing it. Removed unless put.
 class StagedFile {
 public:
     static std::optional<StagedFile> write(const std::string& path, std::string_view bytes, mode_t mode = 0644,
                                            Error* error = nullptr, const std::string& tempName = {});
+    // The same, the temporary left unsynced (see writeAtomicUnsynced).
+    static std::optional<StagedFile> writeUnsynced(const std::string& path, std::string_view bytes, mode_t mode = 0644,
+                                                   Error* error = nullptr);
     StagedFile(StagedFile&& o) noexcept : m_temp(std::move(o.m_temp)), m_path(std::move(o.m_path)) { o.m_temp.clear(); }
     StagedFile& operator=(StagedFile&& o) noexcept;
     StagedFile(const StagedFile&) = delete;
@@ -143,6 +150,8 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    static std::optional<StagedFile> stage(const std::string& path, std::string_view bytes, mode_t mode, Error* error,
+                                           const std::string& tempName, bool sync);
     StagedFile(std::string temp, std::string path) : m_temp(std::move(temp)), m_path(std::move(path)) {}
     std::string m_temp, m_path;
 };

@@ -444,6 +444,15 @@ TEST_F(AwayGuardTest, TheStatusFile) {
     s = world.vondJson();
     EXPECT_EQ(s["asleep"], false);
     EXPECT_TRUE(s["lastSleep"].contains("to"));
+    // Every tick writes it again with its time, whatever else stayed; a run folder removed meanwhile is made
+    // again.
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) ASSERT_TRUE(pb::removeTree(world.peers.runDir()));
+        advance(2);
+        EXPECT_EQ(world.vondJson()["at"], pb::isoUTC(std::floor(world.clock.now()))) << i;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
     g->shutdown();
 }
 

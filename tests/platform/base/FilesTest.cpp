@@ -18,16 +18,26 @@
 using namespace platform::base;
 using testsupport::TempDir;
 
+// The synced and the unsynced write alike.
 TEST(Files, AtomicWriteSetsExactModeAndLeavesNoTemporary) {
-    TempDir d;
-    mode_t old = ::umask(077);
-    EXPECT_TRUE(writeAtomic(d / "a.json", "{}", 0644));
-    ::umask(old);
-    EXPECT_EQ(readFile(d / "a.json"), "{}");
-    EXPECT_EQ(stat(d / "a.json").mode, 0644u);
-    EXPECT_TRUE(writeAtomic(d / "a.json", "second", 0600));
-    EXPECT_EQ(stat(d / "a.json").mode, 0600u);
-    EXPECT_EQ(listDir(d.path), std::vector<std::string>{"a.json"});
+    using Write = bool (*)(const std::string&, std::string_view, mode_t, Error*);
+    const Write writes[] = {[](const std::string& p, std::string_view b, mode_t m, Error* e) { return writeAtomic(p, b, m, e); },
+                            &writeAtomicUnsynced};
+    for (Write write : writes) {
+        TempDir d;
+        mode_t old = ::umask(077);
+        EXPECT_TRUE(write(d / "a.json", "{}", 0644, nullptr));
+        ::umask(old);
+        EXPECT_EQ(readFile(d / "a.json"), "{}");
+        EXPECT_EQ(stat(d / "a.json").mode, 0644u);
+        EXPECT_TRUE(write(d / "a.json", "second", 0600, nullptr));
+        EXPECT_EQ(readFile(d / "a.json"), "second");
+        EXPECT_EQ(stat(d / "a.json").mode, 0600u);
+        EXPECT_EQ(listDir(d.path), std::vector<std::string>{"a.json"});
+        Error e;
+        EXPECT_FALSE(write(d / "no/such/folder/f", "x", 0600, &e));
+        EXPECT_NE(e.code, 0);
+    }
 }
 
 TEST(Files, AtomicWriteWithNamedTemporaryAndFailureCleansUp) {
