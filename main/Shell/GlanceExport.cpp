@@ -31,6 +31,11 @@ struct GlanceState {
     std::optional<loop::Queue> queue, testQueue;
     std::function<void(const SyncSnapshot&)> observer;
     bool failureLogged = false;   // one line per run of failures
+    // The last answer to whether this process may write its glance, for the container and home it was for;
+    // the account's own home (the password database's) is looked up once.
+    std::optional<std::string> accountHome;
+    std::string privacyContainer, privacyHome;
+    std::optional<bool> privateContainer;
 };
 
 GlanceState& glanceState() {
@@ -59,6 +64,7 @@ void resetForTesting() {
     s.last.reset();
     s.inFlightSince.reset();
     s.failureLogged = false;
+    s.privateContainer.reset();
 }
 
 bool containerIsPrivate(const std::string& container, const std::string& home, const std::string& accountHome) {
@@ -100,7 +106,15 @@ void write(const SyncSnapshot& snapshot, const Board& board) {
     // A process with its own support folder (a developer's, a run's or a test's) leaves the person's widget alone.
     if (b::Env::get("MIRRAVEL_SUPPORT_DIR")) {
         auto url = VondGlance::url();
-        if (!url || !containerIsPrivate(b::dirName(*url), b::Places::home(), b::Places::accountHome())) return;
+        if (!url) return;
+        std::string container = b::dirName(*url), home = b::Places::home();
+        if (!s.privateContainer || s.privacyContainer != container || s.privacyHome != home) {
+            if (!s.accountHome) s.accountHome = b::Places::accountHome();
+            s.privateContainer = containerIsPrivate(container, home, *s.accountHome);
+            s.privacyContainer = std::move(container);
+            s.privacyHome = std::move(home);
+        }
+        if (!*s.privateContainer) return;
     }
     double now = loop::Clock::current().now();
     // The widget shows two lines of the title and reads only a small file: a board's huge title must not make the

@@ -194,6 +194,23 @@ TEST(GlanceExport, AnOwnSupportFolderWritesOnlyIntoAPrivateContainer) {
     EXPECT_EQ(w.reloads(), 1);
 }
 
+// The answer for one home is not kept for another: a process that comes to share the account's home stops
+// writing at its next glance, and writes again once its home is its own.
+TEST(GlanceExport, TheContainersPrivacyFollowsTheHome) {
+    GlanceExportTestWorld w;
+    b::Env::Override empty("MIRRAVEL_SUPPORT_DIR", std::string());
+    EXPECT_EQ(w.refresh(w.board), 1u);
+    Board other = w.board;
+    other.waiting = 5;
+    {
+        b::Env::Override shared("HOME", b::Places::accountHome());
+        EXPECT_EQ(w.refresh(other), 0u);
+        EXPECT_EQ(w.onDisk()->needs, 2);
+    }
+    EXPECT_EQ(w.refresh(other), 1u);
+    EXPECT_EQ(w.onDisk()->needs, 5);
+}
+
 TEST(GlanceExport, APrivateContainerLiesOutsideTheAccountsDataHomeUnderAHomeOfItsOwn) {
     struct Case {
         const char* container;
