@@ -105,16 +105,15 @@ void DaemonKeeper::start() {
 }
 
 std::optional<DaemonStatus> DaemonKeeper::readStatus(double at) const {
-    const std::string path = runFile("status.json");
-    pb::FileInfo info = pb::stat(path);
-    if (!info.exists) return std::nullopt;
-    // A time in the future counts as fresh.
-    if (at - info.mtime() > DaemonStatus::kLiveSeconds) return std::nullopt;
-    auto object = m_statusReading.look(path);
+    auto object = m_statusReading.look(runFile("status.json"));
     if (m_statusReading.version() != m_statusVersion) {
         m_statusVersion = m_statusReading.version();
         m_status = object ? DaemonStatus::decode(*object) : std::nullopt;
     }
+    const pb::FileStamp& stamp = m_statusReading.stamp();
+    if (!stamp.exists) return std::nullopt;
+    // A time in the future counts as fresh.
+    if (at - static_cast<double>(stamp.mtimeNs) / 1e9 > DaemonStatus::kLiveSeconds) return std::nullopt;
     return m_status;
 }
 

@@ -26,6 +26,9 @@ public:
     uint64_t version() const;
     // A parse still under way on a worker.
     bool parsing() const;
+    // The file as the last look found it (exists false when missing): its time tells a live writer from a gone
+    // one without another look at the file.
+    const platform::base::FileStamp& stamp() const { return m_file.last().stamp; }
 
     // Up to this size a parse takes a few milliseconds and is done in place.
     static constexpr size_t kParsedInPlace = 256 << 10;

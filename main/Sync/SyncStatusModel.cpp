@@ -46,8 +46,9 @@ SyncSnapshot SyncStatusModel::read() {
             if (auto ms = pb::number(*mirror, "lastActiveMs")) s.lastSessionActivity = *ms / 1000.0;
         }
     }
-    pb::FileInfo info = pb::stat(statusPath);
-    const bool fresh = info.exists && loop::Clock::current().now() - info.mtime() <= DaemonStatus::kLiveSeconds;
+    const pb::FileStamp& stamp = reading.stamp();
+    const bool fresh =
+        stamp.exists && loop::Clock::current().now() - static_cast<double>(stamp.mtimeNs) / 1e9 <= DaemonStatus::kLiveSeconds;
     if (object && fresh) {
         const pb::Json& o = *object;
         s.daemonRunning = true;
