@@ -9,9 +9,30 @@ namespace platform::desktop {
 
 // Grown as it fills: a window's pixels pack to a small part of their size, and room for all of them (as
 // compress2 wants) would hold another picture's worth of memory while the picture is on its way.
-std::optional<std::string> deflatePixels(std::string_view pixels) {
+namespace {
+// One packer a thread, reset between pictures: its tables (a quarter of a megabyte) are made once, not for every
+// region sent. A reset stream packs exactly as a new one.
+struct Packer {
     z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+    bool ready = false;
+    ~Packer() {
+        if (ready) deflateEnd(&z);
+    }
+    z_stream* take() {
+        if (ready && deflateReset(&z) == Z_OK) return &z;
+        if (ready) deflateEnd(&z);
+        z = z_stream{};
+        ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK;
+        return ready ? &z : nullptr;
+    }
+};
+}  // namespace
+
+std::optional<std::string> deflatePixels(std::string_view pixels) {
+    thread_local Packer packer;
+    z_stream* stream = packer.take();
+    if (!stream) return std::nullopt;
+    z_stream& z = *stream;
     constexpr size_t kMostAtOnce = std::numeric_limits<uInt>::max();
     const size_t most = deflateBound(&z, uLong(pixels.size()));
     size_t left = pixels.size();
@@ -32,7 +53,8 @@ std::optional<std::string> deflatePixels(std::string_view pixels) {
         done = deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
     } while (done == Z_OK);
     const size_t length = out.size() - z.avail_out;
-    deflateEnd(&z);
+    z.next_in = z.next_out = nullptr;   // nothing of this picture is kept past the call
+    z.avail_in = z.avail_out = 0;
     if (done != Z_STREAM_END) return std::nullopt;
     out.resize(length);
     return out;

@@ -716,12 +716,22 @@ TEST(DesktopClient, PixelsOfAnySizePackAndComeBackWhole) {
         {"a flat large window", std::string(size_t(1280) * 1436 * 4, '\x7f')},
         {"noise", noise(size_t(3) << 20)},
     };
+    std::vector<std::string> first;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto packed = deflatePixels(c.pixels);
         ASSERT_TRUE(packed);
         EXPECT_EQ(inflatePixels(*packed, c.pixels.size()), std::optional<std::string>(c.pixels));
+        first.push_back(*packed);
     }
+    // The packer is used again for every picture: each one packs alone, to the same bytes, whatever came before.
+    for (size_t i = std::size(cases); i-- > 0;) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(deflatePixels(cases[i].pixels), std::optional<std::string>(first[i]));
+    }
+    std::optional<std::string> otherThread;
+    std::thread([&] { otherThread = deflatePixels(cases[3].pixels); }).join();
+    EXPECT_EQ(otherThread, std::optional<std::string>(first[3]));
 }
 
 TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
