@@ -712,15 +712,20 @@ void AppDelegate::progressTick() {
 
 void AppDelegate::panelTick() {
     bool hovering = false;
-    double S = figureSide();
-    if (panel && panel->isVisible() && !dragFrom) {
-        Point c = figureCenterNow();
+    // The figure's size is read from the settings only while the figure is on screen.
+    const bool shown = panel && panel->isVisible();
+    const double S = shown ? figureSide() : 0;
+    if (shown && !dragFrom) {
+        Point c = figureCenter ? *figureCenter : [&] {
+            Rect r = figureRect(S, S);
+            return Point{r.midX(), r.midY()};
+        }();
         Rect box{std::round(c.x - S / 2), std::round(c.y - S / 2), S, S};
         Rect inner{box.x + 14, box.y + 14, box.width - 28, box.height - 28};
         hovering = ak::pointInRect(ak::Event::mouseLocation(), inner);
     }
     model.setHover(hovering);
-    if (panel && panel->isVisible() && (panel->frame().width != S || panel->frame().height != S)) placePanel();
+    if (shown && (panel->frame().width != S || panel->frame().height != S)) placePanel();
     resizePanel();
     trackUserInput();
 }
