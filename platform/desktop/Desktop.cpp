@@ -707,8 +707,8 @@ public:
         args["number"] = number;
         return call("windows.shape", args, error).has_value();
     }
-    // Sent packed, in requests of a bounded size: a whole large window is several lines, none past what the
-    // desktop reads in one.
+    // Sent packed (LZ4: every picture drawn is packed, and this is the fastest), in requests of a bounded size: a
+    // whole large window is several lines, none past what the desktop reads in one.
     bool drawWindow(uint32_t number, const WindowPicture& picture, std::string* error) override {
         constexpr size_t kMostPackedPerRequest = 6u << 20;
         auto send = [&](Json regions) {
@@ -720,7 +720,7 @@ public:
         Json regions = Json::array();
         size_t bytes = 0;
         for (const auto& r : picture.regions) {
-            auto packed = deflatePixels(r.rgba);
+            auto packed = lz4Pixels(r.rgba);
             if (!packed) {
                 if (error) *error = "the picture cannot be packed";
                 return false;
@@ -732,7 +732,7 @@ public:
                 bytes = 0;
             }
             bytes += text.size();
-            regions.push_back(Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"rgbaDeflated", std::move(text)}});
+            regions.push_back(Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"rgbaLz4", std::move(text)}});
         }
         return send(std::move(regions));
     }

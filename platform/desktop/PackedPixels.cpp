@@ -1,9 +1,11 @@
 #include "platform/desktop/PackedPixels.hpp"
 
+#include <lz4.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace platform::desktop {
 
@@ -73,6 +75,26 @@ std::optional<std::string> inflatePixels(std::string_view packed, size_t size) {
     const bool whole = done == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
     inflateEnd(&z);
     if (!whole) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> lz4Pixels(std::string_view pixels) {
+    if (pixels.size() > size_t(LZ4_MAX_INPUT_SIZE)) return std::nullopt;
+    const int most = LZ4_compressBound(int(pixels.size()));
+    // Room for the worst case, left uncleared: only the pages the block is written to are touched.
+    std::unique_ptr<char[]> room(new (std::nothrow) char[size_t(most)]);
+    if (!room) return std::nullopt;
+    const int length = LZ4_compress_default(pixels.data(), room.get(), int(pixels.size()), most);
+    if (length <= 0) return std::nullopt;
+    return std::string(room.get(), size_t(length));
+}
+
+std::optional<std::string> unlz4Pixels(std::string_view packed, size_t size) {
+    if (size > size_t(LZ4_MAX_INPUT_SIZE) || packed.size() > size_t(std::numeric_limits<int>::max())) return std::nullopt;
+    std::string out(size, '\0');
+    // A block that would give more than the room refuses; one that gives less says how much it gave.
+    const int length = LZ4_decompress_safe(packed.data(), out.data(), int(packed.size()), int(size));
+    if (length < 0 || size_t(length) != size) return std::nullopt;
     return out;
 }
 

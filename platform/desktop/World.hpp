@@ -49,7 +49,7 @@
 // settings.close; settings.drop {path, program} lists a dragged bundle; test.settingsSwitch {program, on} is the
 // person's switch in that list. The window shows the list with each switch as the store holds it.
 // Windows of one's own (WorldWindows.cpp): windows.create, windows.shape, windows.draw (the picture's regions,
-// packed), windows.restack, windows.close; app.announce (an application of a process: its name, menus' titles,
+// LZ4 or deflated), windows.restack, windows.close; app.announce (an application of a process: its name, menus' titles,
 // whether it is active, and its windows' accessibility elements as its tree); screen.picture (the screen as a
 // person sees it, a PNG); person.input (a person's pointer or key, routed to the window under the point or the
 // application that takes the keys: a process's windows get "windowEvent" entries addressed to it by "toPid") and

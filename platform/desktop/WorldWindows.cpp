@@ -812,14 +812,17 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         std::vector<Unpacked> laid;
         for (const auto& r : *regions) {
             auto x = b::strictInt(r, "x"), y = b::strictInt(r, "y"), rw = b::strictInt(r, "width"), rh = b::strictInt(r, "height");
-            auto packed = b::str(r, "rgbaDeflated");
+            // LZ4 as the application packs them, or deflated.
+            auto lz4 = b::str(r, "rgbaLz4");
+            auto packed = lz4 ? lz4 : b::str(r, "rgbaDeflated");
             if (!x || !y || !rw || !rh || !packed || *x < 0 || *y < 0 || *rw < 1 || *rh < 1 || *x + *rw > *width ||
                 *y + *rh > *height) {
                 if (!before.rgba) m_pictures.erase(*number);
                 return refused("windows.draw: a region lies outside the picture or is malformed");
             }
             auto bytes = b::base64Decode(*packed);
-            auto px = bytes ? inflatePixels(*bytes, size_t(*rw) * size_t(*rh) * 4) : std::nullopt;
+            const size_t size = size_t(*rw) * size_t(*rh) * 4;
+            auto px = !bytes ? std::nullopt : lz4 ? unlz4Pixels(*bytes, size) : inflatePixels(*bytes, size);
             if (!px) {
                 if (!before.rgba) m_pictures.erase(*number);
                 return refused("windows.draw: a region's pixels do not unpack to its size");

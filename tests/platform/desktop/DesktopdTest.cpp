@@ -734,6 +734,39 @@ TEST(DesktopClient, PixelsOfAnySizePackAndComeBackWhole) {
     EXPECT_EQ(otherThread, std::optional<std::string>(first[3]));
 }
 
+// A window's pictures cross as LZ4 blocks: every kind of pixels comes back whole, and a block gives exactly its
+// size or nothing (the desktop lays no picture from a block that gives more or less than its region).
+TEST(DesktopClient, PixelsPackedAsLz4ComeBackWholeOrNotAtAll) {
+    uint32_t seed = 54321;
+    std::string noise(size_t(3) << 20, '\0');
+    for (auto& c : noise) seed = seed * 1664525u + 1013904223u, c = char(seed >> 24);
+    for (const std::string& pixels : {std::string(), std::string("\x10\x20\x30\xff", 4), std::string(size_t(1280) * 1436 * 4, '\x7f'), noise}) {
+        SCOPED_TRACE(pixels.size());
+        auto packed = lz4Pixels(pixels);
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(unlz4Pixels(*packed, pixels.size()), std::optional<std::string>(pixels));
+        if (pixels.size() > 1000 && pixels[0] == pixels[1]) EXPECT_LT(packed->size() * 50, pixels.size()) << "a flat window packs small";
+    }
+    std::string pixels(4000, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);
+    auto packed = lz4Pixels(pixels);
+    ASSERT_TRUE(packed);
+    struct Case {
+        const char* what;
+        std::string block;
+        size_t size;
+    } cases[] = {
+        {"more than asked", *packed, pixels.size() - 1},
+        {"less than asked", *packed, pixels.size() + 1},
+        {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
+        {"followed by more", *packed + "x", pixels.size()},
+        {"not a block", "not an lz4 block at all", pixels.size()},
+        {"a zlib stream", *deflatePixels(pixels), pixels.size()},
+        {"empty", "", pixels.size()},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(unlz4Pixels(c.block, c.size)) << c.what;
+}
+
 TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
     std::string pixels(4000, '\0');
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);

@@ -48,12 +48,13 @@ Json serverWorld() {
 
 Json frame(double x, double y, double w, double h) { return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}}; }
 
-// width x height of one colour, as a packed region covering a picture.
-Json solidRegion(int x, int y, int w, int h, uint32_t rgba) {
+// width x height of one colour, as a packed region covering a picture: deflated, or LZ4 as the application packs.
+Json solidRegion(int x, int y, int w, int h, uint32_t rgba, bool lz4 = false) {
     std::string px(size_t(w) * size_t(h) * 4, '\0');
     for (size_t i = 0; i < px.size(); i += 4) {
         px[i] = char(rgba >> 24), px[i + 1] = char(rgba >> 16), px[i + 2] = char(rgba >> 8), px[i + 3] = char(rgba);
     }
+    if (lz4) return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"rgbaLz4", b::base64Encode(*lz4Pixels(px))}};
     return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"rgbaDeflated", b::base64Encode(*deflatePixels(px))}};
 }
 
@@ -162,9 +163,10 @@ TEST(WindowServer, AProcesssWindowsAreListedCapturedAndGoWithItsConnection) {
     ASSERT_GT(panel, 0);
     ASSERT_EQ(s.call(s.app, "windows.draw", Json{{"number", panel}, {"width", 400}, {"height", 200},
                                                   {"regions", Json::array({solidRegion(0, 0, 400, 200, 0xd02020ff)})}})["ok"], true);
-    // Only a corner drawn anew.
+    // Only a corner drawn anew, and a square beside it packed as LZ4.
     ASSERT_EQ(s.call(s.app, "windows.draw", Json{{"number", panel}, {"width", 400}, {"height", 200},
-                                                  {"regions", Json::array({solidRegion(0, 0, 64, 64, 0x20c040ff)})}})["ok"], true);
+                                                  {"regions", Json::array({solidRegion(0, 0, 64, 64, 0x20c040ff),
+                                                                           solidRegion(64, 0, 64, 64, 0x3050a0ff, true)})}})["ok"], true);
     auto list = s.call(s.other, "windows.list")["result"];
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["number"], panel) << "a new window comes in front";
@@ -175,6 +177,7 @@ TEST(WindowServer, AProcesssWindowsAreListedCapturedAndGoWithItsConnection) {
     std::string px = s.capture(panel, 200, 100);
     ASSERT_EQ(px.size(), 200u * 100u * 4u);
     EXPECT_EQ(pixelAt(px, 200, 10, 10), 0x20c040u) << "the region sent anew";
+    EXPECT_EQ(pixelAt(px, 200, 40, 10), 0x3050a0u) << "the LZ4 region sent anew";
     EXPECT_EQ(pixelAt(px, 200, 150, 80), 0xd02020u) << "the rest as first drawn";
     auto content = s.call(s.other, "capture.content")["result"]["windows"];
     EXPECT_EQ(content[0]["id"], panel);
@@ -215,6 +218,12 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
          [](Served& s, int64_t w) {
              Json r = solidRegion(0, 0, 10, 10, 0xffffffff);
              r["width"] = 11;
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100}, {"regions", Json::array({r})}});
+         }, false},
+        {"LZ4 pixels that do not unpack to the region's size",
+         [](Served& s, int64_t w) {
+             Json r = solidRegion(0, 0, 10, 10, 0xffffffff, true);
+             r["height"] = 9;
              return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100}, {"regions", Json::array({r})}});
          }, false},
         {"a part of a picture the window does not hold",
