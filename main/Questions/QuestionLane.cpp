@@ -56,7 +56,7 @@ bool QuestionLane::stillShows(const Face& f) const {
             ++d;
         }
     }
-    return u == f.undelivered.size() && d == f.drafts.size() && f.mode == store.mode.peek() && f.error == store.error.peek();
+    return u == f.undelivered.size() && d == f.drafts.size() && f.sleep == sleepOf(store.mode.peek()) && f.error == store.error.peek();
 }
 
 QuestionLane::Face QuestionLane::face() const {
@@ -71,9 +71,13 @@ QuestionLane::Face QuestionLane::face() const {
     f.undelivered = undelivered(f.shown);
     for (const auto& q : f.shown)
         if (auto it = store.drafts.peek().find(q.id); it != store.drafts.peek().end()) f.drafts.emplace_back(q.id, it->second);
-    f.mode = store.mode.peek();
+    f.sleep = sleepOf(store.mode.peek());
     f.error = store.error.peek();
     return f;
+}
+
+std::optional<bool> QuestionLane::sleepOf(const std::optional<VondMode>& mode) {
+    return mode ? std::optional<bool>(mode->mode == "sleep") : std::nullopt;
 }
 
 std::string QuestionLane::keyOf(const Question& q) {

@@ -57,7 +57,9 @@ public:
         std::vector<std::pair<Fold, std::string>> folding;   // with the stage's name at the time
         std::vector<Fold> undelivered;
         std::vector<std::pair<std::string, QuestionModel::Draft>> drafts;
-        std::optional<VondMode> mode;
+        // Of the mode the view shows only whether one is known and whether it is Sleep: Build turning Wild
+        // redraws no panel.
+        std::optional<bool> sleep;
         std::optional<std::string> error;
         bool operator==(const Face&) const = default;
     };
@@ -71,6 +73,7 @@ private:
     void storeChanged();
     // Whether the store, as it is now, still shows the face: compared in place, nothing copied.
     bool stillShows(const Face& face) const;
+    static std::optional<bool> sleepOf(const std::optional<VondMode>& mode);
 
     platform::observe::Cancellable m_relay;
     platform::observe::Observed<Face> m_face;

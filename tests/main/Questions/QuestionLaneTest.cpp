@@ -170,7 +170,16 @@ TEST_F(QuestionLaneTest, ALaneHearsItsOwnNewsOnlyAndLooksAtTheStoresQuestionsInP
         {"a draft of another lane", [&] { store->drafts.set({{"x", {{"a"}, "", false}}}); }, 0},
         {"a draft of its own", [&] { store->drafts.set({{"x", {{"a"}, "", false}}, {"b", {{}, "words", false}}}); }, 1},
         {"the same draft again", [&] { store->drafts.set({{"x", {{"a"}, "", false}}, {"b", {{}, "words", false}}}); }, 0},
-        {"the mode", [&] { store->mode = VondMode{"sleep"}; }, 1},
+        {"a first mode", [&] { store->mode = VondMode{"build"}; }, 1},
+        // The view shows of the mode only whether it is Sleep: another waking mode, or other times and sources
+        // of the same mode, are no news.
+        {"Build turns Wild", [&] { store->mode = VondMode{"wild", std::nullopt, std::nullopt, std::nullopt, "phone"}; }, 0},
+        {"Wild turns Build", [&] { store->mode = VondMode{"build", std::string("2026-12-15T09:00:00Z")}; }, 0},
+        {"Sleep", [&] { store->mode = VondMode{"sleep"}; }, 1},
+        {"Sleep until another time", [&] { store->mode = VondMode{"sleep", std::nullopt, std::string("2026-12-16T07:00:00Z")}; }, 0},
+        {"awake again", [&] { store->mode = VondMode{"wild"}; }, 1},
+        {"no mode known", [&] { store->mode = std::nullopt; }, 1},
+        {"Sleep again", [&] { store->mode = VondMode{"sleep"}; }, 1},
         {"an error", [&] { store->error = std::string("no answers folder"); }, 1},
     };
     for (const auto& c : cases) {
