@@ -26,6 +26,9 @@ LanePanel::LanePanel(std::unique_ptr<QuestionLane> l) : lane(std::move(l)), wind
     // make the panel key.
     host = std::make_shared<ak::FirstMouseHostingView>(
         platform::ui::view(app::QuestionCard{lane.get(), QuestionPanel::kWidth, true}));
+    // The window takes the height the card will be placed at before the card goes in: the card's first layout
+    // is the one it is shown with, not one at the window's starting size and another at its own.
+    window->setFrame({0, 0, QuestionPanel::kWidth, QuestionPanel::heightFor(*host)}, false);
     window->setContentView(host);
     QuestionLane* laneRef = lane.get();
     std::weak_ptr<bool> alive = m_alive;
@@ -57,32 +60,34 @@ LanePanel::~LanePanel() {
 }
 
 std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding) {
-    // Only the anchor is copied (the finder and the frame outlive this pass's look at the store).
-    auto folding = lane->foldingRefs();
-    std::optional<QuestionModel::Question> anchor;
-    if (!folding.empty()) anchor = folding.back()->question;
-    else if (auto shown = lane->shownRefs(); !shown.empty()) anchor = *shown.front();
+    // The anchor is looked at where the store holds it, and only until the card is measured: measuring may run
+    // the card's own changes, which may assign the store's lists. The agent's window is found before that.
+    const QuestionModel::Question* anchor = nullptr;
+    if (auto folding = lane->foldingRefs(); !folding.empty()) anchor = &folding.back()->question;
+    else if (auto shown = lane->shownRefs(); !shown.empty()) anchor = shown.front();
     if (!anchor) {
         if (window->isVisible()) window->orderOut();
         lastQuestion.reset();
         return std::nullopt;
     }
     const bool isNew = lastQuestion != anchor->id;
-    if (isNew && pinned != anchor->id) pinned.reset();
-    lastQuestion = anchor->id;
+    if (isNew) lastQuestion = anchor->id;
+    if (isNew && pinned != lastQuestion) pinned.reset();
+    const bool isPinned = pinned == lastQuestion;
+    std::optional<AgentWindow::Found> found;
+    if (host && !isPinned) found = AgentWindow::find(*anchor);
+    anchor = nullptr;
 
     const bool wasVisible = window->isVisible();
     const bool animate = isNew && wasVisible && !ak::Workspace::shared().accessibilityDisplayShouldReduceMotion();
     ak::Rect target = window->frame();
     if (host) {
-        const double height =
-            std::min(std::max(host->fittingSize().height, QuestionPanel::kMinHeight), QuestionPanel::tallest());
+        const double height = QuestionPanel::heightFor(*host);
         const ak::Size size{QuestionPanel::kWidth, height};
         const ak::Rect now = window->frame();
-        if (pinned == anchor->id) {
+        if (isPinned) {
             target = {now.x, now.y + now.height - height, QuestionPanel::kWidth, height};
         } else {
-            auto found = AgentWindow::find(*anchor);
             std::optional<std::string> bundle = found ? std::optional<std::string>(found->bundle) : std::nullopt;
             if (lane->dockedApp.get() != bundle) lane->dockedApp = bundle;
             if (found && found->here) target = QuestionPanel::beside(found->frame, size);
@@ -123,6 +128,10 @@ std::optional<ak::Rect> LanePanel::update(const std::vector<ak::Rect>& avoiding)
         });
     }
     return target;
+}
+
+double QuestionPanel::heightFor(ak::HostingView& host) {
+    return std::min(std::max(host.fittingSize().height, kMinHeight), tallest());
 }
 
 double QuestionPanel::tallest() {

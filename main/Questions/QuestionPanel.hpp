@@ -84,6 +84,8 @@ public:
     // The tallest a panel may be: it fits every screen with a margin above and below; the panel root scrolls
     // what does not fit (a question with thousands of options, a long set).
     static double tallest();
+    // A panel's height for its card: the card's fitting height, at least kMinHeight, at most tallest().
+    static double heightFor(platform::appkit::HostingView& host);
     // The screen that overlaps the rectangle most (the earlier one on a tie); none without overlap.
     static std::optional<platform::appkit::Screen> screen(const platform::appkit::Rect& rect);
     // A frame of the size in the top-right corner of a screen: the rectangle's, else the pointer's, else the main.

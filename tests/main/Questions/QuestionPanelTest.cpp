@@ -85,6 +85,25 @@ TEST_F(QuestionPanelTest, OnePanelPerSessionBesideTheAgentsWindow) {
     EXPECT_FALSE(ak::Application::shared().isActive());   // shown without taking focus
 }
 
+// A new panel's card is laid out at the height it is shown at from the start, not first at the window's
+// starting size: placing and showing it lay it out again only for what reads whether it is on screen.
+TEST_F(QuestionPanelTest, ANewPanelsCardIsLaidOutAtItsOwnHeight) {
+    writeQuestions(list({desktopQuestion("a")}));
+    store->poll();
+    LanePanel made(std::make_unique<QuestionLane>(*store, "claude:s1"));
+    auto& card = made.host->host();
+    const double height = QuestionPanel::heightFor(*made.host);
+    ASSERT_NE(height, 200);   // not the window's starting height, or the test shows nothing
+    EXPECT_EQ(made.window->frame().height, height);
+    EXPECT_EQ(card.size().height, height);
+    const unsigned made_ = card.layoutPasses();
+    ASSERT_TRUE(made.update({}));
+    EXPECT_TRUE(made.window->isVisible());
+    EXPECT_EQ(made.window->frame().height, height);
+    EXPECT_EQ(card.size().height, height);
+    EXPECT_LE(card.layoutPasses() - made_, 2u);
+}
+
 TEST_F(QuestionPanelTest, TheTimerPollsOnceASecondAndPlacesFourTimes) {
     panels->start();
     EXPECT_TRUE(panels->panels.empty());
