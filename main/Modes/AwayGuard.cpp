@@ -19,6 +19,7 @@
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Log.hpp"
+#include "platform/base/SwapFile.hpp"
 #include "platform/base/Uuid.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/observe/NotificationCenter.hpp"
@@ -73,11 +74,15 @@ std::optional<Json> readOwnFile(const char* name) {
 }
 
 // The folder is made only when a write finds it missing. Unsynced for a file rewritten every tick whose loss on
-// a crash costs nothing: the next tick, or the next start, writes it again.
+// a crash costs nothing: the next tick, or the next start, writes it again; it trades places with a spare kept
+// beside it, so no tick makes and removes a file.
 enum class Sync { yes, no };
 void writeOwnFile(const char* name, const Json& value, Sync sync = Sync::yes) {
     const std::string path = runFile(name), bytes = pb::dump(value);
-    auto write = [&] { return sync == Sync::yes ? pb::writeAtomic(path, bytes, 0600) : pb::writeAtomicUnsynced(path, bytes, 0600); };
+    auto write = [&] {
+        return sync == Sync::yes ? pb::writeAtomic(path, bytes, 0600)
+                                 : pb::writeBySwap(path, bytes, "." + std::string(name) + ".spare", 0600);
+    };
     if (write()) return;
     pb::makeDirs(KernelPaths::runDir(), 0700);
     write();
@@ -238,8 +243,10 @@ std::optional<double> AwayGuard::systemLockAfter() {
     return std::nullopt;
 }
 
-std::optional<double> AwayGuard::awayAfter() {
-    if (!autoCover()) return std::nullopt;
+std::optional<double> AwayGuard::awayAfter() { return awayAfter(autoCover()); }
+
+std::optional<double> AwayGuard::awayAfter(bool cover) {
+    if (!cover) return std::nullopt;
     std::string mode = accountMode().value_or("");
     if (mode == "wild" || mode == "sleep") return 60.0;
     if (taskActive()) return 120.0;
@@ -582,16 +589,38 @@ void AwayGuard::watched(const Json& line, const std::shared_ptr<Child>& from) {
 
 // ---- the status file -------------------------------------------------------------------------------------------
 
+namespace {
+
+struct BundleVersion {
+    std::optional<std::string> version, build;
+};
+
+// Looked up again only once another main bundle is named: the status file is written every tick.
+const BundleVersion& bundleVersion() {
+    static std::optional<std::pair<uint64_t, BundleVersion>> kept;
+    const uint64_t generation = pb::Bundle::mainGeneration();
+    if (!kept || kept->first != generation) {
+        const pb::Bundle bundle = pb::Bundle::main();
+        const Json& info = bundle.infoDictionary();
+        kept.emplace(generation, BundleVersion{pb::str(info, "CFBundleShortVersionString"), pb::str(info, "CFBundleVersion")});
+    }
+    return kept->second;
+}
+
+}  // namespace
+
 Json AwayGuard::status() {
     auto iso = [](double t) { return pb::isoUTC(std::floor(t)); };
     Json j = Json::object();
     j["at"] = iso(now());
-    const Json info = pb::Bundle::main().infoDictionary();
-    if (auto v = pb::str(info, "CFBundleShortVersionString")) j["version"] = *v;
-    if (auto v = pb::str(info, "CFBundleVersion")) j["build"] = *v;
+    const BundleVersion& bundle = bundleVersion();
+    if (bundle.version) j["version"] = *bundle.version;
+    if (bundle.build) j["build"] = *bundle.build;
     j["state"] = awayStateName(state.get());
     j["since"] = iso(m_since);
-    if (auto after = awayAfter()) j["awayAfter"] = static_cast<int64_t>(*after);
+    // One reading of the settings for the whole record: the delay and the flag agree.
+    const bool cover = autoCover();
+    if (auto after = awayAfter(cover)) j["awayAfter"] = static_cast<int64_t>(*after);
     j["asleep"] = m_asleep;
     if (auto s = lastSleep.get()) {
         Json sleep{{"from", iso(s->from)}};
@@ -600,7 +629,7 @@ Json AwayGuard::status() {
         j["lastSleep"] = sleep;
     }
     if (state.get() == State::unavailable && lastError.get()) j["error"] = *lastError.get();
-    j["autoCover"] = autoCover();
+    j["autoCover"] = cover;
     if (m_localSubmit) j["localSubmit"] = Json{{"at", iso(m_localSubmit->at)}, {"host", m_localSubmit->host}};
     j["questions"] = true;
     j["approvals"] = true;

@@ -142,6 +142,7 @@ private:
     void fail(Fault source, std::optional<std::string> text);
     std::string details(const std::string& text) const;
     void writeStatus();
+    std::optional<double> awayAfter(bool autoCover);
     void observeReturn(double at, bool locked);
     // locked: the session's lock as this tick or input line saw it.
     void observeBuildReturn(bool unlocked, bool input, bool locked);

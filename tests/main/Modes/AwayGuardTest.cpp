@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "platform/base/Bundle.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Log.hpp"
 #include "platform/observe/NotificationCenter.hpp"
@@ -453,6 +454,19 @@ TEST_F(AwayGuardTest, TheStatusFile) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+    // The version and build are the main bundle's: each entry only when it is a text, and another bundle named
+    // is read again.
+    s = world.vondJson();
+    EXPECT_EQ(s["build"], "0.1.0");
+    EXPECT_FALSE(s.contains("version"));
+    world.peers.writeFile("Mirravel Vond.app/Contents/Info.plist",
+                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
+                          "<string>2.5</string><key>CFBundleVersion</key><integer>7</integer></dict></plist>\n");
+    pb::Bundle::setMainPath(world.peers.bundlePath());
+    advance(2);
+    s = world.vondJson();
+    EXPECT_EQ(s["version"], "2.5");
+    EXPECT_FALSE(s.contains("build"));
     g->shutdown();
 }
 
