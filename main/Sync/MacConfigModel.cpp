@@ -61,13 +61,20 @@ void MacConfigModel::setAgentUse(bool on) { change([on](MacConfigStore::Values& 
 void MacConfigModel::setAutoCover(bool on) { change([on](MacConfigStore::Values& v) { v.autoCover = on; }); }
 void MacConfigModel::setReports(bool on) { change([on](MacConfigStore::Values& v) { v.reports = on; }); }
 
+bool MacConfigModel::concernsFile(const loop::FileEvent& e) {
+    return e.name.empty() || e.overflowed() || e.folderGone() || e.name == pb::baseName(MacConfigStore::filePath());
+}
+
 void MacConfigModel::start() {
     const std::string run = KernelPaths::runDir();
     pb::makeDirs(run);
     std::weak_ptr<MacConfigModel*> weak = m_self;
     m_watcher = loop::FileWatch::folder(
         run,
-        [weak](const loop::FileEvent&) {
+        [weak](const loop::FileEvent& e) {
+            // The folder also holds files this application rewrites every few seconds (vond.json): only an event
+            // that may concern the settings file reads it again. The 2 s poll still catches anything else.
+            if (!concernsFile(e)) return;
             if (auto self = weak.lock()) (*self)->reload();
         },
         /*create=*/false);

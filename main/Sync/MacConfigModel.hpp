@@ -41,6 +41,9 @@ public:
     ~MacConfigModel() override;
 
     static constexpr double kPollInterval = 2.0;
+    // Whether a folder event may mean the settings file changed: one that names it, the folder's own, or lost
+    // events.
+    static bool concernsFile(const platform::loop::FileEvent& e);
 
 private:
     MacConfigModel();

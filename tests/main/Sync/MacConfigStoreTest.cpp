@@ -411,6 +411,41 @@ TEST(MacConfigModel, FollowsTheFileAndItsSetters) {
     EXPECT_EQ(w.json()["updated_by"], "migration");
 }
 
+TEST(MacConfigModel, ReadsAgainOnlyForEventsThatMayConcernItsFile) {
+    ConfigWorld w;
+    loop::ManualClock clock;   // no poll runs: only folder events can make the model read
+    w.write(R"({"version":1,"revision":1,"auto_cover":false})");
+    auto model = MacConfigModel::makeForTesting();
+    ASSERT_FALSE(model->autoCover.get());
+    // A reading copies auto cover into the older setting: set apart from the file, it tells whether one ran.
+    auto serve = [] { while (loop::RunLoop::main().runOnce(0.2)) {} };
+    auto readAgain = [&] { return w.defaults().boolean("autoCover") == false; };
+    serve();
+    w.defaults().setBool("autoCover", true);
+    // What the application itself rewrites in the folder every few seconds, written as it writes it.
+    for (int i = 0; i < 3; ++i) pb::writeAtomicUnsynced(w.peers.runDir() + "/vond.json", R"({"state":"present"})", 0600);
+    w.peers.writeFile("support/run/status.json", "{}");
+    serve();
+    EXPECT_FALSE(readAgain()) << "another file's events read the settings file";
+
+    w.write(R"({"version":1,"revision":2,"auto_cover":false})");
+    EXPECT_TRUE(loop::RunLoop::main().runUntil(readAgain, 10)) << "its own file's change was not read";
+    EXPECT_EQ(model->revision.get(), 2);
+
+    struct Case { const char* name; uint32_t mask; bool concerns; };
+    for (const auto& c : std::vector<Case>{{"mac-config.json", IN_MOVED_TO, true},
+                                           {"mac-config.json", IN_DELETE, true},
+                                           {"", IN_DELETE_SELF, true},
+                                           {"", IN_Q_OVERFLOW, true},
+                                           {"vond.json", IN_Q_OVERFLOW, true},
+                                           {".vond.json.spare", IN_MOVED_TO, false},
+                                           {"vond.json", IN_MOVED_TO, false},
+                                           {".mac-config.1.tmp", IN_CLOSE_WRITE, false}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mask));
+        EXPECT_EQ(MacConfigModel::concernsFile(loop::FileEvent{c.name, c.mask}), c.concerns);
+    }
+}
+
 TEST(MacConfigModel, NoticesTheSyncServiceWriting) {
     ConfigWorld w;
     w.write(R"({"version":1,"revision":1})");
