@@ -48,7 +48,7 @@ public:
     void setRetireQueueForTesting(platform::loop::Queue queue) { m_retireQueue = std::move(queue); }
 
     static constexpr double kTick = 1.0;
-    static constexpr int64_t kStatusFileCap = 4 << 20;   // a larger status file is unreadable
+    static constexpr int64_t kStatusFileCap = StatusFileReading::kSyncStatusCap;   // a larger status file is unreadable
     static constexpr double kFirstBackoff = 2.0;
     static constexpr double kMaxBackoff = 60.0;
     static constexpr double kResetAfter = 60.0;
@@ -90,7 +90,7 @@ private:
     platform::loop::Queue m_retireQueue = platform::loop::Queue::global(platform::loop::Qos::defaultQos);
     std::shared_ptr<DaemonKeeper*> m_self;   // callbacks hold it weakly
     // The status file, decoded again only when it is another reading (a large one is parsed on a worker).
-    mutable StatusFileReading m_statusReading{kStatusFileCap};
+    StatusFileReading& m_statusReading = StatusFileReading::syncStatus();
     mutable uint64_t m_statusVersion = 0;
     mutable std::optional<DaemonStatus> m_status;
 };

@@ -61,6 +61,11 @@ std::shared_ptr<const pb::Json> StatusFileReading::look(const std::string& path)
     return s.parsed;
 }
 
+StatusFileReading& StatusFileReading::syncStatus() {
+    static auto* reading = new StatusFileReading(kSyncStatusCap);   // lives for the process
+    return *reading;
+}
+
 uint64_t StatusFileReading::version() const { return m_shared->version; }
 
 bool StatusFileReading::parsing() const { return m_shared->applied != m_shared->asked; }

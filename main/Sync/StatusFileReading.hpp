@@ -33,6 +33,11 @@ public:
     // Up to this size a parse takes a few milliseconds and is done in place.
     static constexpr size_t kParsedInPlace = 256 << 10;
 
+    // The one reading of the sync service's status file (up to 4 MB) for every reader in the process: the keeper
+    // and the status model both poll it, and the second to look after a change finds it already read.
+    static StatusFileReading& syncStatus();
+    static constexpr int64_t kSyncStatusCap = 4 << 20;
+
 private:
     struct Shared;
     platform::base::WatchedFile m_file;

@@ -36,8 +36,8 @@ SyncSnapshot SyncStatusModel::read() {
     const std::string statusPath = pb::joinPath(KernelPaths::runDir(), "status.json");
 
     // Parsed again only when the file is another one: a large or broken status costs its parse once, not every
-    // poll, and a large one is parsed on a worker.
-    static StatusFileReading reading(kStatusFileCap);
+    // poll, and a large one is parsed on a worker. The keeper's reading: what it read this second is not read again.
+    StatusFileReading& reading = StatusFileReading::syncStatus();
     const std::shared_ptr<const pb::Json> object = reading.look(statusPath);
     if (object) {
         // Taken from any readable status, stale or not.

@@ -28,6 +28,7 @@
 #include "platform/loop/RunLoop.hpp"
 #include "platform/loop/Signals.hpp"
 #include "tests/main/PeerWorld.hpp"
+#include "tests/support/FileOpens.hpp"
 #include "tests/support/WorldProcesses.hpp"
 
 namespace mv {
@@ -226,6 +227,34 @@ TEST(DaemonKeeper, HeartbeatFreshness) {
     w.clock.advance(1);
     EXPECT_EQ(keeper.status.get(), std::nullopt);
     EXPECT_TRUE(keeper.hasChild());
+}
+
+TEST(DaemonKeeper, TheStatusModelTakesTheKeepersReadingOfTheStatusFile) {
+    World w;
+    w.rules(Json::array({{{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}}}}}));
+    auto status = [&](const std::string& name) {
+        const Json j = {{"pid", 4242}, {"relay", "off"}, {"paired", 0}, {"mirroring", false}, {"covered", false}, {"name", name}};
+        w.peers.writeFile("support/run/status.json", pb::dump(j));
+        pb::setMTime(w.run("status.json"), w.clock.now() - 2);
+        // A file changed within the last 50 ms may change again under the same stamp, and is read again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    status("first");
+    DaemonKeeper keeper;
+    startAndLookUp(keeper);
+    ASSERT_TRUE(keeper.status.get());
+    mvtest::FileOpens opens;
+    ASSERT_GE(opens.watch(w.run("status.json")), 0);
+    for (const char* name : {"second", "third"}) {
+        SCOPED_TRACE(name);
+        status(name);
+        opens.take();
+        w.clock.advance(DaemonKeeper::kTick);
+        EXPECT_EQ(opens.take(), 1) << "the keeper's tick reads the changed file";
+        EXPECT_EQ(SyncStatusModel::read().macName, name);
+        EXPECT_EQ(opens.take(), 0) << "the status model read the file the keeper had just read";
+    }
+    EXPECT_FALSE(keeper.hasChild());
 }
 
 // A FIFO in place of a shared file, with a writer that never comes. Should a reader block on it, a late
