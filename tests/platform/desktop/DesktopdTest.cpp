@@ -747,45 +747,40 @@ TEST(DesktopClient, PixelsPackedAsLz4ComeBackWholeOrNotAtAll) {
         EXPECT_EQ(unlz4Pixels(*packed, pixels.size()), std::optional<std::string>(pixels));
         if (pixels.size() > 1000 && pixels[0] == pixels[1]) EXPECT_LT(packed->size() * 50, pixels.size()) << "a flat window packs small";
     }
-    std::string pixels(4000, '\0');
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);
-    auto packed = lz4Pixels(pixels);
-    ASSERT_TRUE(packed);
-    struct Case {
-        const char* what;
-        std::string block;
-        size_t size;
-    } cases[] = {
-        {"more than asked", *packed, pixels.size() - 1},
-        {"less than asked", *packed, pixels.size() + 1},
-        {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
-        {"followed by more", *packed + "x", pixels.size()},
-        {"not a block", "not an lz4 block at all", pixels.size()},
-        {"a zlib stream", *deflatePixels(pixels), pixels.size()},
-        {"empty", "", pixels.size()},
-    };
-    for (const auto& c : cases) EXPECT_FALSE(unlz4Pixels(c.block, c.size)) << c.what;
 }
 
-TEST(DesktopClient, PackedPixelsInflateToExactlyTheirSizeOrNothing) {
+// Deflated or LZ4, a region's bytes unpack to exactly its size or to nothing: the desktop lays no picture from
+// bytes that give more or less than their region, are cut short, run on or are of the other kind.
+TEST(DesktopClient, PackedPixelsUnpackToExactlyTheirSizeOrNothing) {
     std::string pixels(4000, '\0');
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = char(i % 7 == 0 ? i : 0);
-    auto packed = deflatePixels(pixels);
-    ASSERT_TRUE(packed);
-    EXPECT_EQ(inflatePixels(*packed, pixels.size()), std::optional<std::string>(pixels));
-    struct Case {
-        const char* what;
-        std::string stream;
-        size_t size;
-    } cases[] = {
-        {"more than asked", *packed, pixels.size() - 1},
-        {"less than asked", *packed, pixels.size() + 1},
-        {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
-        {"followed by more", *packed + "x", pixels.size()},
-        {"not a stream", "not a zlib stream", pixels.size()},
-        {"empty", "", pixels.size()},
-    };
-    for (const auto& c : cases) EXPECT_FALSE(inflatePixels(c.stream, c.size)) << c.what;
+    using Pack = std::optional<std::string> (*)(std::string_view);
+    using Unpack = std::optional<std::string> (*)(std::string_view, size_t);
+    struct Codec {
+        const char* name;
+        Pack pack, other;
+        Unpack unpack;
+    } codecs[] = {{"deflate", deflatePixels, lz4Pixels, inflatePixels}, {"lz4", lz4Pixels, deflatePixels, unlz4Pixels}};
+    for (const auto& codec : codecs) {
+        SCOPED_TRACE(codec.name);
+        auto packed = codec.pack(pixels);
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(codec.unpack(*packed, pixels.size()), std::optional<std::string>(pixels));
+        struct Case {
+            const char* what;
+            std::string bytes;
+            size_t size;
+        } cases[] = {
+            {"more than asked", *packed, pixels.size() - 1},
+            {"less than asked", *packed, pixels.size() + 1},
+            {"cut short", packed->substr(0, packed->size() / 2), pixels.size()},
+            {"followed by more", *packed + "x", pixels.size()},
+            {"not packed at all", "not packed pixels at all", pixels.size()},
+            {"the other kind", *codec.other(pixels), pixels.size()},
+            {"empty", "", pixels.size()},
+        };
+        for (const auto& c : cases) EXPECT_FALSE(codec.unpack(c.bytes, c.size)) << c.what;
+    }
 }
 
 // A desktop of our own making on a socket, for answers desktopd never gives: it takes the hello of every
