@@ -99,7 +99,9 @@ Json windowRecord(const d::ShareableWindow& w) {
 }
 
 bool isRegularApp(int32_t pid) {
-    for (const auto& a : Desktop::shared().runningApps()) {
+    const auto apps = Desktop::shared().runningApps();
+    if (!apps) return false;
+    for (const auto& a : *apps) {
         if (a.pid == pid) return a.policy == "regular";
     }
     return false;

@@ -49,8 +49,10 @@ Json BackgroundCaptureIndicator::reply() const {
 
 Json BackgroundCaptureIndicator::refresh() {
     if (!sessionUsable()) throw InputFailure{"the Mac is locked or not on console"};
+    const auto apps = Desktop::shared().runningApps();
+    if (!apps) throw InputFailure{"the running applications cannot be read"};
     bool alive = false;
-    for (const auto& a : Desktop::shared().runningApps()) alive = alive || a.pid == app.pid;
+    for (const auto& a : *apps) alive = alive || a.pid == app.pid;
     if (!alive) throw InputFailure{"capture target has exited"};
     // The first sizeable window of the list: a quarter of the largest at least, so palettes do not win.
     std::optional<uint32_t> target;

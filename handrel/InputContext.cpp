@@ -94,7 +94,10 @@ void releaseAllInputFocus() {
 }
 
 std::optional<d::RunningApp> runningApp(const std::string& name) {
-    auto apps = Desktop::shared().runningApps();
+    // A list that cannot be read is no application missing from it.
+    auto read = Desktop::shared().runningApps();
+    if (!read) fail("the desktop's running applications cannot be read");
+    const auto& apps = *read;
     if (name.rfind("pid:", 0) == 0 && name.size() > 4) {
         if (auto pid = parseInt32(std::string_view(name).substr(4))) {
             for (const auto& a : apps) {

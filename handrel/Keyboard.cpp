@@ -123,11 +123,12 @@ std::optional<RemotePanel> remoteOpenPanel(const d::RunningApp& app, const Windo
     auto list = Desktop::shared().windowList(d::WindowListOptions{});
     if (!list) return std::nullopt;
     auto apps = Desktop::shared().runningApps();
+    if (!apps) return std::nullopt;
     std::vector<RemotePanel> matches;
     for (const auto& w : *list) {
         if (!numbers.count(w.number) || !w.bounds) continue;
         const d::RunningApp* owner = nullptr;
-        for (const auto& a : apps) {
+        for (const auto& a : *apps) {
             if (a.pid == w.ownerPid) owner = &a;
         }
         if (!owner || owner->bundleId != std::string("com.apple.appkit.xpc.openAndSavePanelService")) continue;

@@ -21,7 +21,7 @@ const std::vector<std::string>& terminals() {
 // What the current pass has read; none outside a pass.
 struct PassLists {
     std::optional<std::optional<uint64_t>> epoch;   // the desktop's count of list announcements, asked once
-    std::optional<std::vector<platform::desktop::RunningApp>> apps;
+    std::optional<std::optional<std::vector<platform::desktop::RunningApp>>> apps;
     std::optional<std::optional<std::vector<platform::desktop::WindowInfo>>> onScreen, all;
 };
 std::optional<PassLists>& passLists() {
@@ -128,7 +128,7 @@ AgentWindow::Pass::~Pass() {
 int AgentWindow::reads() { return g_reads; }
 
 // Both run inside a pass (find opens one when its caller has none).
-const std::vector<platform::desktop::RunningApp>& AgentWindow::running() {
+const std::optional<std::vector<platform::desktop::RunningApp>>& AgentWindow::running() {
     auto& pass = *passLists();
     if (!pass.apps) {
         ++g_reads;
@@ -185,6 +185,8 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
     // The agent's applications that run unhidden, by process: looked up only for a search to make.
     std::map<int32_t, std::string> bundleOf;
     bool match = false, listed = false;
+    // A list the desktop could not give is no answer to keep: nothing found now is kept or remembered.
+    bool unread = false;
     auto list = [&] {
         if (listed) return;
         listed = true;
@@ -192,8 +194,12 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
         match = m;
         if (bundles.empty()) return;
         const auto& apps = running();
+        if (!apps) {
+            unread = true;
+            return;
+        }
         for (const auto& b : bundles)
-            for (const auto& app : apps)
+            for (const auto& app : *apps)
                 if (app.bundleId == b && !app.hidden) bundleOf.emplace(app.pid, b);
     };
 
@@ -204,11 +210,11 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
     } else {
         list();
         if (bundleOf.empty()) {
-            if (kept) kept->searched = kept->noApps = true;
+            if (kept && !unread) kept->searched = kept->noApps = true;
             return std::nullopt;
         }
         here = search(question, bundleOf, match, true);
-        if (kept) {
+        if (kept && windows(true)) {
             kept->searched = true;
             kept->here = here;
         }
@@ -227,6 +233,7 @@ std::optional<AgentWindow::Found> AgentWindow::find(const QuestionModel::Questio
     } else {
         list();
         far = search(question, bundleOf, match, false);
+        if (unread || !windows(false)) return std::nullopt;
         if (kept) kept->elsewhere = far;
     }
     std::optional<Found> found;

@@ -79,7 +79,7 @@ struct AgentWindow {
 private:
     static std::optional<Spot> search(const QuestionModel::Question& question,
                                       const std::map<int32_t, std::string>& bundleOf, bool match, bool onScreenOnly);
-    static const std::vector<platform::desktop::RunningApp>& running();
+    static const std::optional<std::vector<platform::desktop::RunningApp>>& running();
     static const std::optional<std::vector<platform::desktop::WindowInfo>>& windows(bool onScreenOnly);
 };
 

@@ -93,18 +93,19 @@ void raise(const std::vector<std::string>& names, const std::vector<std::string>
         auto list = d.windowList(options);
         if (!list) return fail();
         auto apps = d.runningApps();
+        if (!apps) return fail();
         std::vector<Candidate> candidates;
         for (auto& w : *list) {
             if (!w.layer || *w.layer != 0 || !w.name || w.ownerPid == 0 || w.number == 0) continue;
-            auto app = std::find_if(apps.begin(), apps.end(), [&](const dk::RunningApp& a) { return a.pid == w.ownerPid; });
-            if (app == apps.end() || !app->bundleId) continue;
+            auto app = std::find_if(apps->begin(), apps->end(), [&](const dk::RunningApp& a) { return a.pid == w.ownerPid; });
+            if (app == apps->end() || !app->bundleId) continue;
             if (std::find(bundles.begin(), bundles.end(), *app->bundleId) == bundles.end()) continue;
             candidates.push_back({w.ownerPid, w.number, *w.name});
         }
         auto chosen = unique(candidates, names);
         if (!chosen) return fail();
         auto apps2 = d.runningApps();
-        if (std::none_of(apps2.begin(), apps2.end(), [&](const dk::RunningApp& a) { return a.pid == chosen->pid; }))
+        if (!apps2 || std::none_of(apps2->begin(), apps2->end(), [&](const dk::RunningApp& a) { return a.pid == chosen->pid; }))
             return fail();
         dk::AXElement app{chosen->pid, ""};
         dk::AXValue windows;

@@ -108,7 +108,9 @@ std::optional<ak::Rect> GrantHelper::settingsFrame() {
         lastSearch = helperNow();
         ++searches;
         std::optional<int32_t> pid;
-        for (const auto& a : desk.runningApps())
+        const auto apps = desk.runningApps();
+        if (!apps) return std::nullopt;
+        for (const auto& a : *apps)
             if (a.bundleId == std::optional<std::string>(kSettingsBundleId)) {
                 pid = a.pid;
                 break;

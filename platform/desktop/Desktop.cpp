@@ -258,7 +258,7 @@ public:
         return std::nullopt;
     }
 
-    std::vector<RunningApp> runningApps() override {
+    std::optional<std::vector<RunningApp>> runningApps() override {
         uint64_t epoch = 0;
         const bool settled = followSettled();
         {
@@ -266,10 +266,14 @@ public:
             epoch = m_follow->epoch;
             if (settled && m_follow->live && m_follow->apps && m_follow->apps->first == epoch) return m_follow->apps->second;
         }
+        // A refused or garbled answer is this read's failure only: nothing is kept for it, the next read asks again.
+        auto r = call("apps.list", Json::object());
+        if (!r || !r->is_array()) return std::nullopt;
         std::vector<RunningApp> out;
-        if (auto r = call("apps.list", Json::object()); r && r->is_array()) {
-            for (const auto& a : *r) out.push_back(appOf(a));
-        }
+        out.reserve(r->size());
+        // A record that is no application (not an object, no process id) is passed over; the others stand.
+        for (const auto& a : *r)
+            if (a.is_object() && b::strictInt(a, "pid")) out.push_back(appOf(a));
         std::lock_guard lock(m_follow->mu);
         m_follow->apps.emplace(epoch, out);
         return out;
@@ -297,8 +301,9 @@ public:
                 return it->second.second;
         }
         auto list = readWindowList(o);
+        if (!list) return list;   // a failed read is not kept: the next one asks again
         std::lock_guard lock(m_follow->mu);
-        m_follow->windows[key] = {epoch, list};
+        m_follow->windows[key] = {epoch, *list};
         return list;
     }
 
@@ -328,7 +333,9 @@ public:
         auto r = call("windows.list", args);
         if (!r || !r->is_array()) return std::nullopt;
         std::vector<WindowInfo> out;
+        out.reserve(r->size());
         for (const auto& w : *r) {
+            if (!w.is_object() || !b::strictInt(w, "number")) continue;   // no window: the others stand
             WindowInfo i;
             i.number = static_cast<uint32_t>(b::strictInt(w, "number").value_or(0));
             i.ownerPid = static_cast<int32_t>(b::strictInt(w, "pid").value_or(0));
@@ -803,7 +810,7 @@ private:
         bool started = false;
         bool live = false;
         uint64_t epoch = 0;
-        std::map<int, std::pair<uint64_t, std::optional<std::vector<WindowInfo>>>> windows;
+        std::map<int, std::pair<uint64_t, std::vector<WindowInfo>>> windows;   // only lists read whole
         std::optional<std::pair<uint64_t, std::vector<RunningApp>>> apps;
         std::map<uint64_t, std::function<void()>> watchers;
         uint64_t nextWatcher = 0;

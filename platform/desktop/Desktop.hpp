@@ -315,8 +315,8 @@ public:
     // Replaces the shared desktop (tests); nullptr goes back to the default on next use.
     static void setShared(std::unique_ptr<Desktop> desktop);
 
-    // Applications, in workspace order.
-    virtual std::vector<RunningApp> runningApps() = 0;
+    // Applications, in workspace order; none when the list cannot be read (never an empty one for it).
+    virtual std::optional<std::vector<RunningApp>> runningApps() = 0;
     virtual std::optional<RunningApp> frontmostApp() = 0;
     virtual bool activate(int32_t pid) = 0;
     virtual bool unhide(int32_t pid) = 0;

@@ -281,7 +281,7 @@ TEST(LockGuard, TheFaceIsDecodedByTheDesktopThatShowsIt) {
         Json{{"frame", Json{{"x", 0}, {"y", 0}, {"width", 200}, {"height", 200}}}, {"content", Json{{"image", fifo}}}}, &info);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(info.value("imageLoaded", true), false);
-    EXPECT_FALSE(world.client().runningApps().empty());  // the desktop still answers
+    EXPECT_FALSE(world.client().runningApps().value().empty());  // the desktop still answers
     {
         LiveHandrel cover(world, {"lock-guard"}, {{"MIRRAVEL_COVER_FACE", broken}, {"MIRRAVEL_COVER_NAME", "Ada"}});
         cover.line();

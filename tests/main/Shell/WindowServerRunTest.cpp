@@ -172,7 +172,7 @@ TEST(WindowServerRun, APersonAnswersTheFirstQuestionWithDesk) {
         return out;
     };
     auto hasApp = [&] {
-        auto apps = desktop.client().runningApps();
+        auto apps = desktop.client().runningApps().value_or(std::vector<platform::desktop::RunningApp>{});
         return std::any_of(apps.begin(), apps.end(), [&](const auto& a) { return a.pid == pid; });
     };
     ASSERT_TRUE(acks.until([&] { return ::kill(pid, 0) == 0 && hasApp(); })) << "the application never came to the desktop; " << state();

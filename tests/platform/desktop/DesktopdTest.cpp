@@ -37,7 +37,7 @@ TEST(Desktopd, LoadsEveryPartOfTheWorld) {
     DesktopWorld world(readWorld("editor.json"));
     Desktop& d = world.client();
 
-    auto apps = d.runningApps();
+    auto apps = d.runningApps().value();
     ASSERT_EQ(apps.size(), 3u);
     EXPECT_EQ(apps[0].pid, 501);
     EXPECT_EQ(apps[0].bundleId, "com.example.editor");
@@ -275,7 +275,7 @@ TEST(Desktopd, WritesChangeTheWorld) {
     EXPECT_TRUE(d.activate(502));
     EXPECT_EQ(d.frontmostApp()->pid, 502);
     EXPECT_TRUE(d.terminate(502));
-    EXPECT_EQ(d.runningApps().size(), 2u);
+    EXPECT_EQ(d.runningApps().value().size(), 2u);
     EXPECT_FALSE(d.activate(502));
     auto power = d.createPowerAssertion("PreventUserIdleDisplaySleep", "Mirravel", 255);
     EXPECT_EQ(power.result, 0);
@@ -346,7 +346,7 @@ TEST(Desktopd, ServesSeveralClientsAtOnce) {
                 bool posted = d->postEvent(e, PostRoute::publicToPid, 502);
                 AXValue v;
                 bool read = d->copyAttribute(AXElement{501, "send"}, "AXTitle", v) == ax::success && v.string() == "Send";
-                if (posted && read && d->runningApps().size() == 3) ++good;
+                if (posted && read && d->runningApps().value().size() == 3) ++good;
             }
         });
     }
@@ -431,7 +431,7 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     };
     ASSERT_TRUE(hearing(1)) << "no word of where the list stands";
     const size_t windows = d->windowList(WindowListOptions{})->size();
-    EXPECT_EQ(d->runningApps().size(), 3u);
+    EXPECT_EQ(d->runningApps().value().size(), 3u);
     EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
     // The count once the reader has taken in every announcement sent so far.
     auto settledEpoch = [&] {
@@ -462,7 +462,8 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
     EXPECT_NE(d->listEpoch(), beforeMove);
     EXPECT_EQ(boundsOf(*made), 50);
     auto hidden = [&] {
-        for (const auto& a : d->runningApps())
+        const auto apps = d->runningApps();
+        for (const auto& a : apps.value())
             if (a.pid == 501) return a.hidden;
         return false;
     };
@@ -545,7 +546,7 @@ TEST(DesktopClient, WithoutADesktopTheWorldIsEmptyAndNothingCanBeBound) {
     platform::base::Env::Override none("MIRRAVEL_DESKTOP", std::nullopt);
     Desktop::setShared(nullptr);
     Desktop& d = Desktop::shared();
-    EXPECT_TRUE(d.runningApps().empty());
+    EXPECT_TRUE(d.runningApps().value().empty());
     EXPECT_FALSE(d.frontmostApp().has_value());
     EXPECT_FALSE(d.sessionDictionary().has_value());
     EXPECT_FALSE(d.hasPrivateFunction(privateFn::frontProcess));
@@ -574,7 +575,7 @@ TEST(DesktopClient, AnUnreachableDesktopThrowsAtEveryCall) {
 TEST(DesktopClient, ADesktopThatGoesAwayThrowsFromThenOn) {
     DesktopWorld world(readWorld("editor.json"));
     Desktop& d = world.client();
-    EXPECT_EQ(d.runningApps().size(), 3u);
+    EXPECT_EQ(d.runningApps().value().size(), 3u);
     std::mutex mutex;
     std::condition_variable cv;
     bool lost = false;
@@ -596,7 +597,7 @@ TEST(DesktopClient, ADesktopThatStopsAnsweringIsLost) {
     DesktopWorld world(readWorld("editor.json"));
     ::setenv("MIRRAVEL_DESKTOP_TIMEOUT", "0.3", 1);
     auto d = connectDesktop(world.socket());
-    EXPECT_EQ(d->runningApps().size(), 3u);
+    EXPECT_EQ(d->runningApps().value().size(), 3u);
     ::kill(world.pid(), SIGSTOP);
     auto started = std::chrono::steady_clock::now();
     try {
@@ -679,7 +680,7 @@ TEST(DesktopClient, ALongAnswerOverManyReadsArrivesWholeBetweenShortOnes) {
         ASSERT_EQ(big.rgba.size(), 800u * 600u * 4u);
         EXPECT_EQ(big.rgba.substr(0, 4), std::string("\xd0\x20\x20\xff", 4));
         EXPECT_EQ(big.rgba.substr(big.rgba.size() - 4), std::string("\xd0\x20\x20\xff", 4));
-        EXPECT_EQ(d.runningApps().size(), 1u) << "the next answer is read on its own";
+        EXPECT_EQ(d.runningApps().value().size(), 1u) << "the next answer is read on its own";
         auto small = shot(2, 40, 30);
         ASSERT_EQ(small.rgba.size(), 40u * 30u * 4u);
         EXPECT_EQ(small.rgba.substr(0, 4), std::string("\x20\x40\xd0\xff", 4));
@@ -985,6 +986,131 @@ TEST(DesktopClient, AnAnswerThatNeverEndsOrStopsHalfwayLosesTheDesktop) {
     EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return lost; }));
 }
 
+// A desktop that follows its lists, of our own making: it announces where the lists stand to every subscription
+// and answers each read of a list with the next of the answers given for it (the last one again once they run out).
+class ListsDesktop {
+public:
+    explicit ListsDesktop(std::map<std::string, std::vector<std::string>> answers) : m_answers(std::move(answers)) {
+        char dir[] = "/tmp/mv-lists-desktop-XXXXXX";
+        m_dir = ::mkdtemp(dir);
+        m_socket = m_dir + "/desktop.sock";
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, m_socket.c_str());
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        EXPECT_EQ(::listen(m_listen, 4), 0);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_listen, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) m_connections.emplace_back([this, fd] { serve(fd); });
+            }
+            for (auto& t : m_connections) t.join();
+        });
+    }
+    ~ListsDesktop() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+        std::filesystem::remove_all(m_dir);
+    }
+    const std::string& socket() const { return m_socket; }
+    int asked(const std::string& op) {
+        std::lock_guard lock(m_mutex);
+        return m_asked[op];
+    }
+
+private:
+    void serve(int fd) {
+        auto send = [fd](const std::string& text) { (void)!::send(fd, (text + "\n").data(), text.size() + 1, MSG_NOSIGNAL); };
+        std::string buffer;
+        while (!m_stop) {
+            pollfd c{fd, POLLIN, 0};
+            if (::poll(&c, 1, 50) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            buffer.append(buf, size_t(n));
+            for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+                const std::string op = platform::base::parse(buffer.substr(0, nl)).value_or(Json::object()).value("op", "");
+                buffer.erase(0, nl + 1);
+                std::string answer = R"({"ok":true,"result":{}})";
+                {
+                    std::lock_guard lock(m_mutex);
+                    const int k = m_asked[op]++;
+                    if (auto it = m_answers.find(op); it != m_answers.end() && !it->second.empty())
+                        answer = it->second[std::min<size_t>(size_t(k), it->second.size() - 1)];
+                }
+                send(answer);
+                if (op == "subscribe") send(R"({"entry":{"kind":"windowList"}})");
+            }
+        }
+        ::close(fd);
+    }
+
+    std::map<std::string, std::vector<std::string>> m_answers;
+    std::string m_dir, m_socket;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::map<std::string, int> m_asked;
+    std::vector<std::thread> m_connections;   // the acceptor's own
+    std::thread m_thread;
+};
+
+// A list the desktop refused or garbled is that read's failure, never kept: while the lists are followed and no
+// announcement comes, the next read asks again and gets the list, which is then kept. A record that is no window
+// or application is passed over and the others stand.
+TEST(DesktopClient, AFailedListReadIsNotKeptAndTheNextReadAsksAgain) {
+    const std::string windows =
+        R"({"ok":true,"result":[{"number":7,"pid":501,"ownerName":"Editor","layer":0},"junk",{"pid":501},)"
+        R"({"number":9,"pid":502,"ownerName":"Mail","layer":0}]})";
+    const std::string apps =
+        R"({"ok":true,"result":[{"pid":501,"bundleId":"com.example.editor"},42,{"name":"no pid"},{"pid":502,"name":"Mail"}]})";
+    const struct {
+        const char* what;
+        std::string answer;
+    } cases[] = {
+        {"refused", R"({"ok":false,"error":"busy"})"},
+        {"not a list", R"({"ok":true,"result":{"windows":[]}})"},
+        {"no result", R"({"ok":true})"},
+        {"a text", R"({"ok":true,"result":"[]"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListsDesktop fake({{"windows.list", {c.answer, windows}}, {"apps.list", {c.answer, apps}}});
+        auto d = connectDesktop(fake.socket());
+        auto watch = d->watchLists([] {});
+        ASSERT_NE(watch, nullptr);
+        std::optional<uint64_t> epoch;
+        for (int i = 0; i < 2000 && !(epoch = d->listEpoch()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(epoch) << "the desktop's word never came";
+
+        EXPECT_FALSE(d->windowList(WindowListOptions{})) << "the failure is told as one";
+        EXPECT_FALSE(d->runningApps()) << "never an empty list";
+        EXPECT_EQ(d->listEpoch(), epoch) << "no announcement came in between";
+        for (int read = 0; read < 3; ++read) {
+            auto list = d->windowList(WindowListOptions{});
+            ASSERT_TRUE(list) << "read " << read;
+            ASSERT_EQ(list->size(), 2u);
+            EXPECT_EQ((*list)[0].number, 7u);
+            EXPECT_EQ((*list)[1].number, 9u);
+            auto running = d->runningApps();
+            ASSERT_TRUE(running) << "read " << read;
+            ASSERT_EQ(running->size(), 2u);
+            EXPECT_EQ((*running)[0].pid, 501);
+            EXPECT_EQ((*running)[1].pid, 502);
+        }
+        EXPECT_EQ(d->listEpoch(), epoch);
+        EXPECT_EQ(fake.asked("windows.list"), 2) << "asked again after the failure, then kept";
+        EXPECT_EQ(fake.asked("apps.list"), 2);
+        watch.reset();
+        d.reset();
+    }
+}
+
 TEST(Desktopd, MalformedRequestsGetAnErrorAndTheDesktopStays) {
     DesktopWorld world(readWorld("editor.json"));
     const std::vector<std::string> bad = {
@@ -1059,7 +1185,7 @@ TEST(Desktopd, AStuckReaderIsDroppedAndFreezesNobody) {
     if (!done) world.kill();  // unblocks the poster so the test can end
     poster.join();
     ASSERT_TRUE(done) << "desktopd froze behind a client that does not read";
-    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    EXPECT_EQ(world.client().runningApps().value().size(), 3u);
     std::string errors = world.errors();
     EXPECT_NE(errors.find("desktopd: dropped client"), std::string::npos) << errors;
     EXPECT_NE(errors.find("(stuck)"), std::string::npos) << errors;
@@ -1153,7 +1279,7 @@ TEST(Desktopd, AClientThatDoesNotReadItsAnswersIsNotReadFrom) {
     }
     EXPECT_LT(sent, 400000u) << "the desktop kept reading a client that reads nothing";
     // Others are served meanwhile.
-    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    EXPECT_EQ(world.client().runningApps().value().size(), 3u);
     // Every request that went in is answered, whole and in order.
     int flags = ::fcntl(greedy, F_GETFL);
     ::fcntl(greedy, F_SETFL, flags & ~O_NONBLOCK);
@@ -1198,9 +1324,9 @@ TEST(Desktopd, ASecondDesktopOnALiveSocketIsRefused) {
     EXPECT_EQ(exit, 1);
     EXPECT_NE(out.find("another desktop is serving"), std::string::npos) << out;
     // The first one still serves, on its own socket.
-    EXPECT_EQ(world.client().runningApps().size(), 3u);
+    EXPECT_EQ(world.client().runningApps().value().size(), 3u);
     auto fresh = connectDesktop(world.socket());
-    EXPECT_EQ(fresh->runningApps().size(), 3u);
+    EXPECT_EQ(fresh->runningApps().value().size(), 3u);
     // A stale socket file, whose desktop has gone, is replaced.
     std::string dir = world.dir();
     world.kill();
@@ -1221,7 +1347,7 @@ TEST(Desktopd, ASecondDesktopOnALiveSocketIsRefused) {
 
 TEST(World, InProcessWorldAnswersTheSameRequests) {
     auto d = localDesktop(readWorld("editor.json"));
-    EXPECT_EQ(d->runningApps().size(), 3u);
+    EXPECT_EQ(d->runningApps().value().size(), 3u);
     AXValue v;
     ASSERT_EQ(d->copyAttribute(AXElement{501, "send"}, "AXTitle", v), ax::success);
     EXPECT_EQ(v.string(), "Send");

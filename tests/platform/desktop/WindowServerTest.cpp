@@ -532,7 +532,7 @@ TEST(Desktopd, LongRequestsUnderWayAreBoundedTogether) {
         fds.push_back(open());
         sendAll(fds.back(), begun);
         // Each taken in before the next begins.
-        for (int k = 0; k < 200 && world.client().runningApps().empty(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int k = 0; k < 200 && world.client().runningApps().value().empty(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     sendAll(fds[2], "\"}}\n");
@@ -541,7 +541,7 @@ TEST(Desktopd, LongRequestsUnderWayAreBoundedTogether) {
         ASSERT_TRUE(sendAll(fds[size_t(i)], "\"}}\n"));
         EXPECT_NE(answer(fds[size_t(i)]).find("\"ok\":true"), std::string::npos) << "client " << i;
     }
-    EXPECT_FALSE(world.client().runningApps().empty());
+    EXPECT_FALSE(world.client().runningApps().value().empty());
     for (int fd : fds) ::close(fd);
     std::string errors = world.errors();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -605,7 +605,7 @@ TEST(Desktopd, AClientOfTenThousandWindowsIsDroppedAndTheOthersServed) {
     }
     EXPECT_EQ(made, 200);
     EXPECT_EQ(world.client().windowList(WindowListOptions{})->size(), 1u) << "its windows went with it";
-    EXPECT_FALSE(world.client().runningApps().empty());
+    EXPECT_FALSE(world.client().runningApps().value().empty());
     auto huge = connectDesktop(world.socket());
     EXPECT_FALSE(huge->createWindow(Json{{"frame", frame(0, 0, 100000, 100000)}}).has_value());
     EXPECT_TRUE(huge->createWindow(Json{{"frame", frame(0, 0, 100, 100)}}).has_value()) << "a refusal drops nobody";
@@ -704,7 +704,7 @@ TEST(Desktopd, APictureOverSixteenMillionPixelsIsRefusedWithOneLine) {
         EXPECT_EQ(again["ok"], true) << again.dump();
         errors = world.errors();
         EXPECT_EQ(size_t(std::count(errors.begin(), errors.end(), '\n')), said) << errors;
-        EXPECT_FALSE(world.client().runningApps().empty()) << "the desktop still answers the others";
+        EXPECT_FALSE(world.client().runningApps().value().empty()) << "the desktop still answers the others";
     }
     // A window changed to show a picture too large: refused the same way, said as a change.
     const std::string huge = pngClaiming("huge.png", 60000, 60000);
@@ -813,7 +813,7 @@ TEST(Desktopd, ClientsAreServedWhileTheScreenIsDrawn) {
         int answered = 0;
         while (stamp() == before && std::chrono::steady_clock::now() - changed < std::chrono::seconds(60)) {
             const auto t0 = std::chrono::steady_clock::now();
-            ASSERT_FALSE(client.runningApps().empty());
+            ASSERT_FALSE(client.runningApps().value().empty());
             worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             ++answered;
         }
@@ -878,7 +878,7 @@ TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
         std::strcpy(addr.sun_path, desktop.socket().c_str());
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
         auto& other = desktop.client();
-        ASSERT_FALSE(other.runningApps().empty());
+        ASSERT_FALSE(other.runningApps().value().empty());
         const std::string asks = c.request.dump() + "\n{\"op\":\"apps.front\"}\n";
         const auto t0 = std::chrono::steady_clock::now();
         ASSERT_EQ(::write(fd, asks.data(), asks.size()), ssize_t(asks.size()));
@@ -887,7 +887,7 @@ TEST(Desktopd, OthersAreServedWhileAClientsPictureIsDrawn) {
         int answered = 0;
         while (std::count(got.begin(), got.end(), '\n') < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
             const auto a = std::chrono::steady_clock::now();
-            ASSERT_FALSE(other.runningApps().empty());
+            ASSERT_FALSE(other.runningApps().value().empty());
             worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
             ++answered;
             char buf[1 << 16];

@@ -70,7 +70,8 @@ TEST(WorldPrivacy, SystemSettingsOpensOnItsPaneTakesADroppedBundleAndFollowsTheS
     auto d = privacyWorld();
     ASSERT_TRUE(d->call("settings.open", Json{{"url", "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"}}));
     std::optional<int32_t> pid;
-    for (const auto& a : d->runningApps())
+    const auto apps = d->runningApps();
+    for (const auto& a : apps.value())
         if (a.bundleId == std::optional<std::string>("com.apple.systempreferences")) pid = a.pid;
     ASSERT_TRUE(pid);
     auto windows = *d->windowList(WindowListOptions{});
