@@ -271,9 +271,9 @@ Defaults& Defaults::suite(const std::string& name) {
 namespace {
 
 // The folders of the domain files, watched by one inotify queue of the process: every change in a folder is queued
-// by the kernel before the call that made it returns, so a reader that finds the queue empty knows that no file
-// there changed since it last looked, without looking at the file itself. Each change gives the folder a new
-// generation; a reader keeps the generation it last looked at.
+// by the kernel before the call that made it returns, so a reader that finds the queue empty, and the folder's
+// name still leading to the folder watched, knows that no file there changed since it last looked, without looking
+// at the file itself. Each change gives the folder a new generation; a reader keeps the generation it last looked at.
 class FolderWatches {
 public:
     static FolderWatches& shared() {
@@ -290,7 +290,18 @@ public:
         if (m_fd < 0) return 0;
         drain();
         auto it = m_folders.find(folder);
+        // A watch stays on the folder it was put on, while the name may have come to lead to another: a link
+        // pointed elsewhere, a folder above moved or replaced. Then the one the name leads to is watched.
+        const FileInfo now = stat(folder);
+        if (it != m_folders.end() && (!now.isDir || now.device != it->second.device || now.inode != it->second.inode)) {
+            ::inotify_rm_watch(m_fd, it->second.wd);
+            m_names.erase(it->second.wd);
+            m_folders.erase(it);
+            it = m_folders.end();
+        }
         if (it == m_folders.end()) {
+            if (!now.isDir) return 0;
+            // Looked at before the watch is put on: a folder put in between is told by the next look.
             const int wd = ::inotify_add_watch(m_fd, folder.c_str(),
                                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
@@ -298,7 +309,7 @@ public:
             // The same folder by another name shares its watch: only one name is told, so the other is looked at.
             if (auto named = m_names.find(wd); named != m_names.end() && named->second != folder) return 0;
             m_names[wd] = folder;
-            it = m_folders.emplace(folder, Folder{wd, ++m_next}).first;
+            it = m_folders.emplace(folder, Folder{wd, ++m_next, now.device, now.inode}).first;
         }
         return it->second.generation;
     }
@@ -307,6 +318,7 @@ private:
     struct Folder {
         int wd;
         uint64_t generation;
+        uint64_t device, inode;   // of the folder watched
     };
     void drain() {
         alignas(inotify_event) char buffer[16384];

@@ -508,6 +508,63 @@ TEST(Defaults, AnOutsideChangeIsSeenAtTheNextReadAfterManyReads) {
     EXPECT_EQ(d.integer("n"), 2);
 }
 
+// The folder's name may come to lead to another folder without any change in the folder itself: a link to it
+// pointed elsewhere, or a folder above it moved away and another put in its place. The next read is of the file
+// the name now leads to.
+TEST(Defaults, AFolderWhoseNameLeadsElsewhereIsReadThere) {
+    const std::string one = R"({"n":{"type":"int","value":1}})", two = R"({"n":{"type":"int","value":2}})";
+    const struct {
+        const char* what;
+        const char* folder;   // under the test's tree
+        std::function<void(const std::string& root)> before, change;
+    } cases[] = {
+        {"a link to it pointed elsewhere", "defaults",
+         [&](const std::string& root) {
+             makeDirs(root + "/a");
+             ASSERT_EQ(::symlink((root + "/a").c_str(), (root + "/defaults").c_str()), 0);
+         },
+         [&](const std::string& root) {
+             makeDirs(root + "/b");
+             ASSERT_TRUE(writeAtomic(root + "/b/test.elsewhere.json", two));
+             ASSERT_EQ(::symlink((root + "/b").c_str(), (root + "/link").c_str()), 0);
+             ASSERT_EQ(::rename((root + "/link").c_str(), (root + "/defaults").c_str()), 0);
+         }},
+        {"a folder above it moved away and another put in its place", "top/defaults",
+         [&](const std::string& root) { makeDirs(root + "/top/defaults"); },
+         [&](const std::string& root) {
+             ASSERT_EQ(::rename((root + "/top").c_str(), (root + "/top.old").c_str()), 0);
+             makeDirs(root + "/top/defaults");
+             ASSERT_TRUE(writeAtomic(root + "/top/defaults/test.elsewhere.json", two));
+         }},
+        {"a folder above it moved away", "top/defaults",
+         [&](const std::string& root) { makeDirs(root + "/top/defaults"); },
+         [&](const std::string& root) {
+             ASSERT_EQ(::rename((root + "/top").c_str(), (root + "/top.old").c_str()), 0);
+             ASSERT_TRUE(writeAtomic(root + "/top.old/defaults/test.elsewhere.json", two));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string root = dir.path;
+        c.before(root);
+        Env::Override env{"MIRRAVEL_DEFAULTS_DIR", root + "/" + c.folder};
+        Defaults d("test.elsewhere");
+        ASSERT_TRUE(writeAtomic(d.filePath(), one));
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(d.integer("n"), 1);
+        c.change(root);
+        const bool gone = std::string(c.what) == "a folder above it moved away";
+        // A folder gone with its file is no wish to forget the settings (as for a removed folder).
+        EXPECT_EQ(d.integer("n"), gone ? 1 : 2);
+        if (gone) {
+            ASSERT_TRUE(makeDirs(root + "/" + c.folder));
+            ASSERT_TRUE(writeAtomic(d.filePath(), two));
+            EXPECT_EQ(d.integer("n"), 2) << "the folder made again under the name is watched";
+        }
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(d.integer("n"), 2);
+    }
+}
+
 namespace {
 // Puts the process's own variable back (not an override) when the test ends.
 struct SavedVariable {
