@@ -72,6 +72,7 @@ std::string safeName(const std::string& domain) {
 
 struct Loaded {
     std::map<std::string, std::shared_ptr<const DefaultsValue>> values;
+    std::map<std::string, Json> unknown;   // records that read as no value, as they stand
     bool readable = true;   // missing counts as readable: there is nothing to keep
     FileStamp stamp;
 };
@@ -87,9 +88,12 @@ Loaded loadFile(const std::string& path) {
         out.readable = false;
         return out;
     }
-    for (auto it = j->begin(); it != j->end(); ++it)
+    for (auto it = j->begin(); it != j->end(); ++it) {
         if (auto v = decodeDefaultsValue(it.value()))
             out.values.insert_or_assign(it.key(), std::make_shared<const DefaultsValue>(std::move(*v)));
+        else
+            out.unknown.insert_or_assign(it.key(), std::move(it.value()));
+    }
     return out;
 }
 
@@ -412,9 +416,11 @@ void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& pa
     m_seenGeneration = 0;
     Loaded loaded = loadFile(path);
     m_values = std::move(loaded.values);
+    m_unknown = std::move(loaded.unknown);
     // What this process changed and has not written yet stays on top of what another wrote.
     for (const Changes* changes : {&m_writing, &m_unsaved})
         for (const auto& [key, v] : *changes) {
+            m_unknown.erase(key);
             if (v) m_values.insert_or_assign(key, *v);
             else m_values.erase(key);
         }
@@ -512,10 +518,12 @@ std::optional<Json> Defaults::dictionary(const std::string& key) const {
 bool Defaults::change(const std::string& key, std::optional<DefaultsValue> v, std::string& error) {
     std::optional<Stored> made;
     auto it = m_values.find(key);
+    // A record of the key that read as no value goes with the key's change.
+    const bool unknown = m_unknown.erase(key) > 0;
     if (v) {
         if (it != m_values.end() && *it->second == *v) return true;   // nothing changed: nothing to write
         made = std::make_shared<const DefaultsValue>(std::move(*v));
-    } else if (it == m_values.end()) {
+    } else if (it == m_values.end() && !unknown) {
         return true;
     }
     // The value replaced is freed by the writer, not the caller: a large one is many small pieces.
@@ -523,7 +531,7 @@ bool Defaults::change(const std::string& key, std::optional<DefaultsValue> v, st
         if (m_writer.joinable() && !m_unreadableStays) m_retired.push_back(std::move(it->second));
         if (made) it->second = *made;
         else m_values.erase(it);
-    } else {
+    } else if (made) {
         m_values.emplace(key, *made);
     }
     if (m_unreadableStays) {
@@ -557,11 +565,16 @@ void Defaults::writerLoop() {
         const std::string path = m_loadedPath;
         const uint64_t loads = m_loads;
         std::vector<std::pair<std::string, Stored>> values(m_values.begin(), m_values.end());
+        std::map<std::string, Json> unknown = m_unknown;   // mostly none
         lock.unlock();
 
         retired.clear();
         beforeWrite();
+        // A record this process cannot read (another version's kind, a broken one) is the person's: it goes back
+        // as it stood.
         Json file = Json::object();
+        for (auto& [key, raw] : unknown) file[key] = std::move(raw);
+        unknown.clear();
         for (const auto& [key, v] : values) file[key] = encodeDefaultsValue(*v);
         values.clear();
         std::string error;

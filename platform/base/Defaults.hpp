@@ -7,7 +7,8 @@
 // Every write announces "defaults did change"; a value set to what it already is writes nothing. A change made
 // by another process is read when the file's stamp moves, with this process's changes not yet written on top.
 // A domain file that cannot be read (not JSON, not a file, past the size cap) is moved aside as
-// "<file>.bad-<UTC time>" and logged, never written over.
+// "<file>.bad-<UTC time>" and logged, never written over. A record in it that reads as no value (a kind this
+// version does not know, a broken one) is no value here and is written back as it stood, until its key is changed.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;   // the writer's wake-up, and a write's end
     mutable std::map<std::string, Stored> m_values;
+    mutable std::map<std::string, Json> m_unknown;   // records read as no value, written back as they stood
     mutable Changes m_unsaved;   // made here, not in the file yet
     mutable Changes m_writing;   // on their way into it
     std::vector<Stored> m_retired;   // values replaced, for the writer to free

@@ -191,6 +191,32 @@ TEST(Defaults, RegisteredDefaultsAndUnreadableFiles) {
     EXPECT_FALSE(partial.contains("odd"));
 }
 
+// A record that reads as no value (a kind another version wrote, a broken one) hides none of the good ones, and a
+// write of this process puts it back as it stood: the person's file loses nothing it was not told to lose.
+TEST(Defaults, ARecordThatReadsAsNoValueIsWrittenBackAsItStood) {
+    DefaultsFolder f;
+    makeDirs(f.dir / "defaults", 0700);
+    const Json future = Json::parse(R"({"type":"uuid","value":"6F1C"})"), broken = Json::parse(R"({"type":"int","value":1.5})");
+    const Json file = {{"good", Json::parse(R"({"type":"int","value":1})")}, {"future", future}, {"broken", broken},
+                       {"bare", 5}, {"gone", Json::parse(R"({"type":"bool"})")}};
+    ASSERT_TRUE(writeAtomic(Defaults("test.unknown").filePath(), dump(file)));
+    Defaults d("test.unknown");
+    EXPECT_EQ(d.integer("good"), 1);
+    EXPECT_EQ(d.keys(), std::vector<std::string>{"good"});
+    ASSERT_TRUE(d.setInt("other", 2));
+    ASSERT_TRUE(d.remove("gone"));    // removed here: it goes
+    ASSERT_TRUE(d.setInt("bare", 3));   // set here: the new value stands
+    ASSERT_TRUE(d.synchronize());
+    auto written = parse(readFile(d.filePath()).value_or(""));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->value("future", Json()), future);
+    EXPECT_EQ(written->value("broken", Json()), broken);
+    EXPECT_FALSE(written->contains("gone"));
+    EXPECT_EQ(Defaults("test.unknown").integer("bare"), 3);
+    EXPECT_EQ(Defaults("test.unknown").integer("other"), 2);
+    EXPECT_EQ(Defaults("test.unknown").integer("good"), 1);
+}
+
 TEST(Defaults, ForeignDomainsFallBackToTheGlobalDomain) {
     DefaultsFolder f;
     Defaults global(".GlobalPreferences");
