@@ -71,11 +71,10 @@ std::optional<Seen>& lastSeen() {
     return seen;
 }
 
-// Written well before now (or stamped ahead of the clock): a second write would give another stamp.
+// Written well before now (or stamped ahead of the clock), by the file system's step: a second write would give
+// another stamp.
 bool settled(const pb::FileStamp& s) {
-    const auto now = static_cast<int64_t>(loop::SystemClock::shared().now() * 1e9);
-    auto apart = [now](int64_t ns) { return now - ns > 50'000'000 || ns - now > 50'000'000; };
-    return apart(s.mtimeNs) && apart(s.ctimeNs);
+    return pb::stampSettled(s, static_cast<int64_t>(loop::SystemClock::shared().now() * 1e9));
 }
 
 // `settledStamp`: set to the stamp of the regular file read when it is the very one looked at and stands still.

@@ -204,6 +204,9 @@ namespace {
 // A stamp is trusted only once the file has stood still this long: a second write within the file system's time
 // granularity could keep the stamp of the first.
 constexpr int64_t kSettledNs = 50'000'000;
+// Times that come in whole seconds may come from a file system that keeps no finer ones (two-second steps the
+// coarsest): a write a second later can keep the same stamp.
+constexpr int64_t kCoarseSettledNs = 2'050'000'000;
 
 int64_t realNowNs() {
     struct timespec ts {};
@@ -212,16 +215,21 @@ int64_t realNowNs() {
 }
 }  // namespace
 
+bool stampSettled(const FileStamp& stamp, int64_t nowNs) {
+    if (!stamp.exists) return true;
+    const bool coarse = stamp.mtimeNs % 1'000'000'000 == 0 && stamp.ctimeNs % 1'000'000'000 == 0;
+    const int64_t step = coarse ? kCoarseSettledNs : kSettledNs;
+    // One stamped well ahead of the clock (set so, or the clock stepped back) is no write of just now either.
+    auto apart = [&](int64_t ns) { return nowNs - ns > step || ns - nowNs > step; };
+    return apart(stamp.mtimeNs) && apart(stamp.ctimeNs);
+}
+
 bool WatchedFile::changed(const std::string& path) {
     if (m_looked && m_settled && path == m_path && stampOf(stat(path)) == m_last.stamp) return false;
     m_looked = true;
     m_path = path;
     m_last = readStamped(path, m_maxBytes, m_logLarge);
-    // A stamp well ahead of the clock (set so, or the clock stepped back) is no write of just now either: a
-    // write now would give another stamp.
-    const int64_t now = realNowNs();
-    auto apart = [now](int64_t ns) { return now - ns > kSettledNs || ns - now > kSettledNs; };
-    m_settled = !m_last.stamp.exists || (apart(m_last.stamp.mtimeNs) && apart(m_last.stamp.ctimeNs));
+    m_settled = stampSettled(m_last.stamp, realNowNs());
     return true;
 }
 

@@ -46,6 +46,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp stampOf(const FileInfo& info);
+// Whether a stamp taken at nowNs (nanoseconds since 1970) can be trusted to move with the next write: both its
+// times lie further from now than the file system's step (50 ms; two seconds where they come in whole seconds, as
+// on file systems that keep no finer time), so a write after now would give another stamp.
+bool stampSettled(const FileStamp& stamp, int64_t nowNs);
 
 // Follows the last link.
 FileInfo stat(const std::string& path);

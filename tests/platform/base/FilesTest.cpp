@@ -352,6 +352,30 @@ TEST(Files, StampedReadsRefuseOddAndOverCapFilesAtOnce) {
     EXPECT_EQ(readFile(d / "huge")->size(), huge.size());
 }
 
+// A stamp is trusted once a write after now would give another one. Times in whole seconds may be all a file
+// system keeps: a rewrite within the next second, of the same size and in place, could keep the very stamp.
+TEST(Files, AStampIsTrustedOnceTheFileSystemsStepHasPassed) {
+    constexpr int64_t s = 1'000'000'000, ms = 1'000'000;
+    const int64_t now = 1'797'292'800 * s + 500 * ms;
+    auto stamp = [](int64_t mtime, int64_t ctime) { return FileStamp{true, 1, 2, 7, mtime, ctime}; };
+    const struct {
+        const char* what;
+        FileStamp stamp;
+        bool settled;
+    } cases[] = {
+        {"fine times, 10 ms ago", stamp(now - 10 * ms, now - 10 * ms), false},
+        {"fine times, 100 ms ago", stamp(now - 100 * ms, now - 100 * ms), true},
+        {"fine times, changed 10 ms ago", stamp(now - 100 * ms, now - 10 * ms), false},
+        {"whole seconds, the second before", stamp(now - 500 * ms, now - 500 * ms), false},
+        {"whole seconds, 1.5 s ago", stamp(now - 1500 * ms, now - 1500 * ms), false},
+        {"whole seconds, 2.5 s ago", stamp(now - 2500 * ms, now - 2500 * ms), true},
+        {"a whole second, the other fine", stamp(now - 500 * ms, now - 400 * ms), true},
+        {"an hour ahead", stamp(now + 3600 * s, now + 3600 * s), true},
+        {"none there", FileStamp{}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stampSettled(c.stamp, now), c.settled) << c.what;
+}
+
 // A watched file is read again when it is another file, also one rewritten in place with its size kept and its
 // modification time put back, and not otherwise.
 TEST(Files, AWatchedFileIsReadAgainOnlyWhenItsStampMoves) {
