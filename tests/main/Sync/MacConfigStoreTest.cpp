@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -169,6 +170,21 @@ TEST(MacConfigStore, AKeptReadingGivesWayToWhatStandsThereNow) {
              ASSERT_TRUE(pb::makeDirs(w.file()));
          },
          true, 0},
+        {"a pipe in its place, which nobody writes to",
+         [](const ConfigWorld& w) {
+             ASSERT_TRUE(pb::remove(w.file()));
+             ASSERT_EQ(::mkfifo(w.file().c_str(), 0600), 0);
+         },
+         true, 0},
+        {"100 MB in its place",
+         [](const ConfigWorld& w) {
+             const std::string big = w.peers.runDir() + "/big.json";
+             ASSERT_TRUE(pb::writeAtomic(big, R"({"version":1,"revision":9,"pad":")"));
+             ASSERT_EQ(::truncate(big.c_str(), 100 << 20), 0);
+             ASSERT_TRUE(pb::rename(big, w.file()));
+         },
+         true, 0},
+        {"cut short", [](const ConfigWorld& w) { w.write(R"({"version":1,"agent_use":true,"revision":)"); }, true, 0},
         {"removed", [](const ConfigWorld& w) { ASSERT_TRUE(pb::remove(w.file())); }, false, 1},   // migrated again
     };
     for (const auto& c : cases) {
@@ -182,6 +198,11 @@ TEST(MacConfigStore, AKeptReadingGivesWayToWhatStandsThereNow) {
         EXPECT_EQ(now.unusable, c.unusable);
         EXPECT_EQ(now.values.revision, c.revision);
         EXPECT_EQ(MacConfigStore::read(w.defaults()), now);
+        if (!c.unusable) continue;
+        // What could not be read stays as it stands: only the person's own change replaces it.
+        const auto standing = pb::stampOf(pb::lstat(w.file()));
+        EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; }), std::nullopt);
+        EXPECT_EQ(pb::stampOf(pb::lstat(w.file())), standing);
     }
 }
 
