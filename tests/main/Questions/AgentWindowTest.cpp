@@ -9,6 +9,7 @@
 #include "platform/desktop/Desktop.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
 #include "tests/main/Questions/QuestionTestKit.hpp"
+#include "tests/support/ListsDesktop.hpp"
 
 namespace mv {
 namespace {
@@ -304,6 +305,46 @@ TEST_F(AgentWindowTest, ALostDesktopIsAnErrorNotAKeptFind) {
     ASSERT_EQ(AgentWindow::reads(), reads);
     desktop.kill();
     EXPECT_THROW(AgentWindow::find(q), desk::DesktopUnavailable);
+}
+
+// A list the desktop could not give is no find to keep or remember: the next find reads again and finds the window.
+TEST_F(AgentWindowTest, AFailedListReadIsNoKeptFind) {
+    auto local = desk::localDesktop(agentWindowWorld(keptFindWindows()));
+    auto answer = [](const std::optional<Json>& result) {
+        return platform::base::dump(Json{{"ok", true}, {"result", result.value_or(Json())}});
+    };
+    const std::string refused = R"({"ok":false,"error":"busy"})";
+    const std::string apps = answer(local->call("apps.list", Json::object()));
+    const std::string windows = answer(local->call("windows.list", Json{{"onScreenOnly", true}, {"excludeDesktop", true}}));
+    const struct {
+        const char* what;
+        std::vector<std::string> apps, windows;
+    } cases[] = {
+        {"the applications", {refused, apps}, {windows}},
+        {"the windows, on screen and off", {apps}, {refused, refused, windows}},
+    };
+    const auto q = ask("claude", "cli", "/src/shop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentWindow::elsewhere().clear();
+        testing_desktop::ListsDesktop fake({{"apps.list", c.apps}, {"windows.list", c.windows}});
+        desk::Desktop::setShared(desk::connectDesktop(fake.socket()));
+        watch = desk::Desktop::shared().watchLists([] {});
+        for (int i = 0; i < 2000 && !desk::Desktop::shared().listEpoch(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto epoch = desk::Desktop::shared().listEpoch();
+        ASSERT_TRUE(epoch);
+        EXPECT_FALSE(AgentWindow::find(q));
+        auto found = AgentWindow::find(q);
+        EXPECT_TRUE(found) << "the failure was kept";
+        if (found) {
+            EXPECT_EQ(found->frame, (ak::Rect{100, 250, 800, 600}));
+            EXPECT_TRUE(found->here);
+        }
+        EXPECT_EQ(desk::Desktop::shared().listEpoch(), epoch) << "no announcement came in between";
+        watch.reset();
+        desk::Desktop::setShared(nullptr);
+    }
 }
 
 }  // namespace
