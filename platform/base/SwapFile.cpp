@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/base/Files.hpp"
 
@@ -21,7 +22,13 @@ int openSwapSpare(const std::string& spare, mode_t mode) {
     int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd >= 0) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) {
+        // A write lease is had only while no one else has the file open: a reader still holding the version
+        // before last (or a mapping of it) keeps it whole, and the spare is made anew instead. Its break (an
+        // open of the spare within the instant it is held) is told by a signal that is ignored unless handled.
+        ::fcntl(fd, F_SETSIG, SIGURG);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
             if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
                 ::close(fd);
                 return -1;

@@ -61,6 +61,30 @@ TEST(SwapFile, RewritesByTradingPlacesWithTheSpare) {
     EXPECT_NE(e.code, 0);
 }
 
+TEST(SwapFile, AReaderHoldingAVersionPastTheNextWritesKeepsItWhole) {
+    TempDir d;
+    const std::string path = d / "vond.json";
+    ASSERT_TRUE(writeBySwap(path, "first version", ".vond.json.spare", 0600));
+    ASSERT_TRUE(writeBySwap(path, "second", ".vond.json.spare", 0600));
+    // Opened now, held while the next two writes come: the second of them would reuse this very file.
+    int reader = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    const int64_t held = inodeOf(path);
+    ASSERT_TRUE(writeBySwap(path, "third, the longest of them all", ".vond.json.spare", 0600));
+    ASSERT_TRUE(writeBySwap(path, "4th", ".vond.json.spare", 0600));
+    char buf[64] = {};
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(::pread(reader, buf, sizeof buf, 0))), "second");
+    ::close(reader);
+    EXPECT_EQ(readFile(path), "4th");
+    EXPECT_NE(inodeOf(path), held);
+    // Once no one holds them, the two files trade places again.
+    const int64_t now = inodeOf(path), spare = inodeOf(d / ".vond.json.spare");
+    ASSERT_TRUE(writeBySwap(path, "5th", ".vond.json.spare", 0600));
+    EXPECT_EQ(inodeOf(path), spare);
+    EXPECT_EQ(inodeOf(d / ".vond.json.spare"), now);
+    EXPECT_EQ(listDir(d.path), (std::vector<std::string>{".vond.json.spare", "vond.json"}));
+}
+
 TEST(SwapFile, NeverWritesThroughASpareThatIsNotItsOwn) {
     struct Case {
         const char* name;
