@@ -815,8 +815,9 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
             // LZ4 as the application packs them, or deflated.
             auto lz4 = b::str(r, "rgbaLz4");
             auto packed = lz4 ? lz4 : b::str(r, "rgbaDeflated");
-            if (!x || !y || !rw || !rh || !packed || *x < 0 || *y < 0 || *rw < 1 || *rh < 1 || *x + *rw > *width ||
-                *y + *rh > *height) {
+            // Measured from the far edge: a place near the largest number would run past it when added to.
+            if (!x || !y || !rw || !rh || !packed || *x < 0 || *y < 0 || *rw < 1 || *rh < 1 || *rw > *width - *x ||
+                *rh > *height - *y) {
                 if (!before.rgba) m_pictures.erase(*number);
                 return refused("windows.draw: a region lies outside the picture or is malformed");
             }

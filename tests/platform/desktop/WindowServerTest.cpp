@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "platform/base/Base64.hpp"
@@ -213,6 +214,14 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
          [](Served& s, int64_t w) {
              return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100},
                                                        {"regions", Json::array({solidRegion(190, 0, 20, 20, 0xffffffff)})}});
+         }, false},
+        {"a region placed near the largest number, beside a whole picture",
+         [](Served& s, int64_t w) {
+             Json far = solidRegion(0, 0, 4, 2, 0xffffffff, true);
+             far["x"] = std::numeric_limits<int64_t>::max() - 1;
+             far["y"] = std::numeric_limits<int64_t>::max();
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100},
+                                                       {"regions", Json::array({solidRegion(0, 0, 200, 100, 0x2040d0ff), far})}});
          }, false},
         {"pixels that do not unpack to the region's size",
          [](Served& s, int64_t w) {
