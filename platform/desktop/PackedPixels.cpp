@@ -91,6 +91,8 @@ std::optional<std::string> lz4Pixels(std::string_view pixels) {
 
 std::optional<std::string> unlz4Pixels(std::string_view packed, size_t size) {
     if (size > size_t(LZ4_MAX_INPUT_SIZE) || packed.size() > size_t(std::numeric_limits<int>::max())) return std::nullopt;
+    // A block gives at most about 255 bytes for each of its own: room for more is never made.
+    if (size > packed.size() * 255 + 64) return std::nullopt;
     std::string out(size, '\0');
     // A block that would give more than the room refuses; one that gives less says how much it gave.
     const int length = LZ4_decompress_safe(packed.data(), out.data(), int(packed.size()), int(size));

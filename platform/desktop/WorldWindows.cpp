@@ -810,6 +810,9 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
             std::string rgba;
         };
         std::vector<Unpacked> laid;
+        // The client's regions are parts of one picture that do not overlap: more than the picture in all would
+        // have this desktop unpack far more than a line's size (zeros pack a thousandfold) before laying any in.
+        int64_t unpacking = 0;
         for (const auto& r : *regions) {
             auto x = b::strictInt(r, "x"), y = b::strictInt(r, "y"), rw = b::strictInt(r, "width"), rh = b::strictInt(r, "height");
             // LZ4 as the application packs them, or deflated.
@@ -821,8 +824,13 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
                 if (!before.rgba) m_pictures.erase(*number);
                 return refused("windows.draw: a region lies outside the picture or is malformed");
             }
-            auto bytes = b::base64Decode(*packed);
             const size_t size = size_t(*rw) * size_t(*rh) * 4;
+            unpacking += int64_t(size);
+            if (unpacking > pictureBytes(int(*width), int(*height))) {
+                if (!before.rgba) m_pictures.erase(*number);
+                return refused("windows.draw: the regions add up to more than the picture");
+            }
+            auto bytes = b::base64Decode(*packed);
             auto px = !bytes ? std::nullopt : lz4 ? unlz4Pixels(*bytes, size) : inflatePixels(*bytes, size);
             if (!px) {
                 if (!before.rgba) m_pictures.erase(*number);

@@ -223,6 +223,12 @@ TEST(WindowServer, WhatAClientMayNotHoldIsRefusedOrDropsIt) {
              return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100},
                                                        {"regions", Json::array({solidRegion(0, 0, 200, 100, 0x2040d0ff), far})}});
          }, false},
+        {"regions that add up to more than the picture (each packs small and would unpack in full)",
+         [](Served& s, int64_t w) {
+             Json regions = Json::array();
+             for (int i = 0; i < 3; ++i) regions.push_back(solidRegion(0, 0, 200, 100, 0x2040d0ff, true));
+             return s.call(s.app, "windows.draw", Json{{"number", w}, {"width", 200}, {"height", 100}, {"regions", regions}});
+         }, false},
         {"pixels that do not unpack to the region's size",
          [](Served& s, int64_t w) {
              Json r = solidRegion(0, 0, 10, 10, 0xffffffff);
