@@ -21,20 +21,26 @@
 
 namespace testing_desktop {
 
+// A listening socket "desktop.sock" in a new private folder under /tmp, for a desktop of a test's own making.
+inline int listenInTemporaryFolder(const std::string& prefix, std::string& dir, std::string& socketPath) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    dir = ::mkdtemp(pattern.data());
+    socketPath = dir + "/desktop.sock";
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    EXPECT_EQ(::listen(fd, 4), 0);
+    return fd;
+}
+
 // A desktop that follows its lists, of our own making: it announces where the lists stand to every subscription
 // and answers each read of a list with the next of the answers given for it (the last one again once they run out).
 class ListsDesktop {
 public:
     explicit ListsDesktop(std::map<std::string, std::vector<std::string>> answers) : m_answers(std::move(answers)) {
-        char dir[] = "/tmp/mv-lists-desktop-XXXXXX";
-        m_dir = ::mkdtemp(dir);
-        m_socket = m_dir + "/desktop.sock";
-        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, m_socket.c_str());
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        EXPECT_EQ(::listen(m_listen, 4), 0);
+        m_listen = listenInTemporaryFolder("mv-lists-desktop", m_dir, m_socket);
         m_thread = std::thread([this] {
             while (!m_stop) {
                 pollfd p{m_listen, POLLIN, 0};

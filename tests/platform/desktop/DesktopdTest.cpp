@@ -792,15 +792,7 @@ class FakeDesktop {
 public:
     using Answer = std::function<void(int fd)>;
     explicit FakeDesktop(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        char dir[] = "/tmp/mv-fake-desktop-XXXXXX";
-        m_dir = ::mkdtemp(dir);
-        m_socket = m_dir + "/desktop.sock";
-        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, m_socket.c_str());
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        EXPECT_EQ(::listen(m_listen, 4), 0);
+        m_listen = testing_desktop::listenInTemporaryFolder("mv-fake-desktop", m_dir, m_socket);
         m_thread = std::thread([this] { serve(); });
     }
     ~FakeDesktop() {
