@@ -20,16 +20,40 @@ VondWidgetView::Look VondWidgetView::look(const std::optional<VondGlance>& g, do
     if (!g) return {};
     double age = now - g->at;
     if (!(age < staleAfter) || age < -aheadAllowance) return {};
-    if (g->vond == "off" || !g->needs) return {};
+    // "unavailable" is the away guard's own word for a Mac it cannot read: as little to go on as "off".
+    if (g->vond == "off" || g->vond == "unavailable" || !g->needs) return {};
     return {true, *g->needs >= 1 ? StateKind::you : StateKind::done};
 }
+
+std::string VondWidgetView::count(int n) {
+    if (n <= 0) return "0";
+    if (n > shownCap) return "99,999+";
+    return std::to_string(n);
+}
+
+namespace {
+
+// The number keeps to its one line: a long one is set smaller rather than wrapped or pushed past the edge.
+ui::View widgetNumber(const std::string& number, StateKind kind) {
+    std::vector<ui::View> sizes;
+    for (double points : {36.0, 30.0, 24.0, 20.0})
+        sizes.push_back(ui::Text(number)
+                            .font(ui::Font::system(points, ui::Weight::semibold, ui::Design::rounded).monospacedDigit())
+                            .foregroundColor(kind.color())
+                            .lineLimit(1)
+                            .fixedSize()
+                            .accessibilityIdentifier("widget-number"));
+    return ui::ViewThatFits(std::move(sizes));
+}
+
+}  // namespace
 
 ui::View VondWidgetView::body(ui::Context& ctx) const {
     MvLanguage lang = VondWidget::lang(ctx.env(ui::env::language));
     Look l = look(g, ctx.now());
     StateKind kind = l.kind;
 
-    std::string number = l.available ? std::to_string(*g->needs) : "—";
+    std::string number = l.available ? count(*g->needs) : "—";
     std::string line = !l.available           ? lang.pick("状态待更新", "Status unavailable")
                        : kind == StateKind::you ? kind.word(lang)
                                                 : lang.pick("暂无待处理事项", "No pending requests");
@@ -39,11 +63,7 @@ ui::View VondWidgetView::body(ui::Context& ctx) const {
 
     std::vector<ui::View> rows{
         ui::HStack(ui::VAlign::center, 8,
-                   {StateGlyph{kind, 24},
-                    ui::Text(number)
-                        .font(ui::Font::system(36, ui::Weight::semibold, ui::Design::rounded).monospacedDigit())
-                        .foregroundColor(kind.color())
-                        .accessibilityIdentifier("widget-number")}),
+                   {StateGlyph{kind, 24}, widgetNumber(number, kind)}),
         ui::Text(line)
             .font(ui::Font::caption().weight(ui::Weight::semibold))
             .foregroundColor(kind.color())
@@ -54,7 +74,7 @@ ui::View VondWidgetView::body(ui::Context& ctx) const {
         StateKind run = StateKind::run;
         rows.push_back(ui::HStack(ui::VAlign::center, 5,
                                   {StateGlyph{run, 12},
-                                   ui::Text(run.word(lang) + " " + std::to_string(g->counts->in_progress))
+                                   ui::Text(run.word(lang) + " " + count(g->counts->in_progress))
                                        .font(ui::Font::caption())})
                            .foregroundStyle(ui::ShapeStyle::secondary())
                            .accessibilityIdentifier("widget-counts"));
@@ -129,6 +149,14 @@ UI_PREVIEW("VondWidget/no glance", kSmall, [] {
 });
 UI_PREVIEW("VondWidget/placeholder", kSmall, [] {
     return sample([](MvLanguage) { return std::optional<VondGlance>(VondProvider::sample()); });
+});
+UI_PREVIEW("VondWidget/more waiting than fit", kSmall, [] {
+    return sample([](MvLanguage l) {
+        return glanceAged(30, "present", 250000, VondGlance::Counts{12345, 0, 0}, l.pick("发布说明定稿", "Ship the release notes"));
+    });
+});
+UI_PREVIEW("VondWidget/unavailable", kSmall, [] {
+    return sample([](MvLanguage) { return glanceAged(30, "unavailable", 0, VondGlance::Counts{3, 1, 0}, std::nullopt); });
 });
 UI_PREVIEW("VondWidget/long title", kSmall, [] {
     return sample([](MvLanguage l) {

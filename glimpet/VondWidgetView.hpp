@@ -2,6 +2,7 @@
 // The small widget: the state glyph and the number of requests that wait, the state line, the asks in
 // progress and the first ask's title; "—" and "Status unavailable" when the glance is missing, old, or off.
 #include <optional>
+#include <string>
 
 #include "MirravelUI/State/StateKind.hpp"
 #include "main/Shell/VondGlance.hpp"
@@ -24,6 +25,11 @@ struct VondWidgetView {
     // should trust), not from a fresh write: it would otherwise show as current until the clock caught up.
     static constexpr double aheadAllowance = 60;
     static Look look(const std::optional<VondGlance>& g, double now);
+
+    // A count as the widget prints it: on one line, never negative, capped where the small widget runs out of
+    // width ("99,999+").
+    static constexpr int shownCap = 99999;
+    static std::string count(int n);
 
     // The part of the first ask's title that is laid out: far more than two caption lines show.
     static constexpr size_t titleGraphemes = 240;

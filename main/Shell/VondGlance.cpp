@@ -1,5 +1,6 @@
 #include "main/Shell/VondGlance.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/Bundle.hpp"
@@ -46,9 +47,10 @@ std::optional<VondGlance> VondGlance::decode(std::string_view text) {
     if (!vond || !at || !std::isfinite(*at)) return std::nullopt;
     g.vond = *vond;
     g.at = *at + referenceDate;
+    // A count past what an int holds is still a count: it saturates (the widget caps what it prints anyway).
     auto small = [](std::optional<int64_t> v) -> std::optional<int> {
-        if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
-        return int(*v);
+        if (!v) return std::nullopt;
+        return int(std::clamp<int64_t>(*v, INT32_MIN, INT32_MAX));
     };
     if (b::nonNull(*j, "needs")) {
         g.needs = small(b::strictInt(*j, "needs"));

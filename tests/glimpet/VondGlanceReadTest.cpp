@@ -81,6 +81,13 @@ TEST(VondGlanceRead, EachFileGivesTheGlanceOrNone) {
         {"an empty title stays", write(R"({"vond":"present","at":$AT,"askTitle":""})"), true,
          [](const VondGlance& g) { EXPECT_EQ(g.askTitle, ""); }},
 
+        // A count past an int saturates: still the glance, not "Status unavailable".
+        {"needs of 2^31", write(R"({"vond":"present","needs":2147483648,"at":$AT})"), true,
+         [](const VondGlance& g) { EXPECT_EQ(g.needs, INT32_MAX); }},
+        {"counts far past an int",
+         write(R"({"vond":"present","at":$AT,"counts":{"in_progress":9000000000000,"done_today":-9000000000000,"needs_attention":0}})"),
+         true, [](const VondGlance& g) { EXPECT_EQ(g.counts, (VondGlance::Counts{INT32_MAX, INT32_MIN, 0})); }},
+
         {"missing", [](GlanceReadTestWorld&) {}, false},
         {"empty", write(""), false},
         {"truncated", write(whole.substr(0, whole.size() / 2)), false},

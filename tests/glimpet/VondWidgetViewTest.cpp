@@ -35,7 +35,13 @@ struct DrawnWidget {
         if (language) host.environment(ui::env::language, language);
         host.layout(ui::widgetSize(ui::WidgetFamily::systemSmall));
     }
-    std::string text(const char* id) { return host.find(ui::byId(id)).text(); }
+    // The drawn one of its kind: the number is offered at several sizes and one is chosen.
+    ui::Found shown(const char* id) {
+        for (auto& f : host.findAll(ui::byId(id)))
+            if (!f.isHidden()) return f;
+        return {};
+    }
+    std::string text(const char* id) { return shown(id).text(); }
     bool has(const char* id) { return bool(host.find(ui::byId(id))); }
     std::string glyph() { return host.find(ui::byKind("StateGlyph")).label(); }
 };
@@ -102,6 +108,16 @@ TEST(VondWidgetView, WhatEachStateShows) {
          std::nullopt, "打开 Mirravel Vond"},
         {"needs unknown", glanceOfAge(now, 10, "present", std::nullopt), ui::Language::en, "Waiting", "—", "mute",
          "Status unavailable", std::nullopt, "Open Mirravel Vond"},
+        {"unavailable, as the away guard says it", glanceOfAge(now, 10, "unavailable", 0), ui::Language::en, "Waiting",
+         "—", "mute", "Status unavailable", std::nullopt, "Open Mirravel Vond"},
+        {"a negative count reads as none", glanceOfAge(now, 10, "present", -5, VondGlance::Counts{-3, 0, 0}),
+         ui::Language::en, "Done", "0", "done", "No pending requests", "In progress 0", "Ship the release"},
+        {"99,999 waiting", glanceOfAge(now, 10, "present", 99999), ui::Language::en, "Needs you", "99999", "you",
+         "Needs you", "In progress 3", "Ship the release"},
+        {"100,000 waiting", glanceOfAge(now, 10, "present", 100000, VondGlance::Counts{123456, 0, 0}),
+         ui::Language::en, "Needs you", "99,999+", "you", "Needs you", "In progress 99,999+", "Ship the release"},
+        {"2^31 - 1 waiting, Chinese", glanceOfAge(now, 10, "present", INT32_MAX), ui::Language::zh, "需要你", "99,999+",
+         "you", "需要你", "进行中 3", "Ship the release"},
         {"no glance, Chinese", std::nullopt, ui::Language::zh, "等待中", "—", "mute", "状态待更新", std::nullopt,
          "打开 Mirravel Vond"},
     };
@@ -110,14 +126,22 @@ TEST(VondWidgetView, WhatEachStateShows) {
         DrawnWidget w(c.g, c.language);
         EXPECT_EQ(w.glyph(), c.glyph);
         EXPECT_EQ(w.text("widget-number"), c.number);
-        EXPECT_EQ(w.host.find(ui::byId("widget-number")).foregroundToken(), c.colour);
+        EXPECT_EQ(w.shown("widget-number").foregroundToken(), c.colour);
         EXPECT_EQ(w.text("widget-state"), c.line);
         EXPECT_EQ(w.host.find(ui::byId("widget-state")).foregroundToken(), c.colour);
         EXPECT_EQ(w.has("widget-counts"), bool(c.counts));
         if (c.counts) EXPECT_EQ(w.text("widget-counts"), *c.counts);
         EXPECT_EQ(w.text("widget-title"), c.title);
         // Of the three counts only the asks in progress are ever shown.
-        for (const auto& t : w.host.texts()) EXPECT_TRUE(t.find('7') == std::string::npos && t.find('9') == std::string::npos) << t;
+        if (std::string(c.number).find('9') == std::string::npos)
+            for (const auto& t : w.host.texts())
+                EXPECT_TRUE(t.find('7') == std::string::npos && t.find('9') == std::string::npos) << t;
+        // The number stays on its one line, beside the glyph and inside the widget's margins.
+        auto number = w.shown("widget-number");
+        auto state = w.shown("widget-state").frame();
+        EXPECT_LE(number.frame().x + number.frame().width, 170 - 16 + 0.5);
+        EXPECT_LE(number.frame().y + number.frame().height, state.y + 0.5);
+        EXPECT_FALSE(number.isTruncated());
     }
 }
 
@@ -129,13 +153,13 @@ TEST(VondWidgetView, LayoutOfTheSmallWidget) {
     EXPECT_EQ(glyphs[0].frame().width, 24);
     EXPECT_EQ(glyphs[1].frame().width, 12);
     EXPECT_EQ(glyphs[1].label(), "In progress");
-    EXPECT_EQ(w.host.find(ui::byId("widget-number")).font().describe(), "36 semibold rounded tnum");
+    EXPECT_EQ(w.shown("widget-number").font().describe(), "36 semibold rounded tnum");
     EXPECT_EQ(w.host.find(ui::byId("widget-counts")).foregroundToken(), "secondary");
     // The content keeps to the leading side, inside the container's margins, with the last rows at the foot.
     auto container = w.host.find(ui::byId("widget-container")).frame();
     EXPECT_EQ(container.width, 170);
     EXPECT_EQ(container.height, 170);
-    EXPECT_EQ(w.host.find(ui::byId("widget-number")).frame().x, 16 + 24 + 8);
+    EXPECT_EQ(w.shown("widget-number").frame().x, 16 + 24 + 8);
     EXPECT_EQ(w.host.find(ui::byId("widget-state")).frame().x, 16);
     auto title = w.host.find(ui::byId("widget-title")).frame();
     EXPECT_NEAR(title.y + title.height, 170 - 16, 0.5);
