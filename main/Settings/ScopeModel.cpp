@@ -106,7 +106,8 @@ int64_t ScopeModel::draftSessions() const {
     int64_t n = 0;
     const auto& ex = excluded();
     for (const auto& r : repos.get())
-        if (!ex.contains(r.key)) n += r.sessions;
+        // The service's counts are outside data: a negative one adds nothing and the sum saturates.
+        if (!ex.contains(r.key) && r.sessions > 0) n = r.sessions > INT64_MAX - n ? INT64_MAX : n + r.sessions;
     return n;
 }
 

@@ -307,6 +307,8 @@ TEST_F(ScopeModelTest, HostilePreviewsAsATable) {
         {"10,000 folders", "{\"scope\":{},\"repos\":" + big + "}", 10000, 10000},
         {"a newline and right-to-left names", R"({"scope":{},"repos":[{"repo":"/a\nb","label":"\u202eevil"},{"repo":"/×ª"}]})", 2, 0},
         {"sizes of 2^63", R"({"scope":{},"repos":[{"repo":"/x","sessions":9223372036854775808}],"encryptedBytes":9223372036854775808,"sessions":-1})", 1, 0},
+        // The total saturates: two huge folders never wrap into a negative count, and a negative one adds nothing.
+        {"two folders of 5e18 sessions", R"({"scope":{},"repos":[{"repo":"/a","sessions":5000000000000000000},{"repo":"/b","sessions":5000000000000000000},{"repo":"/c","sessions":-7}]})", 3, INT64_MAX},
         {"wrong types", R"({"scope":{},"repos":[{"repo":5},{"repo":"/y","sessions":"3","apps":[1],"lastActiveMs":"x"},7],"byApp":{"claude":"2"}})", 1, 0},
     };
     for (const auto& c : cases) {
