@@ -144,6 +144,11 @@ UI_PREVIEW("ShareCardArt/story", ui::Size{360, 640}, [] {
     return ui::view(ShareCardArt{shift(t, 1560, HandoverCounts{12, 0, 2}, "sleep"), false, ShareFormat::story});
 });
 
+UI_PREVIEW("ShareCardArt/large counts", ui::Size{360, 480}, [] {
+    double t = previewNow();
+    return ui::view(ShareCardArt{shift(t, 125, HandoverCounts{12345, 250000, 88}, "build"), false, ShareFormat::portrait});
+});
+
 UI_PREVIEW("ShareCardSheet/portrait", ui::Size{400, 0}, [] {
     double t = previewNow();
     return ui::view(ShareCardSheet{shift(t, 125, HandoverCounts{3, 1, 0}), false});

@@ -6,6 +6,7 @@
 #include "main/Return/HandoverWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/ui/Host.hpp"
+#include "platform/ui/Layer.hpp"
 
 namespace mv {
 
@@ -42,16 +43,30 @@ ui::View ShareCardArt::body(ui::Context&) const {
                             .padding(ui::Edge::top, 6)
                             .accessibilityIdentifier("card-longest"));
     items.push_back(ui::Spacer().frame(ui::Frame().height(format.gapAbove())));
+    std::optional<int64_t> d, s, n;
+    if (record.counts) d = record.counts->done, s = record.counts->stopped, n = record.counts->needsYou;
+    // Counts keep to one line inside their third of the card: capped past five digits, and all three set at the
+    // largest size at which the widest of them fits, so they stay level.
+    auto shown = [](std::optional<int64_t> v) {
+        return !v ? std::string("\u2013") : *v <= 0 ? "0" : *v > 99999 ? "99,999+" : std::to_string(*v);
+    };
+    auto numberFont = [](double points) { return ui::Font::system(points, ui::Weight::bold, ui::Design::rounded).monospacedDigit(); };
+    const double third = (format.size().width - 40) / 3 - 4;
+    double points = 20;
+    for (double p : {44.0, 36.0, 30.0, 24.0}) {
+        double widest = 0;
+        for (auto v : {d, s, n}) widest = std::max(widest, ui::TextLayer::textWidth(shown(v), numberFont(p)));
+        if (widest <= third) {
+            points = p;
+            break;
+        }
+    }
     auto column = [&](std::optional<int64_t> v, const char* c, const char* e) {
         return ui::VStack(ui::HAlign::center, 4,
-                          {ui::Text(v ? std::to_string(*v) : std::string("\u2013"))
-                               .font(ui::Font::system(44, ui::Weight::bold, ui::Design::rounded).monospacedDigit())
-                               .foregroundColor(MvColor::ink()),
+                          {ui::Text(shown(v)).font(numberFont(points)).foregroundColor(MvColor::ink()).lineLimit(1).accessibilityIdentifier("card-count"),
                            ui::Text(zh ? c : e).font(ui::Font::system(13, ui::Weight::semibold)).foregroundColor(MvColor::ink2())})
             .frame(ui::Frame().maxWidth(ui::infinity));
     };
-    std::optional<int64_t> d, s, n;
-    if (record.counts) d = record.counts->done, s = record.counts->stopped, n = record.counts->needsYou;
     items.push_back(ui::HStack(ui::VAlign::center, 0, {column(d, "做完", "Done"), column(s, "停下", "Stopped"), column(n, "要你", "Need you")})
                         .padding(ui::Edge::horizontal, 20)
                         .accessibilityIdentifier("card-numbers"));

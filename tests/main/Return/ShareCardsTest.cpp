@@ -66,6 +66,46 @@ TEST(ShareCardArt, RendersAtThreeTimesItsSize) {
     EXPECT_TRUE(host.find(ui::byKind("ZuliFaceForExport"))) << "the card shows the face cut as it is exported";
 }
 
+TEST(ShareCardArt, LargeCountsKeepToTheirColumnsAndTheFaceStaysOnTheCard) {
+    struct Case {
+        const char* name;
+        HandoverCounts counts;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"five digits", {12345, 99999, 7}, {"12345", "99999", "7"}},
+        {"past the cap and below zero", {100000, INT64_MAX, -4}, {"99,999+", "99,999+", "0"}},
+    };
+    for (bool zh : {false, true})
+        for (ShareFormat format : {ShareFormat::portrait, ShareFormat::story})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (zh ? " zh" : " en"));
+                UILanguage::Override language(zh);
+                auto r = sample();
+                r.counts = c.counts;
+                ui::Host host(ui::view(ShareCardArt{r, false, format}));
+                ui::Size size = format.size();
+                host.layout(size);
+                std::vector<ui::Found> numbers;
+                for (auto& f : host.findAll(ui::byId("card-count")))
+                    if (!f.isHidden()) numbers.push_back(f);
+                ASSERT_EQ(numbers.size(), 3u);
+                const double third = (size.width - 40) / 3;
+                for (size_t i = 0; i < 3; ++i) {
+                    EXPECT_EQ(numbers[i].text(), c.shown[i]);
+                    EXPECT_FALSE(numbers[i].isTruncated());
+                    auto f = numbers[i].frame();
+                    EXPECT_GE(f.x, 20 + i * third - 0.5);
+                    EXPECT_LE(f.x + f.width, 20 + (i + 1) * third + 0.5);
+                    EXPECT_EQ(numbers[i].font().describe(), numbers[0].font().describe()) << "level with the others";
+                }
+                auto face = host.find(ui::byId("card-face")).frame();
+                EXPECT_GE(face.y, 0);
+                EXPECT_GT(face.height, 0);
+            }
+    ASSERT_TRUE(ShareCardArt::png([] { auto r = sample(); r.counts = HandoverCounts{INT64_MAX, INT64_MAX, INT64_MAX}; return r; }(),
+                                  false, ShareFormat::portrait));
+}
+
 TEST(ShareCardSheet, TheFileNameIsTheReturnDateOnce) {
     pb::Env::Override zone("TZ", std::string("UTC"));
     EXPECT_EQ((ShareCardSheet{sample(), false}.fileName()), "Mirravel-2026-03-03.png");
