@@ -409,7 +409,8 @@ void VondAsksModel::dismiss(const std::string& requestId, std::function<void(boo
 void VondAsksModel::undoDismissal(std::function<void()> done) {
     if (!done) done = [] {};
     auto current = dismissal.get();
-    if (!current || current->undoing) return done();
+    // A failed record only tells why; there is nothing of it to take back.
+    if (!current || current->failed || current->undoing) return done();
     Dismissal undoing = *current;
     undoing.undoing = true;
     dismissal.set(undoing);

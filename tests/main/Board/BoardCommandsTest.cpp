@@ -141,23 +141,50 @@ TEST(BoardCommands, RefusedDismissalsKeepTheirReason) {
     EXPECT_FALSE(m.message.get()) << "moved into the record";
     EXPECT_TRUE(m.waiting("r1"));
 
-    // Undo that fails without a code, then with one; each gives a new record.
-    const std::string firstId = m.dismissal.get()->id;
+    // A removal that failed has nothing to undo: no call, the record and its reason stay.
+    const auto failedRecord = *m.dismissal.get();
     bool done = false;
     m.undoDismissal([&] { done = true; });
-    ASSERT_TRUE(w.waitFor([&] { return done; }));
-    ASSERT_TRUE(m.dismissal.get());
-    EXPECT_EQ(m.dismissal.get()->failed, "Couldn't undo: " + kUnconfirmed);
-    EXPECT_NE(m.dismissal.get()->id, firstId);
-    EXPECT_EQ(m.dismissal.get()->askId, "a");
-    EXPECT_FALSE(m.message.get());
-    done = false;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(w.callsOf("undoDismissRequest"), 0u);
+    EXPECT_EQ(m.dismissal.get(), failedRecord);
+}
+
+TEST(BoardCommands, RefusedUndosKeepTheirReason) {
+    UILanguage::Override english(false);
     {
-        UILanguage::Override chinese(true);
+        BoardCommandsWorld w(Json{{"undoDismissRequest", {{"status", "busy"}}}});
+        auto& m = *w.model;
+        m.dismiss("r1");
+        ASSERT_TRUE(w.waitFor([&] { return !m.busy.get(); }));
+        ASSERT_TRUE(m.dismissal.get());
+        ASSERT_FALSE(m.dismissal.get()->failed);
+
+        // Undo that fails without a code; then the failed record offers no second try.
+        const std::string firstId = m.dismissal.get()->id;
+        bool done = false;
         m.undoDismissal([&] { done = true; });
         ASSERT_TRUE(w.waitFor([&] { return done; }));
+        ASSERT_TRUE(m.dismissal.get());
+        EXPECT_EQ(m.dismissal.get()->failed, "Couldn't undo: " + kUnconfirmed);
+        EXPECT_NE(m.dismissal.get()->id, firstId);
+        EXPECT_EQ(m.dismissal.get()->askId, "a");
+        EXPECT_FALSE(m.message.get());
+        done = false;
+        m.undoDismissal([&] { done = true; });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(w.callsOf("undoDismissRequest"), 1u);
     }
-    EXPECT_EQ(m.dismissal.get()->failed, "没能撤销：已经撤销不了了。");
+    // Undo that fails with a code, in Chinese.
+    BoardCommandsWorld w(Json{{"undoDismissRequest", {{"error", "request_not_dismissed"}}}});
+    UILanguage::Override chinese(true);
+    w.model->dismiss("r1");
+    ASSERT_TRUE(w.waitFor([&] { return !w.model->busy.get(); }));
+    ASSERT_TRUE(w.model->dismissal.get());
+    bool done = false;
+    w.model->undoDismissal([&] { done = true; });
+    ASSERT_TRUE(w.waitFor([&] { return done; }));
+    EXPECT_EQ(w.model->dismissal.get()->failed, "没能撤销：已经撤销不了了。");
 }
 
 TEST(BoardCommands, UndoAndEndingTheOffer) {
