@@ -294,6 +294,7 @@ private:
             if (!alive.lock()) return;
             if (got.ok() && got.bytes > *reported) m_u.receivedData(static_cast<uint64_t>(got.bytes - *reported));
             if (!got.ok()) {
+                b::removeTree(buildDir(item));
                 auto e = error(downloadFailed, w("没能下载更新：", "The update couldn't be downloaded: ") + failureWords(got.failure, m_c.chinese) +
                                                    w("。", "."));
                 endSession();
@@ -319,7 +320,8 @@ private:
         auto archive = archivePath(item);
         auto config = m_c;
         Alive alive = m_alive;
-        lp::Queue::global(lp::Qos::utility).async([this, alive, item, unpacked, name, archive, config] {
+        std::string dir = buildDir(item);
+        lp::Queue::global(lp::Qos::utility).async([this, alive, item, unpacked, name, archive, config, dir] {
             std::optional<b::Error> bad;
             b::removeTree(unpacked);
             b::makeDirs(unpacked, 0700, true);
@@ -355,7 +357,8 @@ private:
                     bad = error(notNewer, words(zh, "这个更新不比当前版本新。", "The update is not newer than this version."));
                 else if (!bundleProgram(bundle)) bad = error(bundleMismatch, words(zh, "更新里没有可以启动的程序。", "The update has no program to start."));
             }
-            if (bad) b::removeTree(unpacked);
+            // Nothing of a refused build is kept, its signed archive included: it would be offered at every check.
+            if (bad) b::removeTree(dir);
             lp::Queue::main().async([this, alive, item, bad, bundle] {
                 if (!alive.lock()) return;
                 if (bad) return fail(*bad);

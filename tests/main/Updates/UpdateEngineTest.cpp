@@ -258,11 +258,16 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each row starts from its own files: nothing a row before it installed, cached, chose or left behind.
         records.clear();
         b::removeTree(installed);
         layInstalled();
         b::removeTree(cache);
+        b::removeTree(server->folder() + "/site");
+        b::Defaults("app.test.update-engine").removeAll();
         auto ran = marker + ".ran";
+        b::remove(ran);
+        b::remove(root + "/escape.txt");
         publish({{"archives", {{"a", c.archive}}}, {"items", Json::array({c.item})}}, c.routes);
         VondUpdater u;
         configure(u);
@@ -273,7 +278,7 @@ TEST_F(UpdateEngineTest, EveryBadUpdateIsRefusedAndNothingOfItIsInstalled) {
         EXPECT_FALSE(b::exists(ran)) << "nothing of it ran";
         EXPECT_TRUE(strays().empty());
         EXPECT_FALSE(b::exists(root + "/escape.txt"));
-        EXPECT_FALSE(b::exists(cache + "/300/unpacked/Mirravel Vond.app")) << "nothing refused is kept";
+        EXPECT_FALSE(b::exists(cache + "/300")) << "nothing refused is kept, its archive included";
         EXPECT_EQ(terminations, 0);
     }
 }
