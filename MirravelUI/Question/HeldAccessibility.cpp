@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MirravelUI/Question/QuestionHold.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 
 namespace mv {
@@ -11,8 +12,8 @@ namespace ui = platform::ui;
 std::optional<std::string> HeldAccessibility::value(bool held, std::optional<QuestionDate> until, double now,
                                                     MvLanguage lang) {
     if (!held || !until) return std::nullopt;
-    const double left = std::ceil(*until - now);
-    const std::string n = std::to_string(left >= 1 ? static_cast<long long>(left) : 1LL);
+    // Spoken as shown: bounded, so an endless or far-off window never reads as a wrapped number.
+    const std::string n = std::to_string(QuestionHold::remaining(*until - now));
     return lang.pick(n + " 秒后发送，点按撤回", "Sends in " + n + " sec. Tap to undo");
 }
 

@@ -1,6 +1,9 @@
 // The send-undo countdown over a held control, and the held control's accessibility.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cairo.h>
 
 #include <cstring>
@@ -190,6 +193,11 @@ TEST(HeldAccessibility, ValueAndUndoActionOnlyWhileHeld) {
     EXPECT_EQ(HeldAccessibility::value(true, 10.0, 7.2, MvLanguage::en), "Sends in 3 sec. Tap to undo");
     EXPECT_EQ(HeldAccessibility::value(true, 10.0, 7.2, MvLanguage::zh), "3 秒后发送，点按撤回");
     EXPECT_EQ(HeldAccessibility::value(true, 10.0, 12, MvLanguage::en), "Sends in 1 sec. Tap to undo");
+    // An endless or far-off window is spoken as the view shows it, never as a wrapped number.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(HeldAccessibility::value(true, inf, 7, MvLanguage::en), "Sends in 86400 sec. Tap to undo");
+    EXPECT_EQ(HeldAccessibility::value(true, 1e300, 7, MvLanguage::zh), "86400 秒后发送，点按撤回");
+    EXPECT_EQ(HeldAccessibility::value(true, std::nan(""), 7, MvLanguage::en), "Sends in 1 sec. Tap to undo");
     EXPECT_EQ(HeldAccessibility::value(false, 10.0, 7, MvLanguage::en), std::nullopt);
     EXPECT_EQ(HeldAccessibility::value(true, std::nullopt, 7, MvLanguage::en), std::nullopt);
 
