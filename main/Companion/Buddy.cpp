@@ -139,6 +139,17 @@ void Buddy::place(std::optional<ZuliPackage> next) {
                     return;
                 }
         };
+        // A motion whose clip could not be loaded did not play: its event is not counted as moved, and a
+        // celebration that never showed does not hold back the next one.
+        made->onFailed = [this](ZuliMotion motion, double at) {
+            if (motion == ZuliMotion::done && lastDone == at) lastDone.reset();
+            auto& log = Zuli::log();
+            for (auto it = log.rbegin(); it != log.rend(); ++it)
+                if (it->motion == motion && it->at == at) {
+                    it->moved = false;
+                    return;
+                }
+        };
     }
     stage.set(std::move(made));
     syncStage();

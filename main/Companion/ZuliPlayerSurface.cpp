@@ -29,6 +29,7 @@ ZuliPlayerSurface::Slot::Slot() : player(ak::QueuePlayer::make()) {
 ZuliPlayerSurface::Slot::~Slot() {
     end.cancel();
     ready.cancel();
+    failure.cancel();
     if (looper) looper->disableLooping();
     player->pause();
 }
@@ -36,6 +37,7 @@ ZuliPlayerSurface::Slot::~Slot() {
 void ZuliPlayerSurface::Slot::clear() {
     end.cancel();
     ready.cancel();
+    failure.cancel();
     if (looper) looper->disableLooping();
     looper.reset();
     player->pause();
@@ -63,7 +65,8 @@ ZuliPlayerSurface::~ZuliPlayerSurface() {
     }
 }
 
-void ZuliPlayerSurface::play(const std::string& file, bool loop, double fade, std::function<void()> ended) {
+void ZuliPlayerSurface::play(const std::string& file, bool loop, double fade, std::function<void()> ended,
+                             std::function<void()> failed) {
     uint64_t t = ++token;
     int backIndex = 1 - front;
     Slot& back = *slots[backIndex];
@@ -82,6 +85,18 @@ void ZuliPlayerSurface::play(const std::string& file, bool loop, double fade, st
             },
             item.get());
     }
+    // An undecodable clip posts no end and never shows a frame: whoever asked for it is told, once.
+    if (failed)
+        back.failure = back.player->onFrameChange([weak, t, item = std::weak_ptr<ak::PlayerItem>(item), failed] {
+            auto i = item.lock();
+            if (!i || i->status() != ak::PlayerItem::Status::failed) return;
+            platform::loop::Queue::main().async([weak, t, failed] {
+                auto s = weak.lock();
+                if (!s || s->token != t) return;
+                s->slots[1 - s->front]->failure.cancel();
+                failed();
+            });
+        });
     back.player->play();
     if (back.layer->isReadyForDisplay()) return swap(t, backIndex, fade);
     back.ready = back.layer->observeReadyForDisplay([weak, t, backIndex, fade](bool on) {

@@ -30,6 +30,7 @@ public:
         std::shared_ptr<platform::appkit::PlayerLooper> looper;
         platform::observe::Cancellable end;
         platform::observe::Cancellable ready;
+        platform::observe::Cancellable failure;   // hears the item fail to load
         void clear();
     };
 
@@ -43,7 +44,9 @@ public:
     std::optional<ZuliPackage> package;
     const std::shared_ptr<platform::ui::Layer> root = platform::ui::Layer::make();
 
-    void play(const std::string& file, bool loop, double fade, std::function<void()> ended);
+    // `failed` runs (once, on the main thread) when the clip cannot be loaded: it never swaps in and never ends.
+    void play(const std::string& file, bool loop, double fade, std::function<void()> ended,
+              std::function<void()> failed = {});
     void stop();
     void pauseFront();
     void bind(const std::shared_ptr<ZuliStage>& stage);

@@ -49,14 +49,35 @@ void ZuliStage::show(const std::string& clip, double fade) {
     playing = clip;
     looping = queue.empty() && hubClip() == clip;
     std::weak_ptr<ZuliStage> weak = weak_from_this();
-    s->play(*url, looping, fade, [weak, clip] {
-        auto st = weak.lock();
-        if (st && st->playing == clip && !st->looping && st->ready()) st->next(0.12);
-    });
+    s->play(
+        *url, looping, fade,
+        [weak, clip] {
+            auto st = weak.lock();
+            if (st && st->playing == clip && !st->looping && st->ready()) st->next(0.12);
+        },
+        [weak, clip] {
+            if (auto st = weak.lock()) st->clipFailed(clip);
+        });
     scheduleIdle(clip);
 }
 
+void ZuliStage::clipFailed(const std::string& clip) {
+    if (playing != clip) return;
+    // The motion ends here, uncounted; the stage goes back to its hub, unless the hub's own loop is what failed,
+    // in which case the still pose stays until something else moves her.
+    auto failedMotion = performing;
+    performing.reset();
+    queue.clear();
+    const bool hubFailed = looping || hubClip() == clip;
+    playing.reset();
+    looping = false;
+    if (failedMotion && onFailed) onFailed(failedMotion->motion, failedMotion->at);
+    if (!hubFailed && ready())
+        if (auto h = hubClip()) show(*h, 0.12);
+}
+
 void ZuliStage::next(double fade) {
+    if (queue.empty()) performing.reset();
     if (!queue.empty()) {
         auto clip = queue.front();
         queue.pop_front();
@@ -74,6 +95,7 @@ bool ZuliStage::play(ZuliMotion motion, double now) {
         return false;
     }
     pending.reset();
+    performing = Pending{motion, now};
     queue.assign(lines->begin() + 1, lines->end());
     show(lines->front(), 0.18);
     return true;
@@ -87,12 +109,14 @@ void ZuliStage::reconsider() {
             auto held = *pending;
             queue.assign(lines->begin() + 1, lines->end());
             pending.reset();
+            performing = held;
             show(lines->front(), 0);
             if (onPlayed) onPlayed(held.motion, held.at);
             return;
         }
     }
     pending.reset();
+    performing.reset();
     queue.clear();
     if (auto h = hubClip()) show(*h, 0);
 }
@@ -100,14 +124,20 @@ void ZuliStage::reconsider() {
 void ZuliStage::setMode(const std::string& m) {
     if (m == mode) return;
     mode = m;
-    if (ready() && looping)
+    // A loop shows in the new mode's colours; a stage left with nothing playing (its clip failed) tries again.
+    if (ready() && (looping || !playing))
         if (auto h = hubClip()) show(*h, 0.35);
 }
 
 void ZuliStage::setHub(ZuliHub h) {
     if (h == hub) return;
     hub = h;
-    if (!ready() || !playing) return;
+    if (!ready()) return;
+    if (!playing) {
+        queue.clear();
+        if (auto c = hubClip()) show(*c, 0.12);
+        return;
+    }
     auto c = package.clips.find(*playing);
     std::string from = c == package.clips.end() ? "rest" : c->second.to;
     auto way = ZuliScript::path(package, from, h);
@@ -130,6 +160,7 @@ void ZuliStage::scheduleIdle(const std::string& clip) {
 
 void ZuliStage::stop() {
     ++idleToken;
+    performing.reset();
     playing.reset();
     looping = false;
     queue.clear();

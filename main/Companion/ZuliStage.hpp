@@ -33,6 +33,9 @@ public:
     bool visible = false;   // written by the surface
     bool away = false;      // written by Buddy
     std::function<void(ZuliMotion, double askedAt)> onPlayed;
+    // A motion that started could not be played after all (one of its clips failed to load): it is over, and
+    // whoever counted it as played takes that back.
+    std::function<void(ZuliMotion, double askedAt)> onFailed;
     uint64_t idleToken = 0;
     struct Pending {
         ZuliMotion motion;
@@ -40,6 +43,7 @@ public:
         bool operator==(const Pending&) const = default;
     };
     std::optional<Pending> pending;
+    std::optional<Pending> performing;   // the motion whose clips play now
 
     // Run when a clip's file is gone from disk (the updater opens the installed package again).
     static std::function<void()>& onMissing();
@@ -58,6 +62,7 @@ private:
     explicit ZuliStage(ZuliPackage p) : package(std::move(p)) {}
     void show(const std::string& clip, double fade);
     void next(double fade);
+    void clipFailed(const std::string& clip);
     void scheduleIdle(const std::string& clip);
     std::optional<std::string> hubClip() const;
 };

@@ -198,6 +198,20 @@ TEST_F(BuddyTest, AHeldMotionReplayedLaterMarksItsEvent) {
     EXPECT_TRUE(mv::Zuli::log().back().moved);
 }
 
+TEST_F(BuddyTest, AMotionWhoseClipFailsIsNotCountedAsPlayed) {
+    onStage();
+    platform::appkit::media::testing::holdLoads(true);
+    double t = clock.now();
+    ASSERT_TRUE(buddy.perform(ZuliMotion::done, "x", t));
+    mv::Zuli::append({t, "done:x", std::string("line"), ZuliMotion::done, true});
+    platform::appkit::media::testing::fail(*platform::appkit::media::testing::items().back());
+    clock.advance(0);
+    platform::appkit::media::testing::holdLoads(false);
+    EXPECT_FALSE(mv::Zuli::log().back().moved);
+    EXPECT_FALSE(buddy.lastDone) << "a celebration that never showed holds back no other";
+    EXPECT_TRUE(buddy.perform(ZuliMotion::done, "y", t + 1));
+}
+
 TEST_F(BuddyTest, TheSamePackageKeepsItsStageAnotherOrNoneReplacesIt) {
     load();
     EXPECT_FALSE(buddy.stage.get()) << "nothing opened: stills";

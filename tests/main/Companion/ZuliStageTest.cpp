@@ -286,12 +286,69 @@ TEST_F(ZuliStageTest, AZeroFadeSwapsAtOnceAndAFailedClipNeverSwapsIn) {
     bound();
     for (auto& s : surface->slots) EXPECT_TRUE(s->layer->animationKeys().empty()) << "the first loop showed without a fade";
     EXPECT_EQ(surface->slots[surface->front]->layer->model().opacity, 1);
+    std::vector<std::pair<ZuliMotion, double>> failed;
+    stage->onFailed = [&](ZuliMotion m, double at) { failed.push_back({m, at}); };
     media::holdLoads(true);
-    stage->play(ZuliMotion::done, now());
+    const double asked = now();
+    stage->play(ZuliMotion::done, asked);
+    media::fail(*media::items().back());
+    clock.advance(0);
+    EXPECT_EQ(front(), "rest") << "the old clip stays in front";
+    EXPECT_EQ(failed, (std::vector<std::pair<ZuliMotion, double>>{{ZuliMotion::done, asked}})) << "the motion is over, uncounted";
+    EXPECT_TRUE(stage->queue.empty()) << "its way back is dropped with it";
+    EXPECT_EQ(stage->playing, std::optional<std::string>("rest")) << "the stage moves on to its hub";
+    media::ready(*media::items().back());
+    clock.advance(0);
+    EXPECT_TRUE(stage->looping);
+    EXPECT_EQ(front(), "rest");
+}
+
+TEST_F(ZuliStageTest, AFailedClipLaterInAMotionOrOfAHubEndsItAndAHubOrModeChangeMovesOn) {
+    bound();
+    std::vector<ZuliMotion> failed;
+    stage->onFailed = [&](ZuliMotion m, double) { failed.push_back(m); };
+    // The motion's first clip plays; its way back fails: the motion ends there, back to the hub.
+    ASSERT_TRUE(stage->play(ZuliMotion::done, now()));   // celebrate, then work-rest
+    clock.advance(0);
+    ASSERT_EQ(front(), "celebrate");
+    media::holdLoads(true);
+    clock.advance(1.2);
+    media::fail(*media::items().back());
+    clock.advance(0);
+    EXPECT_EQ(failed, std::vector<ZuliMotion>{ZuliMotion::done});
+    EXPECT_EQ(stage->playing, std::optional<std::string>("rest"));
+    media::ready(*media::items().back());
+    clock.advance(0);
+    EXPECT_EQ(front(), "rest");
+
+    // The new hub's own loop fails: no retry without end (the still pose shows), and nothing is counted.
+    stage->setHub(ZuliHub::doze);   // rest-work, work-doze, then the doze loop
+    for (int i = 0; i < 2; ++i) {
+        for (auto& item : media::items())
+            if (item->status() == platform::appkit::PlayerItem::Status::unknown) media::ready(*item);
+        clock.advance(0);
+        clock.advance(1);
+        clock.advance(0);
+    }
+    ASSERT_EQ(stage->playing, std::optional<std::string>("doze"));
+    const size_t made = media::items().size();
     media::fail(*media::items().back());
     clock.advance(5);
-    EXPECT_EQ(front(), "rest") << "the old clip stays in front";
-    EXPECT_EQ(stage->playing, std::optional<std::string>("celebrate")) << "and the stage waits for the next event";
+    EXPECT_FALSE(stage->playing);
+    EXPECT_EQ(media::items().size(), made) << "the failing loop is not loaded again and again";
+    EXPECT_EQ(failed.size(), 1u);
+    // A hub change or a mode change moves her on again.
+    stage->setHub(ZuliHub::rest);
+    EXPECT_EQ(stage->playing, std::optional<std::string>("rest"));
+    media::fail(*media::items().back());
+    clock.advance(0);
+    EXPECT_FALSE(stage->playing);
+    stage->setMode("wild");
+    EXPECT_EQ(stage->playing, std::optional<std::string>("rest"));
+    media::ready(*media::items().back());
+    clock.advance(0);
+    EXPECT_EQ(front(), "rest-wild");
+    media::holdLoads(false);
 }
 
 TEST_F(ZuliStageTest, AClipGoneFromDiskAsksForTheInstalledPackageAgain) {
