@@ -1,5 +1,7 @@
 #include "main/Companion/ZuliPackage.hpp"
 
+#include <cmath>
+
 #include <set>
 
 #include "platform/appkit/Image.hpp"
@@ -175,9 +177,12 @@ std::optional<ZuliPackage> ZuliPackage::load(const std::string& root, bool requi
         bool allNumbers = true;
         for (auto it = cell->begin(); it != cell->end(); ++it) allNumbers = allNumbers && b::number(it.value());
         if (allNumbers) {
-            width = b::number(*cell, "width").value_or(321);
-            height = b::number(*cell, "height").value_or(250);
-            render = b::number(*cell, "render").value_or(2);
+            double w = b::number(*cell, "width").value_or(321), h = b::number(*cell, "height").value_or(250),
+                   r = b::number(*cell, "render").value_or(2);
+            // Only a frame a video can have: each number positive and the frame's sides finite and bounded
+            // (0 or 1e308 would leave the moving layer with no size, or no number, to lay out).
+            auto side = [](double v) { return std::isfinite(v) && v > 0 && v <= kMaxFrameSide; };
+            if (w > 0 && h > 0 && r > 0 && side(w * r) && side(h * r)) width = w, height = h, render = r;
         }
     }
     p.frame = {width * render, height * render};
@@ -186,7 +191,11 @@ std::optional<ZuliPackage> ZuliPackage::load(const std::string& root, bool requi
     if (semantics) {
         if (const Json* fig = b::array(*semantics, "figure"); fig && fig->size() == 4) {
             auto x0 = b::number((*fig)[0]), y0 = b::number((*fig)[1]), x1 = b::number((*fig)[2]), y1 = b::number((*fig)[3]);
-            if (x0 && y0 && x1 && y1 && *x1 > *x0 && *y1 > *y0) box = ZuliRect{*x0, *y0, *x1 - *x0, *y1 - *y0};
+            // The figure lies inside the video's frame, with some size to it.
+            auto inside = [](std::optional<double> v, double most) { return v && std::isfinite(*v) && *v >= 0 && *v <= most; };
+            if (inside(x0, p.frame.width) && inside(x1, p.frame.width) && inside(y0, p.frame.height) &&
+                inside(y1, p.frame.height) && *x1 > *x0 && *y1 > *y0)
+                box = ZuliRect{*x0, *y0, *x1 - *x0, *y1 - *y0};
         }
     }
     if (!box) {

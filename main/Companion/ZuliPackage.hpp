@@ -30,6 +30,8 @@ struct ZuliRect {
 };
 
 struct ZuliPackage {
+    // The largest side, in pixels, a package's video frame may have.
+    static constexpr double kMaxFrameSide = 16384;
     struct Clip {
         std::string name, from, to;
         double seconds = 5;

@@ -97,6 +97,21 @@ TEST_F(ZuliPackageTest, ClipsTransitionsMotionsAndFrames) {
     EXPECT_EQ(p->figure, (mv::ZuliRect{0, 0, 900, 600})) << "no box and no image: the whole frame";
     m["cell"] = {{"width", "wide"}};
     EXPECT_EQ(load(m, false)->frame, (mv::ZuliSize{642, 500}));
+    // Numbers no video frame has fall back to the defaults, whole.
+    for (const auto& cell : {json{{"width", 0}, {"height", 200}, {"render", 3}}, json{{"width", 1e308}, {"height", 200}, {"render", 3}},
+                             json{{"width", 300}, {"height", -200}, {"render", 3}}, json{{"width", 300}, {"height", 200}, {"render", 0}},
+                             json{{"width", 300}, {"height", 200}, {"render", 1e200}}, json{{"width", 20000}, {"height", 200}, {"render", 1}}}) {
+        m["cell"] = cell;
+        auto f = load(m, false);
+        ASSERT_TRUE(f) << cell.dump();
+        EXPECT_EQ(f->frame, (mv::ZuliSize{642, 500})) << cell.dump();
+        EXPECT_EQ(f->figure, (mv::ZuliRect{0, 0, 642, 500})) << cell.dump();
+    }
+    m.erase("cell");
+    for (const auto& box : {json{0, 0, 1e308, 80}, json{-1e308, 0, 1e308, 80}, json{0, 0, 700, 80}, json{-5, 0, 50, 80}}) {
+        m["semantics"] = {{"hub", {{"rest", "rest"}, {"work", "work"}, {"doze", "doze"}}}, {"figure", box}};
+        EXPECT_EQ(load(m, false)->figure, (mv::ZuliRect{0, 0, 642, 500})) << box.dump();
+    }
 
     m["semantics"] = {{"hub", {{"rest", "rest"}, {"work", "work"}, {"doze", "doze"}}},
                       {"between", {{"rest>doze", "rw"}}}, {"figure", {10, 20, 10, 80}}};
