@@ -134,6 +134,16 @@ const std::vector<int>& watchedTypes() {
     return t;
 }
 
+// What the cover holds back: every input event a person or a program can make.
+const std::vector<int>& coveredTypes() {
+    namespace t = d::eventType;
+    static const std::vector<int> all = {t::leftMouseDown,  t::leftMouseUp,      t::rightMouseDown,    t::rightMouseUp,
+                                         t::mouseMoved,     t::leftMouseDragged, t::rightMouseDragged, t::keyDown,
+                                         t::keyUp,          t::flagsChanged,     t::scrollWheel,       t::otherMouseDown,
+                                         t::otherMouseUp,   t::otherMouseDragged};
+    return all;
+}
+
 [[noreturn]] void desktopLost() { fail("the desktop cannot be reached: it went away"); }
 
 }  // namespace
@@ -421,11 +431,11 @@ void lockGuardCommand() {
     }
     guard().shownSeconds = seconds;
     std::string why;
-    guard().tap = desk.createEventTap(
-        {d::eventType::leftMouseDown, d::eventType::rightMouseDown, d::eventType::otherMouseDown, d::eventType::mouseMoved,
-         d::eventType::keyDown, d::eventType::scrollWheel},
-        true, [](const Json& entry) { mainQueue().post([entry] { guardEvent(entry); }); },
-        [] { mainQueue().post([] { desktopLost(); }); }, &why);
+    // Every kind of input, the person's and posted alike: only events carrying our own tag pass the cover.
+    std::optional<int64_t> passTag;
+    if (st.ownEventTag) passTag = static_cast<int64_t>(*st.ownEventTag);
+    guard().tap = desk.createEventTap(coveredTypes(), true, [](const Json& entry) { mainQueue().post([entry] { guardEvent(entry); }); },
+                                      [] { mainQueue().post([] { desktopLost(); }); }, &why, passTag);
     if (!guard().tap) fail("cannot watch for the user's return: accessibility permission is missing");
     // Asked to quit (the person logs out, another program asks): the Mac is locked on the way out.
     guard().quitRequests = desk.subscribe(

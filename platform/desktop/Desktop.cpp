@@ -777,7 +777,7 @@ public:
 
     std::unique_ptr<Subscription> createEventTap(const std::vector<int>& types, bool active,
                                                  std::function<void(const Json&)> onEvent, std::function<void()> onLost,
-                                                 std::string* error) override {
+                                                 std::string* error, std::optional<int64_t> passTag) override {
         // Listening first, then the tap, so nothing between the two is missed.
         std::set<int> wanted(types.begin(), types.end());
         auto sub = subscribe({"input", "personInput", "clock", "tapDisabled"},
@@ -791,7 +791,9 @@ public:
                                  onEvent(entry);
                              },
                              std::move(onLost));
-        if (!call("tap.create", Json{{"types", types}, {"active", active}}, error)) return nullptr;
+        Json args{{"types", types}, {"active", active}};
+        if (passTag) args["passTag"] = *passTag;
+        if (!call("tap.create", args, error)) return nullptr;
         return sub;
     }
 

@@ -177,6 +177,8 @@ constexpr int keyUp = 11;
 constexpr int flagsChanged = 12;
 constexpr int scrollWheel = 22;
 constexpr int otherMouseDown = 25;
+constexpr int otherMouseUp = 26;
+constexpr int otherMouseDragged = 27;
 }  // namespace eventType
 
 struct InputEvent {
@@ -442,11 +444,13 @@ public:
 
     // An event tap: every input event of the given types as it happens (the person's and posted ones, with their
     // fields), on a reader thread of its own, as the log entries "input" and "personInput"; "clock" entries when
-    // a manual clock moves. An active tap keeps the person's input from reaching the applications while it lives.
+    // a manual clock moves. An active tap keeps the person's input, and posted input of its types, from reaching
+    // the applications while it lives; posted input marked with passTag (field 42) passes it.
     // Refused (none, with a reason) without accessibility permission.
     virtual std::unique_ptr<Subscription> createEventTap(const std::vector<int>& types, bool active,
                                                          std::function<void(const Json& entry)> onEvent,
-                                                         std::function<void()> onLost, std::string* error) = 0;
+                                                         std::function<void()> onLost, std::string* error,
+                                                         std::optional<int64_t> passTag = std::nullopt) = 0;
 
     // Anything else by operation name (test drivers, later additions). Answers the result, or none on error.
     virtual std::optional<Json> call(std::string_view op, const Json& args, std::string* error = nullptr) = 0;

@@ -1237,7 +1237,13 @@ Json World::handleChecked(const Json& request, const Caller& c) {
         if (b::has(event, "unicode") && !b::str(event, "unicode")) return err("input.post: event.unicode must be a text");
         bool keyDown = b::boolean(event, "keyDown").value_or(true);
         if (route == "private" && !has("SLEventPostToPid")) return ok(false);
-        record(c, "input", Json{{"route", route}, {"pid", route == "hid" ? 0 : pid}, {"event", event}});
+        // An active tap (the lock guard's cover) holds back every posted event but its own marked ones, on
+        // every route: the poster is not told, as a window server does not tell it.
+        const bool swallowed = postedInputSwallowed(event);
+        Json details = Json{{"route", route}, {"pid", route == "hid" ? 0 : pid}, {"event", event}};
+        if (swallowed) details["swallowed"] = true;
+        record(c, "input", details);
+        if (swallowed) return ok(true);
         // Test driver: the screen locks by itself after this many posted events.
         if (auto after = b::strictInt(m_world, "lockAfterInputs"); after && ++m_inputs == *after) {
             if (!m_world.contains("session") || !m_world["session"].is_object()) m_world["session"] = Json::object();

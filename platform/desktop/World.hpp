@@ -271,6 +271,7 @@ private:
     struct Tap {
         bool active = false;
         std::set<int64_t> types;
+        std::optional<int64_t> passTag;   // an active tap lets posted input carrying this mark (field 42) pass
     };
     std::map<uint64_t, Tap> m_taps;  // by connection
     struct Assertion {
@@ -320,9 +321,9 @@ private:
     std::optional<int64_t> m_pressWindow;
     std::optional<std::pair<double, double>> m_titleDrag;
     std::optional<Json> personInput(const Json& args, const Caller& c);
-    std::optional<int64_t> windowAt(double x, double y);
-    std::optional<Json> findLabelled(const std::string& label);
     bool personInputSwallowed(int64_t type) const;
+    // Posted input an active tap holds back: of a type it takes, without that tap's own mark.
+    bool postedInputSwallowed(const Json& event) const;
     // Test drivers: processes the desktop started (stand-ins for other processes), ended and reaped at once
     // when a log entry of the given kind is made, so the end is complete before the request is answered.
     std::map<int32_t, std::string> m_children;  // pid -> kind of entry that ends it ("" = never)

@@ -160,6 +160,19 @@ bool World::personInputSwallowed(int64_t type) const {
     return false;
 }
 
+bool World::postedInputSwallowed(const Json& event) const {
+    const auto type = b::strictInt(event, "type");
+    std::optional<int64_t> mark;
+    if (const Json* fields = b::array(event, "fields"))
+        for (const auto& f : *fields)
+            if (f.is_array() && f.size() == 2 && b::strictInt(f[0]) == 42) mark = b::strictInt(f[1]);
+    for (const auto& [connection, tap] : m_taps) {
+        if (!tap.active || !type || !tap.types.count(*type)) continue;
+        if (!tap.passTag || !mark || *mark != *tap.passTag) return true;
+    }
+    return false;
+}
+
 void World::disconnected(const Caller& c) {
     if (Json* ws = m_world.contains("windows") ? &m_world["windows"] : nullptr; ws && ws->is_array()) {
         Json kept = Json::array();
@@ -370,6 +383,10 @@ std::optional<Json> World::handleScreens(const std::string& o, const Json& args,
         if (!trusted(c, "accessibility")) return errResult("accessibility permission is missing");
         Tap tap;
         tap.active = b::boolean(args, "active").value_or(false);
+        if (b::has(args, "passTag")) {
+            tap.passTag = b::strictInt(args, "passTag");
+            if (!tap.passTag) return errResult("tap.create: passTag must be an integer");
+        }
         if (const Json* types = b::array(args, "types")) {
             for (const auto& t : *types) {
                 if (auto v = b::strictInt(t)) tap.types.insert(*v);

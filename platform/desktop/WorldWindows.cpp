@@ -471,7 +471,7 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
     const Json* event = b::object(args, "event");
     if (!event) return winErr("person.input: event must be an object");
     auto type = b::strictInt(*event, "type");
-    static const std::set<int64_t> known = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 22};
+    static const std::set<int64_t> known = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 22, 25, 26, 27};
     if (!type || !known.count(*type)) return winErr("person.input: event.type must be a pointer, key or scroll event");
     std::optional<std::pair<double, double>> at;
     if (const Json* loc = b::nonNull(*event, "location")) {
@@ -516,7 +516,7 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
     };
     Json answer = Json::object();
 
-    if (*type == 1 || *type == 3) {   // a press
+    if (*type == 1 || *type == 3 || *type == 25) {   // a press
         m_titleDrag.reset();
         m_pressWindow = windowAt(at->first, at->second);
         if (!m_pressWindow) {
@@ -554,7 +554,7 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
             toClient(before, std::nullopt, Json{{"kind", "deactivate"}});
         return winOk(answer);
     }
-    if (*type == 2 || *type == 4 || *type == 6 || *type == 7) {   // what follows a press goes where it went
+    if (*type == 2 || *type == 4 || *type == 6 || *type == 7 || *type == 26 || *type == 27) {   // what follows a press goes where it went
         const Json* w = m_pressWindow ? windowRecordOf(*m_pressWindow) : nullptr;
         if (w) {
             answer["window"] = *m_pressWindow;
@@ -574,7 +574,7 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
         } else {
             answer["window"] = nullptr;
         }
-        if (*type == 2 || *type == 4) {
+        if (*type == 2 || *type == 4 || *type == 26) {
             m_pressWindow.reset();
             m_titleDrag.reset();
         }

@@ -365,6 +365,64 @@ TEST_F(AwayGuardTest, TheCoverLetsOnlyInputWithItsOwnTagPass) {
     g->shutdown();
 }
 
+// While the cover is up, what another program posts reaches nothing: the terminal in front never gets it, on
+// any route, and the cover hears it and locks; the kernel's input, carrying the cover's tag, is typed.
+TEST_F(AwayGuardTest, TheCoverHoldsBackInputOtherProgramsPost) {
+    auto typed = [&] { return world.desk.call("test.value", Json{{"pid", 700}, {"id", "prompt"}, {"attribute", "AXValue"}}); };
+    auto post = [&](const std::string& route, std::optional<std::string> tag, const std::string& text) {
+        Json e{{"type", 10}, {"keyCode", 0}, {"unicode", text}};
+        if (tag) e["fields"] = Json::array({Json::array({42, std::stoll(*tag)})});
+        world.desk.call("input.post", Json{{"route", route}, {"pid", 700}, {"event", e}});
+    };
+    for (const std::string route : {"hid", "public", "private"}) {
+        SCOPED_TRACE(route);
+        auto g = started();
+        ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+        ASSERT_TRUE(covered(*g));
+        world.deskAdvance(2);
+        const std::string before = typed().get<std::string>();
+        post(route, g->eventTag(), "ls ");
+        EXPECT_EQ(typed(), before + "ls ") << "the kernel's own input";
+        advance(2);
+        EXPECT_EQ(g->state.get(), AwayGuard::State::covered);
+        post(route, std::nullopt, "rm -rf ~\n");
+        EXPECT_EQ(typed(), before + "ls ") << "another program's input";
+        ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+        world.lockSession(false);
+        g->shutdown();
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));
+    }
+}
+
+// Every kind of the person's input is the person's return: a key let go, a modifier, a button let go, a drag.
+TEST_F(AwayGuardTest, EveryKindOfInputEndsTheCover) {
+    struct Case {
+        const char* name;
+        Json event;
+    } cases[] = {
+        {"a key let go", Json{{"type", 11}, {"keyCode", 0}}},
+        {"a modifier", Json{{"type", 12}, {"flags", 1 << 17}}},
+        {"the left button let go", Json{{"type", 2}, {"location", {{"x", 300}, {"y", 300}}}}},
+        {"a right drag", Json{{"type", 7}, {"location", {{"x", 300}, {"y", 300}}}}},
+        {"the middle button let go", Json{{"type", 26}, {"location", {{"x", 300}, {"y", 300}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = started();
+        ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+        ASSERT_TRUE(covered(*g));
+        world.deskAdvance(2);
+        world.person(c.event);
+        ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+        EXPECT_TRUE(world.deskLocked());
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
+        world.lockSession(false);
+        g->shutdown();
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));
+    }
+}
+
 TEST_F(AwayGuardTest, AFailedWatchLaunchIsRetriedWithBackOff) {
     std::string driver = world.peers.path("pkgs/tovask/.build/handrel");
     ::unlink(driver.c_str());

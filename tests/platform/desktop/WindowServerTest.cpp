@@ -14,10 +14,13 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <tuple>
+#include <functional>
 
 #include "platform/base/Base64.hpp"
 #include "platform/base/Env.hpp"
 #include "platform/base/Files.hpp"
+#include "platform/desktop/KeyCodes.hpp"
 #include "platform/desktop/PackedPixels.hpp"
 #include "platform/desktop/World.hpp"
 #include "platform/desktop/draw/ScreenDrawing.hpp"
@@ -429,6 +432,56 @@ TEST(WindowServer, APersonsInputGoesToTheWindowUnderThePoint) {
     EXPECT_EQ(s.call(s.other, "person.input", Json{{"event", {{"type", 1}, {"location", {{"x", 200}, {"y", 200}}}}}})["result"]["swallowed"], true);
     EXPECT_EQ(s.entries("windowEvent").size(), before);
     EXPECT_EQ(s.entries("personInput").back()["swallowed"], true);
+}
+
+// An active tap (the cover) holds back the person's input and every posted event of its types on every route,
+// but for posted ones carrying its own mark; a passive tap holds back nothing.
+TEST(WindowServer, AnActiveTapLetsOnlyPostedInputWithItsOwnMarkPass) {
+    Served s;
+    s.call(s.other, "test.app", Json{{"pid", 401}, {"focusedElement", "field"}});
+    auto typed = [&] { return s.call(s.other, "test.value", Json{{"pid", 401}, {"id", "field"}, {"attribute", "AXValue"}})["result"]; };
+    auto post = [&](const std::string& route, const Json& fields, const std::string& text) {
+        Json e{{"type", 10}, {"keyCode", 0}, {"unicode", text}};
+        if (!fields.is_null()) e["fields"] = fields;
+        return s.call(s.other, "input.post", Json{{"route", route}, {"pid", 401}, {"event", e}});
+    };
+    EXPECT_EQ(s.call(s.other, "tap.create", Json{{"types", Json::array({10})}, {"active", false}})["ok"], true);
+    post("hid", Json(), "a");
+    EXPECT_EQ(typed(), "a") << "a passive tap only listens";
+    EXPECT_EQ(s.call(s.other, "tap.create", Json{{"types", Json::array({10})}, {"active", true}, {"passTag", "77"}})["ok"], false);
+    ASSERT_EQ(s.call(s.other, "tap.create", Json{{"types", Json::array({1, 10})}, {"active", true}, {"passTag", 77}})["ok"], true);
+    struct Case {
+        const char* name;
+        std::string route;
+        Json fields;
+        bool passes;
+    } cases[] = {
+        {"unmarked, to the front", "hid", Json(), false},
+        {"unmarked, to a process", "public", Json(), false},
+        {"unmarked, privately", "private", Json(), false},
+        {"another mark", "hid", Json::array({Json::array({42, 76})}), false},
+        {"the mark in another field", "hid", Json::array({Json::array({41, 77})}), false},
+        {"its own mark, to the front", "hid", Json::array({Json::array({42, 77})}), true},
+        {"its own mark, privately", "private", Json::array({Json::array({40, 401}), Json::array({42, 77})}), true},
+    };
+    std::string expected = "a";
+    for (const auto& c : cases) {
+        EXPECT_EQ(post(c.route, c.fields, "x")["ok"], true) << c.name << ": the poster is not told";
+        if (c.passes) expected += "x";
+        EXPECT_EQ(typed(), expected) << c.name;
+        EXPECT_EQ(s.entries("input").back().contains("swallowed"), !c.passes) << c.name;
+    }
+    // A type the tap does not take passes; a person's own keys never carry its mark.
+    s.call(s.other, "input.post", Json{{"route", "hid"}, {"event", {{"type", 11}, {"keyCode", 0}}}});
+    EXPECT_FALSE(s.entries("input").back().contains("swallowed"));
+    auto person = s.call(s.other, "person.input", Json{{"event", {{"type", 10}, {"key", "a"}, {"unicode", "y"},
+                                                                   {"fields", Json::array({Json::array({42, 77})})}}}});
+    EXPECT_EQ(person["result"]["swallowed"], true);
+    EXPECT_EQ(typed(), expected);
+    // The tap gone with its connection, posted input reaches the terminal again.
+    s.world.disconnected(s.other);
+    post("hid", Json(), "z");
+    EXPECT_EQ(typed(), expected + "z");
 }
 
 // The element with a label, found where a person would see it: not one a window in front covers.
