@@ -16,7 +16,22 @@ std::vector<HotKeyEntry>& hotKeys() {
     return *e;
 }
 uint64_t g_nextHotKey = 1;
+std::function<void()>& observer() {
+    static auto* o = new std::function<void()>();
+    return *o;
+}
+void changed() {
+    if (auto& o = observer()) o();
+}
 }  // namespace
+
+std::vector<std::pair<uint32_t, uint32_t>> HotKey::combinations() {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& e : hotKeys()) out.emplace_back(e.keyCode, e.modifiers);
+    return out;
+}
+
+void HotKey::setObserver(std::function<void()> onChange) { observer() = std::move(onChange); }
 
 std::optional<HotKey> HotKey::registerHotKey(uint32_t keyCode, uint32_t modifiers, HotKeyID id, Handler handler,
                                              int32_t* status) {
@@ -27,7 +42,9 @@ std::optional<HotKey> HotKey::registerHotKey(uint32_t keyCode, uint32_t modifier
         }
     hotKeys().push_back({g_nextHotKey, keyCode, modifiers, id, std::move(handler)});
     if (status) *status = 0;
-    return HotKey(g_nextHotKey++);
+    HotKey made(g_nextHotKey++);
+    changed();
+    return made;
 }
 
 HotKey& HotKey::operator=(HotKey&& o) noexcept {
@@ -48,6 +65,7 @@ void HotKey::unregister() {
             break;
         }
     m_reg = 0;
+    changed();
 }
 
 int32_t HotKey::press(uint32_t keyCode, uint32_t modifiers) {
@@ -62,6 +80,7 @@ size_t HotKey::count() { return hotKeys().size(); }
 void HotKey::removeAllForTesting() {
     auto gone = std::move(hotKeys());   // destroyed outside the registry: a handler may own a hot key
     hotKeys().clear();
+    changed();
 }
 
 }  // namespace platform::appkit

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::appkit {
 
@@ -39,6 +41,11 @@ public:
     // The platform's dispatch of a pressed combination: the handler's answer, or eventNotHandledErr.
     static int32_t press(uint32_t keyCode, uint32_t modifiers);
     static size_t count();
+    // The combinations held, as (key code, modifiers), in the order they were registered: the desktop is told
+    // them, and delivers their presses whatever application is in front.
+    static std::vector<std::pair<uint32_t, uint32_t>> combinations();
+    // Called (on the registering thread) after every registration and removal; one observer, not reset by tests.
+    static void setObserver(std::function<void()> onChange);
     // The test driver's reset: every registration is forgotten (handles of them no longer remove anything).
     static void removeAllForTesting();
 

@@ -16,6 +16,7 @@
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/EventRoute.hpp"
+#include "platform/appkit/HotKey.hpp"
 #include "platform/appkit/LayerView.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Screen.hpp"
@@ -675,6 +676,8 @@ void WindowServer::start(dk::Desktop* desktop) {
         m->desk = m->own.get();
         m->guard([&] { m->input = m->desk->subscribe({"windowEvent"}, onEntry); });
     }
+    // The one server of the application tells its desktop of each change of the hot keys at once.
+    if (this == &shared()) HotKey::setObserver([this] { setNeedsCommit(); });
     // Plain members (a level, a title, a status item's title) change without a word: looked at once a second.
     m->poll = loop::Timer::repeating(1.0, loop::TimerModes::common, [this] { commit(); });
     setNeedsCommit();
@@ -683,6 +686,7 @@ void WindowServer::start(dk::Desktop* desktop) {
 void WindowServer::stop() {
     if (!m->running) return;
     m->running = false;
+    if (this == &shared()) HotKey::setObserver({});
     m->poll.invalidate();
     m->animation.invalidate();
     if (m->threaded) {
@@ -964,6 +968,10 @@ void WindowServer::commit() {
                       {"policy", app.activationPolicy() == ActivationPolicy::regular ? "regular"
                                  : app.activationPolicy() == ActivationPolicy::accessory ? "accessory" : "prohibited"},
                       {"active", app.isActive()}, {"menuTitles", titles}};
+    // Its hot keys: the desktop hands their presses to it, whatever application is in front.
+    Json keys = Json::array();
+    for (const auto& [code, mods] : HotKey::combinations()) keys.push_back(Json::array({code, mods}));
+    state["hotKeys"] = std::move(keys);
     if (state != m->app) {
         mail.app = state;
         m->app = state;
@@ -1018,6 +1026,12 @@ void WindowServer::handleInput(const Json& entry) {
     auto& app = Application::shared();
     if (kind == "deactivate") {   // the person went to another application
         app.deactivate();
+        return;
+    }
+    if (kind == "hotKey") {   // one of our hot keys, pressed wherever the person was
+        auto code = b::strictInt(*event, "keyCode"), mods = b::strictInt(*event, "modifiers");
+        if (code && mods && *code >= 0 && *code <= 0xffff && *mods >= 0 && *mods <= 0xffff)
+            HotKey::press(uint32_t(*code), uint32_t(*mods));
         return;
     }
     Point at;

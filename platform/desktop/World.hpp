@@ -50,7 +50,8 @@
 // person's switch in that list. The window shows the list with each switch as the store holds it.
 // Windows of one's own (WorldWindows.cpp): windows.create, windows.shape, windows.draw (the picture's regions,
 // LZ4 or deflated), windows.restack, windows.close; app.announce (an application of a process: its name, menus' titles,
-// whether it is active, and its windows' accessibility elements as its tree); screen.picture (the screen as a
+// whether it is active, its hot keys as [key code, modifiers] pairs, and its windows' accessibility elements as
+// its tree); screen.picture (the screen as a
 // person sees it, a PNG); person.input (a person's pointer or key, routed to the window under the point or the
 // application that takes the keys: a process's windows get "windowEvent" entries addressed to it by "toPid") and
 // person.find (the visible element with an accessibility label).
@@ -321,6 +322,18 @@ private:
     std::optional<int64_t> m_pressWindow;
     std::optional<std::pair<double, double>> m_titleDrag;
     std::optional<Json> personInput(const Json& args, const Caller& c);
+    // Hot keys the applications announced, in the order they were first held: a press of one goes to the
+    // first holder whatever application is in front; a second holder has it once the first lets it go.
+    struct HotKeyHold {
+        uint64_t connection = 0;
+        int32_t pid = 0;
+        int64_t keyCode = 0, modifiers = 0;
+    };
+    std::vector<HotKeyHold> m_hotKeys;
+    std::optional<int64_t> m_hotKeyDown;   // the key of a hot key pressed: its release goes nowhere either
+    std::optional<std::string> holdHotKeys(const Json& keys, const Caller& c);
+    std::optional<int64_t> windowAt(double x, double y);
+    std::optional<Json> findLabelled(const std::string& label);
     bool personInputSwallowed(int64_t type) const;
     // Posted input an active tap holds back: of a type it takes, without that tap's own mark.
     bool postedInputSwallowed(const Json& event) const;

@@ -206,6 +206,8 @@ void World::disconnected(const Caller& c) {
         }
     }
     if (m_taps.erase(c.connection)) record(c, "tapRemove", Json::object());
+    m_hotKeys.erase(std::remove_if(m_hotKeys.begin(), m_hotKeys.end(), [&](const HotKeyHold& h) { return h.connection == c.connection; }),
+                    m_hotKeys.end());
     if (m_services.erase(c.connection)) record(c, "servicesRegister", Json{{"messages", Json::array()}});
     for (auto it = m_assertions.begin(); it != m_assertions.end();) {
         if (it->connection == c.connection) {

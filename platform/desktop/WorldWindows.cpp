@@ -588,6 +588,30 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
         answer["window"] = number ? Json(*number) : Json();
         return winOk(answer);
     }
+    // A hot key goes to the application that holds it, wherever the keys would go; so does its release.
+    if (*type == 10 || *type == 11) {
+        int64_t code = b::strictInt(*event, "keyCode").value_or(-1);
+        if (code < 0)
+            if (auto name = b::str(*event, "key")) code = keyCodeOf(*name);
+        const uint64_t flags = uint64_t(b::strictInt(*event, "flags").value_or(0));
+        const int64_t mods = ((flags >> 20) & 1 ? 0x100 : 0) | ((flags >> 17) & 1 ? 0x200 : 0) |
+                             ((flags >> 19) & 1 ? 0x800 : 0) | ((flags >> 18) & 1 ? 0x1000 : 0);
+        const HotKeyHold* holder = nullptr;
+        for (const auto& h : m_hotKeys)
+            if (h.keyCode == code && h.modifiers == mods) {
+                holder = &h;
+                break;
+            }
+        if (*type == 10 && holder) {
+            m_hotKeyDown = code;
+            toClient(holder->pid, std::nullopt, Json{{"kind", "hotKey"}, {"keyCode", code}, {"modifiers", mods}});
+            return winOk(Json{{"to", holder->pid}, {"hotKey", true}});
+        }
+        if (*type == 11 && m_hotKeyDown == code) {
+            m_hotKeyDown.reset();
+            return winOk(Json{{"to", holder ? Json(holder->pid) : Json()}, {"hotKey", true}});
+        }
+    }
     // Keys: to the application of the last press while it is still there, else the front one.
     int32_t to = m_keyFocus && app(m_keyFocus) ? m_keyFocus : static_cast<int32_t>(b::strictInt(m_world, "front").value_or(0));
     App* target = app(to);
@@ -605,6 +629,38 @@ std::optional<Json> World::personInput(const Json& args, const Caller& c) {
         deliverKey(*target, e, c);
     }
     return winOk(answer);
+}
+
+std::optional<std::string> World::holdHotKeys(const Json& keys, const Caller& c) {
+    if (!keys.is_array() || keys.size() > 64) return "hotKeys must be a list of at most 64 keys";
+    std::vector<std::pair<int64_t, int64_t>> wanted;
+    for (const auto& k : keys) {
+        auto code = k.is_array() && k.size() == 2 ? b::strictInt(k[0]) : std::nullopt;
+        auto mods = k.is_array() && k.size() == 2 ? b::strictInt(k[1]) : std::nullopt;
+        if (!code || !mods || *code < 0 || *code > 0xffff || *mods < 0 || *mods > 0xffff)
+            return "a hot key must be [key code, modifiers], each from 0 to 65535";
+        wanted.emplace_back(*code, *mods);
+    }
+    auto held = [&](const HotKeyHold& h) { return std::make_pair(h.keyCode, h.modifiers); };
+    // Let go of what this connection no longer holds; the rest keeps its place.
+    m_hotKeys.erase(std::remove_if(m_hotKeys.begin(), m_hotKeys.end(),
+                                   [&](const HotKeyHold& h) {
+                                       return h.connection == c.connection &&
+                                              std::find(wanted.begin(), wanted.end(), held(h)) == wanted.end();
+                                   }),
+                    m_hotKeys.end());
+    for (const auto& key : wanted) {
+        bool mine = false, taken = false;
+        for (const auto& h : m_hotKeys) {
+            if (held(h) != key) continue;
+            (h.connection == c.connection ? mine : taken) = true;
+        }
+        if (mine) continue;
+        m_hotKeys.push_back({c.connection, c.pid, key.first, key.second});
+        // Another application has it: this one is told nothing but waits its turn, as the log says.
+        if (taken) record(c, "hotKeyTaken", Json{{"keyCode", key.first}, {"modifiers", key.second}});
+    }
+    return std::nullopt;
 }
 
 // The visible element with this accessibility label (its title, description or value), front-most first: its
@@ -914,6 +970,8 @@ std::optional<Json> World::handleWindows(const std::string& o, const Json& args,
         }
         for (const char* k : {"name", "bundleId", "policy"})
             if (auto v = b::str(args, k)) a->info[k] = *v;
+        if (const Json* keys = b::nonNull(args, "hotKeys"))
+            if (auto p = holdHotKeys(*keys, c)) return refused("app.announce: " + *p);
         a->menuTitles = *titles;
         if (b::boolean(args, "active") == true && b::strictInt(m_world, "front").value_or(0) != c.pid) {
             m_world["front"] = c.pid;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <cstdlib>
 #include <set>
 #include <sys/stat.h>
 
+#include "platform/appkit/WindowServer.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Log.hpp"
@@ -462,6 +464,28 @@ TEST_F(AwayGuardTest, TheHotKeyCoversOnceHoweverOftenPressed) {
     EXPECT_EQ(WildOnThisMac::shared().coverError.get(), std::nullopt);
     // Another signature is not ours.
     EXPECT_EQ(WildOnThisMac::shared().hotKeyPressed({ak::HotKeyID::fourCC("XXXX"), 1}), ak::eventNotHandledErr);
+    endCover(*g);
+}
+
+// ⌃⌥⌘L pressed at the desktop, with another application in front: the application's hot key, registered
+// with the desktop, covers the screen; the terminal in front gets nothing and no mode changes.
+TEST_F(AwayGuardTest, TheHotKeyPressedAtTheDesktopCoversWhateverIsInFront) {
+    auto g = started();
+    auto& server = ak::WindowServer::shared();
+    server.start(&world.desk.client());
+    platform::loop::RunLoop::main().drain();
+    server.commit();
+    const std::string home = world.peers.path("home");
+    const std::string cmd = "MIRRAVEL_DESKTOP='" + world.desk.socket() + "' timeout -s KILL 60 '" + std::string(MV_BINARY_DIR) +
+                            "/tools/desk' key ctrl+alt+cmd+l >'" + home + "/desk.out' 2>'" + home + "/desk.err'";
+    pb::makeDirs(home);
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << pb::readFile(home + "/desk.err").value_or("");
+    EXPECT_TRUE(covered(*g));
+    EXPECT_EQ(world.desk.call("test.value", Json{{"pid", 700}, {"id", "prompt"}, {"attribute", "AXValue"}}), "");
+    EXPECT_EQ(world.desk.client().frontmostApp()->pid, 700);
+    EXPECT_FALSE(pb::exists(world.peers.runDir() + "/mode-request.json"));
+    EXPECT_EQ(WildOnThisMac::shared().coverError.get(), std::nullopt);
+    server.stop();
     endCover(*g);
 }
 

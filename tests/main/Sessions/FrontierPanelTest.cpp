@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/base/Files.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "platform/ui/ItemProvider.hpp"
@@ -10,6 +12,8 @@
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/appkit/WindowServer.hpp"
+#include "tests/handrel/support/DesktopWorld.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
@@ -67,6 +71,41 @@ TEST(FrontierPanel, HotKeysShowHideAndHandTheKeyboardBack) {
     EXPECT_EQ(t::pressHotKey(49, kPanelMods), 0);
     EXPECT_FALSE(w.panel.isVisible());
     EXPECT_EQ(w.front(), std::optional<std::string>("com.example.editor")) << "the keyboard goes back";
+}
+
+// ⌃⌥⌘Space pressed by a person at the desktop, another application in front: the float opens with the cursor
+// in its line, and is on the desktop's screen.
+TEST(FrontierPanel, TheLineKeyPressedAtTheDesktopOpensTheFloatWithTheCursorInItsLine) {
+    FrontierPanelWorld w;
+    using pb::Json;
+    testing_desktop::DesktopWorld desktop(Json{
+        {"apps", Json::array({Json{{"pid", 4242}, {"bundleId", "com.example.editor"}, {"name", "Editor"}}})},
+        {"front", 4242},
+        {"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 1440}, {"height", 900}}},
+                                      {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 1440}, {"height", 875}}}, {"scale", 2}}})}});
+    auto& server = ak::WindowServer::shared();
+    server.start(&desktop.client());
+    w.panel.start([](const std::string&) {});
+    platform::loop::RunLoop::main().drain();
+    server.commit();
+    ASSERT_FALSE(w.panel.isVisible());
+    const std::string home = w.peers.path("home");
+    pb::makeDirs(home);
+    const std::string cmd = "MIRRAVEL_DESKTOP='" + desktop.socket() + "' timeout -s KILL 60 '" + std::string(MV_BINARY_DIR) +
+                            "/tools/desk' key ctrl+alt+cmd+space >'" + home + "/desk.out' 2>'" + home + "/desk.err'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << pb::readFile(home + "/desk.err").value_or("");
+    ASSERT_TRUE(platform::loop::RunLoop::main().runUntil([&] { return w.panel.isVisible(); }, 30));
+    EXPECT_TRUE(w.panel.window->isKeyWindow());
+    EXPECT_EQ(w.panel.bar().focusRequest.get(), 1) << "the cursor is in the line";
+    server.commit();
+    auto number = server.numberOf(*w.panel.window);
+    ASSERT_TRUE(number);
+    bool listed = false;
+    auto windows = desktop.client().windowList(platform::desktop::WindowListOptions{});
+    ASSERT_TRUE(windows);
+    for (const auto& win : *windows) listed = listed || win.number == *number;
+    EXPECT_TRUE(listed) << "the float is on the desktop's screen";
+    server.stop();
 }
 
 TEST(FrontierPanel, EscapeCancelsOneStepThenCloses) {

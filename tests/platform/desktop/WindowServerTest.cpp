@@ -484,6 +484,79 @@ TEST(WindowServer, AnActiveTapLetsOnlyPostedInputWithItsOwnMarkPass) {
     EXPECT_EQ(typed(), expected + "z");
 }
 
+// An application's hot keys reach it whatever application is in front, and their release too; a combination
+// another application holds already waits its turn; a list the desktop cannot take is refused whole.
+TEST(WindowServer, HotKeysReachTheirHolderWhateverIsInFront) {
+    Served s;
+    Caller second{960, "mirravel-vond", 9};
+    const int64_t ctrlAltCmd = (1 << 18) | (1 << 19) | (1 << 20);
+    s.call(s.other, "test.app", Json{{"pid", 401}, {"focusedElement", "field"}});
+    ASSERT_EQ(s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"hotKeys", Json::array({Json::array({37, 0x1900})})}})["ok"], true);
+    ASSERT_EQ(s.call(second, "app.announce",
+                     Json{{"name", "Other"}, {"hotKeys", Json::array({Json::array({37, 0x1900}), Json::array({49, 0x1900})})}})["ok"],
+              true);
+    EXPECT_EQ(s.entries("hotKeyTaken").size(), 1u) << "the second holder of L is said once";
+    s.call(s.other, "test.set", Json{{"key", "front"}, {"value", 401}});
+    auto press = [&](const std::string& key, int64_t flags) {
+        size_t before = s.entries("windowEvent").size();
+        Json e{{"type", 10}, {"key", key}, {"keyCode", keyCodeOf(key)}, {"flags", flags}, {"unicode", key}};
+        Json down = s.call(s.other, "person.input", Json{{"event", e}})["result"];
+        e["type"] = 11;
+        Json up = s.call(s.other, "person.input", Json{{"event", e}})["result"];
+        auto events = s.entries("windowEvent");
+        return std::make_tuple(down, up, std::vector<Json>(events.begin() + long(before), events.end()));
+    };
+    auto typed = [&] { return s.call(s.other, "test.value", Json{{"pid", 401}, {"id", "field"}, {"attribute", "AXValue"}})["result"]; };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::string key;
+        int64_t flags;
+        int64_t to;   // 0: the key goes to the terminal in front
+    } cases[] = {
+        {"ctrl+alt+cmd+L", [] {}, "l", ctrlAltCmd, 900},
+        {"one modifier short", [] {}, "l", (1 << 18) | (1 << 20), 0},
+        {"shift too", [] {}, "l", ctrlAltCmd | (1 << 17), 0},
+        {"space, the second's own", [] {}, "space", ctrlAltCmd, 960},
+        {"let go by the first: the second has it",
+         [&] { s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"hotKeys", Json::array()}}); }, "l", ctrlAltCmd, 960},
+        {"the second gone: nobody holds it", [&] { s.world.disconnected(second); }, "l", ctrlAltCmd, 0},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const std::string typedBefore = typed().get<std::string>();
+        auto [down, up, events] = press(c.key, c.flags);
+        if (c.to) {
+            EXPECT_EQ(down["to"], c.to) << c.name;
+            EXPECT_EQ(down["hotKey"], true) << c.name;
+            EXPECT_EQ(up["hotKey"], true) << c.name << ": its release goes with it";
+            ASSERT_EQ(events.size(), 1u) << c.name;
+            EXPECT_EQ(events[0]["toPid"], c.to) << c.name;
+            EXPECT_EQ(events[0]["event"]["kind"], "hotKey") << c.name;
+            EXPECT_EQ(events[0]["event"]["keyCode"], keyCodeOf(c.key)) << c.name;
+            EXPECT_EQ(events[0]["event"]["modifiers"], 0x1900) << c.name;
+            EXPECT_EQ(typed(), typedBefore) << c.name << ": the terminal in front gets nothing";
+        } else {
+            EXPECT_EQ(down["to"], 401) << c.name;
+            EXPECT_TRUE(events.empty()) << c.name;
+            EXPECT_NE(typed(), typedBefore) << c.name;
+        }
+        EXPECT_EQ(s.call(s.other, "apps.front")["result"]["pid"], 401) << c.name << ": nothing comes to the front";
+    }
+    // A cover's tap holds back a hot key as any key.
+    ASSERT_EQ(s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"hotKeys", Json::array({Json::array({37, 0x1900})})}})["ok"], true);
+    ASSERT_EQ(s.call(s.other, "tap.create", Json{{"types", Json::array({10, 11})}, {"active", true}})["ok"], true);
+    auto [down, up, events] = press("l", ctrlAltCmd);
+    EXPECT_EQ(down["swallowed"], true);
+    EXPECT_TRUE(events.empty());
+    // Lists the desktop cannot take.
+    for (const Json& bad : {Json("l"), Json::array({Json::array({37})}), Json::array({Json::array({-1, 0})}),
+                            Json::array({Json::array({37, 0x10000})}), Json::array({Json::array({"37", 0})}),
+                            Json(std::vector<Json>(65, Json::array({1, 0})))}) {
+        EXPECT_EQ(s.call(s.app, "app.announce", Json{{"name", "Mirravel Vond"}, {"hotKeys", bad}})["ok"], false) << bad.dump();
+    }
+}
+
 // The element with a label, found where a person would see it: not one a window in front covers.
 TEST(WindowServer, TheVisibleElementWithALabelIsFoundOnTopOnly) {
     Served s;
