@@ -33,6 +33,8 @@ Buddy::Buddy() : worker(platform::loop::Queue::global(platform::loop::Qos::utili
 }
 
 void Buddy::observePower() {
+    // Heard for the life of the figure, not only when someone asks.
+    platform::appkit::PowerState::startWatching();
     m_power = platform::observe::NotificationCenter::defaultCenter().addObserver(
         platform::appkit::PowerState::didChange,
         [this](const auto&) { lowPower.setIfChanged(platform::appkit::PowerState::lowPowerModeEnabled()); });

@@ -102,20 +102,21 @@ std::optional<std::string> busctl(const LinuxProbeSources& src, const std::vecto
     return r.out;
 }
 
-// logind's PrepareForSleep through `gdbus monitor` (which subscribes like any client; a bus monitor needs
+// A service's signals through `gdbus monitor` (which subscribes like any client; a bus monitor needs
 // privileges). The child runs an hour at most and is started again at once; one that ends early is started
 // again after 5 s, doubling to 5 min. Its output is read as it comes, a line at most 4 KB.
-class SleepWatch {
+class BusWatch {
 public:
-    SleepWatch(LinuxProbeSources src, std::function<void(bool)> fn) : m_src(std::move(src)), m_fn(std::move(fn)) {}
-    ~SleepWatch() { stop(); }
+    BusWatch(LinuxProbeSources src, std::string dest, std::string path, std::function<void(std::string_view)> onLine)
+        : m_src(std::move(src)), m_dest(std::move(dest)), m_path(std::move(path)), m_fn(std::move(onLine)) {}
+    ~BusWatch() { stop(); }
 
     void start() {
         if (m_child) return;
         if (::access(m_src.gdbus.c_str(), X_OK) != 0 || !b::exists(m_src.systemBus)) return;
         platform::loop::ProcessOptions o;
         o.executable = m_src.gdbus;
-        o.args = {"monitor", "--system", "--dest", "org.freedesktop.login1", "--object-path", "/org/freedesktop/login1"};
+        o.args = {"monitor", "--system", "--dest", m_dest, "--object-path", m_path};
         o.env["PATH"] = "/usr/bin:/bin";
         o.env["LC_ALL"] = "C";
         o.stderrMode = platform::loop::OutputMode::null;
@@ -151,8 +152,7 @@ private:
     void heard(std::string_view chunk) {
         for (char ch : chunk) {
             if (ch == '\n') {
-                if (!m_skipping)
-                    if (auto sleeping = parseSleepSignal(m_partial)) m_fn(*sleeping);
+                if (!m_skipping) m_fn(m_partial);
                 m_partial.clear();
                 m_skipping = false;
             } else if (!m_skipping) {
@@ -181,7 +181,8 @@ private:
     }
 
     LinuxProbeSources m_src;
-    std::function<void(bool)> m_fn;
+    std::string m_dest, m_path;
+    std::function<void(std::string_view)> m_fn;
     std::shared_ptr<platform::loop::Process> m_child;
     platform::loop::Task m_restart;
     std::string m_partial;
@@ -191,15 +192,103 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// Low Power as power-profiles-daemon says it: one read of ActiveProfile at the start, then each change heard
+// through the bus. Where no daemon answers (no gdbus, no system bus, or a read that gave nothing), the platform
+// profile file is looked at every 10 s instead; where neither is there, it is unknown.
+class LowPowerWatch {
+public:
+    LowPowerWatch(LinuxProbeSources src, std::function<void(std::optional<bool>)> fn)
+        : m_src(std::move(src)), m_fn(std::move(fn)),
+          m_bus(m_src, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles", [this](std::string_view line) {
+              if (auto low = parsePowerProfileLine(line)) daemonSaid(*low);
+          }) {}
+    ~LowPowerWatch() {
+        if (m_read) m_read->kill();
+    }
+
+    void start() {
+        if (::access(m_src.gdbus.c_str(), X_OK) == 0 && b::exists(m_src.systemBus)) {
+            readOnce();
+            m_bus.start();
+        }
+        lookAtFile();
+    }
+
+private:
+    void readOnce() {
+        platform::loop::ProcessOptions o;
+        o.executable = m_src.gdbus;
+        o.args = {"call", "--system", "--dest", "net.hadess.PowerProfiles", "--object-path", "/net/hadess/PowerProfiles",
+                  "--method", "org.freedesktop.DBus.Properties.Get", "net.hadess.PowerProfiles", "ActiveProfile"};
+        o.env["PATH"] = "/usr/bin:/bin";
+        o.env["LC_ALL"] = "C";
+        o.stderrMode = platform::loop::OutputMode::null;
+        o.timeLimit = 5;
+        auto child = std::make_shared<platform::loop::Process>();
+        auto out = std::make_shared<std::string>();
+        std::weak_ptr<bool> alive = m_alive;
+        child->onStdout([out](std::string_view chunk) {
+            if (out->size() < 4096) out->append(chunk.substr(0, 4096 - out->size()));
+        });
+        child->onExit([this, alive, out](platform::loop::Termination t) {
+            if (!alive.lock()) return;
+            m_read.reset();
+            if (t.status() != 0) return;
+            if (auto low = parsePowerProfileLine(*out)) daemonSaid(*low);
+        });
+        if (child->start(o)) m_read = child;
+    }
+
+    void daemonSaid(bool low) {
+        m_daemon = true;
+        deliver(low);
+    }
+
+    void lookAtFile() {
+        if (!m_daemon) {
+            auto text = b::readRegular(m_src.platformProfile, 64);
+            deliver(text ? std::optional<bool>(text->rfind("low-power", 0) == 0) : std::nullopt);
+        }
+        std::weak_ptr<bool> alive = m_alive;
+        m_poll = platform::loop::Task::after(10, [this, alive] {
+            if (alive.lock()) lookAtFile();
+        });
+    }
+
+    void deliver(std::optional<bool> v) {
+        if (m_told && v == m_last) return;
+        m_told = true;
+        m_last = v;
+        m_fn(v);
+    }
+
+    LinuxProbeSources m_src;
+    std::function<void(std::optional<bool>)> m_fn;
+    BusWatch m_bus;
+    std::shared_ptr<platform::loop::Process> m_read;
+    platform::loop::Task m_poll;
+    bool m_daemon = false, m_told = false;
+    std::optional<bool> m_last;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 class LinuxProbes final : public SystemProbes {
 public:
     explicit LinuxProbes(LinuxProbeSources sources) : m_src(std::move(sources)) {}
 
     void watchSleep(std::function<void(bool)> fn) override {
-        m_sleep = std::make_unique<SleepWatch>(m_src, std::move(fn));
+        m_sleep = std::make_unique<BusWatch>(m_src, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                             [fn = std::move(fn)](std::string_view line) {
+                                                 if (auto sleeping = parseSleepSignal(line)) fn(*sleeping);
+                                             });
         m_sleep->start();
     }
     void stopWatchingSleep() override { m_sleep.reset(); }
+    void watchLowPower(std::function<void(std::optional<bool>)> fn) override {
+        m_lowPower = std::make_unique<LowPowerWatch>(m_src, std::move(fn));
+        m_lowPower->start();
+    }
+    void stopWatchingLowPower() override { m_lowPower.reset(); }
     bool sleepWatchRunning() const override { return m_sleep && m_sleep->running(); }
 
     std::optional<bool> sessionLocked() override {
@@ -249,7 +338,8 @@ private:
     bool busThere() const { return ::access(m_src.busctl.c_str(), X_OK) == 0 && b::exists(m_src.systemBus); }
 
     LinuxProbeSources m_src;
-    std::unique_ptr<SleepWatch> m_sleep;
+    std::unique_ptr<BusWatch> m_sleep;
+    std::unique_ptr<LowPowerWatch> m_lowPower;
     CachedAnswer m_locked{2};
     CachedAnswer m_inhibitors{10};
 };
@@ -283,6 +373,22 @@ std::optional<int64_t> StandInProbes::displaySleepMinutes() {
     ++reads;
     if (!powerReport) return std::nullopt;
     return parseDisplaySleep(*powerReport);
+}
+
+std::optional<bool> parsePowerProfileLine(std::string_view text) {
+    // A change: "... PropertiesChanged ('net.hadess.PowerProfiles', {'ActiveProfile': <'power-saver'>, ...}, ...)";
+    // a read: "(<'power-saver'>,)".
+    size_t at;
+    if (auto key = text.find("'ActiveProfile': <'"); key != std::string_view::npos) at = key + 19;
+    else if (trimmed(text).rfind("(<'", 0) == 0) at = text.find("(<'") + 3;
+    else return std::nullopt;
+    size_t end = text.find('\'', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    auto profile = text.substr(at, end - at);
+    if (profile.empty() || profile.size() > 64) return std::nullopt;
+    for (char c : profile)
+        if (!(c == '-' || (c >= 'a' && c <= 'z'))) return std::nullopt;
+    return profile == "power-saver";
 }
 
 std::optional<int64_t> parseDisplaySleep(std::string_view report) {

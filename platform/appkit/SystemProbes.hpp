@@ -8,7 +8,8 @@
 // worker thread, so the main thread only reads the last answer), and /proc/acpi/button/lid/*/state. The
 // display-sleep and idle-lock delays have no common Linux source and answer none unless a stand-in is set.
 // Sleep and wake come from logind's PrepareForSleep signal, heard through a `gdbus monitor` child that lives
-// an hour at most and is started again.
+// an hour at most and is started again; Low Power from power-profiles-daemon the same way (or the platform
+// profile file, looked at every 10 s, where no daemon answers).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,10 @@ public:
     virtual void watchSleep(std::function<void(bool goingToSleep)> fn) { (void)fn; }
     virtual void stopWatchingSleep() {}
     virtual bool sleepWatchRunning() const { return false; }   // its child is running now
+    // Low Power as the system says it, on the main thread: fn(on) at the start and at each change, fn(none)
+    // while no source can tell. Nothing is told where the probes have no such source.
+    virtual void watchLowPower(std::function<void(std::optional<bool>)> fn) { (void)fn; }
+    virtual void stopWatchingLowPower() {}
 
     // The process-wide probes: the Linux sources unless a test set others.
     static SystemProbes& shared();
@@ -44,6 +49,7 @@ struct LinuxProbeSources {
     std::string systemBus = "/run/dbus/system_bus_socket";
     std::string busctl = "/usr/bin/busctl";
     std::string gdbus = "/usr/bin/gdbus";
+    std::string platformProfile = "/sys/firmware/acpi/platform_profile";
     bool useDesktop = true;   // read the stand-in desktop's session when one is named
 };
 std::unique_ptr<SystemProbes> linuxProbes(LinuxProbeSources sources = {});
@@ -85,6 +91,9 @@ std::optional<bool> parseLidState(std::string_view text);
 std::optional<bool> parseBusctlBool(std::string_view text);
 // A line of `gdbus monitor` on logind: PrepareForSleep (true,) before sleep, (false,) after; else none.
 std::optional<bool> parseSleepSignal(std::string_view line);
+// power-profiles-daemon's ActiveProfile, from a `gdbus monitor` line of its PropertiesChanged or a `gdbus call`
+// of Properties.Get: whether it is "power-saver"; none when the text names no profile.
+std::optional<bool> parsePowerProfileLine(std::string_view text);
 // busctl call ListInhibitors: a(ssssuu) N "what" "who" "why" "mode" uid pid ...; whether one blocks idle.
 std::optional<bool> parseIdleInhibitors(std::string_view text);
 

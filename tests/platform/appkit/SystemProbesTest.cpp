@@ -206,6 +206,83 @@ TEST(SystemProbes, SleepAndWakeComeFromABoundedChildStartedAgain) {
     EXPECT_FALSE(probes->sleepWatchRunning());
 }
 
+TEST(SystemProbes, PowerProfileLinesTable) {
+    struct Case {
+        const char* text;
+        std::optional<bool> low;
+    } cases[] = {
+        {"(<'power-saver'>,)\n", true},
+        {"(<'balanced'>,)", false},
+        {"(<'performance'>,)", false},
+        {"/net/hadess/PowerProfiles: org.freedesktop.DBus.Properties.PropertiesChanged ('net.hadess.PowerProfiles', "
+         "{'ActiveProfile': <'power-saver'>, 'Profiles': <[]>}, @as [])",
+         true},
+        {"/net/hadess/PowerProfiles: org.freedesktop.DBus.Properties.PropertiesChanged ('net.hadess.PowerProfiles', "
+         "{'PerformanceDegraded': <''>}, @as [])",
+         std::nullopt},
+        {"(<'power-saver", std::nullopt},
+        {"(<''>,)", std::nullopt},
+        {"(<'Power Saver'>,)", std::nullopt},
+        {"", std::nullopt},
+        {"\x01\xff garbage", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ak::parsePowerProfileLine(c.text), c.low) << c.text;
+}
+
+TEST(SystemProbes, LowPowerIsHeardFromTheDaemonOrTheProfileFileAndIsUnknownWithoutEither) {
+    platform::loop::ManualClock clock;
+    auto& loop = platform::loop::RunLoop::main();
+    SystemProbesTree tree;
+    tree.write("bus", "");
+    // gdbus as power-profiles-daemon would speak through it: a read gives "balanced"; the monitor tells of a
+    // change to "power-saver" once the test writes `switch`, then stays.
+    tree.write("gdbus",
+               "#!/bin/sh\n"
+               "if [ \"$1\" = call ]; then echo \"(<'balanced'>,)\"; exit 0; fi\n"
+               "while [ ! -e '" + tree.root + "/switch' ]; do sleep 0.05; done\n"
+               "echo \"/net/hadess/PowerProfiles: org.freedesktop.DBus.Properties.PropertiesChanged "
+               "('net.hadess.PowerProfiles', {'ActiveProfile': <'power-saver'>}, @as [])\"\n"
+               "exec sleep 600\n",
+               0755);
+    {
+        ak::LinuxProbeSources src;
+        src.systemBus = tree.root + "/bus";
+        src.gdbus = tree.root + "/gdbus";
+        src.platformProfile = tree.root + "/none";
+        src.useDesktop = false;
+        auto probes = ak::linuxProbes(src);
+        std::vector<std::optional<bool>> heard;
+        probes->watchLowPower([&](std::optional<bool> on) { heard.push_back(on); });
+        ASSERT_TRUE(loop.runUntil([&] { return !heard.empty() && heard.back() == false; }, 30));
+        tree.write("switch", "");
+        ASSERT_TRUE(loop.runUntil([&] { return heard.back() == true; }, 30));
+        clock.advance(30);
+        EXPECT_EQ(heard.back(), true) << "the daemon's word stands; the missing file says nothing over it";
+        probes->stopWatchingLowPower();
+    }
+    // No daemon: the platform profile file, looked at every 10 s; gone, unknown.
+    ak::LinuxProbeSources src;
+    src.systemBus = tree.root + "/no-bus";
+    src.gdbus = tree.root + "/gdbus";
+    src.platformProfile = tree.root + "/platform_profile";
+    src.useDesktop = false;
+    tree.write("platform_profile", "low-power\n");
+    auto probes = ak::linuxProbes(src);
+    std::vector<std::optional<bool>> heard;
+    probes->watchLowPower([&](std::optional<bool> on) { heard.push_back(on); });
+    EXPECT_EQ(heard, (std::vector<std::optional<bool>>{true}));
+    tree.write("platform_profile", "balanced\n");
+    clock.advance(9);
+    EXPECT_EQ(heard.size(), 1u);
+    clock.advance(1);
+    EXPECT_EQ(heard.back(), false);
+    b::remove(tree.root + "/platform_profile");
+    clock.advance(10);
+    EXPECT_EQ(heard.back(), std::nullopt);
+    clock.advance(100);
+    EXPECT_EQ(heard.size(), 3u) << "told only of changes";
+}
+
 TEST(SystemProbes, StandInsParseTheirReport) {
     ak::StandInProbes p;
     EXPECT_EQ(p.displaySleepMinutes(), std::nullopt);
