@@ -2,7 +2,7 @@
 // One timeline entry of the widget: when it applies, and the glance it shows (none: the file gave none).
 #include <optional>
 
-#include "main/Shell/VondGlance.hpp"
+#include "main/Records/VondGlance.hpp"
 
 namespace mv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "MirravelUI/State/StateKind.hpp"
-#include "main/Shell/VondGlance.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

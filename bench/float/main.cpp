@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "main/Captures/VondCaptureModel.hpp"
-#include "main/Sessions/FrontierPanel.hpp"
+#include "main/Shell/FrontierPanel.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Env.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "main/Board/VondAsk.hpp"
 
 #include "main/Board/BoardCoding.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Sync/ISO.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/VondUI.hpp"

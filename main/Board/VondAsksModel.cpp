@@ -7,12 +7,12 @@
 #include <unordered_set>
 
 #include "main/Board/BoardCoding.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Sync/BridgeCLI.hpp"
 #include "main/Sync/ISO.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"

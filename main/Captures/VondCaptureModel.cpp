@@ -9,7 +9,7 @@
 #include "main/Captures/VondBoardCapture.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Error.hpp"

@@ -5,7 +5,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/loop/Task.hpp"
 
 namespace mv {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Timer.hpp"
 #include "platform/observe/ObservableObject.hpp"

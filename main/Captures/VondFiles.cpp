@@ -2,7 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"

@@ -10,7 +10,7 @@
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/TaskRow/BriefRow.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/VondUI.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/UniformType.hpp"

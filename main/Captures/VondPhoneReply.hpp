@@ -5,7 +5,7 @@
 
 #include "main/Captures/VondDrop.hpp"
 #include "main/Captures/VondPhoneReplyOffer.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 
 namespace mv {
 

@@ -6,7 +6,7 @@
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondPhoneReply.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 
 namespace mv {
 
@@ -52,7 +52,7 @@ ui::View VondPhoneReplyOffer::body(ui::Context& ctx) const {
 
 // ---- Previews
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/ui/Preview.hpp"

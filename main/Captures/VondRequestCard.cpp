@@ -7,15 +7,15 @@
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondRequestLifecycle.hpp"
-#include "main/Questions/QuestionAsker.hpp"
+#include "main/Captures/QuestionAsker.hpp"
 #include "main/Questions/QuestionCard.hpp"
 #include "main/Questions/QuestionLane.hpp"
 #include "main/Questions/QuestionView.hpp"
 #include "main/Questions/VondAnswers.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Text.hpp"
 
 namespace mv {

@@ -4,7 +4,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 
 namespace mv {
 

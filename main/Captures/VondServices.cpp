@@ -2,9 +2,9 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondBoardCapture.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/appkit/Services.hpp"
 #include "platform/appkit/Sound.hpp"
 #include "platform/base/Json.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "main/Captures/VondDrop.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "platform/base/Files.hpp"

@@ -3,9 +3,9 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Captures/VondWaitLine.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
-#include "main/Sessions/VondSessionWords.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
+#include "main/Records/VondSessionWords.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 
 namespace mv {

@@ -1,7 +1,7 @@
 #pragma once
 // The waiting messages of one session under its row in the float: what each is waiting for or became, with
 // Cancel while it waits and Dismiss once it failed.
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

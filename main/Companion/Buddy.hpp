@@ -14,7 +14,7 @@
 #include "main/Companion/Zuli.hpp"
 #include "main/Companion/ZuliStage.hpp"
 #include "main/Modes/AwayGuard.hpp"
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/Shell/PanelActions.hpp"
+#include "main/Records/PanelActions.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

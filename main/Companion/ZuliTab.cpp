@@ -5,7 +5,7 @@
 #include "MirravelUI/Faces/SessionFace.hpp"
 #include "MirravelUI/Faces/Who.hpp"
 #include "MirravelUI/Faces/ZuliFace.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Stored.hpp"
 
 namespace mv {

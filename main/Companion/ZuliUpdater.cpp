@@ -5,7 +5,7 @@
 #include "main/Companion/Buddy.hpp"
 #include "main/Companion/ZuliStage.hpp"
 #include "main/Sync/KernelPaths.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/base/Base64.hpp"
 #include "platform/base/Files.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 

@@ -6,7 +6,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Hosts/HostSection.hpp"
 #include "main/Hosts/OldHelpersNotice.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Calendar.hpp"

@@ -7,8 +7,8 @@
 
 #include "main/Hosts/AgentSetupModel.hpp"
 #include "main/Hosts/HooksModel.hpp"
-#include "main/Hosts/SkillsSync.hpp"
-#include "main/Settings/SetupNavigator.hpp"
+#include "main/Sync/SkillsSync.hpp"
+#include "main/Pairing/SetupNavigator.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/ui/View.hpp"
 

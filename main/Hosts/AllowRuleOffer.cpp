@@ -4,7 +4,7 @@
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Hosts/CodeBox.hpp"
 #include "main/Hosts/HostViewKit.hpp"
 #include "main/Updates/VondDraftMark.hpp"

@@ -1,7 +1,7 @@
 #include "main/Hosts/CheckRow.hpp"
 
 #include "main/Hosts/HostViewKit.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
 

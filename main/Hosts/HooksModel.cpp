@@ -1,6 +1,6 @@
 #include "main/Hosts/HooksModel.hpp"
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/BridgeCLI.hpp"
 #include "main/Sync/Failure.hpp"
 #include "main/Sync/UILanguage.hpp"

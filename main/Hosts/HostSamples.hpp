@@ -6,7 +6,7 @@
 
 #include "main/Hosts/AgentSetupModel.hpp"
 #include "main/Hosts/HooksModel.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 
 namespace mv::hostsamples {
 

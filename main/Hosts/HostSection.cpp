@@ -10,7 +10,7 @@
 #include "main/Hosts/PieceRow.hpp"
 #include "main/Hosts/ShowBeforeWriteSheet.hpp"
 #include "main/Hosts/VondAllowRules.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Locale.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/ui/Stored.hpp"

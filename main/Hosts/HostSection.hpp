@@ -9,8 +9,8 @@
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "main/Hosts/HooksModel.hpp"
-#include "main/Hosts/HostLanguage.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostLanguage.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/ui/View.hpp"
 

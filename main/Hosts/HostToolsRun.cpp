@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <set>
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
 #include "platform/base/Files.hpp"

@@ -1,5 +1,5 @@
 // The sentences the person reads for the setup script's codes. A code no table lists shows the script's own text.
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Text.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "MirravelUI/State/MvVisibleText.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Records/HostToolsModel.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Context.hpp"
 #include "platform/ui/View.hpp"
 

@@ -8,7 +8,7 @@
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "main/Hosts/CodeBox.hpp"
 #include "main/Hosts/HostViewKit.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"

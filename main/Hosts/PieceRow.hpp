@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -1,6 +1,6 @@
 #include "main/Hosts/ShowBeforeWriteSheet.hpp"
 
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Updates/VondDraftMark.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 

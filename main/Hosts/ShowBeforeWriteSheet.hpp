@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/Hosts/HooksModel.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -2,7 +2,7 @@
 
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Hosts/AllowRuleOffer.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"

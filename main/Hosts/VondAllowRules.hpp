@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/Questions/QuestionModel.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "main/Modes/ReturnPresence.hpp"
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Task.hpp"

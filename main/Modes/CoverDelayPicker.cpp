@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"

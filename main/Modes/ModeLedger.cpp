@@ -5,8 +5,8 @@
 #include <set>
 
 #include "MirravelUI/State/StateKind.hpp"
-#include "main/Board/VondAskHost.hpp"
-#include "main/Sessions/VondSessionWords.hpp"
+#include "main/Records/VondAskHost.hpp"
+#include "main/Records/VondSessionWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Defaults.hpp"

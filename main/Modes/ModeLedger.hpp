@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MirravelUI/State/MvLanguage.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"

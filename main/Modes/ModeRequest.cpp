@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Uuid.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "main/Operations/RunReader.hpp"
-#include "main/Operations/RunState.hpp"
-#include "main/Operations/VondBackground.hpp"
-#include "main/Shell/PersistedState.hpp"
+#include "main/Records/RunState.hpp"
+#include "main/Records/VondBackground.hpp"
+#include "main/Records/PersistedState.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"
 

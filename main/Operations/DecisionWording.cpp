@@ -2,7 +2,7 @@
 // how sure the decider was.
 #include <cmath>
 
-#include "main/Operations/RunState.hpp"
+#include "main/Records/RunState.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"

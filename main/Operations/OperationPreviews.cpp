@@ -2,7 +2,7 @@
 #include "MirravelUI/State/MvPreviewLanguage.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Operations/VondStopButton.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Preview.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "main/Operations/ArrowLayer.hpp"
 #include "main/Operations/OverlayInk.hpp"
-#include "main/Shell/BrandSymbol.hpp"
+#include "main/Records/BrandSymbol.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/Workspace.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Operations/RunState.hpp"
+#include "main/Records/RunState.hpp"
 
 namespace mv {
 

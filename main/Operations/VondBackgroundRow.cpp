@@ -6,7 +6,7 @@
 #include "main/Operations/ActionOverlay.hpp"
 #include "main/Operations/VondOperationLine.hpp"
 #include "main/Operations/VondOperationWords.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Context.hpp"
 
 namespace mv {

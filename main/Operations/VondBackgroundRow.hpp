@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/Operations/OpenedOperation.hpp"
-#include "main/Operations/VondBackground.hpp"
+#include "main/Records/VondBackground.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

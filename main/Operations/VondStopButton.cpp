@@ -1,7 +1,7 @@
 #include "main/Operations/VondStopButton.hpp"
 
-#include "main/Sessions/VondNavigation.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Pairing/VondNavigation.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Context.hpp"
 
 namespace mv {

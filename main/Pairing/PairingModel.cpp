@@ -9,7 +9,7 @@
 #include "main/Sync/JSONLines.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
-#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Pairing/SyncStatusModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Files.hpp"

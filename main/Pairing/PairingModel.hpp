@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "main/Pairing/PhoneLink.hpp"
+#include "main/Sync/PhoneLink.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Timer.hpp"

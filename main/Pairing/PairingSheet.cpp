@@ -4,7 +4,7 @@
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/StateGlyph.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Accessibility.hpp"
 #include "platform/appkit/Pasteboard.hpp"

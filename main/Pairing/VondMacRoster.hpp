@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Pairing/AccountState.hpp"
+#include "main/Sync/AccountState.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "MirravelUI/Question/RequestStatus.hpp"
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "main/Sync/StatusFileReading.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/JsonFwd.hpp"

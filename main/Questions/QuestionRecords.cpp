@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Questions/QuestionView.hpp"
 #include "main/Sync/UILanguage.hpp"

@@ -7,7 +7,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Return/VondSitrepTimeline.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/VondUI.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "main/Return/VondSitrep.hpp"
 #include "platform/ui/View.hpp"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Return/ZuliChecks.hpp"
 #include "main/Sync/ISO.hpp"
 #include "platform/base/Date.hpp"

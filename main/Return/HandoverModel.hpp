@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "main/Modes/VondMode.hpp"
-#include "main/Return/ShiftLog.hpp"
+#include "main/Sync/VondMode.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "main/Return/VondSitrep.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"

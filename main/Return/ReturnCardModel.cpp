@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAsksSnapshot.hpp"
 #include "main/Questions/VondAnswers.hpp"
 #include "main/Return/VondSitreps.hpp"

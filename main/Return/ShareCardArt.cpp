@@ -3,7 +3,7 @@
 #include "main/Companion/ZuliFaceForExport.hpp"
 #include "MirravelUI/State/MirravelMark.hpp"
 #include "MirravelUI/State/MvColor.hpp"
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/ui/Host.hpp"
 #include "platform/ui/Layer.hpp"

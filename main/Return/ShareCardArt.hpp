@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "MirravelUI/Controls/AppViews.hpp"
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Return/ZuliChecks.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/SavePanel.hpp"

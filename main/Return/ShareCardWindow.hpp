@@ -3,7 +3,7 @@
 // every show.
 #include <memory>
 
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 
 namespace platform::appkit {
 class Window;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondBriefWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"

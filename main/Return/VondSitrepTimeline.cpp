@@ -2,7 +2,7 @@
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/VondUI.hpp"
 #include "platform/ui/Preview.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/Return/VondSitrep.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/observe/Cancellable.hpp"
 #include "platform/observe/ObservableObject.hpp"
 #include "platform/observe/Published.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/Return/HandoverCard.hpp"
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "main/Return/VondSitrep.hpp"
 #include "platform/base/Calendar.hpp"
 #include "platform/ui/View.hpp"

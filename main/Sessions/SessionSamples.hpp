@@ -2,7 +2,7 @@
 // Sample sessions for the previews of the float, its rows and its command bar: one in every state.
 #include <vector>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 
 namespace mv::SessionSamples {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/Captures/VondCaptureModel.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Sessions/VondNewTaskModel.hpp"
 #include "main/Sessions/VondSearch.hpp"
 #include "platform/loop/Task.hpp"

@@ -4,7 +4,7 @@
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Sessions/VondPickerMenu.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Identity.hpp"
 
 namespace mv {

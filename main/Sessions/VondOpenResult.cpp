@@ -2,8 +2,8 @@
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 
 namespace mv {
 

@@ -1,9 +1,9 @@
 #include "main/Sessions/VondSearch.hpp"
 
 #include "main/Return/VondSitreps.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "main/Sync/VondUI.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Text.hpp"

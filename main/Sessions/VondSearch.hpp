@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/base/JsonFwd.hpp"
 #include "platform/loop/Task.hpp"
 #include "platform/observe/ObservableObject.hpp"

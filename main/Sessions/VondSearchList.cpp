@@ -11,7 +11,7 @@
 #include "MirravelUI/TaskRow/TaskRow.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Host.hpp"
 
 namespace mv {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MirravelUI/TaskRow/TaskRowModel.hpp"
-#include "main/Operations/VondBackground.hpp"
+#include "main/Records/VondBackground.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

@@ -2,7 +2,7 @@
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "MirravelUI/State/MvColor.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 
 namespace mv {
 

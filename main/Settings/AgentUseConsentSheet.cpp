@@ -2,7 +2,7 @@
 
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Updates/VondDraftMark.hpp"
 
 namespace mv {

@@ -2,7 +2,7 @@
 
 #include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Settings/SettingsWording.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sync/Wordings.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "MirravelUI/Controls/AppViews.hpp"
 #include "main/Settings/GrantHelperLayout.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"
 

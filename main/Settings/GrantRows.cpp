@@ -3,7 +3,7 @@
 #include "MirravelUI/Controls/SettingsViews.hpp"
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Settings/GrantHelper.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "main/Settings/SettingsWording.hpp"

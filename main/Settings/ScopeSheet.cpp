@@ -7,7 +7,7 @@
 #include "main/Settings/FolderRow.hpp"
 #include "main/Settings/ScopeModel.hpp"
 #include "main/Settings/SettingsWording.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Updates/VondDraftMark.hpp"
 
 namespace mv {

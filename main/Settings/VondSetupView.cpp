@@ -11,12 +11,12 @@
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/PrivacyTab.hpp"
 #include "main/Settings/ScopeModel.hpp"
-#include "main/Settings/SetupNavigator.hpp"
+#include "main/Pairing/SetupNavigator.hpp"
 #include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Updates/VondUpdater.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/MacConfigModel.hpp"
-#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Pairing/SyncStatusModel.hpp"
 #include "platform/ui/Environment.hpp"
 
 namespace mv {

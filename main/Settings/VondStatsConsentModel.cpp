@@ -1,7 +1,7 @@
 #include "main/Settings/VondStatsConsentModel.hpp"
 
 #include "main/Sync/UILanguage.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 
 namespace mv {
 

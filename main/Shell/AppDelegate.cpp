@@ -2,12 +2,12 @@
 // published changes, the shell's timers and the return, handover and termination wiring.
 #include "main/Shell/AppDelegate.hpp"
 
-#include "main/Sessions/VondIntents.hpp"
+#include "main/Shell/VondIntents.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondServices.hpp"
 #include "main/Captures/VondDrop.hpp"
@@ -23,8 +23,8 @@
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Questions/VondAnswers.hpp"
 #include "main/Return/HandoverModel.hpp"
-#include "main/Return/HandoverWords.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Records/HandoverWords.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/ISO.hpp"
 #include "main/Sync/KernelPaths.hpp"

@@ -2,17 +2,17 @@
 // export and the agents offer.
 #include <csignal>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Modes/ModeRequest.hpp"
 #include "main/Operations/VondOperationWords.hpp"
 #include "main/Operations/VondOperationsSection.hpp"
-#include "main/Pairing/AccountState.hpp"
+#include "main/Sync/AccountState.hpp"
 #include "main/Return/ZuliChecks.hpp"
 #include "platform/base/Log.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Shell/AppDelegate.hpp"
-#include "main/Shell/BrandSymbol.hpp"
+#include "main/Records/BrandSymbol.hpp"
 #include "main/Shell/HelpView.hpp"
 #include "main/Sync/AppNames.hpp"
 #include "main/Sync/BridgeCLI.hpp"

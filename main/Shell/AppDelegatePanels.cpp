@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Settings/VondSetupView.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Shell/FigureRoot.hpp"

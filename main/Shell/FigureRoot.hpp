@@ -1,6 +1,6 @@
 #pragma once
 // The figure window's root: Zuli in a square whose side follows her scale, with a margin around it.
-#include "main/Shell/PanelActions.hpp"
+#include "main/Records/PanelActions.hpp"
 #include "platform/ui/View.hpp"
 
 namespace mv {

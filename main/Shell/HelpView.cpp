@@ -4,7 +4,7 @@
 #include "MirravelUI/State/MirravelMark.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
 #include "platform/appkit/Pasteboard.hpp"

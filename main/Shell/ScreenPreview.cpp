@@ -1,7 +1,7 @@
 #include "main/Shell/ScreenPreview.hpp"
 
 #include "MirravelUI/State/MvLanguage.hpp"
-#include "main/Shell/BrandSymbol.hpp"
+#include "main/Records/BrandSymbol.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Snapshot.hpp"
 #include "platform/appkit/StatusBar.hpp"

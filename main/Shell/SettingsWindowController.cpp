@@ -133,7 +133,7 @@ void SettingsWindowController::choose(const std::string& id) {
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Settings/ScopeModel.hpp"
 #include "main/Settings/VondSetupView.hpp"
-#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Pairing/SyncStatusModel.hpp"
 
 namespace mv {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/Settings/SetupNavigator.hpp"
+#include "main/Pairing/SetupNavigator.hpp"
 #include "platform/appkit/Responder.hpp"
 #include "platform/appkit/Toolbar.hpp"
 #include "platform/appkit/Window.hpp"

@@ -1,6 +1,6 @@
 #include "main/Shell/VondStatusMark.hpp"
 
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Sync/UILanguage.hpp"
 
 namespace mv::VondStatusMark {

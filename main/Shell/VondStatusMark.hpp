@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 
 namespace mv::VondStatusMark {
 

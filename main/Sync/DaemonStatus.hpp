@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/Pairing/AccountState.hpp"
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/AccountState.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "platform/base/JsonFwd.hpp"
 
 namespace mv {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "main/Pairing/AccountState.hpp"
+#include "main/Sync/AccountState.hpp"
 #include "main/Sync/DaemonStatus.hpp"
-#include "main/Pairing/PhoneLink.hpp"
-#include "main/Hosts/SkillsSync.hpp"
+#include "main/Sync/PhoneLink.hpp"
+#include "main/Sync/SkillsSync.hpp"
 
 namespace mv {
 

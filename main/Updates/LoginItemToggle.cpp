@@ -1,7 +1,7 @@
 #include "main/Updates/LoginItemToggle.hpp"
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "platform/ui/Preview.hpp"
 
 namespace mv {

@@ -30,7 +30,7 @@ ui::View VondDraftMark::operator()(const ui::View& content) const { return ui::v
 // ---- previews: what a marked sheet does to a ready update the person asked for ----
 
 #include "MirravelUI/State/MvColor.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Updates/VondUpdateRow.hpp"
 #include "platform/ui/Preview.hpp"
 

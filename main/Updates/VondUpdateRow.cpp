@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "MirravelUI/State/MvColor.hpp"
-#include "main/Shell/ShellLanguage.hpp"
+#include "main/Sync/ShellLanguage.hpp"
 #include "main/Updates/VondUpdater.hpp"
 #include "platform/ui/Preview.hpp"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "main/Shell/VondGlance.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "glimpet/VondWidgetView.hpp"
-#include "main/Shell/VondGlance.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Places.hpp"
 #include "platform/loop/Clock.hpp"

@@ -1,7 +1,7 @@
 // The float's now header: the mark, the mode strip from the board model, and the put-back entry of a dragged float.
 #include <gtest/gtest.h>
 
-#include "main/Board/VondNowHeader.hpp"
+#include "main/Shell/VondNowHeader.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/base/Defaults.hpp"

@@ -7,7 +7,7 @@
 #include "main/Board/VondAskDetail.hpp"
 #include "main/Board/VondAskFinding.hpp"
 #include "main/Board/VondAskFocus.hpp"
-#include "main/Board/VondAskHost.hpp"
+#include "main/Records/VondAskHost.hpp"
 #include "main/Board/VondAskIdea.hpp"
 #include "main/Board/VondAskSend.hpp"
 #include "main/Board/VondAsksSnapshot.hpp"

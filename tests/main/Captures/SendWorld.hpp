@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"
 #include "tests/main/PeerWorld.hpp"

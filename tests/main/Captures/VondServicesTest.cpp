@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Captures/VondServices.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Services.hpp"
 #include "platform/appkit/Sound.hpp"

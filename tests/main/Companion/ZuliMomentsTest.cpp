@@ -13,7 +13,7 @@
 #include "main/Companion/ZuliTab.hpp"
 #include "main/Operations/ConsoleModel.hpp"
 #include "main/Operations/RunReader.hpp"
-#include "main/Shell/PersistedState.hpp"
+#include "main/Records/PersistedState.hpp"
 #include "platform/ui/Host.hpp"
 #include <cairo.h>
 #include "platform/appkit/Image.hpp"

@@ -1,5 +1,5 @@
 #include "main/Hosts/AllowRuleOffer.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/View.hpp"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "main/Hosts/HostLanguage.hpp"
+#include "main/Records/HostLanguage.hpp"
 #include "main/Hosts/HostSection.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/base/Defaults.hpp"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "main/Hosts/AgentSetupModel.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"

@@ -9,7 +9,7 @@
 
 #include "MirravelUI/State/StateKind.hpp"
 #include "main/Hosts/HooksModel.hpp"
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/base/Places.hpp"

@@ -5,7 +5,7 @@
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Modes/ModeRequest.hpp"
-#include "main/Modes/ModeStrip.hpp"
+#include "main/Shell/ModeStrip.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"

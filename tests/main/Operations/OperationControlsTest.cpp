@@ -6,7 +6,7 @@
 #include "main/Operations/OpenedOperation.hpp"
 #include "main/Operations/VondBackgroundRow.hpp"
 #include "main/Operations/VondStopButton.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"

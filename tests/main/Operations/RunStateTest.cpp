@@ -2,11 +2,11 @@
 // worded while it runs and after it ends, and its background row.
 #include <gtest/gtest.h>
 
-#include "main/Operations/OperationResult.hpp"
-#include "main/Operations/RunState.hpp"
-#include "main/Operations/VondBackground.hpp"
+#include "main/Records/OperationResult.hpp"
+#include "main/Records/RunState.hpp"
+#include "main/Records/VondBackground.hpp"
 #include "main/Operations/VondOperationWords.hpp"
-#include "main/Hosts/HostLanguage.hpp"
+#include "main/Records/HostLanguage.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Json.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "main/Pairing/AccountState.hpp"
-#include "main/Pairing/PhoneLink.hpp"
+#include "main/Sync/AccountState.hpp"
+#include "main/Sync/PhoneLink.hpp"
 #include "main/Sync/Failure.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Env.hpp"

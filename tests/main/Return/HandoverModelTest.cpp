@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Return/HandoverModel.hpp"
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Return/ZuliChecks.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Date.hpp"

@@ -1,7 +1,7 @@
 // The companion's handover lines in both languages.
 #include <gtest/gtest.h>
 
-#include "main/Return/HandoverWords.hpp"
+#include "main/Records/HandoverWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "tests/main/Return/ReturnSamples.hpp"
 

@@ -6,7 +6,7 @@
 #include "main/Board/VondAsksSnapshot.hpp"
 #include "main/Return/ReturnCardModel.hpp"
 #include "main/Return/VondSitreps.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"

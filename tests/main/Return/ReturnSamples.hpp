@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "main/Return/ShiftLog.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Records/ShiftLog.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/base/Date.hpp"
 #include "platform/base/Json.hpp"
 

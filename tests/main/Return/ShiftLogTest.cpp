@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "main/Return/ZuliChecks.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "platform/base/Defaults.hpp"

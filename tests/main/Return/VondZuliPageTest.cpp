@@ -7,7 +7,7 @@
 #include "main/Return/HandoverModel.hpp"
 #include "main/Return/VondSitreps.hpp"
 #include "main/Return/VondZuliPage.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Calendar.hpp"
 #include "platform/base/Date.hpp"

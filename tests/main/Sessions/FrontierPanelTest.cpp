@@ -6,7 +6,7 @@
 #include "platform/loop/RunLoop.hpp"
 #include "platform/ui/ItemProvider.hpp"
 #include "main/Captures/VondDrop.hpp"
-#include "main/Sessions/FrontierPanel.hpp"
+#include "main/Shell/FrontierPanel.hpp"
 #include "platform/ui/Host.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Screen.hpp"

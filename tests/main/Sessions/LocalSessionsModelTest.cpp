@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
-#include "main/Sessions/SessionWindowFocus.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
+#include "main/Records/SessionWindowFocus.hpp"
 #include "main/Sessions/VondOpenResult.hpp"
 #include "platform/ui/Host.hpp"
-#include "main/Sessions/VondSessionWords.hpp"
+#include "main/Records/VondSessionWords.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Workspace.hpp"

@@ -5,7 +5,7 @@
 #include "main/Captures/VondWaitLine.hpp"
 #include "main/Return/VondSitreps.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Files.hpp"

@@ -4,7 +4,7 @@
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondCommandView.hpp"
-#include "main/Sessions/VondNavigation.hpp"
+#include "main/Pairing/VondNavigation.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Sessions/VondNewTaskModel.hpp"

@@ -2,7 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondBoardCapture.hpp"
-#include "main/Sessions/VondIntents.hpp"
+#include "main/Shell/VondIntents.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Defaults.hpp"

@@ -3,7 +3,7 @@
 
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "main/Settings/AgentUseConsentSheet.hpp"
-#include "main/Settings/SetupNavigator.hpp"
+#include "main/Pairing/SetupNavigator.hpp"
 #include "main/Settings/StatsConsentRow.hpp"
 #include "main/Settings/VondAgentUseConsentModel.hpp"
 #include "main/Settings/VondStatsConsentModel.hpp"

@@ -3,8 +3,8 @@
 
 
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Shell/GlanceExport.hpp"
-#include "main/Shell/VondGlance.hpp"
+#include "main/Board/GlanceExport.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/base/Env.hpp"

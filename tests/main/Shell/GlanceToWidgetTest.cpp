@@ -2,8 +2,8 @@
 // bundle's real glimpet host drawing what they wrote.
 #include <gtest/gtest.h>
 
-#include "main/Shell/GlanceExport.hpp"
-#include "main/Shell/VondGlance.hpp"
+#include "main/Board/GlanceExport.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/SyncSnapshot.hpp"
 #include "platform/base/Files.hpp"

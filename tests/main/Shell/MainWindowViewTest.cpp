@@ -3,7 +3,7 @@
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondCaptureModel.hpp"
 #include "main/Captures/VondFiles.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Shell/MainWindowView.hpp"
 #include "main/Sync/UILanguage.hpp"

@@ -2,7 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Companion/Zuli.hpp"
-#include "main/Pairing/AccountState.hpp"
+#include "main/Sync/AccountState.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/KernelPaths.hpp"

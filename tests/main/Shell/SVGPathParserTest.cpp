@@ -4,8 +4,8 @@
 #include <random>
 
 #include "MirravelUI/State/MirravelSymbol.hpp"
-#include "main/Shell/BrandSymbol.hpp"
-#include "main/Shell/SVGPathParser.hpp"
+#include "main/Records/BrandSymbol.hpp"
+#include "main/Records/SVGPathParser.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/base/Bundle.hpp"
 #include "platform/base/Files.hpp"

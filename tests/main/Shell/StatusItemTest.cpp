@@ -4,7 +4,7 @@
 #include "main/Shell/AppDelegate.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "main/Shell/VondStatusMark.hpp"
-#include "main/Shell/BrandSymbol.hpp"
+#include "main/Records/BrandSymbol.hpp"
 #include "platform/appkit/Testing.hpp"
 #include "platform/loop/Clock.hpp"
 

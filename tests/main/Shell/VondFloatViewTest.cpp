@@ -8,7 +8,7 @@
 #include "main/Operations/InboxRunner.hpp"
 #include "main/Questions/QuestionModel.hpp"
 #include "main/Questions/VondAnswers.hpp"
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Sessions/VondSessionRows.hpp"
 #include "main/Shell/VondFloatView.hpp"

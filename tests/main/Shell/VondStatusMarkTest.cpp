@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/Sessions/LocalSessionsModel.hpp"
+#include "main/Records/LocalSessionsModel.hpp"
 #include "main/Shell/VondStatusMark.hpp"
 #include "main/Sync/UILanguage.hpp"
 

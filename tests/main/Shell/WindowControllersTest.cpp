@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Settings/SetupNavigator.hpp"
+#include "main/Pairing/SetupNavigator.hpp"
 #include "main/Shell/FloatWindow.hpp"
 #include "main/Shell/MainWindowController.hpp"
 #include "main/Shell/SettingsWindowController.hpp"

@@ -16,7 +16,7 @@
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/MacConfigModel.hpp"
 #include "main/Sync/MacConfigStore.hpp"
-#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Pairing/SyncStatusModel.hpp"
 #include "main/Sync/UILanguage.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"

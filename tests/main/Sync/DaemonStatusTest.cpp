@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "main/Sync/DaemonStatus.hpp"
-#include "main/Pairing/PhoneLink.hpp"
-#include "main/Hosts/SkillsSync.hpp"
+#include "main/Sync/PhoneLink.hpp"
+#include "main/Sync/SkillsSync.hpp"
 #include "platform/base/Json.hpp"
 
 namespace mv {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "main/Shell/GlanceExport.hpp"
+#include "main/Board/GlanceExport.hpp"
 #include "main/Sync/StatusFileReading.hpp"
-#include "main/Sync/SyncStatusModel.hpp"
+#include "main/Pairing/SyncStatusModel.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/Clock.hpp"

@@ -4,7 +4,7 @@
 
 #include "main/Sync/UILanguage.hpp"
 #include "main/Board/VondAsksModel.hpp"
-#include "main/Sync/VondContent.hpp"
+#include "main/Board/VondContent.hpp"
 #include "platform/base/Json.hpp"
 #include "platform/loop/RunLoop.hpp"
 #include "tests/main/PeerWorld.hpp"
