@@ -66,7 +66,11 @@ struct Event {
     Point locationInWindow;                  // window coordinates (bottom left), or screen ones without a window
     Point locationOnScreen;
     int clickCount = 1;
+    // A wheel's or trackpad's turn, positive toward the content's start (up, left), as the system gives it:
+    // in points when precise (a trackpad, a person's wheel through the desktop), else in lines.
     double scrollDeltaY = 0;
+    double scrollDeltaX = 0;
+    bool hasPreciseScrollingDeltas = false;
     Window* window = nullptr;                // none for events outside the application
     std::string windowClassName() const;     // "NSStatusBarWindow" for the status bar ...
 
@@ -84,6 +88,7 @@ inline constexpr uint16_t digit1 = 18, digit2 = 19, digit3 = 20, digit4 = 21, di
 inline constexpr uint16_t digit9 = 25, digit7 = 26, digit8 = 28, digit0 = 29, l = 37, comma = 43, m = 46, n = 45;
 inline constexpr uint16_t slash = 44;
 inline constexpr uint16_t leftArrow = 123, rightArrow = 124, downArrow = 125, upArrow = 126;
+inline constexpr uint16_t home = 115, pageUp = 116, end = 119, pageDown = 121;
 }  // namespace keyCode
 
 // The key code of a single lower-case character on a US layout, or of a named key ("return", "up"...);

@@ -1,6 +1,7 @@
 #include "platform/appkit/EventRoute.hpp"
 
 #include <cctype>
+#include <cmath>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/EventMonitor.hpp"
@@ -33,6 +34,10 @@ Event keyEvent(const std::string& character, ModifierFlags modifiers) {
     else if (character == "down") chars = "\uF701";
     else if (character == "left") chars = "\uF702";
     else if (character == "right") chars = "\uF703";
+    else if (character == "home") chars = "\uF729";
+    else if (character == "end") chars = "\uF72B";
+    else if (character == "pageup") chars = "\uF72C";
+    else if (character == "pagedown") chars = "\uF72D";
     e.charactersIgnoringModifiers = chars;
     e.characters = chars;
     if (hasFlag(modifiers, ModifierFlags::shift) && chars.size() == 1)
@@ -71,20 +76,24 @@ void statusItemClick(StatusItem& item, bool right, ModifierFlags modifiers) {
     if (!button->action.empty()) Application::shared().sendAction(button->action, button->target, button);
 }
 
+namespace {
+// The front-most of our windows at a screen point that takes the pointer.
+Window* frontWindowAt(Point p) {
+    for (auto* w : Application::shared().orderedWindows()) {
+        if (w->ignoresMouseEvents() || w->className() == "NSStatusBarWindow") continue;
+        if (pointInRect(p, w->frame())) return w;
+    }
+    return nullptr;
+}
+}  // namespace
+
 Window* mouseDown(Point p, bool right) {
     auto& app = Application::shared();
     View::setMouseTracker(nullptr);
     detail::world().pointer = p;
     detail::world().idle[int(right ? EventType::rightMouseDown : EventType::leftMouseDown)] = 0;
     g_lastDelivered = false;
-    Window* target = nullptr;
-    for (auto* w : app.orderedWindows()) {
-        if (w->ignoresMouseEvents() || w->className() == "NSStatusBarWindow") continue;
-        if (pointInRect(p, w->frame())) {
-            target = w;
-            break;
-        }
-    }
+    Window* target = frontWindowAt(p);
     Event e;
     e.type = right ? EventType::rightMouseDown : EventType::leftMouseDown;
     e.timestamp = loop::Clock::current().uptime();
@@ -158,7 +167,8 @@ bool mouseUp(Point p) {
 bool lastClickDelivered() { return g_lastDelivered; }
 void forgetLastClick() { g_lastDelivered = false; }
 
-void scroll(Point p, double dy) {
+bool scroll(Point p, double dy, double dx, bool precise) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     detail::world().pointer = p;
     detail::world().idle[int(EventType::scrollWheel)] = 0;
     Event e;
@@ -166,7 +176,21 @@ void scroll(Point p, double dy) {
     e.timestamp = loop::Clock::current().uptime();
     e.locationOnScreen = p;
     e.scrollDeltaY = dy;
-    EventMonitor::runLocal(e);
+    e.scrollDeltaX = dx;
+    e.hasPreciseScrollingDeltas = precise;
+    Window* target = frontWindowAt(p);
+    if (target) {
+        e.window = target;
+        e.locationInWindow = target->convertFromScreen(p);
+    }
+    auto monitored = target ? EventMonitor::runLocal(e) : (EventMonitor::runGlobal(e), std::optional<Event>());
+    if (!monitored || !std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0) || !target->contentView()) return false;
+    CurrentEventScope scope(*monitored);
+    for (View* v = target->contentView()->hitTest(e.locationInWindow); v; v = v->superview()) {
+        Point origin = v->convertToWindow(Point{0, 0});
+        if (v->scrollWheel(*monitored, {e.locationInWindow.x - origin.x, e.locationInWindow.y - origin.y})) return true;
+    }
+    return false;
 }
 
 }  // namespace platform::appkit::route

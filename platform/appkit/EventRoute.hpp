@@ -31,6 +31,10 @@ Event keyEvent(const std::string& key, ModifierFlags modifiers = ModifierFlags::
 // A key-down through the application: monitors, key window, main menu, first responder. The event's window
 // is the key window.
 void keyDown(Event keyDown);
-void scroll(Point screenPoint, double deltaY);
+// A wheel's turn at a screen point (deltas positive toward the content's start, in points when precise, else in
+// lines): the local monitors see it, then the front-most window there that takes the pointer, whether active or
+// not, hands it to the view under the point and on up to the first that scrolls. Answers whether one did; a
+// delta that is no finite number scrolls nothing.
+bool scroll(Point screenPoint, double deltaY, double deltaX = 0, bool precise = true);
 
 }  // namespace platform::appkit::route

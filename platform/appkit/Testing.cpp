@@ -219,7 +219,7 @@ Window* clickToolbarItem(Window& window, const std::string& identifier) {
     return nullptr;
 }
 
-void scroll(Point p, double dy) { route::scroll(p, dy); }
+bool scroll(Point p, double dy, double dx, bool precise) { return route::scroll(p, dy, dx, precise); }
 
 void addApplication(const std::string& id, const std::string& name, int32_t pid) {
     RunningApplication a;

@@ -15,7 +15,17 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/ui/Host.hpp"
 
+namespace platform::ui {
+struct Preview;
+}
+
 namespace platform::appkit::testing {
+
+// A preview in a window of its own, changed as a person changes a window, one change after another: its own
+// actions, each of its scroll views turned by two thirds of its height, the other language, a sheet shown over it,
+// and taken away. After each change the squares the window draws again in part, laid over the picture it had, must
+// make the picture a whole drawing makes, pixel for pixel. Answers the first difference ("" when there is none).
+std::string partialRedrawDifference(const ui::Preview& preview);
 
 class Stage {
 public:
@@ -77,7 +87,9 @@ bool lastClickDelivered();
 Window* dragMouse(Point from, Point to, int steps = 4);
 // A click in the middle of a toolbar item of the window, as a person would; none when it has no such item.
 Window* clickToolbarItem(Window& window, const std::string& identifier);
-void scroll(Point screenPoint, double deltaY);
+// A wheel's turn at a screen point, as route::scroll has it (deltas toward the content's start; points when
+// precise, else lines); whether a scroll view moved.
+bool scroll(Point screenPoint, double deltaY, double deltaX = 0, bool precise = true);
 // Drags from another application (files and text, as item providers), as the system's drag session brings
 // them: dragTo moves the drag to a screen point, where the front-most window that takes mouse events gets it
 // (no activation); true when a drop destination there takes the items. dropAt moves there and lets go,

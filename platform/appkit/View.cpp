@@ -261,11 +261,16 @@ std::optional<ui::KeyEquivalent> uiKey(const Event& e) {
         case keyCode::enterKey: return ui::KeyEquivalent::returnKey();
         case keyCode::escape: return ui::KeyEquivalent::escape();
         case keyCode::tab: return ui::KeyEquivalent::tab();
+        case keyCode::space: return ui::KeyEquivalent::space();
         case keyCode::deleteKey: return ui::KeyEquivalent::deleteKey();
         case keyCode::upArrow: return ui::KeyEquivalent::upArrow();
         case keyCode::downArrow: return ui::KeyEquivalent::downArrow();
         case keyCode::leftArrow: return ui::KeyEquivalent::leftArrow();
         case keyCode::rightArrow: return ui::KeyEquivalent::rightArrow();
+        case keyCode::pageUp: return ui::KeyEquivalent::pageUp();
+        case keyCode::pageDown: return ui::KeyEquivalent::pageDown();
+        case keyCode::home: return ui::KeyEquivalent::home();
+        case keyCode::end: return ui::KeyEquivalent::end();
         default: break;
     }
     if (e.charactersIgnoringModifiers.empty()) return std::nullopt;
@@ -277,8 +282,26 @@ bool HostingView::keyDown(const Event& e) {
     auto k = uiKey(e);
     if (!k) return false;
     layoutHost();
-    return m_host->keyInput(*k, uiModifiers(e.modifierFlags), e.characters,
-                            e.isARepeat ? ui::KeyPhase::repeat : ui::KeyPhase::down);
+    const auto modifiers = uiModifiers(e.modifierFlags);
+    if (m_host->keyInput(*k, modifiers, e.characters, e.isARepeat ? ui::KeyPhase::repeat : ui::KeyPhase::down)) return true;
+    // What no control or handler took moves the focus (Tab) or scrolls.
+    if (*k == ui::KeyEquivalent::tab()) {
+        if (!m_host->moveFocus(ui::contains(modifiers, ui::EventModifiers::shift))) return false;
+        takeFocusFromTree();
+        return true;
+    }
+    return m_host->scrollByKey(*k, modifiers);
+}
+
+namespace {
+// A line of a wheel that turns by lines, in points.
+constexpr double kWheelLine = 16;
+}  // namespace
+
+bool HostingView::scrollWheel(const Event& e, Point p) {
+    const double k = e.hasPreciseScrollingDeltas ? 1 : kWheelLine;
+    layoutHost();
+    return m_host->scrollWheel({p.x, frame().height - p.y}, -e.scrollDeltaX * k, -e.scrollDeltaY * k);
 }
 
 bool HostingView::performKeyEquivalent(const Event& e) {

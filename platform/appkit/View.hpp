@@ -63,6 +63,9 @@ public:
     // The view that follows the pointer until the button goes up, if any (cleared when it goes away).
     static View* mouseTracker();
     static void setMouseTracker(View* view);
+    // A wheel's turn over this view at a point of its own coordinates; whether it scrolled (else it goes to the
+    // superview).
+    virtual bool scrollWheel(const Event&, Point) { return false; }
     virtual bool keyDown(const Event&) { return false; }
     virtual bool performKeyEquivalent(const Event&) { return false; }
     // Draws itself (not the subviews) into a cairo context whose user space is this view's bounds with y down.
@@ -103,6 +106,9 @@ public:
     bool draggingUpdated(Point p, const std::vector<ui::ItemProvider>& items);
     void draggingExited();
     bool performDrop(Point p, const std::vector<ui::ItemProvider>& items);
+    // The tree's scroll views take the wheel; keys no control takes scroll the focused one, and Tab moves the
+    // keyboard focus.
+    bool scrollWheel(const Event& e, Point p) override;
     bool keyDown(const Event& e) override;
     bool performKeyEquivalent(const Event& e) override;
     void draw(void* cairoContext) const override;

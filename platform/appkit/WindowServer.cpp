@@ -392,6 +392,12 @@ struct WindowServer::Impl {
     // Drag of a window by its title bar (or its background).
     Window* dragging = nullptr;
     Point dragFrom;
+    // A wheel's turn waiting for the main thread: the turns after it at the same place are added to it, until
+    // other input comes between, so a flood of them is one scroll and never a queue of them.
+    std::mutex wheelMu;
+    std::shared_ptr<Json> wheel;
+    // Hands an entry of the desktop's input to the main thread, a wheel's turn joined to the waiting one.
+    void takeInput(const Json& entry);
 
     // Every step against the desktop: a lost one ends publishing (said once).
     template <class Fn>
@@ -411,6 +417,55 @@ struct WindowServer::Impl {
     void run();
 };
 
+
+namespace {
+bool sameWheel(const Json& a, const Json& b) {
+    const Json* ea = b::object(a, "event");
+    const Json* eb = b::object(b, "event");
+    return ea && eb && a.value("window", Json()) == b.value("window", Json()) && ea->value("location", Json()) == eb->value("location", Json()) &&
+           b::has(*ea, "pointDelta1") == b::has(*eb, "pointDelta1") && ea->value("flags", Json()) == eb->value("flags", Json());
+}
+void addWheel(Json& into, const Json& more) {
+    Json& e = into["event"];
+    for (const char* k : {"pointDelta1", "pointDelta2"})
+        if (auto v = b::number(more, k)) e[k] = b::number(e, k).value_or(0) + *v;
+    for (const char* k : {"wheel1", "wheel2"})
+        if (auto v = b::strictInt(more, k))
+            e[k] = std::clamp<int64_t>(b::strictInt(e, k).value_or(0) + *v, INT32_MIN, INT32_MAX);
+}
+}  // namespace
+
+void WindowServer::Impl::takeInput(const Json& entry) {
+    const Json* event = b::object(entry, "event");
+    const bool turn = event && b::strictInt(*event, "type") == int64_t(EventType::scrollWheel);
+    std::weak_ptr<Impl> weak = self;
+    {
+        std::lock_guard lock(wheelMu);
+        if (!turn) {
+            wheel.reset();
+        } else if (wheel && sameWheel(*wheel, entry)) {
+            addWheel(*wheel, *event);
+            return;
+        } else {
+            auto mine = wheel = std::make_shared<Json>(entry);
+            loop::Queue::main().async([weak, mine] {
+                auto s = weak.lock();
+                if (!s || !s->running) return;
+                Json taken;
+                {
+                    std::lock_guard lock(s->wheelMu);
+                    if (s->wheel == mine) s->wheel.reset();
+                    taken = *mine;
+                }
+                s->owner->handleInput(taken);
+            });
+            return;
+        }
+    }
+    loop::Queue::main().async([weak, entry] {
+        if (auto s = weak.lock(); s && s->running) s->owner->handleInput(entry);
+    });
+}
 
 void WindowServer::Impl::loseDesktop(const std::string& why) {
     if (lost.exchange(true)) return;
@@ -630,9 +685,7 @@ void WindowServer::start(dk::Desktop* desktop) {
     Impl* impl = m.get();
     std::weak_ptr<Impl> weak = m;
     auto onEntry = [weak](const Json& entry) {
-        loop::Queue::main().async([weak, entry] {
-            if (auto s = weak.lock(); s && s->running) s->owner->handleInput(entry);
-        });
+        if (auto s = weak.lock()) s->takeInput(entry);
     };
     if (desktop) {
         m->threaded = false;
@@ -1099,7 +1152,10 @@ void WindowServer::handleInput(const Json& entry) {
         return;
     }
     if (type == int(EventType::scrollWheel)) {
-        route::scroll(at, double(b::strictInt(*event, "wheel1").value_or(0)));
+        // A person's wheel through the desktop comes in points; a posted one by whole lines.
+        const auto points = b::number(*event, "pointDelta1");
+        if (points) route::scroll(at, *points, b::number(*event, "pointDelta2").value_or(0), true);
+        else route::scroll(at, double(b::strictInt(*event, "wheel1").value_or(0)), double(b::strictInt(*event, "wheel2").value_or(0)), false);
         return;
     }
     if (type == int(EventType::keyDown)) {

@@ -12,7 +12,8 @@ uint16_t keyCodeOf(const std::string& c) {
         {"0", 29}, {"]", 30}, {"o", 31}, {"u", 32}, {"[", 33}, {"i", 34}, {"p", 35}, {"return", 36}, {"l", 37},
         {"j", 38}, {"'", 39}, {"k", 40}, {";", 41}, {"\\", 42}, {",", 43}, {"/", 44}, {"?", 44}, {"n", 45},
         {"m", 46}, {".", 47}, {"tab", 48}, {"space", 49}, {" ", 49}, {"`", 50}, {"delete", 51}, {"escape", 53},
-        {"enter", 76}, {"left", 123}, {"right", 124}, {"down", 125}, {"up", 126}};
+        {"enter", 76}, {"left", 123}, {"right", 124}, {"down", 125}, {"up", 126},
+        {"home", 115}, {"pageup", 116}, {"end", 119}, {"pagedown", 121}};
     auto it = codes.find(c);
     return it == codes.end() ? 0xffff : it->second;
 }

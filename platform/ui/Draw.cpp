@@ -95,6 +95,30 @@ void clipToRect(cairo_t* cr, const Rect& r) {
     cairo_clip(cr);
 }
 
+namespace {
+// Past a few million points cairo's fixed point overflows: a view that reaches so far (a long list's content) is
+// cut to the part around what can be drawn, far enough out that none of its cut edges (or rounded corners) shows.
+constexpr double kFar = 1e6;
+bool beyondReach(const Rect& r) {
+    return !(std::fabs(r.x) < kFar && std::fabs(r.y) < kFar && std::fabs(r.maxX()) < kFar && std::fabs(r.maxY()) < kFar);
+}
+Rect withinReach(cairo_t* cr, const Rect& r) {
+    if (!beyondReach(r)) return r;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    constexpr double grow = 1000;
+    x0 = std::max(r.x, x0 - grow), y0 = std::max(r.y, y0 - grow);
+    x1 = std::min(r.maxX(), x1 + grow), y1 = std::min(r.maxY(), y1 + grow);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+// A view far past what can be drawn draws nothing there (and must not try: its glyphs would land anywhere).
+bool outOfReach(cairo_t* cr, const Rect& r) {
+    if (!beyondReach(r)) return false;
+    const Rect near = withinReach(cr, r.insetBy(-200, -200));
+    return !(near.width > 0 && near.height > 0);
+}
+}  // namespace
+
 void Painter::drawElement(const Element& e) {
     if (e.inactive) return;
     e.n().draw(e, *this);
@@ -106,13 +130,15 @@ void Painter::drawChildren(const Element& e) {
 
 void ColorNode::draw(const Element& e, Painter& p) const {
     setSource(p.cr, color.resolve(e.env.get(env::colorScheme)));
-    cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
+    const Rect f = withinReach(p.cr, e.frame);
+    cairo_rectangle(p.cr, f.x, f.y, f.width, f.height);
     cairo_fill(p.cr);
 }
 
 void DividerNode::draw(const Element& e, Painter& p) const {
     setSource(p.cr, Color::separator().resolve(e.env.get(env::colorScheme)));
-    cairo_rectangle(p.cr, e.frame.x, e.frame.y, e.frame.width, e.frame.height);
+    const Rect f = withinReach(p.cr, e.frame);
+    cairo_rectangle(p.cr, f.x, f.y, f.width, f.height);
     cairo_fill(p.cr);
 }
 
@@ -121,14 +147,14 @@ void ShapeNode::draw(const Element& e, Painter& p) const {
     cairo_save(cr);
     cairo_new_path(cr);
     if (stroke) {
-        Rect r = e.frame;
+        Rect r = withinReach(cr, e.frame);
         if (border) r = r.insetBy(strokeStyle.lineWidth / 2, strokeStyle.lineWidth / 2);
         addPath(cr, desc->pathIn(r));
         applyStroke(cr, strokeStyle);
         setSource(cr, resolveStyle(*stroke, e.env));
         cairo_stroke(cr);
     } else {
-        addPath(cr, desc->pathIn(e.frame));
+        addPath(cr, desc->pathIn(withinReach(cr, e.frame)));
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         setSource(cr, resolveStyle(fill.value_or(ShapeStyle::foreground()), e.env));
         cairo_fill(cr);
@@ -137,6 +163,7 @@ void ShapeNode::draw(const Element& e, Painter& p) const {
 }
 
 void TextNode::draw(const Element& e, Painter& p) const {
+    if (outOfReach(p.cr, e.frame)) return;
     auto desc = textRecipeFor(runs, e.env);
     drawText(p.cr, desc, e.frame, resolveStyle(e.env.get(env::foreground), e.env), e.env.get(env::colorScheme));
 }
@@ -226,6 +253,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
         const auto ink = inkBox(content);
         if (ink && ink->empty()) {
             cairo_pattern_destroy(content);
+            cairo_restore(cr);   // the clip goes with it, or nothing after would be drawn
             return;
         }
         auto clipTo = [&](double dx, double dy) {
@@ -263,7 +291,7 @@ void EffectNode::draw(const Element& e, Painter& p) const {
     case Type::clip:
         cairo_save(cr);
         cairo_new_path(cr);
-        if (shape) addPath(cr, shape->pathIn(f));
+        if (shape) addPath(cr, shape->pathIn(withinReach(cr, f)));
         cairo_clip(cr);
         p.drawElement(c);
         cairo_restore(cr);

@@ -1226,7 +1226,8 @@ Found Host::hitTest(Point p) {
     walk(top, [&](Element* e) {
         if (e->inactive) return false;
         if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
-        if (!e->frame.contains(p)) return true;
+        // What a scroll view moved out of its frame is clipped away: it takes no click there.
+        if (!e->frame.contains(p)) return !e->as<ScrollNode>();
         const Attrs* a = attrsOf(*e);
         if (e->as<ButtonNode>() || e->as<ToggleNode>() || e->as<TextFieldNode>() || (a && (a->tap || a->hover))) best = e;
         return true;
@@ -1282,7 +1283,16 @@ std::vector<Host::AccessibilityElement> Host::accessibilityElements(size_t most)
         e.label = f.label();
         e.value = f.value();
         e.identifier = f.identifier();
-        e.frame = f.frame();
+        // What a scroll view moved out of its frame is not on the screen: only the part in view is there.
+        Rect r = f.frame();
+        for (Element* s = x->parent; s; s = s->parent)
+            if (s->as<ScrollNode>()) {
+                const double x0 = std::max(r.x, s->frame.x), y0 = std::max(r.y, s->frame.y);
+                const double x1 = std::min(r.maxX(), s->frame.maxX()), y1 = std::min(r.maxY(), s->frame.maxY());
+                if (x1 <= x0 || y1 <= y0) return;
+                r = {x0, y0, x1 - x0, y1 - y0};
+            }
+        e.frame = r;
         e.enabled = f.isEnabled();
         out.push_back(std::move(e));
     });
@@ -1517,10 +1527,150 @@ Element* dragOwnerAt(Element* top, Point p) {
 }
 }  // namespace
 
+namespace {
+bool isVerticalScroll(const Element& x) { return x.as<ScrollNode>()->axis == Axis::vertical; }
+
+// How far a scroll view's content can move from its start.
+double scrollRange(const Element& x) {
+    if (x.children.empty()) return 0;
+    const Rect& c = x.children.front()->frame;
+    return std::max(0.0, isVerticalScroll(x) ? c.height - x.frame.height : c.width - x.frame.width);
+}
+
+bool insideOf(const Element* e, const Element* top) {
+    for (; e; e = e->parent)
+        if (e == top) return true;
+    return false;
+}
+
+// The element drawn uppermost at a point, what a scroll view clips away not counted: what a person points at.
+Element* pointedAt(Element* top, Point p) {
+    Element* best = nullptr;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
+        if (auto* fx = e->as<EffectNode>(); fx && fx->type == EffectNode::Type::hidden) return false;
+        const bool inside = e->frame.contains(p);
+        if (e->as<ScrollNode>() && !inside) return false;
+        if (inside) best = e;
+        return true;
+    });
+    return best;
+}
+
+// Moves a scroll view's content to an offset (kept within its range); whether it moved. The content is placed
+// again at once and the tree laid out again at the next update (rows a lazy stack must make, anchors).
+bool moveScroll(HostCore& core, Element& x, double to, unsigned generation) {
+    const double range = scrollRange(x);
+    to = std::isnan(to) ? x.scrollOffset : std::clamp(to, 0.0, range);
+    core.scrollFocus = x.path;
+    if (std::fabs(to - x.scrollOffset) < 1e-9) return false;
+    x.scrollOffset = to;
+    Layouter l(generation, &core.measures);
+    l.place(x, x.frame);
+    core.invalidateLayout();
+    return true;
+}
+
+// Brings a view's frame into each scroll view around it, moving each as little as it can.
+void revealInScrolls(HostCore& core, Element* e, unsigned generation) {
+    Rect r = e->frame;
+    for (Element* x = e->parent; x; x = x->parent) {
+        if (!x->as<ScrollNode>()) continue;
+        const bool v = isVerticalScroll(*x);
+        const double lo = v ? r.y - x->frame.y : r.x - x->frame.x;
+        const double hi = v ? r.maxY() - x->frame.maxY() : r.maxX() - x->frame.maxX();
+        double by = 0;
+        if (lo < 0) by = lo;
+        else if (hi > 0) by = std::min(hi, lo);
+        const double before = x->scrollOffset;
+        if (by != 0) moveScroll(core, *x, before + by, generation);
+        const double moved = x->scrollOffset - before;
+        r = v ? r.offsetBy(0, -moved) : r.offsetBy(-moved, 0);
+    }
+}
+
+bool isKeyControl(Element* e) {
+    if (!(e->as<ButtonNode>() || e->as<ToggleNode>() || e->as<TextFieldNode>())) return false;
+    return chainBottom(e)->env.get(env::isEnabled);
+}
+
+// The controls of a layer that Tab goes through, in tree order: enabled, drawn, taking the pointer.
+std::vector<Element*> keyControls(Element* top) {
+    std::vector<Element*> out;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
+        if (auto* fx = e->as<EffectNode>(); fx && (fx->type == EffectNode::Type::hidden || (fx->type == EffectNode::Type::opacity && fx->a <= 0)))
+            return false;
+        if (isKeyControl(e)) {
+            out.push_back(e);
+            return false;   // a control inside a control is the same stop
+        }
+        return true;
+    });
+    return out;
+}
+}  // namespace
+
+namespace {
+// The innermost scroll view whose knob's strip holds a point (a strip along its trailing or bottom edge, as
+// wide as a finger needs), with the knob.
+std::optional<std::pair<Element*, Rect>> scrollerAt(Element* top, Point p) {
+    std::optional<std::pair<Element*, Rect>> out;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        if (const Attrs* a = attrsOf(*e); a && a->hitTesting == false) return false;
+        auto* s = e->as<ScrollNode>();
+        if (!s) return true;
+        if (!e->frame.contains(p)) return false;
+        if (auto k = s->knob(*e)) {
+            const Rect& f = e->frame;
+            const Rect strip = s->axis == Axis::vertical ? Rect{k->x - 6, f.y, f.maxX() - (k->x - 6), f.height}
+                                                         : Rect{f.x, k->y - 6, f.width, f.maxY() - (k->y - 6)};
+            if (strip.contains(p)) out = std::pair{e, *k};
+        }
+        return true;
+    });
+    return out;
+}
+
+// The knob's travel along its track, and the content's range it stands for.
+std::pair<double, double> knobTravel(const Element& x, const Rect& knob) {
+    const bool v = isVerticalScroll(x);
+    const double track = (v ? x.frame.height : x.frame.width) - 4;
+    return {track - (v ? knob.height : knob.width), scrollRange(x)};
+}
+}  // namespace
+
 bool Host::pointerDown(Point p, std::optional<Point> screen) {
     m_core->press.reset();
     Element* top = rootElement();
     if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    // The keys scroll the list last clicked in.
+    if (top && top->frame.contains(p))
+        for (Element* x = pointedAt(top, p); x; x = x->parent)
+            if (x->as<ScrollNode>()) {
+                m_core->scrollFocus = x->path;
+                break;
+            }
+    // The knob follows the pointer; a press on the track beside it pages toward the press.
+    if (auto scroller = top && top->frame.contains(p) ? scrollerAt(top, p) : std::nullopt) {
+        auto [x, knob] = *scroller;
+        const bool v = isVerticalScroll(*x);
+        const Rect grip = knob.insetBy(v ? -6 : 0, v ? 0 : -6);
+        m_core->scrollFocus = x->path;
+        if (grip.contains(p)) {
+            m_core->press = HostCore::Press{x->path, p, {}, screen.value_or(p), false, true, x->scrollOffset};
+            return true;
+        }
+        const double visible = v ? x->frame.height : x->frame.width;
+        const double page = std::max(visible - 40, visible * 0.5);
+        const bool before = v ? p.y < knob.y : p.x < knob.x;
+        moveScroll(*m_core, *x, x->scrollOffset + (before ? -page : page), nextGeneration());
+        update();
+        return true;
+    }
     Element* owner = top && top->frame.contains(p) ? dragOwnerAt(top, p) : nullptr;
     if (!owner) return tapAt(p);
     m_core->press = HostCore::Press{owner->path, p, {p.x - owner->frame.x, p.y - owner->frame.y}, screen.value_or(p), false};
@@ -1530,6 +1680,18 @@ bool Host::pointerDown(Point p, std::optional<Point> screen) {
 bool Host::pointerDragged(Point p, std::optional<Point> screen) {
     auto& press = m_core->press;
     if (!press) return false;
+    if (press->knob) {
+        Element* x = elementAtPath(rootElement(), press->owner);
+        auto* s = x ? x->as<ScrollNode>() : nullptr;
+        auto knob = s ? s->knob(*x) : std::nullopt;
+        if (!knob || !std::isfinite(p.x) || !std::isfinite(p.y)) return press.reset(), false;
+        auto [travel, range] = knobTravel(*x, *knob);
+        const double moved = isVerticalScroll(*x) ? p.y - press->start.y : p.x - press->start.x;
+        press->dragging = true;
+        if (travel > 0) moveScroll(*m_core, *x, press->startOffset + moved * range / travel, nextGeneration());
+        update();
+        return true;
+    }
     Element* owner = elementAtPath(rootElement(), press->owner);
     const Attrs* a = owner ? attrsOf(*owner) : nullptr;
     if (!a || !a->drags) {   // the view went away under the press
@@ -1552,6 +1714,11 @@ bool Host::pointerDragged(Point p, std::optional<Point> screen) {
 bool Host::pointerUp(Point p, std::optional<Point> screen) {
     if (!m_core->press) return false;
     auto press = *m_core->press;
+    if (press.knob) {
+        pointerDragged(p, screen);
+        m_core->press.reset();
+        return true;
+    }
     m_core->press.reset();
     if (!press.dragging) return tapAt(press.start);
     Element* owner = elementAtPath(rootElement(), press.owner);
@@ -1777,6 +1944,9 @@ bool Host::keyInput(const KeyEquivalent& key, EventModifiers modifiers, const st
         if (submitted) return true;
     }
     if (pressKey(key, modifiers, phase)) return true;
+    // Space presses the control Tab brought the focus to.
+    if (key == KeyEquivalent::space() && phase == KeyPhase::down && !commandLike)
+        if (Element* k = keyFocus().element(); k && !k->as<TextFieldNode>()) return act(k, tapElement);
     // What the handlers left to the field is edited in it.
     field = focusedTextField().element();
     f = field ? field->as<TextFieldNode>() : nullptr;
@@ -1859,6 +2029,141 @@ bool Host::scrollTo(const By& by) {
             }
         return false;
     });
+}
+
+// ---- Scrolling as a person does it: the wheel, the keys, Tab
+
+
+bool Host::scrollWheel(Point p, double dx, double dy) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    if (!top || !top->frame.contains(p)) return false;
+    Element* at = pointedAt(top, p);
+    const unsigned generation = nextGeneration();
+    bool moved = false;
+    for (const bool vertical : {true, false}) {
+        const double d = vertical ? dy : dx;
+        if (d == 0) continue;
+        for (Element* x = at; x; x = x->parent) {
+            if (!x->as<ScrollNode>() || isVerticalScroll(*x) != vertical) continue;
+            if (moveScroll(*m_core, *x, x->scrollOffset + d, generation)) {
+                moved = true;
+                break;
+            }
+        }
+    }
+    return moved;
+}
+
+namespace {
+// The scroll view the keys scroll: the one last scrolled or clicked in, else the one around the control with
+// the keyboard focus, else the largest that can move; within the uppermost layer.
+Element* keyScroll(HostCore& core, Element* top, Element* focused) {
+    Element* remembered = nullptr;
+    Element* largest = nullptr;
+    double largestArea = -1;
+    walk(top, [&](Element* e) {
+        if (e->inactive) return false;
+        if (!e->as<ScrollNode>()) return true;
+        if (e->path == core.scrollFocus) remembered = e;
+        const double area = e->frame.width * e->frame.height + (scrollRange(*e) > 0 ? 1e12 : 0);
+        if (isVerticalScroll(*e) && area > largestArea) largest = e, largestArea = area;
+        return true;
+    });
+    if (remembered) return remembered;
+    if (focused && insideOf(focused, top))
+        for (Element* x = focused->parent; x; x = x->parent)
+            if (x->as<ScrollNode>()) return x;
+    return largest;
+}
+}  // namespace
+
+bool Host::scrollByKey(const KeyEquivalent& key, EventModifiers modifiers) {
+    if (contains(modifiers, EventModifiers::command) || contains(modifiers, EventModifiers::control) ||
+        contains(modifiers, EventModifiers::option))
+        return false;
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    Element* focused = keyFocus().element();
+    Element* field = focusedTextField().element();
+    if (!focused) focused = field;
+    Element* x = top ? keyScroll(*m_core, top, focused) : nullptr;
+    if (!x) return false;
+    const bool vertical = isVerticalScroll(*x);
+    const double visible = vertical ? x->frame.height : x->frame.width;
+    // A page keeps a line of the last one in view, as a person reading on expects.
+    const double page = std::max(visible - 40, visible * 0.5), line = 40;
+    const bool shift = contains(modifiers, EventModifiers::shift);
+    const double at = x->scrollOffset;
+    double to = at;
+    const std::string& k = key.name;
+    // A text field with the focus keeps its own keys; only the page keys go past it.
+    if (field && k != "pagedown" && k != "pageup") return false;
+    if (k == "pagedown" || (k == "space" && !shift)) to = at + page;
+    else if (k == "pageup" || (k == "space" && shift)) to = at - page;
+    else if (k == "home") to = 0;
+    else if (k == "end") to = scrollRange(*x);
+    else if (k == (vertical ? "down" : "right")) to = at + line;
+    else if (k == (vertical ? "up" : "left")) to = at - line;
+    else return false;
+    return moveScroll(*m_core, *x, to, nextGeneration());
+}
+
+bool Host::moveFocus(bool backward) {
+    Element* top = rootElement();
+    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    if (!top) return false;
+    auto controls = keyControls(top);
+    if (controls.empty()) return false;
+    const std::string now = !m_core->keyFocus.empty() ? m_core->keyFocus : m_core->editField;
+    size_t at = controls.size();
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i]->path == now) at = i;
+    size_t next = at == controls.size() ? (backward ? controls.size() - 1 : 0)
+                                        : (backward ? (at + controls.size() - 1) % controls.size() : (at + 1) % controls.size());
+    Element* target = controls[next];
+    m_core->keyFocus = target->path;
+    if (target->as<TextFieldNode>()) {
+        m_core->editField = target->path;
+    } else {
+        m_core->editField.clear();
+    }
+    revealInScrolls(*m_core, target, nextGeneration());
+    if (Element* x = target->parent; x)
+        for (; x; x = x->parent)
+            if (x->as<ScrollNode>()) {
+                m_core->scrollFocus = x->path;
+                break;
+            }
+    bool bound = false;
+    for (Element* x = target; x && !bound; x = x->parent)
+        if (const Attrs* a = attrsOf(*x); a && a->focused) bound = hostFocusElement(rootElement(), x);
+    if (!bound) {
+        std::vector<Binding<bool>> on;
+        walk(rootElement(), [&](Element* x) {
+            if (const Attrs* a = attrsOf(*x); a && a->focused && a->focused.get()) on.push_back(a->focused);
+            return true;
+        });
+        for (auto& b : on) b.set(false);
+    }
+    update();
+    return true;
+}
+
+Found Host::keyFocus() {
+    if (m_core->keyFocus.empty()) return Found();
+    Element* e = elementAtPath(rootElement(), m_core->keyFocus);
+    return e && !e->inactive && isKeyControl(e) ? Found(this, e) : Found();
+}
+
+std::vector<double> Host::scrollOffsets() {
+    std::vector<double> out;
+    walk(rootElement(), [&](Element* e) {
+        if (e->as<ScrollNode>()) out.push_back(e->scrollOffset);
+        return true;
+    });
+    return out;
 }
 
 namespace {

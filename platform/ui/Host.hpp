@@ -194,6 +194,21 @@ public:
     bool setPressed(const By& by, bool pressed);             // a custom button style sees isPressed
     bool performAction(const By& by, const std::string& name);
     bool scrollTo(const By& by);
+    // A wheel or trackpad at a point (root coordinates), in points toward the content's end (right, down): the
+    // innermost scroll view under the point that can still move that way takes it, else the next one out.
+    // Answers whether one moved; a delta that is no finite number moves nothing.
+    bool scrollWheel(Point p, double dx, double dy);
+    // A key that scrolls as a person expects (page up/down, space and shift-space, home/end, the arrows), for
+    // the focused scroll view: the one last scrolled or clicked in, else the one holding the focused control,
+    // else the largest. Keys a control or handler takes never come here.
+    bool scrollByKey(const KeyEquivalent& key, EventModifiers modifiers);
+    // Tab and shift-Tab: the keyboard focus goes to the next (previous) control, which its scroll views bring
+    // into view. Answers whether there was one.
+    bool moveFocus(bool backward);
+    // The control the keyboard focus is on after moveFocus, if any.
+    Found keyFocus();
+    // The offsets of the scroll views, in tree order (for tests and the window's drawing).
+    std::vector<double> scrollOffsets();
     // Presented sheets, popovers and dialogs, innermost last; dismiss() closes the last as a person would
     // (Escape or its close control), unless it disabled interactive dismissal.
     std::vector<Found> presentations();

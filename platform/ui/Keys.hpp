@@ -22,6 +22,10 @@ struct KeyEquivalent {
     static KeyEquivalent downArrow() { return {"down"}; }
     static KeyEquivalent leftArrow() { return {"left"}; }
     static KeyEquivalent rightArrow() { return {"right"}; }
+    static KeyEquivalent pageUp() { return {"pageup"}; }
+    static KeyEquivalent pageDown() { return {"pagedown"}; }
+    static KeyEquivalent home() { return {"home"}; }
+    static KeyEquivalent end() { return {"end"}; }
     bool operator==(const KeyEquivalent&) const = default;
 };
 

@@ -6,6 +6,7 @@
 //   desk type TEXT                   the text, key by key, to where the keys go
 //   desk key KEYS                    one key with modifiers: cmd+return, shift+tab, escape, ctrl+alt+k ...
 //   desk drag X1 Y1 X2 Y2            press at the first point, move to the second and let go
+//   desk scroll X Y DOWN             the wheel turned at a point by DOWN points (negative: back up)
 // Every command goes through the desktop as the person's own input: an active event tap (the screen cover)
 // swallows it, as it would a person's. Exit 0 when done, 1 when it was aimed at nothing (no window at the
 // point, no such element, nobody takes the keys) or the desktop cannot be reached, 2 for a wrong command line.
@@ -38,7 +39,8 @@ const char* kUsage =
     "       desk click --label TEXT\n"
     "       desk type TEXT\n"
     "       desk key KEYS            (cmd+return, shift+tab, escape, ctrl+alt+k ...)\n"
-    "       desk drag X1 Y1 X2 Y2\n";
+    "       desk drag X1 Y1 X2 Y2\n"
+    "       desk scroll X Y DOWN     (points; negative scrolls back up)\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     auto path = b::Env::nonEmpty("MIRRAVEL_DESKTOP");
     auto known = [&](size_t n) { return args.size() == n; };
     if (!((cmd == "windows" && known(1)) || (cmd == "screen" && known(2)) || (cmd == "type" && known(2)) ||
-          (cmd == "key" && known(2)) || (cmd == "drag" && known(5)) ||
+          (cmd == "key" && known(2)) || (cmd == "drag" && known(5)) || (cmd == "scroll" && known(4)) ||
           (cmd == "click" && (known(3) || (known(4) && args[3] == "--right")))))
         return usage();
     if (!path) return fail("MIRRAVEL_DESKTOP names no desktop");
@@ -215,6 +217,24 @@ int main(int argc, char** argv) {
                 if (d::keyCodeOf(name) == 0xffff) name.clear();   // typed as its text alone
                 if (int rc = key(*desk, name, flags, g == "\n" ? "" : g)) return rc;
             }
+            return 0;
+        }
+        if (cmd == "scroll") {
+            auto x = number(args[1].c_str()), y = number(args[2].c_str()), down = number(args[3].c_str());
+            if (!x || !y || !down) return usage();
+            if (!onAScreen(*desk, *x, *y)) return fail(pointText(*x, *y) + " is on no screen");
+            // As the system gives a wheel: positive toward the content's start, in points, and in whole lines
+            // for those that read only those.
+            Json e = pointerEvent(22, *x, *y);
+            e["pointDelta1"] = -*down;
+            e["wheel1"] = int(std::lround(-*down / 16));
+            std::string why;
+            auto r = person(*desk, e, &why);
+            if (!r) return fail(why);
+            if (b::boolean(*r, "swallowed") == true) return fail("the wheel was swallowed (an event tap holds the input: the screen is covered)");
+            if (r->value("window", Json()).is_null()) return fail("nothing at " + pointText(*x, *y) + " takes the wheel");
+            std::printf("scrolled %g at %s: window %lld\n", *down, pointText(*x, *y).c_str(),
+                        static_cast<long long>(b::strictInt(*r, "window").value_or(0)));
             return 0;
         }
         if (cmd == "drag") {

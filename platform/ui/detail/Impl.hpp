@@ -109,8 +109,12 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
         Point startLocal;          // the same in the owner's own space then
         Point startScreen;         // the same on the screen
         bool dragging = false;     // it went its minimum distance
+        bool knob = false;         // on a scroll view's knob: `owner` is the scroll view, dragged from its offset
+        double startOffset = 0;
     };
     std::optional<Press> press;
+    std::string scrollFocus;   // the scroll view last scrolled or clicked in, by path
+    std::string keyFocus;      // the control Tab last went to, by path
     int resolving = 0;                             // inside resolveCore
     // Running the calls a resolve left: the changes they make are resolved before the tree is laid out, so the
     // window hears of them only if they are still to resolve afterwards.

@@ -15,6 +15,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/WindowServer.hpp"
 #include "platform/loop/RunLoop.hpp"
+#include "platform/ui/Preview.hpp"
 #include "platform/ui/View.hpp"
 #include "tests/platform/appkit/OneScreenDesktop.hpp"
 
@@ -146,6 +147,19 @@ TEST(PartialRedraw, TheChangedSquaresOverTheOldPictureMakeTheNewOneExactly) {
             ASSERT_TRUE(same);
             EXPECT_TRUE(same->empty());
         }
+}
+
+// The view layer's own previews, in a window: each change drawn in part is the whole picture.
+TEST(PartialRedraw, EveryPreviewOfTheViewLayerDrawnInPartIsTheWholePicture) {
+    t::Stage stage;
+    ASSERT_GT(pui::layerSampleCount(), 0);
+    int checked = 0;
+    for (const auto& p : pui::Previews::sorted()) {
+        if (p.file.find("/platform/") == std::string::npos) continue;
+        EXPECT_EQ(t::partialRedrawDifference(p), "") << p.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // Through the window server: each change reaches the desktop as the squares around it, and the desktop's picture
