@@ -229,7 +229,9 @@ void VondAsksModel::pollFile(bool force, std::shared_ptr<const VondAsksSnapshot>
         return;
     }
     m_decoding.reset();   // this reading is newer than any under way
-    apply(readBoard(path, m_bytes, force && !patched, *m_document), std::move(patched));
+    // Decided before the call: the arguments' order of evaluation is the compiler's, and the move may come first.
+    const bool decodeSame = force && !patched;
+    apply(readBoard(path, m_bytes, decodeSame, *m_document), std::move(patched));
 }
 
 void VondAsksModel::apply(Reading r, std::shared_ptr<const VondAsksSnapshot> patched) {
