@@ -1,5 +1,6 @@
 #include "main/Modes/CoverDelayPicker.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MirravelUI/Controls/SettingsViews.hpp"
@@ -23,9 +24,16 @@ std::string CoverDelayPicker::label(double x, bool zh) {
     return std::to_string(static_cast<long long>(m)) + (zh ? " 分钟" : " min");
 }
 
+double CoverDelayPicker::shown(double stored) {
+    if (!std::isfinite(stored) || stored <= 0) return 0;
+    // As the guard counts it (at least 2 minutes, at most its largest delay), to the whole minute it is shown in.
+    return std::round(std::clamp(stored, 120.0, kLongest) / 60) * 60;
+}
+
 std::vector<double> CoverDelayPicker::options(double stored) {
     std::vector<double> out{0, 300, 600, 900, 1800, 3600};
-    if (std::isfinite(stored) && std::find(out.begin(), out.end(), stored) == out.end()) out.push_back(stored);
+    const double value = shown(stored);
+    if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(value);
     return out;
 }
 
@@ -33,8 +41,7 @@ ui::View CoverDelayPicker::body(ui::Context& ctx) const {
     const bool zh = shellChinese(ctx);
     auto& store = defaults ? *defaults : platform::base::Defaults::standard();
     auto seconds = ui::storedDouble(ctx, kKey, 0, store);
-    double stored = seconds.get();
-    if (!std::isfinite(stored)) stored = 0;
+    const double stored = shown(seconds.get());
     std::vector<std::pair<std::string, ui::View>> choices;
     auto tagOf = [](double v) {
         std::string t = std::to_string(static_cast<long long>(std::llround(std::clamp(v, -1e15, 1e15))));
@@ -70,5 +77,6 @@ ui::View coverDelayPreview(double stored) {
 
 UI_PREVIEW("CoverDelayPicker/automatic", ui::Size{640, 0}, [] { return coverDelayPreview(0); });
 UI_PREVIEW("CoverDelayPicker/a stored 90 min", ui::Size{640, 0}, [] { return coverDelayPreview(5400); });
+UI_PREVIEW("CoverDelayPicker/a stored 10^12 s", ui::Size{640, 0}, [] { return coverDelayPreview(1e12); });
 
 }  // namespace mv

@@ -17,7 +17,11 @@ struct CoverDelayPicker {
     static constexpr const char* kKey = "awayAfterSeconds";
     // "Automatic", "5 min", "1 hr" ... in the view's language.
     static std::string label(double seconds, bool zh);
-    // The choices, with the stored value appended when it is none of them.
+    // The stored value as it is shown and chosen: 0 (automatic) for none, a negative or a non-number; else the
+    // delay the guard counts with, in whole minutes.
+    static double shown(double stored);
+    static constexpr double kLongest = 1e9;   // the guard's largest away delay
+    // The choices, with the shown value appended when it is none of them.
     static std::vector<double> options(double stored);
 
     platform::ui::View body(platform::ui::Context& ctx) const;
