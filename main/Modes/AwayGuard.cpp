@@ -49,7 +49,14 @@ constexpr double kCoverStartLimit = 30;
 constexpr double kWatcherRestart = 30;
 constexpr double kWatcherFirstBackoff = 5;
 constexpr double kWatcherMaxBackoff = 300;
-constexpr int kMaxRecovers = 3;
+constexpr int kMaxRestarts = 3;
+// Covers raised again after one died wait this long, twice as long each time, within one absence.
+constexpr double kRestartWait = 2;
+// A cover that hears the person locks within a second; one silent this long after the person is heard hangs.
+constexpr double kCoverAnswer = 5;
+constexpr double kLockLimit = 10;
+// A wall clock that moved this much more (or less) than the monotonic one was set.
+constexpr double kClockStep = 2;
 // The largest away delay the guard counts with: a stored number past it is read as it (no overflow).
 constexpr double kMaxAwayAfter = 1e9;
 
@@ -132,12 +139,15 @@ AwayGuard::AwayGuard(pb::Defaults& defaults) : m_defaults(defaults) { init(); }
 
 void AwayGuard::init() {
     now = [] { return lp::Clock::current().now(); };
+    monotonic = [] { return lp::Clock::current().continuous(); };
     isLocked = [] { return sessionLocked(); };
     readIdleLock = [] { return systemIdleLock(); };
     displayHeld = [] { return othersHoldDisplayAwake(); };
     lidClosed = [] { return lidClosedNow(); };
     onGrace = [] { WildOnThisMac::shared().returnFromGrace(); };
     m_lastSeen = m_since = lp::Clock::current().now();
+    m_anchorWall = m_lastSeen;
+    m_anchorMono = lp::Clock::current().continuous();
     newEventTag();
 }
 
@@ -147,6 +157,7 @@ AwayGuard::~AwayGuard() {
     m_timer.invalidate();
     if (m_guard) m_guard->process.closeStdin();
     if (m_watcher) m_watcher->process.terminate();
+    if (m_endLock) m_endLock();
 }
 
 void AwayGuard::newEventTag() {
@@ -193,6 +204,8 @@ void AwayGuard::shutdown() {
     m_pendingCover = lp::Task();
     m_coverPending = false;
     m_watcherRestart = lp::Task();
+    m_restart = lp::Task();
+    m_coverAnswer = lp::Task();
     platform::appkit::SystemProbes::shared().stopWatchingSleep();
     if (m_guard) m_guard->process.closeStdin();
     if (m_watcher) {
@@ -233,6 +246,32 @@ std::string AwayGuard::details(const std::string& text) const {
     return (UILanguage::isChinese() ? "详情：" : "details: ") + text;
 }
 
+void AwayGuard::seen(double t) {
+    m_lastSeen = t;
+    ++m_seenEpoch;
+}
+
+void AwayGuard::followWallClock() {
+    const double wall = now(), mono = monotonic();
+    const double step = (wall - m_anchorWall) - (mono - m_anchorMono);
+    m_anchorWall = wall;
+    m_anchorMono = mono;
+    if (!std::isfinite(step) || std::fabs(step) < kClockStep) return;
+    // Set, not passed: what was a minute ago is still a minute ago.
+    auto move = [step](double& t) { t += step; };
+    auto moveOpt = [step](std::optional<double>& t) {
+        if (t) *t += step;
+    };
+    move(m_lastSeen);
+    move(m_since);
+    move(m_coverUpAt);
+    moveOpt(m_retryAt);
+    if (m_idleLock) m_idleLock->second += step;
+    moveOpt(m_returnPresence.pendingSince);
+    moveOpt(m_returnPresence.lastInput);
+    for (double& t : m_buildPresence.inputs) move(t);
+}
+
 // ---- delays ----------------------------------------------------------------------------------------------------
 
 std::optional<double> AwayGuard::systemLockAfter() {
@@ -266,6 +305,7 @@ void AwayGuard::tick() {
         writeStatus();
         return;
     }
+    followWallClock();
     double t = now();
     // The clock went back past the last sighting: what was "later" no longer is.
     if (m_lastSeen > t) m_lastSeen = t;
@@ -280,16 +320,19 @@ void AwayGuard::tick() {
         set(State::covered);
         tellGuardOperating();
         unlocked = wasLocked;
-    } else if (m_guard) {
+    } else if (m_guard || m_locking) {
         unlocked = wasLocked;
     } else {
         unlocked = wasLocked;
-        if (state.get() == State::locked) m_lastSeen = t;
+        if (state.get() == State::locked) seen(t);
         if (!m_watcher) {
             set(State::unavailable);
         } else if (m_retryAt && t < *m_retryAt) {
+        } else if (m_gaveUp && m_absenceEpoch == m_seenEpoch) {
+            // Given up on covering in this absence: it ended with the lock, or says why it could not.
         } else {
-            set(State::present);
+            // A cover that failed is said until one comes up again.
+            set(m_fault == Fault::cover && lastError.get() ? State::unavailable : State::present);
             double idle = t - m_lastSeen;
             if (!autoCover()) {
                 if (auto u = userModeAt()) m_coveredForMode = *u;
@@ -313,8 +356,13 @@ void AwayGuard::tick() {
 
 // ---- the cover -------------------------------------------------------------------------------------------------
 
-void AwayGuard::raiseGuard(bool manual, double grace) {
+void AwayGuard::raiseGuard(bool manual, double grace, bool restart) {
     if (m_shutDown || (!manual && !autoCover())) return;
+    if (!restart && m_absenceEpoch != m_seenEpoch) {
+        m_absenceEpoch = m_seenEpoch;
+        m_restarts = 0;
+        m_gaveUp = false;
+    }
     bool operating = taskActive();
     // A kernel run already under way keeps the tag it was given; otherwise each cover has a new one, and the
     // input watch is started afresh with it.
@@ -353,6 +401,7 @@ void AwayGuard::raiseGuard(bool manual, double grace) {
     }
     m_guard = child;
     m_lastManual = manual;
+    m_coverGrace = grace > 0 && std::isfinite(grace) ? std::min(grace, 1e6) : 0;
     // A cover that never says it is up hides nothing and would keep every other cover off: it is ended, and
     // its end is the failure to start.
     std::weak_ptr<bool> alive = m_alive;
@@ -388,8 +437,8 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
         m_guard->finalLine = true;
         m_guard.reset();
         m_guardUp = false;
-        m_recovers = 0;
-        m_lastSeen = now();
+        m_coverAnswer = lp::Task();
+        seen(now());
         set(State::present);
         writeStatus();
         if (onGrace) onGrace();
@@ -398,9 +447,9 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
     if (pb::has(line, "relocked")) {
         m_guard->finalLine = true;
         m_guard->relocked = pb::boolean(line, "relocked").value_or(false);
-        if (pb::str(line, "by") == "user") m_lastSeen = now();
+        m_coverAnswer = lp::Task();
+        if (pb::str(line, "by") == "user") seen(now());
         if (*m_guard->relocked) {
-            m_recovers = 0;
             set(State::locked);
         } else {
             // The cover let go without locking: this Mac is open. Said as such, never published as locked.
@@ -415,7 +464,9 @@ void AwayGuard::guardSaid(const Json& line, const std::shared_ptr<Child>& from) 
     if (pb::boolean(line, "ok") == true) {
         m_guardUp = true;
         m_coverUpAt = now();
+        const bool recovered = m_fault == Fault::cover;
         fail(Fault::none, std::nullopt);
+        if (recovered) onCoverWorks();
         m_retryAt.reset();
         set(State::covered);
         tellGuardOperating();
@@ -435,6 +486,7 @@ void AwayGuard::guardEnded(const std::shared_ptr<Child>& child, lp::Termination 
     bool diedCovering = wasUp && !child->finalLine;
     m_guard.reset();
     m_guardUp = false;
+    m_coverAnswer = lp::Task();
     std::string code = how.signaled ? "signal " + std::to_string(how.code) : std::to_string(how.code);
     if (!wasUp) {
         // The child's own reason, when it gave one, says more than its exit code.
@@ -443,25 +495,114 @@ void AwayGuard::guardEnded(const std::shared_ptr<Child>& child, lp::Termination 
                                                        : "The cover didn't start (code " + code + ")");
         set(State::unavailable);
         m_retryAt = now() + kCoverRetry;
+        // Nobody asked for it just now: the person learns of it where they look.
+        if (auto e = lastError.get(); e && !m_lastManual) onCoverFailed(*e);
     } else if (diedCovering) {
         // A cover that dies while up leaves the Mac open: an error, never silence.
         fail(Fault::cover, UILanguage::isChinese() ? "遮罩意外结束了（代码 " + code + "）"
                                                    : "The cover ended unexpectedly (code " + code + ")");
         pb::Log::line("AwayGuard", "the cover ended while up (" + code + ")");
         set(State::unavailable);
+        onCoverFailed(*lastError.get());
+    }
+    // Raised again while the person is away (not seen since this absence began), a few times in each absence:
+    // after a failed lock at once (the Mac is open under nothing), after a dead cover with a wait that doubles.
+    const bool away = m_absenceEpoch == m_seenEpoch;
+    const bool again = (relockFailed || (diedCovering && away)) && !isLocked() && !m_asleep && !m_shutDown;
+    if (again && m_restarts < kMaxRestarts) {
+        ++m_restarts;
+        if (relockFailed) {
+            tick();
+            if (!m_guard) raiseGuard(m_lastManual, 0, true);
+            return;
+        }
+        const double wait = kRestartWait * std::pow(2.0, m_restarts - 1);
+        m_retryAt = now() + wait;
+        std::weak_ptr<bool> alive = m_alive;
+        m_restart = lp::Task::after(wait, [this, alive] {
+            if (auto a = alive.lock(); a && *a) restartCover();
+        });
+        tick();
+        return;
+    }
+    if (again) {
+        // Spent: the guard locks this Mac itself rather than raise cover after cover, and raises none more
+        // until the person is back.
+        m_gaveUp = true;
+        m_retryAt.reset();
+        lockOurselves(UILanguage::pick("遮罩一再失败，Mirravel Vond 已锁上这台 Mac。",
+                                       "The cover kept failing, so Mirravel Vond locked this Mac."));
+        writeStatus();
+        return;
     }
     tick();
-    // Raised again, a few times in a row at most: after a failed lock at once (the Mac is open under nothing),
-    // after a dead cover while the person is away (not seen since the cover went up).
-    bool again = relockFailed || (diedCovering && m_lastSeen <= m_coverUpAt + 1e-6);
-    if (again && !m_guard && !isLocked() && m_recovers < kMaxRecovers && !m_asleep) {
-        ++m_recovers;
-        raiseGuard(m_lastManual, 0);
-    } else if (relockFailed && !m_guard && m_recovers >= kMaxRecovers) {
-        // Given up, so the person is not shut out by a loop: the error no longer promises another cover.
-        fail(Fault::cover, UILanguage::pick("没能锁上这台 Mac，离开时请自己锁屏。",
-                                            "This Mac could not be locked. Lock it yourself when you leave."));
+}
+
+void AwayGuard::restartCover() {
+    m_retryAt.reset();
+    if (m_guard || m_locking || m_shutDown || m_asleep || m_absenceEpoch != m_seenEpoch || isLocked()) {
+        tick();
+        return;
     }
+    raiseGuard(m_lastManual, 0, true);
+    writeStatus();
+}
+
+void AwayGuard::coverHung(const std::shared_ptr<Child>& child) {
+    if (child != m_guard || child->finalLine || isLocked()) return;
+    pb::Log::line("AwayGuard", "the cover did not answer the person's input; it is ended and the Mac locked");
+    m_guard.reset();   // its end is no longer the cover's
+    m_guardUp = false;
+    child->process.kill();
+    m_gaveUp = true;
+    m_absenceEpoch = m_seenEpoch;
+    fail(Fault::cover, UILanguage::pick("遮罩没有反应。", "The cover stopped responding."));
+    set(State::unavailable);
+    lockOurselves(UILanguage::pick("遮罩没有反应，Mirravel Vond 已锁上这台 Mac。",
+                                   "The cover stopped responding, so Mirravel Vond locked this Mac."));
+    writeStatus();
+}
+
+void AwayGuard::lockOurselves(const std::string& told) {
+    if (m_locking || m_shutDown) return;
+    m_locking = true;
+    lp::ProcessOptions o;
+    o.executable = KernelPaths::driver();
+    o.args = {"lock-now"};
+    o.env = pb::Env::all();
+    o.stdinMode = lp::StdinMode::null;
+    o.timeLimit = kLockLimit;
+    o.outputCap = 64 * 1024;
+    std::weak_ptr<bool> alive = m_alive;
+    m_endLock = lp::OneShot::start(o, [this, alive, told](lp::ProcessResult r) {
+        auto a = alive.lock();
+        if (!a || !*a) return;
+        m_locking = false;
+        m_endLock = nullptr;
+        std::optional<Json> line;
+        std::string out = r.out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        if (auto nl = out.rfind('\n'); nl != std::string::npos) out.erase(0, nl + 1);
+        line = pb::parse(out);
+        const bool locked = r.launchError.empty() && line && pb::boolean(*line, "ok") == true;
+        std::string said;
+        if (locked) {
+            said = told;
+            fail(Fault::cover, said);
+            set(State::locked);
+        } else {
+            std::string why = !r.launchError.empty() ? r.launchError
+                              : line && pb::str(*line, "error") ? *pb::str(*line, "error")
+                                                                 : std::string();
+            said = UILanguage::pick("没能锁上这台 Mac，离开时请自己锁屏。", "This Mac could not be locked. Lock it yourself when you leave.");
+            if (!why.empty()) said += " " + details(why);
+            fail(Fault::cover, said);
+            set(State::unavailable);
+        }
+        pb::Log::line("AwayGuard", locked ? "the guard locked the Mac itself" : "the guard could not lock the Mac");
+        onCoverFailed(said);
+        writeStatus();
+    });
 }
 
 void AwayGuard::tellGuardOperating() {
@@ -479,7 +620,8 @@ std::optional<std::string> AwayGuard::cannotCover() {
 
 std::optional<std::string> AwayGuard::coverNow(bool manual, double grace) {
     if (!manual && !autoCover()) return std::nullopt;
-    if (state.get() == State::covered || state.get() == State::locked || m_guard || m_coverPending) return std::nullopt;
+    followWallClock();
+    if (state.get() == State::covered || state.get() == State::locked || m_guard || m_coverPending || m_locking) return std::nullopt;
     if (auto why = cannotCover()) return why;
     double d = beforeCover();
     if (d > 0 && std::isfinite(d)) {
@@ -494,13 +636,13 @@ std::optional<std::string> AwayGuard::coverNow(bool manual, double grace) {
                 onCoverFailed(*why);
                 return;
             }
-            m_recovers = 0;
+            m_absenceEpoch = ~uint64_t(0);
             raiseGuard(manual, grace);
             if (!m_guard && state.get() == State::unavailable && lastError.get()) onCoverFailed(*lastError.get());
         });
         return std::nullopt;
     }
-    m_recovers = 0;
+    m_absenceEpoch = ~uint64_t(0);   // asked for: a fresh count of covers raised again
     raiseGuard(manual, grace);
     // A cover on its way is no failure, whatever an earlier one left behind.
     if (!m_guard && state.get() == State::unavailable) return lastError.get();
@@ -576,8 +718,22 @@ void AwayGuard::watched(const Json& line, const std::shared_ptr<Child>& from) {
         }
     }
     if (pb::has(line, "input")) {
+        followWallClock();
         double t = now();
-        m_lastSeen = t;
+        seen(t);
+        ++m_inputsHeard;
+        // Heard under the cover past its grace: the cover heard it too and locks at once. One that says nothing
+        // hangs, and would hold every key while the Mac stays unlocked.
+        const bool pastGrace = m_coverGrace <= 0 || t >= m_coverUpAt + m_coverGrace + 1;
+        if (m_guard && m_guardUp && !m_guard->finalLine && pastGrace && !coverAnswerDue()) {
+            std::weak_ptr<bool> alive = m_alive;
+            std::weak_ptr<Child> weak = m_guard;
+            m_coverAnswer = lp::Task::after(kCoverAnswer, [this, alive, weak] {
+                auto a = alive.lock();
+                auto c = weak.lock();
+                if (a && *a && c) coverHung(c);
+            });
+        }
         const bool locked = isLocked();
         observeReturn(t, locked);
         if (auto submit = pb::str(line, "submit"))

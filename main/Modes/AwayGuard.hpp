@@ -60,13 +60,17 @@ public:
     std::function<void(double since, double at)> onReturn = [](double, double) {};
     std::function<void(const std::string& reason, const VondMode& mode)> onBuildReturn = [](const std::string&, const VondMode&) {};
     std::function<void(const std::string& message)> onCoverFailed = [](const std::string&) {};
+    // A cover came up again after a failure that was told through onCoverFailed.
+    std::function<void()> onCoverWorks = [] {};
     std::function<double()> beforeCover = [] { return 0.0; };
     std::function<std::map<std::string, std::string>(std::optional<std::string> mode)> coverEnvironment =
         [](std::optional<std::string>) { return std::map<std::string, std::string>(); };
     std::function<void()> onGrace;   // default: WildOnThisMac asks for Build
 
-    // Injected clock and probes.
+    // Injected clock and probes. Durations are measured on `monotonic` (seconds that only move forward,
+    // sleep included): a change of the wall clock moves every time the guard keeps by as much.
     std::function<double()> now;
+    std::function<double()> monotonic;
     std::function<bool()> isLocked;
     std::function<std::optional<double>()> readIdleLock;
     std::function<bool()> displayHeld;
@@ -110,6 +114,11 @@ public:
     std::optional<double> retryAfter() const { return m_retryAt; }
     double watcherBackoff() const { return m_watcherBackoff; }
     int watchStarts() const { return m_watchStarts; }   // first lines of input watches so far
+    int inputsHeard() const { return m_inputsHeard; }   // input lines of the watch so far
+    int coverRestarts() const { return m_restarts; }    // covers raised again in this absence
+    // The person was heard under the cover, which has not answered yet.
+    bool coverAnswerDue() const { return m_coverAnswer && !m_coverAnswer.isFinished() && !m_coverAnswer.isCancelled(); }
+    bool locking() const { return m_locking; }          // the guard's own lock is under way
     void tickNow() { tick(); }
     void willSleep();
     void didWake();
@@ -124,7 +133,16 @@ private:
     void tick();
     void set(State s);
     bool autoCover();
-    void raiseGuard(bool manual, double grace);
+    void raiseGuard(bool manual, double grace, bool restart = false);
+    // The person is known to be here at t: a new absence begins with the next cover.
+    void seen(double t);
+    // The wall clock moved unlike the monotonic one: every kept time moves with it.
+    void followWallClock();
+    // A cover that fails again and again, or hangs, ends with the guard's own lock; `told` is what the person
+    // hears when it locks.
+    void lockOurselves(const std::string& told);
+    void coverHung(const std::shared_ptr<Child>& child);
+    void restartCover();
     void guardSaid(const platform::base::Json& line, const std::shared_ptr<Child>& from);
     void guardEnded(const std::shared_ptr<Child>& child, platform::loop::Termination how);
     void tellGuardOperating();
@@ -175,8 +193,19 @@ private:
     double m_watcherBackoff = 0;
     int m_watchStarts = 0;           // the next wait after a failed launch; 0 before the first
     bool m_lastManual = false;             // how the running cover was asked for
-    int m_recovers = 0;                    // covers raised again in a row after a failed lock or a dead cover
     double m_coverUpAt = 0;
+    double m_coverGrace = 0;               // the running cover's grace
+    // Absences: each sighting of the person starts a new one; the covers raised again in one are counted,
+    // and once they are spent the guard locks and raises none for it.
+    uint64_t m_seenEpoch = 0, m_absenceEpoch = ~uint64_t(0);
+    int m_restarts = 0;
+    bool m_gaveUp = false;
+    platform::loop::Task m_restart;
+    platform::loop::Task m_coverAnswer;
+    bool m_locking = false;
+    std::function<void()> m_endLock;
+    int m_inputsHeard = 0;
+    double m_anchorWall = 0, m_anchorMono = 0;
     std::string m_eventTag;
     Fault m_fault = Fault::none;
     platform::observe::Cancellable m_sleepObserver, m_wakeObserver;

@@ -224,6 +224,7 @@ void AppDelegate::launchPastInstallGate(ak::Application& app) {
     away.onCoverFailed = [](const std::string& message) {
         WildOnThisMac::shared().coverError.set(WildOnThisMac::coverMessage(message));
     };
+    away.onCoverWorks = [] { WildOnThisMac::shared().coverError.set(std::nullopt); };
     VondNavigation::coverNow = [] {
         auto* guard = AwayGuard::running;
         if (!guard) return;

@@ -259,6 +259,9 @@ TEST_F(AwayGuardTest, ALockThatKeepsFailingIsCoveredAgainThreeTimesThenSaidPlain
     }
     EXPECT_EQ(covers.size(), 4u);
     EXPECT_FALSE(g->guardRunning());
+    // Spent, the guard tries its own lock, which fails as the cover's did.
+    ASSERT_TRUE(ModesWorld::until([&] { return !g->locking(); }));
+    EXPECT_FALSE(g->guardRunning());
     EXPECT_EQ(g->lastError.get(), std::optional<std::string>("This Mac could not be locked. Lock it yourself when you leave."));
     EXPECT_NE(world.vondJson()["state"], "locked");
     world.desk.set("lockStatus", 0);
@@ -276,6 +279,8 @@ TEST_F(AwayGuardTest, ACoverThatDiesWhileUpIsAnErrorAndIsRaisedAgain) {
     ASSERT_TRUE(ModesWorld::until([&] { return g->guardPid() != first; }));
     EXPECT_EQ(g->lastError.get(), std::optional<std::string>("The cover ended unexpectedly (code signal 9)"));
     EXPECT_TRUE(log.contains("the cover ended while up"));
+    EXPECT_EQ(hooks.coverFailures, std::vector<std::string>{"The cover ended unexpectedly (code signal 9)"});
+    world.clock.advance(2);
     ASSERT_TRUE(g->guardRunning());   // raised again: the person was not seen since it went up
     ASSERT_TRUE(covered(*g));
     EXPECT_EQ(g->lastError.get(), std::nullopt);   // the new cover's ok clears it
@@ -421,6 +426,101 @@ TEST_F(AwayGuardTest, EveryKindOfInputEndsTheCover) {
         ASSERT_TRUE(ModesWorld::until([&] { return !g->guardRunning(); }));
         world.lockSession(false);
         g->shutdown();
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));
+    }
+}
+
+// A cover that dies right after it is up is raised again after 2, 4 and 8 s while the person is away; the
+// fourth death ends with the guard's own lock and no further cover in that absence. The failure stays said in
+// the status file; the next absence counts afresh.
+TEST_F(AwayGuardTest, ACoverThatKeepsDyingIsRaisedAgainWithBackOffThenTheGuardLocks) {
+    auto g = started();
+    ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+    const std::string died = "The cover ended unexpectedly (code signal 9)";
+    std::vector<double> waits;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(covered(*g));
+        const int pid = g->guardPid();
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(ModesWorld::until([&] { return g->guardPid() != pid; }));
+        if (i == 3) break;
+        EXPECT_FALSE(g->guardRunning());
+        ASSERT_TRUE(g->retryAfter());
+        waits.push_back(*g->retryAfter() - world.clock.now());
+        EXPECT_EQ(g->state.get(), AwayGuard::State::unavailable);
+        EXPECT_EQ(world.vondJson()["state"], "unavailable");
+        EXPECT_EQ(world.vondJson()["error"], died);
+        world.clock.advance(waits.back() - 0.5);
+        EXPECT_FALSE(g->guardRunning()) << "not before its wait";
+        world.clock.advance(0.5);
+        ASSERT_TRUE(g->guardRunning());
+    }
+    EXPECT_EQ(waits, (std::vector<double>{2, 4, 8}));
+    ASSERT_GE(hooks.coverFailures.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(hooks.coverFailures.begin(), hooks.coverFailures.begin() + 4), std::vector<std::string>(4, died));
+    const std::string told = "The cover kept failing, so Mirravel Vond locked this Mac.";
+    ASSERT_TRUE(ModesWorld::until([&] { return g->state.get() == AwayGuard::State::locked; }));
+    EXPECT_TRUE(world.deskLocked());
+    EXPECT_EQ(hooks.coverFailures.back(), told);
+    advance(120);
+    EXPECT_FALSE(g->guardRunning()) << "no cover after cover in one absence";
+    // Back, the person unlocks: the failure is still said until a cover comes up again.
+    world.lockSession(false);
+    advance(2);
+    EXPECT_EQ(world.vondJson()["state"], "unavailable");
+    EXPECT_EQ(world.vondJson()["error"], told);
+    // The next absence: its cover that dies is raised again.
+    const int works = hooks.coverWorks;
+    ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+    ASSERT_TRUE(covered(*g));
+    EXPECT_EQ(g->lastError.get(), std::nullopt);
+    EXPECT_EQ(hooks.coverWorks, works + 1) << "the failure shown is taken back";
+    EXPECT_EQ(world.vondJson()["state"], "covered");
+    const int pid = g->guardPid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(ModesWorld::until([&] { return g->guardPid() != pid; }));
+    ASSERT_TRUE(g->retryAfter());
+    EXPECT_DOUBLE_EQ(*g->retryAfter() - world.clock.now(), 2);
+    world.clock.advance(2);
+    ASSERT_TRUE(covered(*g));
+    endCover(*g);
+}
+
+// The wall clock set a day on or back while the person types: nothing is covered, and no absence is counted
+// (they never left).
+TEST_F(AwayGuardTest, AWallClockSetWhileThePersonTypesCoversNothingAndCountsNoAbsenceTable) {
+    for (double jump : {86400.0, -86400.0}) {
+        SCOPED_TRACE(jump);
+        hooks.returns.clear();
+        auto g = started();
+        auto type = [&] {
+            const int heard = g->inputsHeard();
+            world.deskAdvance(1);
+            world.key();
+            ASSERT_TRUE(ModesWorld::until([&] { return g->inputsHeard() > heard; }));
+        };
+        type();
+        advance(2);
+        hooks.returns.clear();   // what an earlier guard left pending is this guard's own news
+        world.clock.setNow(world.clock.now() + jump);
+        advance(2);
+        type();
+        advance(2);
+        type();
+        EXPECT_FALSE(g->guardRunning());
+        EXPECT_EQ(g->state.get(), AwayGuard::State::present);
+        EXPECT_TRUE(hooks.returns.empty()) << hooks.returns.front().second - hooks.returns.front().first << " s away";
+        EXPECT_NEAR(g->lastSeenAt(), world.clock.now(), 1);
+        // The idle cover still comes after the away delay, counted from the last key.
+        advance(282);
+        EXPECT_TRUE(g->guardRunning());
+        if (g->guardRunning()) {
+            EXPECT_TRUE(covered(*g));
+            endCover(*g);
+        } else {
+            g->shutdown();
+        }
         ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));
     }
 }

@@ -141,6 +141,7 @@ struct GuardHooks {
     std::vector<std::string> buildReturns;
     int graces = 0;
     std::vector<std::string> coverFailures;
+    int coverWorks = 0;
     int idleReads = 0;
 };
 
@@ -158,6 +159,7 @@ inline void wire(AwayGuard& g, GuardHooks& h) {
     g.onBuildReturn = [&h](const std::string& reason, const VondMode&) { h.buildReturns.push_back(reason); };
     g.onGrace = [&h] { ++h.graces; };
     g.onCoverFailed = [&h](const std::string& m) { h.coverFailures.push_back(m); };
+    g.onCoverWorks = [&h] { ++h.coverWorks; };
 }
 
 }  // namespace mv::modestest
