@@ -98,6 +98,11 @@ std::string QuestionModel::mirrorStatePath() {
     return files::joinPath(files::joinPath(KernelPaths::supportDir(), "mirror"), "state.json");
 }
 
+std::string QuestionModel::heldForLater() {
+    return UILanguage::pick("回答还没能交给 Mirravel；Vond 先替你留着，能交时马上交过去。",
+                            "Couldn't hand the answer to Mirravel yet; Vond keeps it and hands it over as soon as it can.");
+}
+
 std::string QuestionModel::handOffFailure() {
     return UILanguage::pick("没能把回答交给 Mirravel，可以在手机上答。",
                             "Could not hand the answer to Mirravel; you can answer on the phone.");
@@ -229,6 +234,7 @@ void QuestionModel::applyList(const std::optional<File>& file, const std::string
     for (const auto& [id, d] : drafts.get())
         if (ids.count(id)) keptDrafts.emplace(id, d);
     if (keptDrafts.size() != drafts->size()) drafts = std::move(keptDrafts);
+    VondAnswers::shared().handOverHeld(ids, [this](const VondAnswers::Held& h) { return answer(h.question, h.value, h.message); });
 
     // Made again only from a file not yet made into the list: a poll of an unchanged file copies no question.
     if (applied) return;
@@ -385,9 +391,12 @@ bool QuestionModel::answer(const Question& question, const std::string& value,
     if (!written) {
         storeLog("answer not handed over: " + (failure.description.empty() ? std::string("no answers folder")
                                                                           : failure.description));
-        error = handOffFailure();
+        // Kept, and handed over at a later poll once the folder takes it.
+        VondAnswers::shared().hold(question, value, message);
+        error = heldForLater();
         return false;
     }
+    VondAnswers::shared().release(question.id);
     // Only now that the new answer stands is an earlier undelivered one taken away.
     if (auto old = undelivered->find(question.id); old != undelivered->end()) {
         if (old->second.file) files::remove(*old->second.file);
@@ -467,6 +476,7 @@ bool QuestionModel::resend(const std::vector<std::string>& ids) {
 }
 
 void QuestionModel::withdraw(const std::string& id) {
+    VondAnswers::shared().release(id);   // a kept answer withdrawn is never handed over
     auto entry = undelivered->find(id);
     if (entry == undelivered->end()) return;
     if (entry->second.file) files::remove(*entry->second.file);

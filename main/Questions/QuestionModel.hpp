@@ -264,6 +264,7 @@ public:
 
     // The texts of the store.
     static std::string handOffFailure();
+    static std::string heldForLater();   // an answer the service could not take yet, kept for it
 
     // Files, under the support directory.
     static std::string questionsPath();

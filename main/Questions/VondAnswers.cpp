@@ -19,4 +19,27 @@ void VondAnswers::keep(const std::set<std::string>& ids) {
     if (kept.size() != answered->size()) answered = std::move(kept);
 }
 
+void VondAnswers::hold(const QuestionModel::Question& question, const std::string& value,
+                       const std::optional<std::string>& message) {
+    Held h{question, value, message};
+    if (auto it = held->find(question.id); it != held->end() && it->second == h) return;
+    auto next = held.get();
+    next[question.id] = std::move(h);
+    held = std::move(next);
+}
+
+void VondAnswers::release(const std::string& id) {
+    if (!held->count(id)) return;
+    auto next = held.get();
+    next.erase(id);
+    held = std::move(next);
+}
+
+void VondAnswers::handOverHeld(const std::set<std::string>& open, const std::function<bool(const Held&)>& handOver) {
+    if (held->empty()) return;
+    const auto now = held.get();   // a hand-over that fails holds its answer again
+    for (const auto& [id, h] : now)
+        if (!open.count(id) || handOver(h)) release(id);
+}
+
 }  // namespace mv

@@ -3,6 +3,7 @@
 // a request was already answered here and what was said; and the hand-off they answer through.
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,6 +34,21 @@ public:
 
     // Drops the entries of questions no longer open; publishes only when the number of entries changed.
     void keep(const std::set<std::string>& ids);
+
+    // Answers the service could not take when they were given (its answers folder could not be written): kept,
+    // the latest per question, and handed over when it can take them again, as an answer given while it is
+    // down waits in its folder.
+    struct Held {
+        QuestionModel::Question question;
+        std::string value;
+        std::optional<std::string> message;
+        bool operator==(const Held&) const = default;
+    };
+    platform::observe::Published<std::map<std::string, Held>> held{this};
+    void hold(const QuestionModel::Question& question, const std::string& value, const std::optional<std::string>& message);
+    void release(const std::string& id);   // answered since: nothing older is handed over after it
+    // Hands each held answer of a question still open to `handOver` (true: taken); the others are dropped.
+    void handOverHeld(const std::set<std::string>& open, const std::function<bool(const Held&)>& handOver);
 };
 
 }  // namespace mv

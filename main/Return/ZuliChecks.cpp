@@ -22,23 +22,23 @@ pb::Json stored(pb::Defaults& defaults) {
     return *d;
 }
 
-// The diagnostics file's own folder: the support folder or one below it, the file itself a regular file there.
-bool insideSupport(const std::string& file) {
-    if (file.empty() || file[0] != '/') return false;
-    auto info = pb::lstat(file);
-    if (!info.exists || !info.isRegular || info.isSymlink) return false;
-    auto support = pb::resolvePath(KernelPaths::supportDir());
-    auto folder = pb::resolvePath(pb::dirName(file));
-    if (!support || !folder) return false;
-    return *folder == *support || folder->rfind(*support + "/", 0) == 0;
-}
-
 bool failed(const std::string& file, const char* why) {
     pb::Log::line("diagnostics", std::string("local checks not added to ") + file + ": " + why);
     return false;
 }
 
 }  // namespace
+
+bool acceptableFile(const std::string& file) {
+    if (file.empty() || file[0] != '/') return false;
+    auto info = pb::lstat(file);
+    // A second name may be a hard link to a file outside: its content would go out with the diagnostics.
+    if (!info.exists || !info.isRegular || info.isSymlink || info.links != 1) return false;
+    auto support = pb::resolvePath(KernelPaths::supportDir());
+    auto folder = pb::resolvePath(pb::dirName(file));
+    if (!support || !folder) return false;
+    return *folder == *support || folder->rfind(*support + "/", 0) == 0;
+}
 
 std::string_view key(Name name) {
     switch (name) {
@@ -91,8 +91,9 @@ bool addToDiagnostics(const std::string& file, pb::Defaults& defaults) {
 }
 
 bool addToDiagnostics(const std::string& file, const DiagnosticsAdditions& additions) {
-    if (!insideSupport(file)) return failed(file, "not a file of the support folder");
-    auto text = pb::readRegularNoFollow(file, 64 << 20);
+    if (!acceptableFile(file)) return failed(file, "not a file of the support folder");
+    // Looked at again as opened: the name may have been replaced since.
+    auto text = pb::readRegularNoFollow(file, 64 << 20, true);
     if (!text) return failed(file, "unreadable");
     auto j = pb::parse(*text);
     if (!j || !j->is_object()) return failed(file, "not a JSON object");

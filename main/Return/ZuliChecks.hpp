@@ -30,6 +30,10 @@ std::map<std::string, int64_t> snapshot(platform::base::Defaults& defaults);
 // The companion package's one-line state for a package folder (the vault's line; tests may replace it).
 std::function<std::string(const std::string& folder)>& packageLine();
 
+// A diagnostics file the person may be told to send: a regular file with no other name, not a link, whose
+// folder is the support folder or one below it.
+bool acceptableFile(const std::string& file);
+
 // Adds vondLocalChecks and zuliPackage to the JSON object of a diagnostics file the sync service wrote, keeping
 // its permissions (0600 when they cannot be read). Only a regular file inside the support folder is rewritten;
 // any other path is refused. Every refusal and failure is logged. Whether the file was rewritten.

@@ -23,6 +23,10 @@ namespace mv {
 namespace ui = platform::ui;
 
 namespace {
+ui::View privacyWarning(std::string text, const char* id) {
+    return ui::Text(std::move(text)).font(ui::Font::callout()).foregroundColor(MvColor::risk()).fixedSize(false, true)
+        .accessibilityIdentifier(id);
+}
 bool privacyScopeFileExists() { return platform::base::exists(platform::base::joinPath(KernelPaths::supportDir(), "scope.json")); }
 }  // namespace
 
@@ -80,7 +84,13 @@ ui::View PrivacyTab::body(ui::Context& ctx) const {
 
     // 2. While you're away. Each switch shows what the settings file holds: a refused write puts it back.
     auto autoCover = ui::Binding<bool>([c] { return c->autoCover.get(); }, [c](bool on) { c->setAutoCover(on); });
-    std::vector<ui::View> awayRows{ui::Toggle(pick("自动遮屏", "Automatic screen cover"), autoCover).accessibilityIdentifier("auto-cover")};
+    // A change that could not be written is said where it was made: the switch shows the file, the line why.
+    const MacConfigModel::Pending pending = config->pending.get();
+    const std::optional<std::string> saveError = config->saveError.get();
+    auto saveErrorRow = [&] { return privacyWarning(MacConfigModel::saveErrorLine(*saveError, zh), "privacy-config-unsaved"); };
+    std::vector<ui::View> awayRows;
+    if (saveError && pending.autoCover) awayRows.push_back(saveErrorRow());
+    awayRows.push_back(ui::Toggle(pick("自动遮屏", "Automatic screen cover"), autoCover).accessibilityIdentifier("auto-cover"));
     // The delay belongs to the cover: hidden while it is off, its stored value kept.
     if (config->autoCover.get()) awayRows.push_back(CoverDelayPicker{defaults});
     auto away = ui::Section(pick("离开时", "While you're away"), std::move(awayRows),
@@ -102,7 +112,13 @@ ui::View PrivacyTab::body(ui::Context& ctx) const {
                                     "writes it anew."))
                           .font(ui::Font::callout()).foregroundColor(MvColor::risk()).fixedSize(false, true)
                           .accessibilityIdentifier("privacy-config-unreadable"));
+    if (saveError && (pending.agentUse || pending.reports) && !pending.autoCover) use.push_back(saveErrorRow());
     use.push_back(ui::Toggle("Agent Use", agentUse).accessibilityIdentifier("agent-use"));
+    // Turned off but not written: whatever reads the file still lets agents use this Mac.
+    if (pending.agentUse == false && config->agentUse.get())
+        use.push_back(privacyWarning(pick("还没存上：Agent Use 仍然开着，写进去之前 Agent 照样能用这台 Mac。",
+                                          "Not saved yet: Agent Use is still on, and agents can use this Mac until it's written."),
+                                     "agent-use-unsaved"));
     if (config->agentUse.get()) {
         use.push_back(AgentUseConsentLine{cm});
         use.push_back(ui::Toggle(pick("失败报告", "Failure reports"), reports).accessibilityIdentifier("agent-use-reports"));

@@ -355,15 +355,7 @@ void AppDelegate::menuExportDiagnostics() {
     });
 }
 
-bool AppDelegate::acceptableDiagnostics(const std::string& path) {
-    if (path.empty() || path[0] != '/') return false;
-    auto info = b::lstat(path);
-    if (!info.exists || !info.isRegular || info.isSymlink) return false;
-    auto support = b::resolvePath(KernelPaths::supportDir());
-    auto folder = b::resolvePath(b::dirName(path));
-    if (!support || !folder) return false;
-    return *folder == *support || folder->rfind(*support + "/", 0) == 0;
-}
+bool AppDelegate::acceptableDiagnostics(const std::string& path) { return ZuliChecks::acceptableFile(path); }
 
 void AppDelegate::diagnosticsExported(int code, const std::optional<std::string>& file,
                                       const std::optional<std::string>& error) {

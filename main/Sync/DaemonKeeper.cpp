@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/NodeLocator.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -82,6 +84,23 @@ std::string DaemonKeeper::exitMessage(int code) {
     const std::string c = std::to_string(code);
     return UILanguage::pick("同步服务意外退出（代码 " + c + "），Vond 稍后自动重启",
                             "The sync service stopped unexpectedly (code " + c + "); Vond restarts it shortly");
+}
+
+std::string DaemonKeeper::signalMessage(int signal) {
+    const char* abbrev = ::sigabbrev_np(signal);
+    const std::string name = abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(signal);
+    return UILanguage::pick("同步服务被信号结束（" + name + "），Vond 稍后自动重启",
+                            "The sync service was ended by a signal (" + name + "); Vond restarts it shortly");
+}
+std::string DaemonKeeper::diskFullMessage() {
+    return UILanguage::pick("同步服务停了：存放 Vond 数据的磁盘满了，腾出一些空间后 Vond 会自动重启它",
+                            "The sync service stopped: the disk that holds Vond's data is full. Free some space and Vond restarts it");
+}
+
+bool DaemonKeeper::diskFull() const {
+    const std::string folder = KernelPaths::supportDir();
+    const std::optional<int64_t> free = m_freeSpace ? m_freeSpace(folder) : pb::availableBytes(folder);
+    return free && *free < kDiskFullBelow;
 }
 
 void DaemonKeeper::start() {
@@ -194,7 +213,7 @@ void DaemonKeeper::launch(const std::string& node) {
         DaemonKeeper& keeper = **self;
         if (keeper.m_logFd >= 0) ::close(keeper.m_logFd);
         keeper.m_logFd = -1;
-        keeper.exited(termination.status());
+        keeper.exited(termination);
     });
     if (!child->start(options)) {
         ::close(fd);
@@ -210,7 +229,8 @@ void DaemonKeeper::launch(const std::string& node) {
     m_ownerChecked = true;   // a service of our own needs no outdated-service check
 }
 
-void DaemonKeeper::exited(int code) {
+void DaemonKeeper::exited(loop::Termination how) {
+    const int code = how.status();
     // Not destroyed here: we are inside its own exit handler.
     m_ended = std::move(m_process);
     const double t = now();
@@ -222,7 +242,9 @@ void DaemonKeeper::exited(int code) {
         lastError.set(std::nullopt);
         m_retryAt = t + kRetryAfterCode0;
     } else {
-        lastError.set(exitMessage(code));
+        // A service that cannot write dies at once: the full disk is what the person can mend, not the code.
+        if (how.signaled) lastError.set(signalMessage(how.code));
+        else lastError.set(diskFull() ? diskFullMessage() : exitMessage(code));
         scheduleRetry();
     }
 }

@@ -5,6 +5,7 @@
 // It never stops a service of its own when the application quits, unless asked to (a run that only takes a
 // picture leaves nothing behind).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,11 +63,19 @@ public:
     static std::string missingScriptMessage();
     static std::string logMessage();
     static std::string exitMessage(int code);
+    static std::string signalMessage(int signal);   // ended by a signal, named as one
+    static std::string diskFullMessage();           // ended while the support folder's disk is full
+
+    // Less than this free where the support folder lies counts as a full disk.
+    static constexpr int64_t kDiskFullBelow = 16 << 20;
+    // Tests: how the free space of a folder is looked at (default: the file system's own count).
+    void setFreeSpaceForTesting(std::function<std::optional<int64_t>(const std::string&)> look) { m_freeSpace = std::move(look); }
 
 private:
     void tick();
     void launch(const std::string& node);
-    void exited(int code);
+    void exited(platform::loop::Termination how);
+    bool diskFull() const;
     void scheduleRetry();
     std::optional<DaemonStatus> readStatus(double now) const;
     void retireOutdated(int64_t pid);
@@ -87,6 +96,7 @@ private:
     std::optional<int64_t> m_ownerRecorded;
     std::string m_bundlePath;
     std::string m_build;
+    std::function<std::optional<int64_t>(const std::string&)> m_freeSpace;
     platform::loop::Queue m_retireQueue = platform::loop::Queue::global(platform::loop::Qos::defaultQos);
     std::shared_ptr<DaemonKeeper*> m_self;   // callbacks hold it weakly
     // The status file, decoded again only when it is another reading (a large one is parsed on a worker).

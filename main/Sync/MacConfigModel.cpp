@@ -51,15 +51,47 @@ void MacConfigModel::apply(const MacConfigStore::Reading& r) {
 
 void MacConfigModel::reload() { apply(MacConfigStore::read(pb::Defaults::standard())); }
 
-void MacConfigModel::change(const std::function<void(MacConfigStore::Values&)>& edit) {
-    MacConfigStore::update(pb::Defaults::standard(), "vond", edit, MacConfigStore::Unreadable::replace);
+void MacConfigModel::change(const std::function<void(Pending&)>& want) {
+    Pending p = pending.get();
+    want(p);
+    writePending(p);
     // Shows what the file holds after the attempt, also when it was refused or failed.
     reload();
 }
 
-void MacConfigModel::setAgentUse(bool on) { change([on](MacConfigStore::Values& v) { v.agentUse = on; }); }
-void MacConfigModel::setAutoCover(bool on) { change([on](MacConfigStore::Values& v) { v.autoCover = on; }); }
-void MacConfigModel::setReports(bool on) { change([on](MacConfigStore::Values& v) { v.reports = on; }); }
+void MacConfigModel::writePending() { writePending(pending.get()); }
+
+void MacConfigModel::writePending(const Pending& p) {
+    // Published only as it ends: a change written at once publishes nothing of its own.
+    if (p.empty()) return;
+    MacConfigStore::WriteFailure failure;
+    auto written = MacConfigStore::update(
+        pb::Defaults::standard(), "vond",
+        [&p](MacConfigStore::Values& v) {
+            if (p.agentUse) v.agentUse = *p.agentUse;
+            if (p.autoCover) v.autoCover = *p.autoCover;
+            if (p.reports) v.reports = *p.reports;
+        },
+        MacConfigStore::Unreadable::replace, &failure);
+    // A refused file (a newer version's) is never written: nothing is kept for it, and the switch shows the file.
+    if (written || !failure.retry) {
+        pending.setIfChanged(Pending{});
+        saveError.setIfChanged(std::nullopt);
+    } else {
+        pending.setIfChanged(p);
+        saveError.setIfChanged(failure.why);
+    }
+}
+
+std::string MacConfigModel::saveErrorLine(const std::string& why, bool zh) {
+    return zh ? "这台 Mac 的设置存不进去（run/mac-config.json：" + why + "），Vond 会一直重试；在那之前开关显示的是文件里现在的值。"
+              : "This Mac's settings can't be saved (run/mac-config.json: " + why +
+                    "). Vond keeps trying; until then the switches show what the file holds now.";
+}
+
+void MacConfigModel::setAgentUse(bool on) { change([on](Pending& p) { p.agentUse = on; }); }
+void MacConfigModel::setAutoCover(bool on) { change([on](Pending& p) { p.autoCover = on; }); }
+void MacConfigModel::setReports(bool on) { change([on](Pending& p) { p.reports = on; }); }
 
 bool MacConfigModel::concernsFile(const loop::FileEvent& e) {
     return e.name.empty() || e.overflowed() || e.folderGone() || e.name == pb::baseName(MacConfigStore::filePath());
@@ -79,7 +111,10 @@ void MacConfigModel::start() {
         },
         /*create=*/false);
     m_timer = loop::Timer::repeating(kPollInterval, loop::TimerModes::common, [weak] {
-        if (auto self = weak.lock()) (*self)->reload();
+        if (auto self = weak.lock()) {
+            (*self)->writePending();
+            (*self)->reload();
+        }
     });
     m_timer.setTolerance(kPollInterval / 10);   // shares a wake-up with other timers due within a tenth of its interval
 }

@@ -3,6 +3,8 @@
 // folder and polling every 2 s, so that another process's change shows without a restart.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "main/Sync/MacConfigStore.hpp"
 #include "platform/loop/FileWatch.hpp"
@@ -28,6 +30,19 @@ public:
     // person changes a setting.
     platform::observe::Published<bool> unreadable{this, false};
 
+    // The person's changes that could not be written yet: kept, tried again at every poll until they land, and
+    // read as not saved meanwhile (the switches show what the file holds).
+    struct Pending {
+        std::optional<bool> agentUse, autoCover, reports;
+        bool empty() const { return !agentUse && !autoCover && !reports; }
+        bool operator==(const Pending&) const = default;
+    };
+    platform::observe::Published<Pending> pending{this, Pending{}};
+    // Why the last write failed (plain English from the store), while changes are pending.
+    platform::observe::Published<std::optional<std::string>> saveError{this, std::nullopt};
+    // The page's line for a failed write, in the interface language.
+    static std::string saveErrorLine(const std::string& why, bool zh);
+
     void setAgentUse(bool on);
     void setAutoCover(bool on);
     void setReports(bool on);
@@ -50,7 +65,9 @@ private:
     void apply(const MacConfigStore::Values& values);
     void apply(const MacConfigStore::Reading& reading);
     void start();
-    void change(const std::function<void(MacConfigStore::Values&)>& edit);
+    void change(const std::function<void(Pending&)>& want);
+    void writePending();
+    void writePending(const Pending& p);
 
     platform::loop::FileWatch m_watcher;
     platform::loop::Timer m_timer;

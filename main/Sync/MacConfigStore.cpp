@@ -1,5 +1,7 @@
 #include "main/Sync/MacConfigStore.hpp"
 
+#include <cstring>
+
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -209,7 +211,7 @@ WriteResult replace(const std::string& temp, const std::string& path, const std:
 }
 
 // Writes `v` over the file, as long as the file still is what `base` found.
-WriteResult write(const Values& v, pb::Json extra, const std::string& by, const Disk& base) {
+WriteResult write(const Values& v, pb::Json extra, const std::string& by, const Disk& base, std::string* why = nullptr) {
     pb::Json o = extra.is_object() ? std::move(extra) : pb::Json::object();
     o["version"] = 1;
     o["revision"] = v.revision;
@@ -224,7 +226,11 @@ WriteResult write(const Values& v, pb::Json extra, const std::string& by, const 
     const std::string run = KernelPaths::runDir();
     pb::makeDirs(run);
     const std::string tmp = pb::joinPath(run, ".mac-config." + pb::Uuid::make() + ".tmp");
-    if (!pb::writeExclusive(tmp, data, 0600)) return WriteResult::failed;
+    pb::Error error;
+    if (!pb::writeExclusive(tmp, data, 0600, &error)) {
+        if (why) *why = error.code ? std::strerror(error.code) : error.description;
+        return WriteResult::failed;
+    }
 
     const std::string path = filePath();
     if (!sameAsBase(path, base)) {
@@ -232,7 +238,9 @@ WriteResult write(const Values& v, pb::Json extra, const std::string& by, const 
         return WriteResult::moved;
     }
     if (beforeReplace()) beforeReplace()();
-    return replace(tmp, path, data, base);
+    const WriteResult r = replace(tmp, path, data, base);
+    if (r == WriteResult::failed && why) *why = "the file could not be put in place";
+    return r;
 }
 
 // Only when there is no file. The migrated values, whether or not they could be written.
@@ -308,12 +316,18 @@ Reading read(pb::Defaults& legacy) {
 }
 
 std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const std::function<void(Values&)>& change,
-                             Unreadable unreadable) {
+                             Unreadable unreadable, WriteFailure* failure) {
     std::lock_guard guard(lock());
     auto held = lockFile();
+    WriteFailure scratch;
+    WriteFailure& f = failure ? *failure : scratch;
+    f = {"another program kept changing it", true};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Disk d = readDisk();
+        // Refused, not failed: such a file is left as it stands whatever is tried.
+        f = {"a newer version of Vond wrote it", false};
         if (newerFormat(d)) return std::nullopt;
+        f = {"it can't be read", false};
         // A file that could not be read is the person's or another program's: left as it is, unless the
         // person's own change of a setting replaces it.
         if (d.exists && !valuesFrom(d.object) && unreadable == Unreadable::keep) return std::nullopt;
@@ -335,7 +349,8 @@ std::optional<Values> update(pb::Defaults& legacy, const std::string& by, const 
 
         pb::Json extra = d.object ? *d.object : pb::Json::object();
         for (const char* key : kKnownKeys) extra.erase(key);
-        switch (write(next, std::move(extra), by, d)) {
+        f = {"another program kept changing it", true};
+        switch (write(next, std::move(extra), by, d, &f.why)) {
             case WriteResult::written: return next;
             case WriteResult::failed: return std::nullopt;
             case WriteResult::moved: continue;   // another writer got in first: redo the change on its file

@@ -45,13 +45,21 @@ Reading read(platform::base::Defaults& legacy);
 // Only the person's own change of a setting replaces it; nothing else overwrites a file unread.
 enum class Unreadable { keep, replace };
 
+struct WriteFailure {
+    std::string why;
+    bool retry = false;
+};
+
 // Applies `change` to the current values and writes them (revision + 1, `by` as updated_by), keeping
 // members it does not know. None when nothing could be written, or the file has a newer format (never
-// rewritten). Unchanged values write nothing and come back as they are. Takes the lock.
+// rewritten). Unchanged values write nothing and come back as they are. Takes the lock. On none, `failure` says
+// in plain English what stood in the way (the system's reason for a failed write, such as a full disk), and
+// whether trying again may help (not for a file that is refused).
 // Between the read and the rename it holds the lock file .mac-config.lock beside the file (flock), which the
 // sync service takes for its own writes, so neither loses the other's change.
 std::optional<Values> update(platform::base::Defaults& legacy, const std::string& by,
-                             const std::function<void(Values&)>& change, Unreadable unreadable = Unreadable::keep);
+                             const std::function<void(Values&)>& change, Unreadable unreadable = Unreadable::keep,
+                             WriteFailure* failure = nullptr);
 
 std::string lockPath();   // run/.mac-config.lock
 

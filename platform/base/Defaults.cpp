@@ -121,6 +121,20 @@ Unwritten& unwritten() {
 
 std::mutex g_beforeWriteMutex;
 std::function<void()> g_beforeWrite;
+int g_failWrites = 0;
+
+// The pause after a failed write, doubled after each further failure up to the last.
+constexpr std::chrono::milliseconds kFirstPause{250}, kLastPause{15000};
+
+// Every instance alive, for synchronizeAll() and anyUnsaved(); an instance leaves it only in its destructor.
+struct Instances {
+    std::mutex mutex;
+    std::set<Defaults*> all;
+};
+Instances& instances() {
+    static auto* i = new Instances;
+    return *i;
+}
 
 void beforeWrite() {
     std::function<void()> hook;
@@ -129,6 +143,13 @@ void beforeWrite() {
         hook = g_beforeWrite;
     }
     if (hook) hook();
+}
+
+bool failThisWrite() {
+    std::lock_guard g(g_beforeWriteMutex);
+    if (g_failWrites == 0) return false;
+    if (g_failWrites > 0) --g_failWrites;
+    return true;
 }
 
 void waitForOtherWriters(const std::string& path, const void* self) {
@@ -364,15 +385,50 @@ private:
 
 }  // namespace
 
-Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {}
+Defaults::Defaults(std::string domain) : m_domain(std::move(domain)) {
+    auto& i = instances();
+    std::lock_guard g(i.mutex);
+    i.all.insert(this);
+}
 
 Defaults::~Defaults() {
+    {
+        auto& i = instances();
+        std::lock_guard g(i.mutex);
+        i.all.erase(this);
+    }
     {
         std::lock_guard g(m_mutex);
         m_stopping = true;
     }
     m_changed.notify_all();
     if (m_writer.joinable()) m_writer.join();
+}
+
+void Defaults::unlist(const std::string& path) const {
+    if (!m_listed) return;
+    m_listed = false;
+    auto& u = unwritten();
+    {
+        std::lock_guard g(u.mutex);
+        for (auto [it, end] = u.paths.equal_range(path); it != end; ++it)
+            if (it->second == this) {
+                u.erase(it);
+                break;
+            }
+    }
+    u.done.notify_all();
+}
+
+void Defaults::dropFailed(const char* why) const {
+    if (!m_failing) return;
+    std::string keys;
+    for (const auto& [key, v] : m_unsaved) keys += (keys.empty() ? "" : ", ") + key;
+    Log::line("defaults", "changes of " + m_domain + " that could not be written are given up (" + why + "): " + keys);
+    m_unsaved.clear();
+    m_failing = false;
+    unlist(m_loadedPath);
+    m_changed.notify_all();
 }
 
 std::string Defaults::filePath() const {
@@ -394,8 +450,12 @@ std::unique_lock<std::mutex> Defaults::enter(std::string& path) const {
 }
 
 void Defaults::refresh(std::unique_lock<std::mutex>& lock, const std::string& path) const {
-    // Changes made while the folder was another go to that folder's file first.
-    if (path != m_loadedPath) m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
+    // Changes made while the folder was another go to that folder's file first; those it cannot take stay
+    // behind with it.
+    if (path != m_loadedPath) {
+        m_changed.wait(lock, [&] { return m_writing.empty() && (m_unsaved.empty() || m_failing); });
+        dropFailed("the settings folder changed");
+    }
     if (path == m_loadedPath && m_loadedStamp) {
         // Nothing changed in the folder since the file was last looked at: it is the one read. Taken before the
         // look, so that a change made after it is seen next time.
@@ -538,10 +598,12 @@ bool Defaults::change(const std::string& key, std::optional<DefaultsValue> v, st
         error = "an unreadable file stands there";
         return false;
     }
-    if (m_unsaved.empty() && m_writing.empty()) {
+    // Other instances wait for a write under way before they read; not for one that keeps failing.
+    if (!m_listed && !m_failing) {
         auto& u = unwritten();
         std::lock_guard g(u.mutex);
         u.add(m_loadedPath, this);
+        m_listed = true;
     }
     m_unsaved.insert_or_assign(key, std::move(made));
     if (!m_writer.joinable()) m_writer = std::thread([this] { writerLoop(); });
@@ -554,9 +616,29 @@ void Defaults::writerLoop() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(m_mutex);
     int refolded = 0;
+    bool lastTry = false;   // the end came while writes were failing: one more, then what is left is lost
     for (;;) {
-        m_changed.wait(lock, [&] { return m_stopping || !m_unsaved.empty(); });
-        if (m_unsaved.empty()) return;
+        // Changes that could not be written wait for their pause, unless synchronize() or the end asks sooner.
+        for (;;) {
+            if (m_unsaved.empty()) {
+                if (m_stopping) return;
+                m_changed.wait(lock);
+                continue;
+            }
+            if (!m_failing || m_writeNow) break;
+            if (m_stopping) {
+                if (!lastTry) {
+                    lastTry = true;
+                    break;
+                }
+                dropFailed("the process is ending");
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= m_retryAt) break;
+            m_changed.wait_until(lock, m_retryAt);
+        }
+        const bool asked = m_writeNow;   // a write done again at once below still answers it
+        m_writeNow = false;
         // Every change so far goes out in this write; the values are shared, not copied, while it is under way.
         m_writing = std::move(m_unsaved);
         m_unsaved.clear();
@@ -582,6 +664,7 @@ void Defaults::writerLoop() {
         std::optional<StagedFile> staged;
         const std::string dir = dirName(path);
         if (!makeDirs(dir, 0700)) error = "cannot create " + dir;
+        else if (failThisWrite()) error = "No space left on device";
         else if (!(staged = StagedFile::write(path, dumpSortedPretty(file) + "\n", 0600, &e))) error = e.description;
         file = Json();
 
@@ -592,6 +675,7 @@ void Defaults::writerLoop() {
             refresh(lock, path);
             for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
             m_writing.clear();
+            m_writeNow = m_writeNow || asked || m_failing;
             continue;
         }
         if (staged && m_unreadableStays) error = "an unreadable file stands there";
@@ -601,32 +685,67 @@ void Defaults::writerLoop() {
         if (!error.empty() && !m_unreadableStays && !isDir(dir) && refolded++ == 0) {
             for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
             m_writing.clear();
+            m_writeNow = m_writeNow || asked || m_failing;
             continue;
         }
         refolded = 0;
-        m_writing.clear();
-        m_lastWriteOk = error.empty();
-        if (!error.empty()) Log::line("defaults", "could not save " + m_domain + ": " + error);
-        if (m_unsaved.empty()) {
-            auto& u = unwritten();
-            {
-                std::lock_guard g(u.mutex);
-                for (auto [it, end] = u.paths.equal_range(path); it != end; ++it)
-                    if (it->second == this) {
-                        u.erase(it);
-                        break;
-                    }
-            }
-            u.done.notify_all();
+        ++m_attempts;
+        if (error.empty()) {
+            if (m_failing) Log::line("defaults", "saved " + m_domain + " after an earlier write failed");
+            m_failing = false;
+            m_pause = std::chrono::milliseconds(0);
+            m_writing.clear();
+        } else {
+            // Kept, under the changes made meanwhile, and tried again after a pause that grows.
+            if (!m_failing) Log::line("defaults", "could not save " + m_domain + " (tried again until it is): " + error);
+            m_failing = !m_unreadableStays;
+            for (auto& [key, v] : m_writing) m_unsaved.try_emplace(key, std::move(v));
+            m_writing.clear();
+            if (m_unreadableStays) m_unsaved.clear();   // never written over; each set says so
+            m_pause = std::min(kLastPause, m_pause.count() ? m_pause * 2 : kFirstPause);
+            m_retryAt = std::chrono::steady_clock::now() + m_pause;
         }
+        // Nobody waits on a write that keeps failing: other instances read the file as it stands.
+        if (m_unsaved.empty() || m_failing) unlist(path);
         m_changed.notify_all();
     }
 }
 
 bool Defaults::synchronize() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_unsaved.empty() && m_writing.empty(); });
-    return m_lastWriteOk;
+    if (m_unsaved.empty() && m_writing.empty()) return !m_unreadableStays;
+    // The write under way may hold only part of what was changed so far: the one after it holds the rest.
+    const uint64_t target = m_attempts + (m_writing.empty() ? 1 : 2);
+    m_writeNow = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] {
+        return (m_unsaved.empty() && m_writing.empty()) || (m_attempts >= target && m_writing.empty() && !m_writeNow);
+    });
+    return (m_unsaved.empty() && m_writing.empty()) || !m_failing;
+}
+
+bool Defaults::saved(const std::string& key) const {
+    std::string path;
+    auto lock = enter(path);
+    return !m_failing || (!m_unsaved.count(key) && !m_writing.count(key));
+}
+
+bool Defaults::unsaved() const {
+    std::lock_guard g(m_mutex);
+    return m_failing;
+}
+
+bool Defaults::anyUnsaved() {
+    auto& i = instances();
+    std::lock_guard g(i.mutex);
+    for (auto* d : i.all)
+        if (d->unsaved()) return true;
+    return false;
+}
+
+void Defaults::failWritesForTesting(int count) {
+    std::lock_guard g(g_beforeWriteMutex);
+    g_failWrites = count;
 }
 
 void Defaults::setBeforeWriteForTesting(std::function<void()> hook) {
@@ -634,22 +753,28 @@ void Defaults::setBeforeWriteForTesting(std::function<void()> hook) {
     g_beforeWrite = std::move(hook);
 }
 
-void Defaults::synchronizeAll() {
-    auto& u = unwritten();
-    std::unique_lock g(u.mutex);
-    u.done.wait(g, [&] { return u.paths.empty(); });
+bool Defaults::synchronizeAll() {
+    // Held while each is written, so that none ends meanwhile; a writer never makes or ends an instance.
+    auto& i = instances();
+    std::lock_guard g(i.mutex);
+    bool all = true;
+    for (auto* d : i.all) all = d->synchronize() && all;
+    return all;
 }
 
 bool Defaults::set(const std::string& key, DefaultsValue v) {
     if (!consistent(v)) return false;
     std::string error;
-    bool ok;
+    bool ok, held;
     {
         std::string path;
         auto lock = enter(path);
         ok = change(key, std::move(v), error);
+        held = ok && m_failing;
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
+    // Held and tried again behind the writes that failed (logged once, by the writer): not in the file yet.
+    if (held) ok = false;
     announce(key);
     return ok;
 }
@@ -666,28 +791,34 @@ bool Defaults::setDictionary(const std::string& key, Json o) {
 
 bool Defaults::remove(const std::string& key) {
     std::string error;
-    bool ok;
+    bool ok, held;
     {
         std::string path;
         auto lock = enter(path);
         ok = change(key, std::nullopt, error);
+        held = ok && m_failing;
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
+    // Held and tried again behind the writes that failed (logged once, by the writer): not in the file yet.
+    if (held) ok = false;
     announce(key);
     return ok;
 }
 
 bool Defaults::removeAll() {
     std::string error;
-    bool ok = true;
+    bool ok = true, held;
     {
         std::string path;
         auto lock = enter(path);
         std::vector<std::string> keys;
         for (const auto& [key, v] : m_values) keys.push_back(key);
         for (const auto& key : keys) ok = change(key, std::nullopt, error) && ok;
+        held = ok && m_failing;
     }
     if (!ok) Log::line("defaults", "could not save " + m_domain + ": " + error);
+    // Held and tried again behind the writes that failed (logged once, by the writer): not in the file yet.
+    if (held) ok = false;
     announce("");
     return ok;
 }

@@ -4,11 +4,14 @@
 // Kinds stay apart: a flag is never a number, an integer is not a double. A set holds at once in this process
 // (every instance of the domain reads it) and reaches the file on the domain's own writer thread: changes made
 // while a write is under way go out together in the next, each write a whole file put in place atomically.
-// Every write announces "defaults did change"; a value set to what it already is writes nothing. A change made
+// Every write announces "defaults did change"; a value set to what it already is writes nothing. A write that
+// fails (a full disk, a folder that cannot be made) keeps its changes pending: they are tried again with a
+// growing pause until they land, once more at synchronize() and at the end, and read as not saved meanwhile. A change made
 // by another process is read when the file's stamp moves, with this process's changes not yet written on top.
 // A domain file that cannot be read (not JSON, not a file, past the size cap) is moved aside as
 // "<file>.bad-<UTC time>" and logged, never written over. A record in it that reads as no value (a kind this
 // version does not know, a broken one) is no value here and is written back as it stood, until its key is changed.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -76,7 +79,9 @@ public:
     bool holdsFlag(const std::string& key) const { return boolean(key).has_value(); }
     bool holdsNumber(const std::string& key) const { return number(key).has_value(); }
 
-    // Named setters, so that a literal never lands in the wrong kind. Each returns whether it was stored.
+    // Named setters, so that a literal never lands in the wrong kind. Each returns false for a value of the wrong
+    // form, and for one that is held here but known not to be in the file: the domain's writes are failing (it
+    // is tried again) or an unreadable file stands there.
     bool set(const std::string& key, DefaultsValue v);
     bool setBool(const std::string& key, bool v) { return set(key, DefaultsValue::boolean(v)); }
     bool setInt(const std::string& key, int64_t v) { return set(key, DefaultsValue::integer(v)); }
@@ -94,11 +99,17 @@ public:
     // This process found the domain's file unreadable and moved it aside: settings that guard privacy should
     // read as their safe value rather than their default.
     bool foundUnreadable() const;
-    // Waits until every change made so far is in the file (callers that flush before replacing the application
-    // or quitting). False when the last write failed.
+    // Writes what is pending now (a failed write is tried again at once, without its pause) and waits for it
+    // (callers that flush before replacing the application or quitting). Whether every change made so far is in
+    // the file.
     bool synchronize();
-    // The same for every domain this process has changed.
-    static void synchronizeAll();
+    // The same for every domain of this process; false when any is not in its file.
+    static bool synchronizeAll();
+    // False while a change of the key could not be written yet (it is pending and tried again).
+    bool saved(const std::string& key) const;
+    // Whether any change of this domain waits after a failed write; of any domain of the process.
+    bool unsaved() const;
+    static bool anyUnsaved();
 
     // "defaults did change": called after every write to any domain (equal values included), on the writer's thread.
     using Observer = std::function<void(Defaults& defaults, const std::string& key)>;
@@ -118,6 +129,8 @@ public:
 
     // Called on a writer's thread before each write: a test holds writes there.
     static void setBeforeWriteForTesting(std::function<void()> hook);
+    // The next `count` writes of any domain fail as on a full disk (a negative count: every write until reset).
+    static void failWritesForTesting(int count);
 
     // Read-only look-up in another application's domain with the global domain (".GlobalPreferences") behind it;
     // both are files in folder(), written by tests or stand-ins.
@@ -133,6 +146,9 @@ private:
     std::unique_lock<std::mutex> enter(std::string& path) const;
     bool change(const std::string& key, std::optional<DefaultsValue> v, std::string& error);
     void writerLoop();
+    void unlist(const std::string& path) const;   // off the list of instances with writes others wait for
+    // Changes that could not be written to the folder left behind are given up, with a line in the log.
+    void dropFailed(const char* why) const;
     void announce(const std::string& key);
 
     std::string m_domain;
@@ -153,7 +169,12 @@ private:
     mutable uint64_t m_loads = 0;
     mutable bool m_foundUnreadable = false;
     mutable bool m_unreadableStays = false;   // could not be moved aside: nothing is written over it
-    bool m_lastWriteOk = true;
+    mutable bool m_listed = false;    // in the list others wait on before they read
+    mutable bool m_failing = false;   // the last write failed: m_unsaved waits for m_retryAt
+    std::chrono::steady_clock::time_point m_retryAt;
+    std::chrono::milliseconds m_pause{0};   // before the next try after a failure
+    uint64_t m_attempts = 0;    // writes tried to the end, for synchronize() to wait on
+    bool m_writeNow = false;    // synchronize() asked for a try without the pause
     bool m_stopping = false;
     std::thread m_writer;
     std::map<std::string, DefaultsValue> m_registered;

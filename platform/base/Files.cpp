@@ -44,6 +44,7 @@ FileInfo query(const std::string& path, bool follow) {
     info.mtimeNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
     info.ctimeNs = static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1000000000LL + sx.stx_ctime.tv_nsec;
     info.inode = sx.stx_ino;
+    info.links = sx.stx_nlink;
     info.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     if (sx.stx_mask & STATX_BTIME)
         info.birthNs = static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
@@ -233,11 +234,11 @@ bool WatchedFile::changed(const std::string& path) {
     return true;
 }
 
-std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes) {
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes, bool soleLink) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     struct ::stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes || (soleLink && st.st_nlink != 1)) {
         ::close(fd);
         return std::nullopt;
     }

@@ -26,6 +26,7 @@ struct FileInfo {
     int64_t ctimeNs = 0;         // last change of contents or inode, nanoseconds since 1970
     uint64_t inode = 0;
     uint64_t device = 0;
+    uint64_t links = 0;          // names the file has (a hard link elsewhere makes it more than one)
     std::optional<int64_t> birthNs;  // creation time where the file system records it
 
     double mtime() const { return static_cast<double>(mtimeNs) / 1e9; }  // seconds since 1970
@@ -124,7 +125,8 @@ private:
 };
 // The same, and a symbolic link standing at path is refused rather than followed: only the folder's own file
 // is read, never one a link points at elsewhere.
-std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes);
+// With soleLink, a file that has another name as well (a hard link, perhaps to a file elsewhere) is refused too.
+std::optional<std::string> readRegularNoFollow(const std::string& path, int64_t maxBytes, bool soleLink = false);
 // At most maxBytes from offset of a regular file (a FIFO or a device reads as none, at once).
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 

@@ -245,7 +245,7 @@ TEST_F(QuestionModelTest, AFailedHandOffKeepsTheEarlierAnswer) {
     files::removeTree(QuestionModel::answersDir());
     files::writeAtomic(QuestionModel::answersDir(), "not a folder");
     EXPECT_FALSE(store->resend("a"));
-    EXPECT_EQ(store->error.get(), QuestionModel::handOffFailure());
+    EXPECT_EQ(store->error.get(), QuestionModel::heldForLater());
     EXPECT_EQ(store->undelivered->count("a"), 1u);
     EXPECT_TRUE(files::exists(QuestionModel::answersDir()));
     files::remove(QuestionModel::answersDir());
@@ -445,7 +445,7 @@ TEST_F(QuestionModelTest, AnAnswersFolderThatIsALinkIsRefused) {
     files::makeDirs(qtest::runDir());
     ASSERT_EQ(::symlink(elsewhere.c_str(), QuestionModel::answersDir().c_str()), 0);
     EXPECT_FALSE(store->answer(q("a"), "a"));
-    EXPECT_EQ(store->error.get(), QuestionModel::handOffFailure());
+    EXPECT_EQ(store->error.get(), QuestionModel::heldForLater());
     EXPECT_TRUE(files::listDir(elsewhere).empty());         // nothing written through the link
     EXPECT_EQ(files::mode(elsewhere), 0755u);               // nor chmodded through it
     EXPECT_TRUE(files::lstat(QuestionModel::answersDir()).isSymlink);
@@ -454,6 +454,41 @@ TEST_F(QuestionModelTest, AnAnswersFolderThatIsALinkIsRefused) {
     EXPECT_TRUE(store->answer(q("a"), "a"));
     EXPECT_EQ(answerFiles().size(), 1u);
     files::removeTree(elsewhere);
+}
+
+// An answer the service's folder cannot take is refused, kept, and handed over at a poll once it can be; one
+// whose question closed meanwhile is dropped, and a later answer replaces it.
+TEST_F(QuestionModelTest, AnAnswerTheServiceCannotTakeIsKeptAndHandedOverLater) {
+    auto& kept = VondAnswers::shared();
+    writeQuestions(list({question("a"), question("b"), question("c")}));
+    store->poll();
+    files::makeDirs(qtest::runDir());
+    files::removeTree(QuestionModel::answersDir());
+    ASSERT_TRUE(files::writeAtomic(QuestionModel::answersDir(), "not a folder"));   // nothing can be written
+    EXPECT_FALSE(store->answer(q("a"), "allow"));
+    EXPECT_FALSE(store->answer(q("b"), "deny", std::string("not now")));
+    EXPECT_FALSE(store->answer(q("c"), "allow"));
+    EXPECT_EQ(store->error.get(), QuestionModel::heldForLater());
+    EXPECT_EQ(kept.held->size(), 3u);
+    EXPECT_FALSE(store->answer(q("c"), "deny")) << "answered again while held";
+    EXPECT_EQ(kept.held->at("c").value, "deny");
+    store->poll();
+    EXPECT_EQ(kept.held->size(), 3u) << "still refused: still kept";
+
+    writeQuestions(list({question("a"), question("c")}));   // b closed meanwhile
+    ASSERT_TRUE(files::remove(QuestionModel::answersDir()));
+    store->poll();
+    EXPECT_TRUE(kept.held->empty());
+    EXPECT_FALSE(store->error.get());
+    std::map<std::string, Json> byId;
+    for (const auto& n : answerFiles()) {
+        Json j = *files::parse(*files::readFile(files::joinPath(QuestionModel::answersDir(), n)));
+        byId[j["id"].get<std::string>()] = j;
+    }
+    ASSERT_EQ(byId.size(), 2u) << "b's answer is not handed over";
+    EXPECT_EQ(byId["a"]["answer"], "allow");
+    EXPECT_EQ(byId["c"]["answer"], "deny") << "the latest answer";
+    EXPECT_TRUE(store->sent.count("a"));
 }
 
 TEST_F(QuestionModelTest, AReceiptOfAnEarlierAnswerDoesNotEndTheNewOne) {

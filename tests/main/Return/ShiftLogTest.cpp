@@ -241,6 +241,11 @@ TEST(ZuliChecks, DiagnosticsAdditionsRewriteOnlyTheServicesOwnFile) {
              pb::writeAtomic(outside, "{\"a\":1}", 0600);
              ASSERT_EQ(::symlink(outside.c_str(), p.c_str()), 0);
          }},
+        {"a hard link to a file outside", dir + "/hard.json",
+         [&](const std::string& p) {
+             pb::writeAtomic(outside, "{\"secret\":1}", 0600);
+             ASSERT_EQ(::link(outside.c_str(), p.c_str()), 0);
+         }},
         {"a FIFO", dir + "/fifo.json", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"a relative path", "diagnostics/d.json", [](const std::string&) {}},
     };
@@ -251,4 +256,7 @@ TEST(ZuliChecks, DiagnosticsAdditionsRewriteOnlyTheServicesOwnFile) {
         EXPECT_EQ(pb::readRegularNoFollow(outside, 1 << 20), before) << c.name;
     }
     EXPECT_EQ(*pb::readFile(dir + "/bad.json"), "{oops");
+    EXPECT_EQ(*pb::readFile(dir + "/hard.json"), "{\"secret\":1}") << "the linked file is left as it was";
+    EXPECT_TRUE(ZuliChecks::acceptableFile(file));
+    EXPECT_FALSE(ZuliChecks::acceptableFile(dir + "/hard.json")) << "not offered to send either";
 }

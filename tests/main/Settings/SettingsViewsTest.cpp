@@ -1,5 +1,8 @@
 // The Settings pages driven as a person would: the Overview's steps, permission rows and sections, the grant
 // helper beside the stand-in desktop's System Settings, the scope sheet and the Privacy tab.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "MirravelUI/State/MvEnvironment.hpp"
@@ -502,6 +505,57 @@ TEST_F(SettingsViewsTest, PrivacySwitchesTheGateAndAnUnreadableSettingsFile) {
     ASSERT_TRUE(h.tap(ui::byId("auto-cover")));   // the person's own change writes it anew
     EXPECT_FALSE(config->unreadable.peek());
     EXPECT_FALSE(config->agentUse.peek()) << "written closed";
+}
+
+// Files of this process cannot grow past a few bytes while it stands, as on a full disk (root included).
+struct SettingsFileSizeCap {
+    struct rlimit before {};
+    void (*handler)(int) = nullptr;
+    explicit SettingsFileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        handler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit cap = before;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~SettingsFileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, handler);
+    }
+};
+
+TEST_F(SettingsViewsTest, AnAgentUseChangeThatCannotBeWrittenReadsAsNotSavedAndIsTriedAgain) {
+    auto consent = std::make_unique<VondAgentUseConsentModel>();
+    auto stats = std::make_unique<VondStatsConsentModel>();
+    config->setAgentUse(true);
+    ASSERT_TRUE(config->agentUse.peek());
+    ui::Host h(ui::view(PrivacyTab{&nav, &scope, config.get(), consent.get(), stats.get()}));
+    h.layout({640, 0});
+    EXPECT_FALSE(h.find(ui::byId("privacy-config-unsaved")));
+    auto fileSays = [] { return pb::parse(pb::readFile(MacConfigStore::filePath()).value_or("")).value_or(Json())["agent_use"]; };
+    {
+        SettingsFileSizeCap full(16);
+        ASSERT_TRUE(h.tap(ui::byId("agent-use")));
+        h.layout({640, 0});
+        EXPECT_TRUE(config->agentUse.peek()) << "the switch shows what the file holds";
+        EXPECT_EQ(fileSays(), true);
+        EXPECT_EQ(h.find(ui::byId("agent-use")).value(), "1");
+        EXPECT_TRUE(h.find(ui::byId("agent-use-unsaved"))) << "turned off, not saved: said so";
+        auto line = h.find(ui::byId("privacy-config-unsaved"));
+        ASSERT_TRUE(line);
+        EXPECT_NE(line.text().find("File too large"), std::string::npos) << line.text();
+        clock.advance(MacConfigModel::kPollInterval);
+        EXPECT_EQ(fileSays(), true) << "tried again, still refused";
+        EXPECT_EQ(config->pending.peek().agentUse, false) << "still kept";
+    }
+    clock.advance(MacConfigModel::kPollInterval);   // the next poll writes it
+    h.layout({640, 0});
+    EXPECT_EQ(fileSays(), false);
+    EXPECT_FALSE(config->agentUse.peek());
+    EXPECT_FALSE(h.find(ui::byId("privacy-config-unsaved")));
+    EXPECT_FALSE(h.find(ui::byId("agent-use-unsaved")));
+    for (bool zh : {false, true})
+        EXPECT_NE(MacConfigModel::saveErrorLine("No space left on device", zh).find(zh ? "存不进去" : "can't be saved"), std::string::npos);
 }
 
 TEST_F(SettingsViewsTest, AChinesePageWordsWhatOtherModelsSayInChineseToo) {

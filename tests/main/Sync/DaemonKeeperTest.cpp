@@ -142,33 +142,47 @@ TEST(DaemonKeeper, ARunLongerThanAMinuteResetsTheBackOff) {
 }
 
 TEST(DaemonKeeper, ExitCodesThatMeanComeBackLater) {
-    struct Case { const char* name; Json rule; double retry; bool message; int code; };
-    const std::vector<Case> cases = {
-        {"code 3: restart soon, quietly", crash(3), 5, false, 3},
-        {"code 0: do not restart for a minute", crash(0), 60, false, 0},
-        {"killed by SIGTERM", {{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}, {"exitAfterMs", 0}, {"exitSignal", "SIGTERM"}}}},
-         2, true, -15},
+    struct Case { const char* name; Json rule; double retry; std::optional<std::string> message; std::optional<int64_t> free; };
+    auto signal = [](const char* name) {
+        return Json{{"when", {{"verb", "daemon"}}}, {"daemon", {{"heartbeatMs", 0}, {"exitAfterMs", 0}, {"exitSignal", name}}}};
     };
     UILanguage::Override english(false);
+    const std::vector<Case> cases = {
+        {"code 3: restart soon, quietly", crash(3), 5, std::nullopt, std::nullopt},
+        {"code 0: do not restart for a minute", crash(0), 60, std::nullopt, std::nullopt},
+        {"killed by SIGTERM", signal("SIGTERM"), 2,
+         "The sync service was ended by a signal (SIGTERM); Vond restarts it shortly", std::nullopt},
+        {"killed by SIGKILL, on a full disk too", signal("SIGKILL"), 2,
+         "The sync service was ended by a signal (SIGKILL); Vond restarts it shortly", 0},
+        {"code 1 with room on the disk", crash(1), 2, DaemonKeeper::exitMessage(1), DaemonKeeper::kDiskFullBelow},
+        {"code 1 on a full disk", crash(1), 2,
+         "The sync service stopped: the disk that holds Vond's data is full. Free some space and Vond restarts it",
+         DaemonKeeper::kDiskFullBelow - 1},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         w.rules(Json::array({c.rule}));
         DaemonKeeper keeper;
+        std::vector<std::string> looked;
+        if (c.free) keeper.setFreeSpaceForTesting([&, free = *c.free](const std::string& folder) -> std::optional<int64_t> {
+            looked.push_back(folder);
+            return free;
+        });
         startAndLookUp(keeper);
         ASSERT_TRUE(keeper.hasChild());
         ASSERT_TRUE(waitForExit(keeper));
-        if (c.message) {
-            EXPECT_EQ(keeper.lastError.get(), DaemonKeeper::exitMessage(c.code));
-        } else {
-            EXPECT_EQ(keeper.lastError.get(), std::nullopt);
-            EXPECT_EQ(keeper.backoff(), 2.0);
-        }
+        EXPECT_EQ(keeper.lastError.get(), c.message);
+        if (!c.message) EXPECT_EQ(keeper.backoff(), 2.0);
+        if (c.free && c.rule != signal("SIGKILL")) EXPECT_EQ(looked, std::vector<std::string>{KernelPaths::supportDir()});
         w.clock.advance(c.retry - 1);
         EXPECT_FALSE(keeper.hasChild());
         w.clock.advance(1);
         EXPECT_TRUE(keeper.hasChild());
     }
+    UILanguage::Override chinese(true);
+    EXPECT_EQ(DaemonKeeper::signalMessage(9), "同步服务被信号结束（SIGKILL），Vond 稍后自动重启");
+    EXPECT_EQ(DaemonKeeper::diskFullMessage(), "同步服务停了：存放 Vond 数据的磁盘满了，腾出一些空间后 Vond 会自动重启它");
 }
 
 TEST(DaemonKeeper, AdoptsALiveServiceWithoutASecondStart) {

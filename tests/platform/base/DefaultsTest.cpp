@@ -733,3 +733,115 @@ TEST(Defaults, TheStandardDomainFollowsTheMainBundle) {
         other.run([&] { EXPECT_EQ(Defaults::standard().domain(), s.domain); });
     }
 }
+
+namespace {
+// Writes fail until healed, in one of the ways a person's disk refuses them. The heal comes with a file another
+// process wrote, standing before any write of this one can land.
+struct RefusedWrites {
+    const char* what;
+    std::function<void(const std::string& folder)> refuse;
+    std::function<void(const std::string& folder, const std::string& file, const std::string& bytes)> heal;
+};
+const RefusedWrites kRefusedWrites[] = {
+    {"a full disk", [](const std::string&) { Defaults::failWritesForTesting(-1); },
+     [](const std::string&, const std::string& file, const std::string& bytes) {
+         ASSERT_TRUE(writeAtomic(file, bytes));
+         Defaults::failWritesForTesting(0);
+     }},
+    {"a file where the folder goes",
+     [](const std::string& folder) {
+         ASSERT_TRUE(removeTree(folder));
+         ASSERT_TRUE(writeAtomic(folder, "not a folder"));
+     },
+     [](const std::string& folder, const std::string& file, const std::string& bytes) {
+         const std::string made = folder + ".made";
+         ASSERT_TRUE(makeDirs(made, 0700));
+         ASSERT_TRUE(writeAtomic(made + "/" + baseName(file), bytes));
+         ASSERT_TRUE(remove(folder));
+         ASSERT_TRUE(rename(made, folder));
+     }},
+};
+struct NoFailedWrites {
+    ~NoFailedWrites() { Defaults::failWritesForTesting(0); }
+};
+size_t linesWith(const Log::Capture& log, std::string_view fragment) {
+    size_t n = 0;
+    for (const auto& l : log.lines()) n += l.find(fragment) != std::string::npos;
+    return n;
+}
+}  // namespace
+
+// A change that cannot be written stays pending and reads as not saved; it is tried again by itself until it
+// lands, on top of what another process wrote meanwhile.
+TEST(Defaults, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItLands) {
+    for (const auto& way : kRefusedWrites) {
+        SCOPED_TRACE(way.what);
+        NoFailedWrites reset;
+        DefaultsFolder f;
+        const std::string folder = f.dir / "defaults";
+        Defaults d("test.unsaved");
+        ASSERT_TRUE(d.setBool("updatesBeta", true));
+        ASSERT_TRUE(d.synchronize());
+        Log::Capture log;
+        way.refuse(folder);
+        d.setBool("updatesBeta", false);
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_FALSE(d.saved("updatesBeta"));
+        EXPECT_TRUE(d.saved("never changed"));
+        EXPECT_TRUE(d.unsaved());
+        EXPECT_TRUE(Defaults::anyUnsaved());
+        EXPECT_FALSE(d.setInt("count", 1)) << "known not to be in the file";
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_EQ(d.boolean("updatesBeta"), false) << "held in the process meanwhile";
+        EXPECT_EQ(linesWith(log, "could not save"), 1u) << "told once, not at every try";
+
+        // Another process writes the file before the next try: its stamp moves, the change stays on top.
+        way.heal(folder, d.filePath(), R"({"outside":{"type":"int","value":7}})");
+        EXPECT_EQ(d.integer("outside"), 7);
+        EXPECT_EQ(d.boolean("updatesBeta"), false);
+        // Nothing else changes: the next try, after its pause, writes it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (d.unsaved() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(d.unsaved());
+        EXPECT_TRUE(d.saved("updatesBeta"));
+        Defaults again("test.unsaved");
+        EXPECT_EQ(again.boolean("updatesBeta"), false);
+        EXPECT_EQ(again.integer("count"), 1);
+        EXPECT_EQ(again.integer("outside"), 7);
+        EXPECT_TRUE(log.contains("after an earlier write failed"));
+        EXPECT_TRUE(d.synchronize());
+    }
+}
+
+// A change still pending when the process ends is tried once more then: written when it can be, logged as
+// lost when it cannot, and the end never waits on it.
+TEST(Defaults, AChangeThatCouldNotBeWrittenIsTriedAgainAtTheEnd) {
+    NoFailedWrites reset;
+    DefaultsFolder f;
+    {
+        Defaults d("test.quit");
+        Defaults::failWritesForTesting(2);
+        d.setBool("updatesBeta", false);
+        while (!d.unsaved()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_TRUE(Defaults::synchronizeAll()) << "the third try lands";
+        EXPECT_TRUE(d.saved("updatesBeta"));
+        Defaults::failWritesForTesting(1);
+        d.setString("left", "at the end");
+        while (!d.unsaved()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Defaults("test.quit").boolean("updatesBeta"), false);
+    EXPECT_EQ(Defaults("test.quit").string("left"), "at the end") << "written as the instance ended";
+
+    Log::Capture log;
+    {
+        Defaults d("test.quit");
+        Defaults::failWritesForTesting(-1);
+        d.setString("left", "never");
+        EXPECT_FALSE(Defaults::synchronizeAll());
+    }
+    EXPECT_TRUE(log.contains("given up (the process is ending): left"));
+    Defaults::failWritesForTesting(0);
+    EXPECT_EQ(Defaults("test.quit").string("left"), "at the end");
+}
