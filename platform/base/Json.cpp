@@ -90,12 +90,87 @@ std::string dumpSorted(const Json& v, int indent) {
 }
 }  // namespace
 
+
+namespace {
+
+// Builds the value as the parser reads it, keeping the first of repeated keys (as JsonView does, so the two
+// readers of one file never read it apart): the value of a key met again in the same object is read and left
+// out. nlohmann's own parser keeps the last, and its callback form costs a pass over the array for every
+// object in it.
+class FirstKeys {
+public:
+    explicit FirstKeys(Json& root) : m_root(root) {}
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(Json::number_integer_t v) { return put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+    bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+    bool string(std::string& v) { return put(std::move(v)); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& k) {
+        if (m_skipping > 0) return true;
+        auto [at, fresh] = m_open.back()->get_ref<Json::object_t&>().emplace(std::move(k), Json());
+        if (fresh) m_slot = &at->second;
+        else m_skipNext = true;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    Json* place(Json&& v) {
+        if (m_open.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        Json& top = *m_open.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *m_slot = std::move(v);
+        return m_slot;
+    }
+    bool skipped() {
+        if (m_skipping > 0) return true;
+        if (!m_skipNext) return false;
+        m_skipNext = false;
+        return true;
+    }
+    bool put(Json&& v) {
+        if (!skipped()) place(std::move(v));
+        return true;
+    }
+    bool open(Json&& v) {
+        if (skipped()) ++m_skipping;
+        else m_open.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        if (m_skipping > 0) --m_skipping;
+        else m_open.pop_back();
+        return true;
+    }
+
+    Json& m_root;
+    std::vector<Json*> m_open;   // the arrays and objects being read, outermost first
+    Json* m_slot = nullptr;   // the member the key just read made, for its value
+    bool m_skipNext = false;
+    int m_skipping = 0;   // depth inside a value left out
+};
+
+}  // namespace
+
 std::optional<Json> parse(std::string_view text) {
     // A raw NUL is never valid JSON; the parser would take it for the end and pass a zero-padded file.
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
     if (!withinDepth(text)) return std::nullopt;
-    Json v = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (v.is_discarded()) return std::nullopt;
+    Json v;
+    FirstKeys builder(v);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
     return v;
 }
 

@@ -15,7 +15,7 @@
 namespace platform::base {
 
 // Any top-level value; nullopt when the text is not JSON (trailing garbage included). Never throws.
-// Nesting deeper than 512 arrays or objects is refused.
+// Nesting deeper than 512 arrays or objects is refused. Of repeated keys the first counts, as in JsonView.
 std::optional<Json> parse(std::string_view text);
 
 // A number with no fractional part that fits int64: 3 -> 3, 1.0 -> 1, 1.5 / bool / string / 1e30 -> none.

@@ -1,4 +1,5 @@
 #include "platform/base/Json.hpp"
+#include "platform/base/JsonView.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -158,7 +159,8 @@ TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
         size_t i = 0;
         for (auto it = v->begin(); it != v->end(); ++it, ++i) {
             ASSERT_EQ(it.key(), "k" + std::to_string(i));
-            ASSERT_EQ(strictInt(*v, it.key()), i == n / 2 ? -1 : int64_t(i));
+            // The repeated key keeps its first value, as the document views read it.
+            ASSERT_EQ(strictInt(*v, it.key()), int64_t(i));
         }
         EXPECT_FALSE(has(*v, "k" + std::to_string(n)));
         EXPECT_FALSE(has(*v, "missing"));
@@ -174,7 +176,7 @@ TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
         EXPECT_EQ(boolean(copy, "added"), true);
         EXPECT_EQ((--copy.end()).key(), "added");
         EXPECT_EQ(v->size(), n);  // the original is untouched
-        if (n > 0) EXPECT_EQ(strictInt(*v, "k0"), n / 2 == 0 ? -1 : 0);
+        if (n > 0) EXPECT_EQ(strictInt(*v, "k0"), 0);
 
         EXPECT_EQ(sortedKeys(*v).size(), n);
         copy.clear();
@@ -187,7 +189,7 @@ TEST(Json, ObjectsOfAnySizeKeepOrderAndFindEveryMember) {
         for (size_t room : {n, n * 2 + 20, n / 2}) {
             Json built = Json::object();
             built.get_ref<Json::object_t&>().reserve(room);
-            for (size_t j = 0; j < n; ++j) built["k" + std::to_string(j)] = j == n / 2 ? -1 : int64_t(j);
+            for (size_t j = 0; j < n; ++j) built["k" + std::to_string(j)] = int64_t(j);
             ASSERT_EQ(built, *v) << room;
             for (size_t j = 0; j < n; ++j) ASSERT_TRUE(has(built, "k" + std::to_string(j))) << room << " " << j;
         }
@@ -252,4 +254,22 @@ TEST(Json, EachProcessHashesKeysUnderItsOwnKey) {
     EXPECT_NE(drawn[0], drawn[1]);
     EXPECT_NE(drawn[0], drawn[2]);
     EXPECT_NE(drawn[1], drawn[2]);
+}
+
+// Inputs the fuzzing of the JSON layer found, each read alike by the tree and by the document views.
+TEST(Json, FoundInputsReadAlikeByTreeAndView) {
+    const char* cases[] = {
+        R"({"i":2,"g":2.5,"g":2.0})",                       // repeated keys: the first counts in both
+        R"({"a":{"k":1,"k":{"x":[1,{"k":2,"k":3}]}},"a":[]})",   // a value left out may hold objects of its own
+        R"([{"k":1},{"k":2,"k":1}])",
+    };
+    for (const char* text : cases) {
+        auto tree = platform::base::parse(text);
+        ASSERT_TRUE(tree) << text;
+        platform::base::JsonDocument doc;
+        ASSERT_TRUE(doc.parse(text)) << text;
+        EXPECT_EQ(*tree, doc.root().toJson()) << text;
+        EXPECT_EQ(platform::base::parse(platform::base::dump(*tree)), tree) << text;
+    }
+    EXPECT_EQ(platform::base::strictInt(*platform::base::parse(R"({"k":1,"k":2})"), "k"), 1);
 }
