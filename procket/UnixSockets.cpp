@@ -21,6 +21,48 @@ struct Request {
 
 } // namespace
 
+DumpRead readSocketDump(const char* bytes, size_t size, std::unordered_map<uint64_t, UnixSocketInfo>& found) {
+    auto* h = reinterpret_cast<const nlmsghdr*>(bytes);
+    int len = int(size);
+    for (; NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+        if (h->nlmsg_type == NLMSG_DONE) return DumpRead::done;
+        if (h->nlmsg_type == NLMSG_ERROR) return DumpRead::failed;
+        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) continue;
+        auto* msg = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
+        UnixSocketInfo info;
+        info.datagram = msg->udiag_type == SOCK_DGRAM;
+        int attrLen = int(h->nlmsg_len - NLMSG_LENGTH(sizeof *msg));
+        auto* attr = reinterpret_cast<const rtattr*>(msg + 1);
+        for (; RTA_OK(attr, attrLen); attr = RTA_NEXT(attr, attrLen)) {
+            size_t payload = RTA_PAYLOAD(attr);
+            switch (attr->rta_type) {
+            case UNIX_DIAG_NAME:
+                // An abstract name begins with a NUL byte and is still a name.
+                info.named = payload > 0;
+                break;
+            case UNIX_DIAG_PEER:
+                if (payload >= sizeof(uint32_t)) {
+                    uint32_t peer;
+                    std::memcpy(&peer, RTA_DATA(attr), sizeof peer);
+                    info.peer = peer;
+                }
+                break;
+            case UNIX_DIAG_RQLEN:
+                if (payload >= sizeof(unix_diag_rqlen)) {
+                    unix_diag_rqlen q;
+                    std::memcpy(&q, RTA_DATA(attr), sizeof q);
+                    info.received = q.udiag_rqueue;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        found[msg->udiag_ino] = info;
+    }
+    return DumpRead::more;
+}
+
 bool UnixSockets::dump() {
     dumped_ = true;
     int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
@@ -59,50 +101,9 @@ bool UnixSockets::dump() {
             ok = false;
             break;
         }
-        auto* h = reinterpret_cast<nlmsghdr*>(buf.data());
-        int len = int(n);
-        for (; NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
-            if (h->nlmsg_type == NLMSG_DONE) {
-                done = true;
-                break;
-            }
-            if (h->nlmsg_type == NLMSG_ERROR) {
-                ok = false;
-                break;
-            }
-            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) continue;
-            auto* msg = static_cast<unix_diag_msg*>(NLMSG_DATA(h));
-            UnixSocketInfo info;
-            info.datagram = msg->udiag_type == SOCK_DGRAM;
-            int attrLen = int(h->nlmsg_len - NLMSG_LENGTH(sizeof *msg));
-            auto* attr = reinterpret_cast<rtattr*>(msg + 1);
-            for (; RTA_OK(attr, attrLen); attr = RTA_NEXT(attr, attrLen)) {
-                size_t payload = RTA_PAYLOAD(attr);
-                switch (attr->rta_type) {
-                case UNIX_DIAG_NAME:
-                    // An abstract name begins with a NUL byte and is still a name.
-                    info.named = payload > 0;
-                    break;
-                case UNIX_DIAG_PEER:
-                    if (payload >= sizeof(uint32_t)) {
-                        uint32_t peer;
-                        std::memcpy(&peer, RTA_DATA(attr), sizeof peer);
-                        info.peer = peer;
-                    }
-                    break;
-                case UNIX_DIAG_RQLEN:
-                    if (payload >= sizeof(unix_diag_rqlen)) {
-                        unix_diag_rqlen q;
-                        std::memcpy(&q, RTA_DATA(attr), sizeof q);
-                        info.received = q.udiag_rqueue;
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-            found[msg->udiag_ino] = info;
-        }
+        DumpRead read = readSocketDump(buf.data(), size_t(n), found);
+        done = read == DumpRead::done;
+        ok = read != DumpRead::failed;
     }
     ::close(fd);
     if (!ok) return available_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 // What the kernel's socket diagnostics report about local (AF_UNIX) sockets, keyed by socket inode.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +13,11 @@ struct UnixSocketInfo {
     uint64_t received = 0;  // bytes waiting in its receive queue (a datagram socket: its first datagram only)
     bool datagram = false;  // SOCK_DGRAM: the kernel reports only the first waiting datagram's size
 };
+
+// One reply of the kernel's socket dump (netlink messages, aligned as recvfrom fills a buffer) read into found:
+// more to come, the dump's end, or a failure (an error message).
+enum class DumpRead { more, done, failed };
+DumpRead readSocketDump(const char* bytes, size_t size, std::unordered_map<uint64_t, UnixSocketInfo>& found);
 
 class UnixSockets {
 public:
