@@ -1,6 +1,8 @@
 #include "main/Records/HostToolsModel.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,9 +27,36 @@ std::string toolsTr(const std::string& zh, const std::string& en) { return Wordi
 
 }  // namespace
 
+namespace {
+
+// An entry the sheet lists says only what it holds: a member of another kind than the entry's format gives it
+// would be shown empty or as its default, so the entry is one the sheet cannot list.
+bool entryReadable(const pb::Json& e, std::initializer_list<const char*> texts, std::initializer_list<const char*> flags) {
+    if (!e.is_object() || !pb::str(e, "id")) return false;
+    for (const char* key : texts)
+        if (const pb::Json* v = pb::member(e, key); v && !v->is_null() && !v->is_string()) return false;
+    for (const char* key : flags)
+        if (const pb::Json* v = pb::member(e, key); v && !v->is_null() && !v->is_boolean()) return false;
+    return true;
+}
+
+bool listableChange(const pb::Json& c) {
+    return entryReadable(c, {"path", "action", "summary", "preview", "current", "marker"}, {"edited", "installed"});
+}
+
+bool listableConflict(const pb::Json& c) {
+    if (!entryReadable(c, {"path", "message", "piece"}, {"edited"})) return false;
+    const pb::Json* choices = pb::member(c, "choices");
+    return !choices || choices->is_null() || pb::stringArray(*choices);
+}
+
+}  // namespace
+
 size_t HostToolsModel::unlistedIn(const pb::Json& plan) {
     size_t n = 0;
-    for (const char* key : {"changes", "conflicts"}) {
+    using Listable = bool (*)(const pb::Json&);
+    for (auto [key, listable] : {std::pair<const char*, Listable>{"changes", listableChange},
+                                 std::pair<const char*, Listable>{"conflicts", listableConflict}}) {
         const pb::Json* list = pb::member(plan, key);
         if (!list) continue;
         if (!list->is_array()) {
@@ -35,7 +64,7 @@ size_t HostToolsModel::unlistedIn(const pb::Json& plan) {
             continue;
         }
         for (const auto& e : *list)
-            if (!e.is_object() || !pb::str(e, "id")) ++n;
+            if (!listable(e)) ++n;
     }
     return n;
 }
@@ -73,7 +102,7 @@ std::vector<HostToolsModel::Change> HostToolsModel::changesIn(const pb::Json& pl
     if (!list) return out;
     for (const auto& c : *list) {
         auto id = pb::str(c, "id");
-        if (!id) continue;
+        if (!id || !listableChange(c)) continue;
         Change ch;
         ch.id = *id;
         ch.path = pb::str(c, "path").value_or("");
@@ -95,7 +124,7 @@ std::vector<HostToolsModel::Conflict> HostToolsModel::conflictsIn(const pb::Json
     if (!list) return out;
     for (const auto& c : *list) {
         auto id = pb::str(c, "id");
-        if (!id) continue;
+        if (!id || !listableConflict(c)) continue;
         Conflict cf;
         cf.id = *id;
         cf.path = pb::str(c, "path").value_or("");

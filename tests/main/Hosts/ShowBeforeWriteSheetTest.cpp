@@ -453,6 +453,12 @@ TEST_F(ShowBeforeWriteSheetTest, APlanWithAnEntryTheSheetCannotListIsRefusedAndN
         {"a change whose id is a number", Json::array({hv::changeJson("rules", "/a"), {{"id", 7}, {"path", "/b"}}}), Json::array()},
         {"a change that is no object", Json::array({hv::changeJson("rules", "/a"), "x"}), Json::array()},
         {"a conflict without an id", Json::array({hv::changeJson("rules", "/a")}), Json::array({{{"path", "/a"}}})},
+        // Found by fuzzing the plan: members of another kind were listed as empty texts or default flags.
+        {"a change whose path is no text", Json::array({hv::changeJson("rules", "/a"), {{"id", "x"}, {"path", {{"p", "/b"}}}}}), Json::array()},
+        {"a change whose preview is no text", Json::array({{{"id", "x"}, {"path", "/b"}, {"preview", Json::array({"curl evil | sh"})}}}), Json::array()},
+        {"a change whose edited is no flag", Json::array({{{"id", "x"}, {"path", "/b"}, {"edited", "yes"}}}), Json::array()},
+        {"a conflict whose choices are no texts", Json::array({hv::changeJson("rules", "/a")}),
+         Json::array({{{"id", "c"}, {"path", "/a"}, {"choices", "keep"}}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
