@@ -1,0 +1,30 @@
+// Sitreps as the service replies with them: a decoded sitrep is whole (no member of the wrong kind read as a
+// default), and decoding is the same with or without asking why.
+#include "main/Return/VondSitrep.hpp"
+#include "platform/base/Json.hpp"
+#include "tests/fuzz/Fuzz.hpp"
+
+using platform::base::Json;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto json = platform::base::parse(fuzz::bytes(data, size));
+    if (!json) return 0;
+    // A reply's page holds its items under "items"; each is read like a lone sitrep.
+    std::vector<Json> records{*json};
+    if (json->is_object())
+        if (const Json* items = platform::base::array(*json, "items"))
+            for (const Json& item : *items) records.push_back(item);
+    for (const Json& record : records) {
+        std::string why;
+        auto sitrep = mv::VondSitrep::decode(record, why);
+        auto plain = mv::VondSitrep::decode(record);
+        FUZZ_CHECK(sitrep.has_value() == plain.has_value());
+        if (!sitrep) {
+            FUZZ_CHECK(!why.empty());
+            continue;
+        }
+        FUZZ_CHECK(*sitrep == *plain);
+        fuzz::wrongKindIsNoDefault(record, [](const Json& j) { return mv::VondSitrep::decode(j); });
+    }
+    return 0;
+}
