@@ -14,6 +14,7 @@
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
 #include "platform/base/Memory.hpp"
+#include "platform/desktop/Desktop.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
 #include "platform/loop/Signals.hpp"
@@ -41,6 +42,8 @@ void usage(std::FILE* to) {
 int main(int argc, char** argv) {
     // A menu-bar application runs for days: large blocks it is done with go back to the system.
     platform::base::Memory::returnLargeBlocks();
+    // A desktop that stalls holds the main thread a frame or two at most: that call fails, the next one tries again.
+    platform::desktop::Desktop::setMainThreadWait(platform::desktop::Desktop::kApplicationMainThreadWait);
     // Before anything reads the language.
     mv::MvLanguage::setResolver([] { return mv::UILanguage::isChinese() ? mv::MvLanguage::zh : mv::MvLanguage::en; });
 

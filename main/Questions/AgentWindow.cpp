@@ -30,6 +30,16 @@ std::optional<PassLists>& passLists() {
 }
 int g_reads = 0;
 
+// A desktop that cannot be read now gives no list: a find that needs it finds nothing, and the next reads again.
+template <class Read>
+auto awRead(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const platform::desktop::DesktopUnavailable&) {
+        return std::nullopt;
+    }
+}
+
 // At most `bytes` of a text from outside, cut before a character's continuation: a title or folder name of
 // megabytes costs no more to compare than a long one.
 std::string_view awPrefix(std::string_view s, size_t bytes) {
@@ -90,7 +100,7 @@ std::map<std::string, KeptFind, std::less<>>& keptFinds() {
 // while the desktop keeps no lists. Inside a pass.
 KeptFind* keptFind(const QuestionModel::Question& q) {
     auto& pass = *passLists();
-    if (!pass.epoch) pass.epoch = platform::desktop::Desktop::shared().listEpoch();
+    if (!pass.epoch) pass.epoch = awRead([] { return platform::desktop::Desktop::shared().listEpoch(); });
     auto& kept = keptFinds();
     if (!*pass.epoch) {
         kept.clear();
@@ -132,7 +142,7 @@ const std::optional<std::vector<platform::desktop::RunningApp>>& AgentWindow::ru
     auto& pass = *passLists();
     if (!pass.apps) {
         ++g_reads;
-        pass.apps = platform::desktop::Desktop::shared().runningApps();
+        pass.apps = awRead([] { return platform::desktop::Desktop::shared().runningApps(); });
     }
     return *pass.apps;
 }
@@ -144,7 +154,7 @@ const std::optional<std::vector<platform::desktop::WindowInfo>>& AgentWindow::wi
         options.onScreenOnly = onScreenOnly;
         options.excludeDesktopElements = true;
         ++g_reads;
-        kept = platform::desktop::Desktop::shared().windowList(options);
+        kept = awRead([&] { return platform::desktop::Desktop::shared().windowList(options); });
     }
     return *kept;
 }

@@ -45,8 +45,12 @@ ui::View GrantRows::body(ui::Context& ctx) const {
     const double now = ctx.now();
     std::vector<ui::View> rows;
 
+    // While the desktop cannot be read a grant is unknown: shown as neither, with nothing to turn on.
+    const bool unknown = p->grantsUnknown.get();
     auto grant = [&](RowGrant g, const std::string& title, const std::string& detail, bool held, bool next) {
-        std::vector<ui::View> value{ToneValue{held ? pick("已开启", "On") : pick("未开启", "Off"), held ? StatusTone::ok : StatusTone::todo}};
+        std::vector<ui::View> value{unknown ? ToneValue{pick("未知", "Unknown"), StatusTone::neutral}
+                                            : ToneValue{held ? pick("已开启", "On") : pick("未开启", "Off"), held ? StatusTone::ok : StatusTone::todo}};
+        if (unknown) held = true;   // nothing below offers to turn it on or reset it
         if (!held)
             value.push_back(ui::Button(pick("去打开", "Turn On"), [p, g] { GrantRows::ask(g, *p); })
                                 .buttonStyle(next ? ui::ButtonStyle::borderedProminent : ui::ButtonStyle::automatic)

@@ -337,20 +337,23 @@ ui::View OverviewTab::body(ui::Context& ctx) const {
             rows.push_back(overviewRow(SettingsLabel{pick("会话同步", "Session sync"), mv.detail}, ui::Text(mv.value))
                                .accessibilityIdentifier("overview-session-sync"));
         }
+        // Grants the desktop could not give are unknown: neither granted nor missing.
+        const bool unknown = perms->grantsUnknown.get();
         const bool can = perms->canRunTasks();
         const bool open = permissionsOpen.get();
-        ui::View button = can ? ui::Button(open ? pick("收起", "Hide") : pick("查看", "View"), [permissionsOpen] { permissionsOpen.set(!permissionsOpen.get()); })
+        ui::View button = can || unknown ? ui::Button(open ? pick("收起", "Hide") : pick("查看", "View"), [permissionsOpen] { permissionsOpen.set(!permissionsOpen.get()); })
                               : ui::Button(pick("去打开", "Turn On"), [permissionsOpen, p] {
                                     permissionsOpen.set(true);
                                     if (!p->accessibility.peek()) GrantRows::ask(PermissionsModel::Grant::accessibility, *p);
                                     else if (!p->screenRecordingEffective()) GrantRows::ask(PermissionsModel::Grant::screenRecording, *p);
                                 });
         rows.push_back(overviewRow(SettingsLabel{pick("权限", "Permissions"),
-                                                 can ? std::nullopt
+                                                 can || unknown ? std::nullopt
                                                      : std::optional<std::string>(pick("手机发来的操作做不了，也遮不住屏幕",
                                                                                        "Operations from your phone can't run, and the screen can't be covered"))},
                                    ui::HStack(ui::VAlign::center, 8,
-                                              {ToneValue{can ? pick("已授权", "Granted") : pick("缺少授权", "Missing"), can ? StatusTone::ok : StatusTone::attention},
+                                              {unknown ? ToneValue{pick("未知", "Unknown"), StatusTone::neutral}
+                                                       : ToneValue{can ? pick("已授权", "Granted") : pick("缺少授权", "Missing"), can ? StatusTone::ok : StatusTone::attention},
                                                button.accessibilityIdentifier("overview-permissions-button")}))
                            .id("permissions")
                            .accessibilityIdentifier("permissions"));

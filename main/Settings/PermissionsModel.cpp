@@ -57,8 +57,16 @@ PermissionsModel::PermissionsModel() : PermissionsModel(pb::Defaults::standard()
 
 PermissionsModel::PermissionsModel(pb::Defaults& defaults)
     : m_defaults(defaults), m_self(std::make_shared<PermissionsModel*>(this)) {
-    accessibility.set(platform::appkit::Privacy::accessibilityTrusted());
-    screenRecording.set(platform::appkit::Privacy::screenCapturePreflight());
+    readGrants();
+}
+
+void PermissionsModel::readGrants() {
+    const auto ax = platform::appkit::Privacy::accessibilityTrustedIfRead();
+    // A desktop that did not answer the first is not asked the second now.
+    const auto sr = ax ? platform::appkit::Privacy::screenCapturePreflightIfRead() : std::nullopt;
+    if (ax) accessibility.setIfChanged(*ax);
+    if (sr) screenRecording.setIfChanged(*sr);
+    grantsUnknown.setIfChanged(!ax || !sr);
 }
 
 PermissionsModel::~PermissionsModel() {
@@ -108,9 +116,8 @@ bool PermissionsModel::captureDueSoon() const {
 
 void PermissionsModel::refresh(bool includeDriver) {
     ++refreshes;
-    accessibility.setIfChanged(platform::appkit::Privacy::accessibilityTrusted());
-    screenRecording.setIfChanged(platform::appkit::Privacy::screenCapturePreflight());
-    if (captureReconfirms()) captureDialogOpen.setIfChanged(systemDialogOpen());
+    readGrants();
+    if (captureReconfirms() && !grantsUnknown.peek()) captureDialogOpen.setIfChanged(systemDialogOpen());
     if (includeDriver) {
         ++driverRefreshes;
         if (permNow() - lastDriverCheck > kDriverThrottle) startDriverCheck();

@@ -41,6 +41,9 @@ public:
 
     platform::observe::Published<bool> accessibility{this, false};
     platform::observe::Published<bool> screenRecording{this, false};
+    // The desktop could not be read at the last look: both grants are unknown (they keep the last values read, and
+    // views show neither as on nor as off).
+    platform::observe::Published<bool> grantsUnknown{this, false};
     platform::observe::Published<std::optional<DriverStatus>> driver{this};
     platform::observe::Published<std::optional<std::string>> driverError{this};
     platform::observe::Published<CaptureCheck> captureCheck{this};
@@ -57,6 +60,8 @@ public:
     platform::observe::Published<int> staleTick{this, 0};
 
     bool driverRunning = false;
+    // Reads both grants; one that cannot be read keeps its last value and makes them unknown.
+    void readGrants();
     double lastDriverCheck = -1e300;
     double lastCaptureAsk = -1e300;
 

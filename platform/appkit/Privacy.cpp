@@ -4,21 +4,24 @@
 
 namespace platform::appkit::Privacy {
 
-bool accessibilityTrusted() {
+std::optional<bool> accessibilityTrustedIfRead() {
     try {
         return desktop::Desktop::shared().accessibilityTrusted();
     } catch (const desktop::DesktopUnavailable&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-bool screenCapturePreflight() {
+std::optional<bool> screenCapturePreflightIfRead() {
     try {
         return desktop::Desktop::shared().screenCaptureAllowed();
     } catch (const desktop::DesktopUnavailable&) {
-        return false;
+        return std::nullopt;
     }
 }
+
+bool accessibilityTrusted() { return accessibilityTrustedIfRead().value_or(false); }
+bool screenCapturePreflight() { return screenCapturePreflightIfRead().value_or(false); }
 
 std::optional<std::string> reset(const std::string& service, const std::string& bundleId) {
     try {

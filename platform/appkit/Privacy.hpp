@@ -9,6 +9,9 @@ namespace platform::appkit::Privacy {
 bool accessibilityTrusted();
 // The Screen Recording pre-flight of this process; false when the desktop cannot be reached.
 bool screenCapturePreflight();
+// The same, none while the desktop cannot be read (unknown, which is no "off").
+std::optional<bool> accessibilityTrustedIfRead();
+std::optional<bool> screenCapturePreflightIfRead();
 // Clears one service ("Accessibility" or "ScreenCapture") for a bundle, as the system's reset tool does.
 // None when done, else what went wrong. Blocking: call it off the main thread.
 std::optional<std::string> reset(const std::string& service, const std::string& bundleId);

@@ -8,6 +8,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/WindowServer.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "platform/observe/NotificationCenter.hpp"
 
 namespace platform::appkit {
@@ -113,7 +114,7 @@ HostingView::HostingView(ui::View root, Rect frame) : View(frame), m_host(std::m
     m_host->setInvalidationHandler([this] {
         // The host hears of nothing more until something resolves it, so a hidden tree costs one call here.
         if (defersWhileOrderedOut && orderedOut()) m_stale = true;
-        else refresh();
+        else refreshAtTurnEnd();
     });
     // The tree reads the system's Reduce Motion from its environment, as it is now and whenever it changes.
     followReduceMotion();
@@ -127,6 +128,22 @@ void HostingView::followReduceMotion() {
 }
 
 HostingView::~HostingView() { m_host->setInvalidationHandler({}); }
+
+// However many changes a turn makes, the tree is resolved and drawn once, at its end.
+void HostingView::refreshAtTurnEnd() {
+    m_stale = true;
+    if (m_refreshQueued) return;
+    m_refreshQueued = true;
+    loop::RunLoop::main().atTurnEnd(loop::RunLoop::TurnEnd::layout, [weak = std::weak_ptr<HostingView*>(m_self)] {
+        auto self = weak.lock();
+        if (!self) return;
+        HostingView* view = *self;
+        view->m_refreshQueued = false;
+        if (!view->m_stale) return;   // resolved meanwhile (shown again)
+        if (view->defersWhileOrderedOut && view->orderedOut()) return;
+        view->refresh();
+    });
+}
 
 void HostingView::refresh() {
     m_stale = false;

@@ -136,6 +136,7 @@ public:
 private:
     void layoutHost() const;
     void refresh();
+    void refreshAtTurnEnd();
     bool orderedOut() const;
     void takeFocusFromTree();
     void followReduceMotion();
@@ -143,6 +144,8 @@ private:
     mutable Size m_lastFitting{-1, -1};
     int m_invalidations = 0;
     bool m_stale = false;
+    bool m_refreshQueued = false;
+    std::shared_ptr<HostingView*> m_self = std::make_shared<HostingView*>(this);   // for the turn's end
     bool m_bridgesToolbars = false;
     platform::observe::Cancellable m_screens;
     platform::observe::Cancellable m_accessibility;

@@ -415,6 +415,15 @@ struct WindowServer::Impl {
     void drawWholeSoon(const std::string& key);
     void loseDesktop(const std::string& why);
     void run();
+    // The sender's: the desktop's screens taken, its input listened to. False when the desktop cannot be reached.
+    bool connect();
+    // The sender's, while the desktop is lost: tried again after a back-off; once it answers, everything is
+    // published anew (windows, status item, pictures) and the main thread is told.
+    void reconnect();
+
+    std::function<void(const Json&)> onEntry;   // the person's input, handed to the main queue
+    uint64_t lostSession = 0;                   // the connection the desktop was lost on
+    double backoff = 0.25;
 };
 
 
@@ -469,8 +478,76 @@ void WindowServer::Impl::takeInput(const Json& entry) {
 
 void WindowServer::Impl::loseDesktop(const std::string& why) {
     if (lost.exchange(true)) return;
+    {
+        std::lock_guard lock(mu);   // a sender about to wait sees it
+    }
+    cv.notify_all();   // the sender starts trying again
     loop::Queue::main().async([why] {
         b::Log::line("vond", "the desktop went away (" + why + "): this application's windows are no longer shown; it runs on");
+    });
+}
+
+bool WindowServer::Impl::connect() {
+    return guard([&] {
+        auto screens = own->screens();
+        std::vector<Screen> mine;
+        const double primaryTop = screens.empty() ? 0 : screens.front().frame.y + screens.front().frame.height;
+        for (const auto& s : screens) {
+            auto flip = [&](const dk::Rect& r) { return Rect{r.x, primaryTop - (r.y + r.height), r.width, r.height}; };
+            mine.push_back(Screen{"Display " + std::to_string(s.id), flip(s.frame), flip(s.visibleFrame), s.scale});
+        }
+        if (!mine.empty()) {
+            loop::Queue::main().async([mine] {
+                if (!(Screen::screens() == mine)) Screen::configure(mine);
+            });
+        }
+        auto sub = own->subscribe({"windowEvent"}, onEntry, [this] { loseDesktop("its connection ended"); });
+        std::lock_guard lock(mu);
+        input = std::move(sub);
+    });
+}
+
+void WindowServer::Impl::reconnect() {
+    // Asked on a connection that is still there (a desktop that stalled past the wait): what it holds of ours is
+    // closed first, or it would be shown twice.
+    std::map<std::string, uint32_t> held;
+    {
+        std::lock_guard lock(mu);
+        held.swap(numbers);
+    }
+    const bool answers = guard([&] { (void)own->screens(); });
+    if (!answers) {
+        std::lock_guard lock(mu);
+        if (numbers.empty()) numbers.swap(held);
+        backoff = std::min(backoff * 2, 2.0);
+        return;
+    }
+    if (own->session() == lostSession)
+        for (const auto& entry : held) guard([&] { own->closeWindow(entry.second); });
+    lost = false;
+    std::unique_ptr<dk::Desktop::Subscription> old;
+    {
+        std::lock_guard lock(mu);
+        old = std::move(input);
+        sent.clear();
+        stale.clear();
+        refused.clear();
+        mail = Mail();
+    }
+    old.reset();
+    if (!connect()) {
+        backoff = std::min(backoff * 2, 2.0);
+        return;
+    }
+    backoff = 0.25;
+    loop::Queue::main().async([weak = self] {
+        auto s = weak.lock();
+        if (!s || !s->running) return;
+        b::Log::line("vond", "the desktop answers again: this application's windows are shown again");
+        s->published.clear();
+        s->order.clear();
+        s->app = Json();
+        s->owner->setNeedsCommit();
     });
 }
 
@@ -627,8 +704,21 @@ void WindowServer::Impl::run() {
         std::shared_ptr<PictureAsk> ask;
         {
             std::unique_lock lock(mu);
-            cv.wait(lock, [&] { return quitting || !mail.empty() || (pictureAsk && !pictureAsk->done); });
+            cv.wait(lock, [&] { return quitting || lost || !mail.empty() || (pictureAsk && !pictureAsk->done); });
             if (quitting) return;
+            if (lost) {
+                if (pictureAsk && !pictureAsk->done) {
+                    pictureAsk->error = "the desktop went away";
+                    pictureAsk->done = true;
+                    cv.notify_all();
+                }
+                lostSession = own->session();
+                cv.wait_for(lock, std::chrono::duration<double>(backoff), [&] { return quitting; });
+                if (quitting) return;
+                lock.unlock();
+                reconnect();
+                continue;
+            }
             std::swap(m, mail);
             if (mail.empty() && pictureAsk && !pictureAsk->done) ask = pictureAsk;
             busy = true;
@@ -697,29 +787,10 @@ void WindowServer::start(dk::Desktop* desktop) {
         m->desk = nullptr;
         m->quitting = false;
         // Listening, and taking the desktop's screens, off the main thread: a slow desktop holds nobody.
-        m->sender = std::thread([impl, onEntry] {
-            impl->guard([&] {
-                auto screens = impl->own->screens();
-                std::vector<Screen> mine;
-                double top = 0;
-                for (const auto& s : screens) top = std::max(top, s.frame.y + s.frame.height);
-                const double primaryTop = screens.empty() ? 0 : screens.front().frame.y + screens.front().frame.height;
-                for (const auto& s : screens) {
-                    auto flip = [&](const dk::Rect& r) {
-                        return Rect{r.x, primaryTop - (r.y + r.height), r.width, r.height};
-                    };
-                    mine.push_back(Screen{"Display " + std::to_string(s.id), flip(s.frame), flip(s.visibleFrame), s.scale});
-                }
-                (void)top;
-                if (!mine.empty()) {
-                    loop::Queue::main().async([mine] {
-                        if (!(Screen::screens() == mine)) Screen::configure(mine);
-                    });
-                }
-                auto sub = impl->own->subscribe({"windowEvent"}, onEntry, [impl] { impl->loseDesktop("its connection ended"); });
-                std::lock_guard lock(impl->mu);
-                impl->input = std::move(sub);
-            });
+        m->onEntry = onEntry;
+        m->backoff = 0.25;
+        m->sender = std::thread([impl] {
+            impl->connect();
             impl->run();
         });
     } else {
@@ -773,7 +844,8 @@ void WindowServer::stop() {
 void WindowServer::setNeedsCommit() {
     if (!m->running || m->commitPending) return;
     m->commitPending = true;
-    loop::RunLoop::main().post([weak = std::weak_ptr<Impl>(m)] {
+    // At the end of the turn, after the views changed in it are up to date: one drawing however many changes.
+    loop::RunLoop::main().atTurnEnd(loop::RunLoop::TurnEnd::display, [weak = std::weak_ptr<Impl>(m)] {
         auto s = weak.lock();
         if (!s) return;
         s->commitPending = false;

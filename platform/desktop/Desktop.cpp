@@ -25,6 +25,7 @@
 #include "platform/base/Env.hpp"
 #include "platform/base/JsonView.hpp"
 #include "platform/desktop/World.hpp"
+#include "platform/loop/RunLoop.hpp"
 
 namespace platform::desktop {
 
@@ -242,6 +243,8 @@ class RequestDesktop final : public Desktop {
 public:
     RequestDesktop(Transport t, SubscribeFn s, RawTransport raw = {})
         : m_send(std::move(t)), m_sendRaw(std::move(raw)), m_subscribe(std::move(s)) {}
+    void setSession(std::function<uint64_t()> fn) { m_session = std::move(fn); }
+    uint64_t session() override { return m_session ? m_session() : 0; }
 
     std::unique_ptr<Subscription> subscribe(const std::vector<std::string>& kinds, std::function<void(const Json&)> onEntry,
                                             std::function<void()> onLost) override {
@@ -811,6 +814,8 @@ private:
         std::mutex mu;
         bool started = false;
         bool live = false;
+        bool lost = false;   // its connection ended: followed again at a later read
+        std::chrono::steady_clock::time_point retryAt{};
         uint64_t epoch = 0;
         std::map<int, std::pair<uint64_t, std::vector<WindowInfo>>> windows;   // only lists read whole
         std::optional<std::pair<uint64_t, std::vector<RunningApp>>> apps;
@@ -859,10 +864,11 @@ private:
                         if (fn) fn();
                 },
                 [weak] {
-                    // Gone: every read asks again, and finds the desktop gone.
+                    // Gone: every read asks again, and finds the desktop gone; a later read follows again.
                     if (auto f = weak.lock()) {
                         std::lock_guard lock(f->mu);
                         f->live = false;
+                        f->lost = true;
                         f->windows.clear();
                         f->apps.reset();
                     }
@@ -878,8 +884,34 @@ private:
     // Asked before the count of announcements is looked at: an announcement already on its way (sent before the
     // answer to a request that changed the list) is unread or being handed over, and what is kept is not used.
     bool followSettled() {
+        followAgain();
         std::lock_guard lock(m_followMutex);
         return subscriptionSettled(m_followWatch.get());
+    }
+    // A desktop that went away while followed is followed again once it answers, a second apart at most: the
+    // watchers hear of its first announcement.
+    void followAgain() {
+        {
+            std::lock_guard lock(m_follow->mu);
+            if (!m_follow->lost || m_follow->watchers.empty()) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now < m_follow->retryAt) return;
+            m_follow->retryAt = now + std::chrono::seconds(1);
+            m_follow->lost = false;
+            m_follow->started = false;
+        }
+        std::unique_ptr<Subscription> old;
+        {
+            std::lock_guard lock(m_followMutex);
+            old = std::move(m_followWatch);
+        }
+        old.reset();
+        try {
+            follow();
+        } catch (const DesktopUnavailable&) {
+            std::lock_guard lock(m_follow->mu);
+            m_follow->lost = true;
+        }
     }
 
     static Json requestJson(const CaptureRequest& req) {
@@ -959,6 +991,7 @@ private:
     Transport m_send;
     RawTransport m_sendRaw;
     SubscribeFn m_subscribe;
+    std::function<uint64_t()> m_session;
     bool m_clockKnown = false;
     bool m_manual = false;
     std::mutex m_streamMutex;
@@ -1011,17 +1044,18 @@ Deadline deadlineIn(double seconds) {
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 // Waits until fd is ready for `events` or the deadline has passed (false, errno EAGAIN).
+// A deadline already passed still looks once, without waiting.
 bool readyBefore(int fd, short events, Deadline deadline) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        pollfd pf{fd, events, 0};
+        int r = ::poll(&pf, 1, left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+        if (r == 0 && left.count() <= 0) {
             errno = EAGAIN;
             return false;
         }
-        pollfd pf{fd, events, 0};
-        int r = ::poll(&pf, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
     }
 }
 ssize_t recvBefore(int fd, char* buf, size_t size, Deadline deadline) {
@@ -1123,8 +1157,23 @@ bool subscriptionSettled(const Desktop::Subscription* subscription) {
     return !socket || socket->settled();
 }
 
-// One connection to desktopd: JSON lines, one request answered before the next is sent. A connection that
-// cannot be made, breaks or answers something unreadable throws DesktopUnavailable, then and at every later call.
+// The longest a call from the main thread waits for the desktop (none: as long as any other).
+std::atomic<double> g_mainThreadWait{0};
+
+bool onMainThread() { return platform::loop::RunLoop::main().isMainThread(); }
+
+// How long a call from this thread may wait for its answer.
+double waitHere() {
+    const double main = g_mainThreadWait.load();
+    const double any = answerTimeout();
+    return main > 0 && onMainThread() ? std::min(main, any) : any;
+}
+
+// One connection to desktopd: JSON lines, one request answered before the next is sent, in order. A call that
+// gets no answer in time fails alone: the connection is kept, and the answer it is owed is passed over when it
+// comes, so a desktop that stalls answers again once it goes on. A connection that breaks or answers something
+// unreadable is closed, and made again at a later call, once a back-off has passed (0.25 s, doubling to 2 s):
+// meanwhile every call fails at once, never waiting.
 class SocketChannel {
 public:
     explicit SocketChannel(std::string path) : m_path(std::move(path)) {}
@@ -1132,52 +1181,65 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     Json send(const Json& request) {
-        std::lock_guard lock(m_mutex);
-        if (!m_lost.empty()) throw DesktopUnavailable(m_lost);
-        if (m_fd < 0) connect();
-        return exchange(request);
+        Json out;
+        sendRaw(request, &out);
+        return out;
     }
     // The answer's line as it came, for a caller that reads it without building a tree of values.
-    std::string sendRaw(const Json& request) {
-        std::lock_guard lock(m_mutex);
-        if (!m_lost.empty()) throw DesktopUnavailable(m_lost);
-        if (m_fd < 0) connect();
-        return exchangeLine(request);
+    std::string sendRaw(const Json& request, Json* parsedOut = nullptr) {
+        const double wait = waitHere();
+        const Deadline deadline = deadlineIn(wait);
+        // Behind another thread's call to a desktop that stalls, no longer than this call may wait in all; the
+        // main thread, once a call of it gave up, not at all until the desktop answers again.
+        const bool bounded = onMainThread() && g_mainThreadWait.load() > 0;
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        const bool locked = bounded && m_stalled ? lock.try_lock() : lock.try_lock_until(deadline);
+        if (!locked) {
+            if (bounded) m_stalled = true;
+            throw DesktopUnavailable("the desktop at " + m_path + " did not answer for " + secondsText(wait));
+        }
+        m_bounded = bounded;
+        m_wait = wait;
+        if (m_fd < 0) connect(deadline);
+        std::string line = exchangeLine(request, deadline);
+        if (parsedOut) {
+            auto parsed = b::parse(line);
+            if (!parsed || !parsed->is_object()) drop("unreadable answer from the desktop at " + m_path);
+            *parsedOut = std::move(*parsed);
+        }
+        return line;
     }
+    // Which connection this is: another number means the desktop forgot what the last one made.
+    uint64_t session() const { return m_session.load(); }
 
 private:
-    [[noreturn]] void lose(const std::string& why) {
+    // The connection is of no more use: closed, and made again after the back-off.
+    [[noreturn]] void drop(const std::string& why) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
+        m_owed = 0;
         std::string().swap(m_buffer);   // its room too: it may have held a huge answer
         m_lost = why;
+        m_retryAt = deadlineIn(m_backoff);
+        m_backoff = std::min(m_backoff * 2, kMostBackoff);
         throw DesktopUnavailable(why);
     }
-    void connect() {
+    void connect(Deadline deadline) {
+        if (!m_lost.empty() && std::chrono::steady_clock::now() < m_retryAt) throw DesktopUnavailable(m_lost);
         int fd = connectSocket(m_path);
-        if (fd < 0) lose("cannot reach the desktop at " + m_path + ": " + std::strerror(errno));
+        if (fd < 0) drop("cannot reach the desktop at " + m_path + ": " + std::strerror(errno));
         m_fd = fd;
-        m_timeout = answerTimeout();
-        setTimeouts(m_fd, m_timeout);
+        ++m_session;
         Json hello = Json{{"op", "hello"}, {"args", Json{{"pid", static_cast<int>(::getpid())}, {"program", programName()}}}};
-        exchange(hello);
+        if (!b::parse(exchangeLine(hello, deadline))) drop("unreadable answer from the desktop at " + m_path);
     }
-    Json exchange(const Json& request) {
-        auto parsed = b::parse(exchangeLine(request));
-        if (!parsed || !parsed->is_object()) lose("unreadable answer from the desktop at " + m_path);
-        return std::move(*parsed);
-    }
-    std::string exchangeLine(const Json& request) {
-        const Deadline deadline = deadlineIn(m_timeout);
-        if (!sendLine(m_fd, b::dump(request) + "\n", deadline)) {
-            if (timedOut(-1)) lose("the desktop at " + m_path + " did not take a request for " + seconds());
-            lose("the desktop at " + m_path + " closed the connection");
-        }
+    // The next line the desktop sends before the deadline; none when it did not come in time (what came of it
+    // stays for the next call).
+    std::optional<std::string> readLine(Deadline deadline) {
         // An answer may be megabytes long (a capture): each read is searched for the line's end on its own,
         // and an answer that fills the buffer is handed over without a copy.
-        size_t searched = 0;
         for (;;) {
-            auto nl = m_buffer.find('\n', searched);
+            auto nl = m_buffer.find('\n', m_searched);
             if (nl != std::string::npos) {
                 std::string line;
                 if (nl + 1 == m_buffer.size()) {
@@ -1187,33 +1249,68 @@ private:
                     line = m_buffer.substr(0, nl);
                     m_buffer.erase(0, nl + 1);
                 }
+                m_searched = 0;
                 // A long answer's room is given back rather than kept for the next small one.
                 if (m_buffer.capacity() > kKeptBuffer) std::string(m_buffer).swap(m_buffer);
                 return line;
             }
-            searched = m_buffer.size();
-            if (searched > kMaxDesktopLine) lose("the desktop at " + m_path + " sent an answer longer than 256 MB");
+            m_searched = m_buffer.size();
+            if (m_searched > kMaxDesktopLine) drop("the desktop at " + m_path + " sent an answer longer than 256 MB");
             char buf[65536];
             ssize_t n = recvBefore(m_fd, buf, sizeof(buf), deadline);
             if (n < 0 && errno == EINTR) continue;
             if (timedOut(n)) {
                 if (std::chrono::steady_clock::now() < deadline) continue;   // woken, nothing to read yet
-                lose("the desktop at " + m_path + " did not answer for " + seconds());
+                return std::nullopt;
             }
-            if (n <= 0) lose("the desktop at " + m_path + " closed the connection");
+            if (n <= 0) drop("the desktop at " + m_path + " closed the connection");
             m_buffer.append(buf, static_cast<size_t>(n));
         }
     }
+    std::string exchangeLine(const Json& request, Deadline deadline) {
+        // The answers of calls that gave up come first, and are passed over; the main thread takes those that
+        // are there, and waits for none.
+        while (m_owed > 0) {
+            if (!readLine(m_bounded ? std::chrono::steady_clock::now() : deadline))
+                throw DesktopUnavailable("the desktop at " + m_path + " did not answer for " + seconds());
+            --m_owed;
+        }
+        if (!sendLine(m_fd, b::dump(request) + "\n", deadline)) {
+            // Part of a request may be on its way: nothing after it could be read right.
+            if (timedOut(-1)) drop("the desktop at " + m_path + " did not take a request for " + seconds());
+            drop("the desktop at " + m_path + " closed the connection");
+        }
+        auto line = readLine(deadline);
+        if (!line) {
+            if (m_bounded) m_stalled = true;
+            // A desktop that owes more than this is wedged, not slow.
+            if (++m_owed > kMostOwed) drop("the desktop at " + m_path + " did not answer for " + seconds());
+            throw DesktopUnavailable("the desktop at " + m_path + " did not answer for " + seconds());
+        }
+        m_stalled = false;
+        m_lost.clear();
+        m_backoff = kFirstBackoff;
+        return std::move(*line);
+    }
     static constexpr size_t kKeptBuffer = 256 * 1024;
+    static constexpr int kMostOwed = 64;
+    static constexpr double kFirstBackoff = 0.25, kMostBackoff = 2.0;
 
-    std::string seconds() const { return secondsText(m_timeout); }
+    std::string seconds() const { return secondsText(m_wait); }
 
     std::string m_path;
-    std::mutex m_mutex;
+    std::timed_mutex m_mutex;
     int m_fd = -1;
-    double m_timeout = 30;
-    std::string m_lost;  // why the desktop is gone, once it is
+    std::atomic<uint64_t> m_session{0};
+    double m_wait = 30;
+    int m_owed = 0;            // answers of calls that gave up waiting, still to come
+    bool m_bounded = false;    // the call in progress is the main thread's, with its short wait
+    std::atomic<bool> m_stalled{false};   // a call of the main thread gave up, and none has been answered since
+    std::string m_lost;        // why the last connection went, until one answers again
+    Deadline m_retryAt{};
+    double m_backoff = kFirstBackoff;
     std::string m_buffer;
+    size_t m_searched = 0;     // bytes of the buffer known to hold no line's end
 };
 
 std::mutex g_sharedMutex;
@@ -1232,7 +1329,7 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         // after the hello has been answered.
         char c = 0;
         std::string answer;
-        double timeout = answerTimeout();
+        double timeout = waitHere();
         const Deadline deadline = deadlineIn(timeout);
         bool sent = sendLine(fd, b::dump(hello) + "\n", deadline);
         while (sent && answer.size() < kMaxDesktopLine && recvBefore(fd, &c, 1, deadline) == 1 && c != '\n') answer += c;
@@ -1246,8 +1343,10 @@ std::unique_ptr<Desktop> connectDesktop(const std::string& socketPath) {
         setTimeouts(fd, 0);
         return std::make_unique<SocketSubscription>(fd, std::move(onEntry), std::move(onLost));
     };
-    return std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe,
-                                            [channel](const Json& r) { return channel->sendRaw(r); });
+    auto desktop = std::make_unique<RequestDesktop>([channel](const Json& r) { return channel->send(r); }, subscribe,
+                                                    [channel](const Json& r) { return channel->sendRaw(r); });
+    desktop->setSession([channel] { return channel->session(); });
+    return desktop;
 }
 
 std::unique_ptr<Desktop> unreachableDesktop(const std::string& why) {
@@ -1344,6 +1443,10 @@ Desktop& Desktop::shared() {
             g_shared = localDesktop(Json{{"privateFunctions", Json::array()}});  // nothing can be bound here
     }
     return *g_shared;
+}
+
+void Desktop::setMainThreadWait(double seconds) {
+    g_mainThreadWait = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
 void Desktop::setShared(std::unique_ptr<Desktop> desktop) {

@@ -316,6 +316,14 @@ public:
     static Desktop& shared();
     // Replaces the shared desktop (tests); nullptr goes back to the default on next use.
     static void setShared(std::unique_ptr<Desktop> desktop);
+    // The longest any call from the main thread waits for desktopd (0: as long as a call from any thread, the
+    // answer timeout). Past it the call fails alone (DesktopUnavailable) and the connection stays: the
+    // application sets a frame or two, so a desktop that stalls never holds its main thread.
+    static void setMainThreadWait(double seconds);
+    static constexpr double kApplicationMainThreadWait = 0.03;
+    // Which connection to the desktop this is: when it changes, the desktop has forgotten what the last one made
+    // (windows, taps). 0 for one that is no connection.
+    virtual uint64_t session() { return 0; }
 
     // Applications, in workspace order; none when the list cannot be read (never an empty one for it).
     virtual std::optional<std::vector<RunningApp>> runningApps() = 0;

@@ -273,10 +273,12 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
     Timer exitPoll;
     bool orphaned = false;
 
-    void readPipe(int& fd, FdWatch& watch, std::function<void(std::string_view)>& fn) {
+    // From the watch, a few chunks a turn: a child that writes as fast as we read never holds the loop (the
+    // watch calls again next turn). At its end, everything that is there.
+    void readPipe(int& fd, FdWatch& watch, std::function<void(std::string_view)>& fn, int chunksLeft = -1) {
         char buf[65536];
-        for (;;) {
-            if (fd < 0) return;
+        for (;; --chunksLeft) {
+            if (fd < 0 || chunksLeft == 0) return;
             ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0) {
                 if (fn) {
@@ -381,13 +383,13 @@ struct Process::State : std::enable_shared_from_this<Process::State> {
         if (sp.out >= 0) {
             setNonBlocking(sp.out);
             outWatch = RunLoop::main().watchFd(sp.out, EPOLLIN, [weak](uint32_t) {
-                if (auto s = weak.lock()) s->readPipe(s->sp.out, s->outWatch, s->onOut);
+                if (auto s = weak.lock()) s->readPipe(s->sp.out, s->outWatch, s->onOut, 16);
             });
         }
         if (sp.err >= 0) {
             setNonBlocking(sp.err);
             errWatch = RunLoop::main().watchFd(sp.err, EPOLLIN, [weak](uint32_t) {
-                if (auto s = weak.lock()) s->readPipe(s->sp.err, s->errWatch, s->onErr);
+                if (auto s = weak.lock()) s->readPipe(s->sp.err, s->errWatch, s->onErr, 16);
             });
         }
         if (sp.in >= 0) setNonBlocking(sp.in);

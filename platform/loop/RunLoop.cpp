@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Env.hpp"
+#include "platform/base/Log.hpp"
 #include "platform/loop/Clock.hpp"
 
 namespace platform::loop {
@@ -40,6 +42,36 @@ struct FdEntry {
     std::function<void(uint32_t)> fn;
 };
 using Key = std::pair<double, uint64_t>;
+using Steady = std::chrono::steady_clock;
+
+Steady::time_point after(Steady::time_point from, double seconds) {
+    return from + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A block that throws is said in the log and the loop goes on: a failure of one piece of work (a peer gone in
+// the middle of it) never ends the process.
+template <class Fn>
+void guarded(const char* what, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        platform::base::Log::line("runloop", std::string("a ") + what + " ended with an error it did not handle: " + e.what());
+    } catch (...) {
+        platform::base::Log::line("runloop", std::string("a ") + what + " ended with an error it did not handle");
+    }
+}
+
+// MIRRAVEL_TURN_REPORT: turns longer than this many milliseconds are logged (none: not said).
+double turnReportSeconds() {
+    static const double seconds = [] {
+        auto text = platform::base::Env::nonEmpty("MIRRAVEL_TURN_REPORT");
+        if (!text) return -1.0;
+        char* end = nullptr;
+        double ms = std::strtod(text->c_str(), &end);
+        return end && *end == '\0' && std::isfinite(ms) && ms >= 0 ? ms / 1000 : -1.0;
+    }();
+    return seconds;
+}
 }  // namespace
 
 struct RunLoop::Impl {
@@ -57,6 +89,28 @@ struct RunLoop::Impl {
 
     std::vector<Mode> modes;
     std::vector<bool*> stopFlags;
+
+    std::deque<std::function<void()>> layoutEnd, displayEnd;   // the turn's end, main thread only
+    double longestTurn = 0;
+
+    bool turnEndPending() const { return !layoutEnd.empty() || !displayEnd.empty(); }
+    bool postedEligible(Mode mode) const {
+        std::lock_guard lock(mu);
+        for (auto& p : posted)
+            if (runsIn(p.modes, mode)) return true;
+        return false;
+    }
+    // The first eligible posted block, taken off the queue (none: nothing may run now).
+    std::function<void()> takePosted(Mode mode) {
+        std::lock_guard lock(mu);
+        for (auto it = posted.begin(); it != posted.end(); ++it) {
+            if (!runsIn(it->modes, mode)) continue;
+            auto fn = std::move(it->fn);
+            posted.erase(it);
+            return fn;
+        }
+        return {};
+    }
 
     bool eligibleLocked(const Posted& p, Mode mode) const { return runsIn(p.modes, mode); }
 };
@@ -111,8 +165,9 @@ void RunLoop::post(std::function<void()> fn, TimerModes modes) {
 }
 
 size_t RunLoop::pendingPosted() const {
+    const size_t ends = isMainThread() ? m->layoutEnd.size() + m->displayEnd.size() : 0;
     std::lock_guard lock(m->mu);
-    return m->posted.size();
+    return m->posted.size() + ends;
 }
 
 uint64_t RunLoop::scheduleAt(double due, TimerModes modes, std::function<void()> fn, bool owned, double tolerance) {
@@ -196,7 +251,7 @@ std::optional<double> RunLoop::fireNext(double limit) {
         }
     }
     if (!fn) return std::nullopt;
-    fn();
+    guarded("timer", fn);
     return due;
 }
 
@@ -208,22 +263,61 @@ void RunLoop::fireDue(double now, bool drainBetween) {
     }
 }
 
+// Posted work in order until none may run or the slice has passed (one block at least); true if any ran.
+// Blocks that may not run in this mode stay queued in place.
+bool RunLoop::runPosted(double slice) {
+    const auto until = after(Steady::now(), slice);
+    bool ran = false;
+    for (;;) {
+        auto fn = m->takePosted(currentMode());
+        if (!fn) return ran;
+        ran = true;
+        guarded("posted block", fn);
+        fn = nullptr;   // what it held goes now, inside the slice
+        if (Steady::now() >= until) return ran;
+    }
+}
+
+// The turn's end: views brought up to date, then windows drawn; what they ask for meanwhile runs too, within
+// a few rounds (the rest waits for the next turn).
+bool RunLoop::runTurnEnd() {
+    bool ran = false;
+    for (int round = 0; round < 8 && m->turnEndPending(); ++round) {
+        auto& list = !m->layoutEnd.empty() ? m->layoutEnd : m->displayEnd;
+        std::deque<std::function<void()>> batch;
+        batch.swap(list);
+        for (auto& fn : batch) guarded("view update", fn);
+        ran = true;
+    }
+    return ran;
+}
+
+void RunLoop::atTurnEnd(TurnEnd stage, std::function<void()> fn) {
+    (stage == TurnEnd::layout ? m->layoutEnd : m->displayEnd).push_back(std::move(fn));
+}
+
+double RunLoop::longestTurn() const { return m->longestTurn; }
+void RunLoop::resetLongestTurn() { m->longestTurn = 0; }
+
 void RunLoop::drain() {
     for (int round = 0; round < 10000; ++round) {
-        Mode mode = currentMode();
-        std::deque<Posted> batch;
+        bool ran = false;
         {
-            std::lock_guard lock(m->mu);
-            // Keep FIFO order; blocks that may not run in this mode stay queued in place.
-            std::deque<Posted> keep;
-            for (auto& p : m->posted) {
-                if (runsIn(p.modes, mode)) batch.push_back(std::move(p));
-                else keep.push_back(std::move(p));
+            Mode mode = currentMode();
+            std::deque<Posted> batch;
+            {
+                std::lock_guard lock(m->mu);
+                std::deque<Posted> keep;
+                for (auto& p : m->posted) {
+                    if (runsIn(p.modes, mode)) batch.push_back(std::move(p));
+                    else keep.push_back(std::move(p));
+                }
+                m->posted.swap(keep);
             }
-            m->posted.swap(keep);
+            for (auto& p : batch) guarded("posted block", p.fn);
+            ran = !batch.empty();
         }
-        if (batch.empty()) return;
-        for (auto& p : batch) p.fn();
+        if (!ran && !runTurnEnd()) return;
     }
 }
 
@@ -310,26 +404,32 @@ void FdWatch::setEvents(uint32_t events) {
     epoll_ctl(impl.epfd, EPOLL_CTL_MOD, it->second->registered, &ev);
 }
 
+// Due timers in time order, the posted work each leaves run after it, until the slice has passed.
+bool RunLoop::fireDueFor(double slice) {
+    const auto until = after(Steady::now(), slice);
+    bool ran = false;
+    for (int i = 0; i < 100000; ++i) {
+        auto due = nextDue(true);
+        if (!due || *due > Clock::current().continuous()) break;
+        if (!fireNext(Clock::current().continuous())) break;
+        ran = true;
+        runPosted(slice);
+        if (Steady::now() >= until) break;
+    }
+    return ran;
+}
+
 bool RunLoop::runOnce(double timeout) {
-    bool did = false;
-    size_t before = pendingPosted();
-    drain();
-    did = before > 0;
+    const auto start = Steady::now();
+    bool did = runPosted(kPostedSlice);
+    did = fireDueFor(kPostedSlice) || did;
 
     Clock& clock = Clock::current();
     bool manual = Clock::isManual();
-    if (auto due = nextDue(true); due && *due <= clock.continuous()) {
-        fireDue(clock.continuous(), true);
-        did = true;
-    }
-
     double wait = timeout < 0 ? 0 : timeout;
-    {
-        Mode mode = currentMode();
-        std::lock_guard lock(m->mu);
-        for (auto& p : m->posted)
-            if (runsIn(p.modes, mode)) { wait = 0; break; }
-    }
+    // Work left for later turns: the loop looks at its descriptors and comes straight back.
+    if (m->postedEligible(currentMode()) || m->turnEndPending()) wait = 0;
+    if (auto due = nextDue(true); due && *due <= clock.continuous()) wait = 0;
     if (!manual) {
         // Woken at the earliest time some timer must fire; every timer due by then fires in the same turn.
         if (auto due = nextWake(true)) wait = std::min(wait, std::max(0.0, *due - clock.continuous()));
@@ -337,7 +437,9 @@ bool RunLoop::runOnce(double timeout) {
     int ms = int(std::ceil(wait * 1000.0));
 
     epoll_event events[32];
+    const auto waitFrom = Steady::now();
     int n = epoll_wait(m->epfd, events, 32, ms);
+    const auto waitTo = Steady::now();
     for (int i = 0; i < n; ++i) {
         uint64_t id = events[i].data.u64;
         if (id == 0) {
@@ -348,17 +450,25 @@ bool RunLoop::runOnce(double timeout) {
         auto it = m->fds.find(id);
         if (it == m->fds.end()) continue;   // cancelled by an earlier handler of this turn
         auto entry = it->second;
-        entry->fn(events[i].events);
+        const uint32_t ready = events[i].events;
+        guarded("descriptor handler", [&] { entry->fn(ready); });
         did = true;
     }
 
-    if (auto due = nextDue(true); due && *due <= Clock::current().continuous()) {
-        fireDue(Clock::current().continuous(), true);
-        did = true;
+    did = fireDueFor(kPostedSlice) || did;
+    did = runPosted(kPostedSlice) || did;
+    did = runTurnEnd() || did;
+
+    const auto end = Steady::now();
+    const double busy = std::chrono::duration<double>((end - start) - (waitTo - waitFrom)).count();
+    m->longestTurn = std::max(m->longestTurn, busy);
+    if (const double report = turnReportSeconds(); report >= 0 && busy > report) {
+        char text[96];
+        std::snprintf(text, sizeof text, "a turn took %.1f ms, ending at %.3f", busy * 1000,
+                      std::chrono::duration<double>(end.time_since_epoch()).count());
+        platform::base::Log::line("runloop", text);
     }
-    before = pendingPosted();
-    drain();
-    return did || before > 0;
+    return did;
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {

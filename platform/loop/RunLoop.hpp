@@ -1,5 +1,9 @@
 #pragma once
 // The main thread's run loop: posted work, timers (on Clock::current()) and file descriptors through epoll.
+// One turn runs posted work for a few milliseconds (kPostedSlice) and leaves the rest for the next turn, then
+// the due timers (as long again), the ready descriptors, and last the turn's end: the views changed in it are
+// updated and the windows drawn, once however often they changed. So a flood of posted work never keeps input,
+// timers or drawing waiting, and no block that throws ends the process: it is logged and the loop goes on.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +41,9 @@ public:
     static RunLoop& main();
     ~RunLoop();
 
+    // How long one turn runs posted work before it leaves the rest for the next turn (and again for timers).
+    static constexpr double kPostedSlice = 0.004;
+
     void run();                      // until stop(); may nest, stop() ends the innermost
     void stop();
     // One turn: posted work, due timers, descriptors ready within the timeout. True if anything ran.
@@ -70,10 +77,21 @@ public:
     size_t pendingScheduled() const;
     size_t pendingPosted() const;
 
+    // Work for the end of this turn, after its posted work (main thread, every mode): views brought up to date
+    // first, then windows drawn. Asking more than once a turn is the caller's to spare (a flag).
+    enum class TurnEnd { layout, display };
+    void atTurnEnd(TurnEnd stage, std::function<void()> fn);
+
+    // The longest turn since the last reset (real seconds, the wait for work left out). With
+    // MIRRAVEL_TURN_REPORT=<milliseconds>, every turn longer than that is logged with its monotonic time.
+    double longestTurn() const;
+    void resetLongestTurn();
+
     // The process's main thread, whichever thread first asked for the loop.
     bool isMainThread() const;
 
-    // Runs posted work until none is left (bounded, so a block that reposts itself cannot hang a test).
+    // Runs posted work and the turn's end until none is left (bounded, so a block that reposts itself cannot
+    // hang a test).
     void drain();
     // Fires scheduled work due at or before `continuousNow`, one at a time in time order, draining
     // posted work after each. Used by the clocks.
@@ -89,6 +107,9 @@ public:
 
 private:
     RunLoop();
+    bool runPosted(double slice);
+    bool fireDueFor(double slice);
+    bool runTurnEnd();
     struct Impl;
     std::unique_ptr<Impl> m;
     friend class FdWatch;

@@ -105,11 +105,17 @@ public:
         m_dir = tmpl;
         platform::base::writeAtomic(m_dir + "/world.json", platform::base::dump(world));
         if (prepare) prepare(m_dir);
+        m_args = {"--world", m_dir + "/world.json", "--socket", socket(), "--log", logPath()};
+        m_args.insert(m_args.end(), extra.begin(), extra.end());
+        restart();
+    }
+    // Starts desktopd again at the same socket, with the same arguments, after kill() (a desktop that came back).
+    void restart() {
+        if (m_pid > 0) return;
+        m_client.reset();
         std::string early;
         int exit = 0;
-        std::vector<std::string> args{"--world", m_dir + "/world.json", "--socket", socket(), "--log", logPath()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        m_pid = spawnDesktopd(args, early, exit, errPath());
+        m_pid = spawnDesktopd(m_args, early, exit, errPath());
         if (m_pid < 0) throw std::runtime_error("desktopd did not start: " + early);
     }
     ~DesktopWorld() {
@@ -193,6 +199,7 @@ public:
 
 private:
     std::string m_dir;
+    std::vector<std::string> m_args;
     pid_t m_pid = -1;
     std::unique_ptr<platform::desktop::Desktop> m_client;
 };

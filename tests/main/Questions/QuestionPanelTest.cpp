@@ -512,6 +512,34 @@ TEST_F(QuestionPanelTest, APanelFollowsItsWindowFromTheDesktopsAnnouncement) {
     panels.reset();
 }
 
+// The desktop goes away with a panel open: the application runs on (the panel stays where it was, its window
+// unread), and once a desktop is started again at the socket the panel finds its window again.
+TEST_F(QuestionPanelTest, APanelOutlivesItsDesktopAndFindsItsWindowWhenADesktopComesBack) {
+    testing_desktop::DesktopWorld world(questionPanelWorld());
+    desk::Desktop::setShared(desk::connectDesktop(world.socket()));
+    writeQuestions(list({desktopQuestion("a")}));
+    panels->start();
+    auto at = [&](double x) {
+        return platform::loop::RunLoop::main().runUntil([&] {
+            panels->update();
+            return panels->panels.count("claude:s1") && frame("claude:s1").x == x;
+        }, 30);
+    };
+    ASSERT_TRUE(at(710));
+    world.kill();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NO_THROW(panels->update());
+        EXPECT_NO_THROW(clock.advance(0.25));
+    }
+    ASSERT_TRUE(panels->panels.count("claude:s1")) << "the panel went with the desktop";
+    // Back with its window elsewhere.
+    world.restart();
+    world.set("windows", Json::array({Json{{"number", 70}, {"pid", 7}, {"layer", 0}, {"title", "Claude"},
+                                           {"bounds", {{"x", 200}, {"y", 100}, {"width", 600}, {"height", 500}}}}}));
+    EXPECT_TRUE(at(810));
+    panels.reset();
+}
+
 TEST_F(QuestionPanelTest, ThePanelsOfOnePassShareOneReadOfTheDesktopsLists) {
     writeQuestions(list({desktopQuestion("a"), desktopQuestion("b", "s2"), desktopQuestion("c", "s3")}));
     panels->start();

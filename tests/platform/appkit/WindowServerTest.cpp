@@ -3,6 +3,8 @@
 // person's input the desktop routes to them going through the test driver's own route.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -397,6 +399,65 @@ TEST(WindowServerLost, ADesktopThatGoesAwayIsSaidOnceAndTheApplicationRunsOn) {
     for (const auto& line : log.lines()) said += line.find("the desktop went away") != std::string::npos;
     EXPECT_EQ(said, 1);
     server.stop();
+    ::unsetenv("MIRRAVEL_DESKTOP");
+}
+
+// A desktop that comes back (started again at its socket, or going on after a stall past the answer timeout)
+// shows the application's windows and status item again, each once.
+TEST(WindowServerLost, ADesktopThatComesBackShowsTheWindowsAndTheStatusItemAgain) {
+    t::Stage stage;
+    testing_desktop::DesktopWorld world(Json{{"screens", Json::array({Json{{"id", 1}, {"frame", {{"x", 0}, {"y", 0}, {"width", 800}, {"height", 600}}},
+                                                                           {"visibleFrame", {{"x", 0}, {"y", 25}, {"width", 800}, {"height", 575}}},
+                                                                           {"scale", 1}}})}});
+    ::setenv("MIRRAVEL_DESKTOP", world.socket().c_str(), 1);
+    ::setenv("MIRRAVEL_DESKTOP_TIMEOUT", "1", 1);
+    platform::base::Log::Capture log;
+    auto& server = ak::WindowServer::shared();
+    server.start();
+    ak::Window w({100, 100, 200, 100}, ak::styleMask::titled);
+    w.title = "Kept";
+    w.orderFront();
+    auto item = ak::StatusBar::system().statusItem(ak::StatusItem::squareLength);
+    item->button()->accessibilityLabel = "Vond, idle";
+    auto& loop = platform::loop::RunLoop::main();
+    // The window and the status item, each once, as the desktop lists them.
+    auto shown = [&] {
+        try {
+            dk::WindowListOptions options;
+            options.excludeDesktopElements = false;
+            auto list = world.client().windowList(options);
+            if (!list) return false;
+            int titled = 0, status = 0;
+            for (const auto& e : *list) {
+                titled += e.name == std::optional<std::string>("Kept");
+                status += e.layer == std::optional<int64_t>(ak::windowLevel::status);
+            }
+            return titled == 1 && status == 1;
+        } catch (const dk::DesktopUnavailable&) {
+            return false;
+        }
+    };
+    auto backWithin = [&](double seconds) {
+        return loop.runUntil([&] { return !server.desktopLost() && server.flush(0.01) && shown(); }, seconds);
+    };
+    ASSERT_TRUE(backWithin(20));
+
+    world.kill();
+    ASSERT_TRUE(loop.runUntil([&] { return server.desktopLost(); }, 20));
+    w.setFrameOrigin({120, 100});
+    world.restart();
+    EXPECT_TRUE(backWithin(30)) << "started again at its socket";
+    EXPECT_TRUE(log.contains("the desktop answers again"));
+
+    ::kill(world.pid(), SIGSTOP);
+    w.setFrameOrigin({140, 100});
+    const bool lost = loop.runUntil([&] { return server.desktopLost(); }, 20);
+    ::kill(world.pid(), SIGCONT);
+    EXPECT_TRUE(lost) << "a stall past the answer timeout";
+    EXPECT_TRUE(backWithin(30)) << "after the stall, the windows it held are not shown twice";
+    item.reset();
+    server.stop();
+    ::unsetenv("MIRRAVEL_DESKTOP_TIMEOUT");
     ::unsetenv("MIRRAVEL_DESKTOP");
 }
 

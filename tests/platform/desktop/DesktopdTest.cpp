@@ -1285,3 +1285,79 @@ TEST(World, InProcessWorldAnswersTheSameRequests) {
 }
 
 }  // namespace
+
+namespace {
+// The main thread's wait set for one test, as the application sets it.
+struct MainThreadWait {
+    explicit MainThreadWait(double seconds) { Desktop::setMainThreadWait(seconds); }
+    ~MainThreadWait() { Desktop::setMainThreadWait(0); }
+};
+// Asks until the desktop answers (true) or `seconds` of real time pass.
+bool answersWithin(Desktop& d, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        try {
+            if (d.runningApps()) return true;
+        } catch (const DesktopUnavailable&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+}  // namespace
+
+// A desktop that stalls fails the main thread's call after its short wait and the calls after it at once, on a
+// connection that is kept: once the desktop goes on, that connection answers again. One that ends and is started
+// again at its socket is reached again on a new connection after the back-off.
+TEST(DesktopClient, AStalledOrRestartedDesktopFailsOnlyThoseCallsAndAnswersAgain) {
+    DesktopWorld world(readWorld("editor.json"));
+    MainThreadWait wait(0.03);
+    auto d = connectDesktop(world.socket());
+    ASSERT_EQ(d->runningApps().value().size(), 3u);
+    const uint64_t first = d->session();
+
+    ::kill(world.pid(), SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(d->runningApps(), DesktopUnavailable);
+    for (int i = 0; i < 20; ++i) EXPECT_THROW(d->accessibilityTrusted(), DesktopUnavailable);
+    EXPECT_THROW(d->sessionDictionary(), DesktopUnavailable);
+    // Bounded by the wait, not the 30 s answer timeout (loose, for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ::kill(world.pid(), SIGCONT);
+    EXPECT_TRUE(answersWithin(*d, 20));
+    EXPECT_EQ(d->session(), first) << "the stalled connection was kept";
+
+    world.kill();
+    EXPECT_THROW(d->runningApps(), DesktopUnavailable);
+    world.restart();
+    EXPECT_TRUE(answersWithin(*d, 20));
+    EXPECT_NE(d->session(), first);
+    EXPECT_EQ(d->runningApps().value().size(), 3u);
+}
+
+// A desktop that answers garbage or drips its answer a byte at a time fails that call alone; the calls after it
+// are answered (on a new connection, or once the late answer is in).
+TEST(DesktopClient, GarbageOrADrippedAnswerFailsThatCallAndTheNextIsAnswered) {
+    MainThreadWait wait(0.03);
+    const std::string apps = R"({"ok":true,"result":[{"pid":7,"bundleId":"a.b"}]})";
+    const FakeDesktop::Answer drip = [apps](int fd) {
+        for (char c : apps + "\n") {
+            (void)!::send(fd, &c, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const struct {
+        const char* what;
+        FakeDesktop::Answer first;
+    } cases[] = {
+        {"garbage", FakeDesktop::line("\x01\x02 not json")},
+        {"not an object", FakeDesktop::line("[1,2,3]")},
+        {"dripped", drip},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop fake({c.first, FakeDesktop::line(apps), FakeDesktop::line(apps)});
+        auto d = connectDesktop(fake.socket());
+        EXPECT_THROW(d->runningApps(), DesktopUnavailable) << c.what;
+        EXPECT_TRUE(answersWithin(*d, 20)) << c.what;
+    }
+}

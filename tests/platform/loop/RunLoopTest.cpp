@@ -4,13 +4,17 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/Log.hpp"
 #include "platform/loop/Clock.hpp"
 #include "platform/loop/Process.hpp"
 #include "platform/loop/Queue.hpp"
@@ -78,6 +82,64 @@ TEST(RunLoop, PostedWorkRunsInOrderAndWorkPostedMeanwhileRunsAfterIt) {
     loop::RunLoop::main().runOnce(0);
     clock.advance(0);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A flood of posted work runs a slice a turn: the timer due, the descriptor that is ready and the turn's end each
+// get their place in the turn the flood began, the rest runs in order in the turns after, and a block that throws
+// ends only itself.
+TEST(RunLoop, AFloodOfPostedWorkRunsASliceATurnAndLeavesTimersDescriptorsAndDrawingTheirPlace) {
+    auto& rl = loop::RunLoop::main();
+    platform::base::Log::Capture log;
+    constexpr int kBlocks = 2000;   // half a millisecond each: a second of work, far past one slice
+    std::vector<int> order;
+    int drawn = 0, drawsAsked = 0;
+    bool drawPending = false, timerFired = false, fdRead = false;
+    auto askDraw = [&] {
+        ++drawsAsked;
+        if (std::exchange(drawPending, true)) return;
+        rl.atTurnEnd(loop::RunLoop::TurnEnd::display, [&] {
+            drawPending = false;
+            ++drawn;
+        });
+    };
+    for (int i = 0; i < kBlocks; ++i) {
+        loop::Queue::main().async([&, i] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+            while (std::chrono::steady_clock::now() < until) {}
+            order.push_back(i);
+            askDraw();
+            if (i == 3) throw std::runtime_error("a peer went away mid-way");
+        });
+    }
+    auto timer = loop::Timer::once(0, TimerModes::common, [&] { timerFired = true; });
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC | O_NONBLOCK), 0);
+    auto watch = rl.watchFd(p[0], EPOLLIN, [&](uint32_t) {
+        char c;
+        fdRead = read(p[0], &c, 1) == 1;
+    });
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+
+    rl.runOnce(0);
+    EXPECT_TRUE(timerFired);
+    EXPECT_TRUE(fdRead);
+    EXPECT_EQ(drawn, 1) << "drawn once, at the end of the turn, however often asked";
+    EXPECT_GT(order.size(), 4u) << "the block after the one that threw ran";
+    EXPECT_LT(order.size(), size_t(kBlocks) / 2) << "the flood was not left for later turns";
+    EXPECT_TRUE(log.contains("a peer went away mid-way"));
+
+    int turns = 1;
+    while (order.size() < size_t(kBlocks) && turns < 100000) {
+        rl.runOnce(0);
+        ++turns;
+    }
+    ASSERT_EQ(order.size(), size_t(kBlocks));
+    for (int i = 0; i < kBlocks; ++i) ASSERT_EQ(order[size_t(i)], i);
+    EXPECT_EQ(drawn, turns) << "one drawing a turn";
+    EXPECT_EQ(drawsAsked, kBlocks);
+    watch.cancel();
+    close(p[0]);
+    close(p[1]);
 }
 
 TEST(RunLoop, WorkPostedFromAnotherThreadWakesTheLoop) {
