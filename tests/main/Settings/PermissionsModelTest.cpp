@@ -1,6 +1,8 @@
 // The permissions model against the stand-in desktop's permission store and the real driver helper.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "main/Settings/PermissionsModel.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -77,6 +79,34 @@ TEST_F(PermissionsModelTest, ReadsBothGrantsOfTheApplicationAndOfTheHelperFromOn
     EXPECT_TRUE(m.canRunTasks());
     EXPECT_TRUE(m.needsRelaunch()) << "granted, but the application sees it only after a restart";
     EXPECT_TRUE(m.allGranted());
+}
+
+// While the desktop stalls or is gone the grants are unknown, never off: what was read stays, and the next read
+// after the desktop answers again has them back.
+TEST_F(PermissionsModelTest, GrantsTheDesktopCannotGiveAreUnknownNeverOff) {
+    platform::desktop::Desktop::setMainThreadWait(0.03);
+    grants({{"vond_tests", {{"accessibility", true}, {"screenRecording", true}}}});
+    PermissionsModel m(defaults);
+    ASSERT_TRUE(m.accessibility.peek());
+    ASSERT_TRUE(m.screenRecording.peek());
+    EXPECT_FALSE(m.grantsUnknown.peek());
+    for (bool stall : {true, false}) {
+        if (stall) ::kill(desk.pid(), SIGSTOP);
+        else desk.kill();
+        m.refresh(false);
+        EXPECT_TRUE(m.grantsUnknown.peek()) << stall;
+        EXPECT_TRUE(m.accessibility.peek()) << stall;
+        EXPECT_TRUE(m.screenRecording.peek()) << stall;
+        EXPECT_TRUE(m.canRunTasks()) << stall;
+        if (stall) ::kill(desk.pid(), SIGCONT);
+        else desk.restart();
+        EXPECT_TRUE(waitFor([&] {
+            m.refresh(false);
+            return !m.grantsUnknown.peek();
+        }, 30)) << stall;
+    }
+    EXPECT_FALSE(m.accessibility.peek()) << "the restarted desktop's own world, read as it is";
+    platform::desktop::Desktop::setMainThreadWait(0);
 }
 
 TEST_F(PermissionsModelTest, TheHelperCheckIsThrottledAndOneAtATime) {

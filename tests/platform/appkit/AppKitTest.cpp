@@ -396,7 +396,8 @@ struct PairView {
 };
 }  // namespace
 
-TEST(AppKitWindow, AHostedTreeRedrawsOnceAfterAChangeIsMadeBeforeTheAssignmentReturns) {
+// However many changes a turn makes, the tree is resolved once, at the turn's end.
+TEST(AppKitWindow, AHostedTreeRedrawsOnceAtTheEndOfTheTurnOfItsChanges) {
     t::Stage stage;
     PairModel model;
     auto seen = std::make_shared<std::vector<std::string>>();
@@ -408,22 +409,30 @@ TEST(AppKitWindow, AHostedTreeRedrawsOnceAfterAChangeIsMadeBeforeTheAssignmentRe
     panel.orderFrontRegardless();
     seen->clear();
 
+    auto& loop = platform::loop::RunLoop::main();
     model.a = 1;   // announced before the value changes: the redraw still sees the new one
+    EXPECT_TRUE(seen->empty()) << "nothing resolves inside the assignment";
+    loop.runOnce(0);
     EXPECT_EQ(*seen, std::vector<std::string>{"1 short"});
 
     seen->clear();
     sizeChanges = 0;
     {
-        platform::observe::Batch step;   // two values in one step: one redraw, after both
+        platform::observe::Batch step;   // two values in one step, and more changes in the turn: one redraw
         model.a = 2;
         model.b = "a text long enough to wrap onto a second line";
-        EXPECT_TRUE(seen->empty());
     }
-    EXPECT_EQ(*seen, std::vector<std::string>{"2 a text long enough to wrap onto a second line"});
-    EXPECT_EQ(sizeChanges, 1);   // the taller text changed the fitting size, before the step ended
+    model.a = 3;
+    EXPECT_TRUE(seen->empty());
+    loop.runOnce(0);
+    EXPECT_EQ(*seen, std::vector<std::string>{"3 a text long enough to wrap onto a second line"});
+    EXPECT_EQ(sizeChanges, 1);   // the taller text changed the fitting size
+    loop.runOnce(0);
+    EXPECT_EQ(seen->size(), 1u) << "nothing changed since";
 
     seen->clear();
     model.objectWillChange.send();   // a model that changed something of its own and says so afterwards
+    loop.runOnce(0);
     EXPECT_EQ(seen->size(), 1u);
 }
 
@@ -455,8 +464,7 @@ TEST(AppKitWindow, AnOrderedOutWindowThatDefersCatchesUpOnceWhenShown) {
         }
         platform::loop::RunLoop::main().runOnce(0);
         if (!defers) {
-            ASSERT_GE(seen->size(), 5u) << "each change resolves at once";
-            EXPECT_EQ(seen->back(), "5 " + longText);
+            EXPECT_EQ(*seen, std::vector<std::string>{"5 " + longText}) << "once, at the turn's end";
             continue;
         }
         EXPECT_TRUE(seen->empty()) << "nothing resolves while hidden";
