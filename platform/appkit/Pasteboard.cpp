@@ -29,10 +29,10 @@ Pasteboard& Pasteboard::general() {
 }
 
 int64_t Pasteboard::changeCount() const {
-    return guarded([] { return desk().pasteboardChangeCount(); }, int64_t{0});
+    return guarded([] { return desk().pasteboardChangeCount().value_or(0); }, int64_t{0});
 }
 int64_t Pasteboard::clearContents() {
-    return guarded([] { return desk().clearPasteboard(); }, int64_t{0});
+    return guarded([] { return desk().clearPasteboard().value_or(0); }, int64_t{0});
 }
 
 bool Pasteboard::setString(const std::string& text, const std::string& type) {
@@ -40,7 +40,10 @@ bool Pasteboard::setString(const std::string& text, const std::string& type) {
 }
 
 bool Pasteboard::setStringOnDesktop(const std::string& text, const std::string& type) {
-    auto items = desk().pasteboardItems();
+    // An unreadable pasteboard is not overwritten as if it were empty.
+    auto read = desk().pasteboardItems();
+    if (!read) return false;
+    auto items = std::move(*read);
     if (items.empty()) items.emplace_back();
     auto& types = items.front().types;
     for (auto& [t, bytes] : types)
@@ -53,7 +56,7 @@ bool Pasteboard::setStringOnDesktop(const std::string& text, const std::string& 
 }
 
 std::optional<std::string> Pasteboard::string(const std::string& type) const {
-    for (auto& item : guarded([] { return desk().pasteboardItems(); }, std::vector<desktop::PasteboardItem>{}))
+    for (auto& item : guarded([] { return desk().pasteboardItems().value_or(std::vector<desktop::PasteboardItem>{}); }, std::vector<desktop::PasteboardItem>{}))
         for (auto& [t, bytes] : item.types)
             if (t == type) return bytes;
     return std::nullopt;
@@ -67,7 +70,7 @@ bool Pasteboard::writeItems(const std::vector<PasteboardItem>& items) {
 
 std::vector<PasteboardItem> Pasteboard::items() const {
     std::vector<PasteboardItem> v;
-    for (auto& i : guarded([] { return desk().pasteboardItems(); }, std::vector<desktop::PasteboardItem>{}))
+    for (auto& i : guarded([] { return desk().pasteboardItems().value_or(std::vector<desktop::PasteboardItem>{}); }, std::vector<desktop::PasteboardItem>{}))
         v.push_back({i.types});
     return v;
 }

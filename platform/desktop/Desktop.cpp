@@ -574,7 +574,8 @@ public:
         // A session that cannot be read is a lost desktop: never an unlocked one.
         if (!r) throw DesktopUnavailable("the desktop refused the login session: " + why);
         auto present = b::boolean(*r, "present");
-        if (present == false) return std::nullopt;
+        // No session says nothing more; one that says none and still sends a value is garbled.
+        if (present == false && !b::has(*r, "value")) return std::nullopt;
         if (present != true || !b::object(*r, "value")) throw DesktopUnavailable("unreadable login session from the desktop");
         return (*r)["value"];
     }
@@ -584,28 +585,30 @@ public:
     }
     bool screenCaptureAllowed() override { return call("capture.allowed", Json::object()).value_or(false) == true; }
 
-    int64_t pasteboardChangeCount() override {
+    std::optional<int64_t> pasteboardChangeCount() override {
         auto r = call("pasteboard.count", Json::object());
-        return r ? b::strictInt(*r).value_or(0) : 0;
+        return r ? b::strictInt(*r) : std::nullopt;
     }
-    std::vector<PasteboardItem> pasteboardItems() override {
+    std::optional<std::vector<PasteboardItem>> pasteboardItems() override {
+        auto r = call("pasteboard.items", Json::object());
+        if (!r || !r->is_array()) return std::nullopt;
+        // One item that is not a map of types to texts makes the whole read unreadable: what is given back
+        // later must be what was there.
         std::vector<PasteboardItem> out;
-        if (auto r = call("pasteboard.items", Json::object()); r && r->is_array()) {
-            for (const auto& item : *r) {
-                PasteboardItem p;
-                if (item.is_object()) {
-                    for (auto it = item.begin(); it != item.end(); ++it) {
-                        if (it.value().is_string()) p.types.emplace_back(it.key(), it.value().get<std::string>());
-                    }
-                }
-                out.push_back(std::move(p));
+        for (const auto& item : *r) {
+            if (!item.is_object()) return std::nullopt;
+            PasteboardItem p;
+            for (auto it = item.begin(); it != item.end(); ++it) {
+                if (!it.value().is_string()) return std::nullopt;
+                p.types.emplace_back(it.key(), it.value().get<std::string>());
             }
+            out.push_back(std::move(p));
         }
         return out;
     }
-    int64_t clearPasteboard() override {
+    std::optional<int64_t> clearPasteboard() override {
         auto r = call("pasteboard.clear", Json::object());
-        return r ? b::strictInt(*r).value_or(0) : 0;
+        return r ? b::strictInt(*r) : std::nullopt;
     }
     bool writePasteboard(const std::vector<PasteboardItem>& items) override {
         Json list = Json::array();

@@ -380,10 +380,11 @@ public:
     // Screen capture permission (preflight, never prompts).
     virtual bool screenCaptureAllowed() = 0;
 
-    // Pasteboard (general).
-    virtual int64_t pasteboardChangeCount() = 0;
-    virtual std::vector<PasteboardItem> pasteboardItems() = 0;
-    virtual int64_t clearPasteboard() = 0;  // answers the new change count
+    // Pasteboard (general). None when the desktop refused the call or its answer is unreadable: a refused read is
+    // never an empty pasteboard, a refused clear never a cleared one.
+    virtual std::optional<int64_t> pasteboardChangeCount() = 0;
+    virtual std::optional<std::vector<PasteboardItem>> pasteboardItems() = 0;
+    virtual std::optional<int64_t> clearPasteboard() = 0;  // answers the new change count
     virtual bool writePasteboard(const std::vector<PasteboardItem>& items) = 0;
 
     // Power. An assertion lasts as long as the process that made it.

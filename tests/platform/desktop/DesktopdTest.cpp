@@ -76,7 +76,7 @@ TEST(Desktopd, LoadsEveryPartOfTheWorld) {
     EXPECT_EQ(d.pointerLocation()->x, 321.5);
 
     EXPECT_EQ(d.pasteboardChangeCount(), 7);
-    auto items = d.pasteboardItems();
+    auto items = d.pasteboardItems().value();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].types[0], (std::pair<std::string, std::string>{"public.utf8-plain-text", "hello"}));
 
@@ -271,7 +271,7 @@ TEST(Desktopd, WritesChangeTheWorld) {
     EXPECT_EQ(d.clearPasteboard(), 8);
     EXPECT_TRUE(d.writePasteboard({PasteboardItem{{{"public.file-url", "file:///tmp/a"}}}}));
     EXPECT_EQ(d.pasteboardChangeCount(), 9);
-    EXPECT_EQ(d.pasteboardItems().at(0).types.at(0).second, "file:///tmp/a");
+    EXPECT_EQ(d.pasteboardItems()->at(0).types.at(0).second, "file:///tmp/a");
 
     // Applications.
     EXPECT_TRUE(d.activate(502));
