@@ -254,15 +254,16 @@ Json capture(const std::string& appArg, const std::string& path) {
     req.backgroundGrey = 0.5;
     auto image = Desktop::shared().screenshot(req, &error);
     if (!image) return Json{{"ok", false}, {"error", error}};
-    // A window that closed while it was pictured is not in the picture the reply would describe.
-    if (auto after = Desktop::shared().windowList(d::WindowListOptions{})) {
-        auto present = [&](uint32_t id) {
-            return std::any_of(after->begin(), after->end(), [&](const auto& e) { return e.number == id; });
-        };
-        if (!present(anchor->id)) return Json{{"ok", false}, {"error", "the window closed while it was captured"}};
-        include.erase(std::remove_if(include.begin(), include.end(), [&](const auto& w) { return !present(w.id); }),
-                      include.end());
-    }
+    // A window that closed while it was pictured is not in the picture the reply would describe; a list that
+    // cannot be read says nothing about which are still there.
+    auto after = Desktop::shared().windowList(d::WindowListOptions{});
+    if (!after) return Json{{"ok", false}, {"error", "the window list cannot be read after the capture"}};
+    auto present = [&](uint32_t id) {
+        return std::any_of(after->begin(), after->end(), [&](const auto& e) { return e.number == id; });
+    };
+    if (!present(anchor->id)) return Json{{"ok", false}, {"error", "the window closed while it was captured"}};
+    include.erase(std::remove_if(include.begin(), include.end(), [&](const auto& w) { return !present(w.id); }),
+                  include.end());
     bool opened = false;
     std::string why;
     if (!writePng(path, *image, opened, why)) {
@@ -363,20 +364,20 @@ std::optional<std::string> backgroundClick(const d::RunningApp& app, const Windo
                                            const std::string& button) {
     if (!Sky::bound(d::privateFn::setWindowLocation)) return std::string("private input functions are missing on this macOS");
     if (count < 1 || count > 2) return "unsupported click count " + std::to_string(count);
-    bool restore = false;
-    if (!(foregroundPID() == app.pid || inputFocusHeld(app.pid))) {
-        if (!Sky::focus(app.pid, window.id, true)) return std::string("background target focus is unavailable");
-        restore = true;
-    }
-    // The focus goes back on every path, also when the process ends in the middle of the click.
+    // The focus goes back on every path, also when the process ends in the middle of the click: owed before the
+    // record goes out, so a signal in the pause after it still takes it away.
     std::optional<ExitCleanup> handBack;
-    if (restore) {
+    if (!(foregroundPID() == app.pid || inputFocusHeld(app.pid))) {
         int32_t pid = app.pid;
         uint32_t id = window.id;
         handBack.emplace([pid, id] {
             pauseMs(100);
             if (!(inputFocusHeld(pid) || foregroundPID() == pid)) Sky::focus(pid, id, false);
         });
+        if (!Sky::focus(app.pid, window.id, true)) {
+            handBack->dismiss();
+            return std::string("background target focus is unavailable");
+        }
     }
     bool chromium = isChromium(app);
     if (!Sky::bound(d::privateFn::postToPid) || !Sky::bound(d::privateFn::setIntegerField))

@@ -119,7 +119,11 @@ void emit(const Json& value) {
 void emitEncoded(std::string line, bool ok) {
     auto& st = handrelState();
     bool replaced = false, lost = false;
-    if (st.droppedWhileLocked && ok) {
+    if (ok && g_signalled.load()) {
+        line = encodeReply(Json{{"error", "the command was cut short by a signal; what it had changed was given back"},
+                                {"ok", false}});
+        replaced = true;
+    } else if (st.droppedWhileLocked && ok) {
         line = encodeReply(Json{{"error", "the screen locked; input was withheld from the lock screen"},
                                 {"locked", true},
                                 {"ok", false}});
@@ -158,8 +162,24 @@ void endRun(int code) {
     ::_exit(code);
 }
 
+std::recursive_mutex& inputGate() {
+    static auto* m = new std::recursive_mutex;  // the exit on another thread may still use it
+    return *m;
+}
+
+bool throughInputGate(const std::function<void()>& fn) {
+    std::lock_guard lock(inputGate());
+    if (g_signalled.load()) return false;
+    fn();
+    return true;
+}
+
 void endBySignal(int sig) {
-    g_signalled = true;
+    {
+        // Whatever is on its way out finishes first; after this nothing more passes the gate.
+        std::lock_guard lock(inputGate());
+        g_signalled = true;
+    }
     exitMutex().lock();
     runAllCleanups();
     platform::loop::dieOfSignal(sig);

@@ -2,6 +2,7 @@
 // Writing replies and ending the run. Every reply of every command goes through emit().
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ class ExitCleanup {
 public:
     explicit ExitCleanup(std::function<void()> fn) : m_id(addExitCleanup(std::move(fn))) {}
     ~ExitCleanup() { runExitCleanup(m_id); }
+    // No longer owed (what it would undo never happened).
+    void dismiss() { dropExitCleanup(m_id); }
     ExitCleanup(const ExitCleanup&) = delete;
     ExitCleanup& operator=(const ExitCleanup&) = delete;
 
@@ -35,7 +38,8 @@ private:
 };
 
 // Writes the value as one line in a single write; no two writers interleave. An ok reply after input was
-// withheld from the lock screen is replaced by the withheld-input failure and ends the run with 1.
+// withheld from the lock screen is replaced by the withheld-input failure and ends the run with 1; one written
+// once a signal is ending the run is replaced by the interrupted failure: a command cut short never succeeded.
 void emit(const platform::base::Json& value);
 // The same for a reply already written by the reply writer (without its line feed); ok tells whether it says
 // "ok": true.
@@ -48,6 +52,12 @@ void emitEncoded(std::string line, bool ok);
 // Until then no further input goes out (inputHeldForExit).
 [[noreturn]] void endBySignal(int sig);
 bool inputHeldForExit();
+// What goes out on the command's behalf (input, focus and key-window records, the pasteboard's clear and write)
+// passes this gate: once a signal is ending the run nothing more goes out, and what was already on its way has
+// finished before the restores begin. Runs fn under the gate and answers true, or answers false untouched.
+bool throughInputGate(const std::function<void()>& fn);
+// The gate itself, for work that must be atomic with it (noting a key as held as it goes down).
+std::recursive_mutex& inputGate();
 // Called by the frame as it returns: an exit already under way on another thread finishes first.
 void awaitOtherExit();
 

@@ -27,16 +27,16 @@ const std::set<std::string>& actionCommands() {
     return s;
 }
 
-// A session value read as a flag, as the system's number-backed flags read (true/false, or 0/1).
-std::optional<bool> flagOf(const b::Json& dict, const char* key) {
-    const b::Json* v = b::nonNull(dict, key);
-    if (!v) return std::nullopt;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0;
-    return std::nullopt;
-}
-
 }  // namespace
+
+std::optional<bool> sessionFlag(const b::Json& dict, const char* key) {
+    if (!b::has(dict, key)) return std::nullopt;
+    const b::Json& v = dict[key];
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    // "true" as text, or null, is no flag: read as unlocked it would let input reach a locked screen.
+    throw d::DesktopUnavailable(std::string("unreadable login session from the desktop: ") + key + " is not a flag");
+}
 
 void requireCaptureAlive() {
     auto text = b::Env::nonEmpty("TK_CAPTURE_PID");
@@ -49,8 +49,8 @@ void requireCaptureAlive() {
 bool sessionUsable() {
     auto dict = Desktop::shared().sessionDictionary();
     if (!dict || !dict->is_object()) return true;
-    if (flagOf(*dict, "CGSSessionScreenIsLocked") == true) return false;
-    if (flagOf(*dict, "kCGSSessionOnConsoleKey") == false) return false;
+    if (sessionFlag(*dict, "CGSSessionScreenIsLocked") == true) return false;
+    if (sessionFlag(*dict, "kCGSSessionOnConsoleKey") == false) return false;
     return true;
 }
 
@@ -173,7 +173,87 @@ void checkInputContext(const std::vector<std::string>& args) {
         fail("another window of the target app currently owns the user's keyboard; background input will not switch it");
 }
 
+namespace {
+
+// A key or button that went down and has not come up yet, with the event that lets it up.
+struct HeldDown {
+    int32_t pid = 0;
+    d::PostRoute route = d::PostRoute::publicToPid;
+    d::InputEvent up;
+};
+struct HeldInput {
+    std::vector<HeldDown> downs;  // under inputGate()
+    std::optional<uint64_t> cleanup;
+};
+HeldInput& heldInput() {
+    static auto* h = new HeldInput;  // the exit on another thread may still use it
+    return *h;
+}
+
+std::optional<int> upTypeOf(int type) {
+    if (type == d::eventType::keyDown) return d::eventType::keyUp;
+    if (type == d::eventType::leftMouseDown) return d::eventType::leftMouseUp;
+    if (type == d::eventType::rightMouseDown) return d::eventType::rightMouseUp;
+    return std::nullopt;
+}
+bool sameKey(const d::InputEvent& a, const d::InputEvent& b) {
+    return a.type == b.type && a.keyCode == b.keyCode && a.unicode == b.unicode;
+}
+
+void releaseHeldInput();
+
+// Under the gate. A release goes out whatever else holds input back: a key left down is worse than any up.
+std::optional<HeldDown> takeRelease(const d::InputEvent& event, d::PostRoute route, int32_t pid) {
+    auto& held = heldInput();
+    for (auto it = held.downs.rbegin(); it != held.downs.rend(); ++it) {
+        if (it->pid != pid || it->route != route || !sameKey(it->up, event)) continue;
+        HeldDown found = *it;
+        held.downs.erase(std::next(it).base());
+        if (held.downs.empty() && held.cleanup) {
+            dropExitCleanup(*held.cleanup);
+            held.cleanup.reset();
+        }
+        return found;
+    }
+    return std::nullopt;
+}
+
+void noteDown(const d::InputEvent& event, d::PostRoute route, int32_t pid) {
+    auto upType = upTypeOf(event.type);
+    if (!upType) return;
+    HeldDown h{pid, route, event};
+    h.up.type = *upType;
+    h.up.keyDown = false;
+    auto& held = heldInput();
+    held.downs.push_back(std::move(h));
+    // Owed from the moment it went down: any exit lets it up before the focus goes back.
+    if (!held.cleanup) held.cleanup = addExitCleanup(releaseHeldInput);
+}
+
+void releaseHeldInput() {
+    std::lock_guard lock(inputGate());
+    auto& held = heldInput();
+    held.cleanup.reset();
+    while (!held.downs.empty()) {
+        HeldDown h = std::move(held.downs.back());
+        held.downs.pop_back();
+        Desktop::shared().postEvent(h.up, h.route, h.pid);
+    }
+}
+
+}  // namespace
+
 bool postInputEvent(d::InputEvent event, d::PostRoute route, int32_t pid) {
+    if (auto tag = handrelState().ownEventTag) event.fields.emplace_back(42, static_cast<int64_t>(*tag));
+    std::optional<bool> released;
+    {
+        std::lock_guard lock(inputGate());
+        if (takeRelease(event, route, pid)) released = Desktop::shared().postEvent(event, route, pid);
+    }
+    if (released) {
+        pauseMs(12);
+        return *released;
+    }
     // A signal is ending the run: its restores are under way, and nothing more reaches the target.
     if (inputHeldForExit()) return false;
     requireCaptureAlive();
@@ -181,8 +261,12 @@ bool postInputEvent(d::InputEvent event, d::PostRoute route, int32_t pid) {
         handrelState().droppedWhileLocked = true;
         return false;
     }
-    if (auto tag = handrelState().ownEventTag) event.fields.emplace_back(42, static_cast<int64_t>(*tag));
-    bool posted = Desktop::shared().postEvent(event, route, pid);
+    bool posted = false;
+    if (!throughInputGate([&] {
+            posted = Desktop::shared().postEvent(event, route, pid);
+            if (posted) noteDown(event, route, pid);
+        }))
+        return false;
     pauseMs(12);
     return posted;
 }

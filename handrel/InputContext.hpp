@@ -14,6 +14,9 @@ namespace mv {
 void requireCaptureAlive();
 void checkInputContext(const std::vector<std::string>& args);
 bool sessionUsable();
+// A flag of the session dictionary (true/false, or the number-backed 0/1); none when the key is missing. A value
+// of any other type is a garbled session: DesktopUnavailable, the lost desktop's error.
+std::optional<bool> sessionFlag(const platform::base::Json& dict, const char* key);
 std::optional<int32_t> foregroundPID();
 bool inputFocusHeld(int32_t pid);
 void releaseInputFocus(int32_t pid, bool all = false);

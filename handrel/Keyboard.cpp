@@ -305,9 +305,8 @@ Json withTargetKeyboard(const std::string& appArg, const std::function<void(int3
         return run();
     }
     bool held = inputFocusHeld(target.pid);
-    if (!held && !Sky::focus(target.pid, targetWindow.id, true))
-        return Json{{"ok", false}, {"error", "background keyboard focus is unavailable on this macOS"}};
-    // The focus goes back on every path, also when the process ends in the middle of the body.
+    // The focus goes back on every path, also when the process ends in the middle of the body: owed before the
+    // record goes out, so a signal in the pause after it still takes it away.
     std::optional<ExitCleanup> handBack;
     if (!held) {
         int32_t pid = target.pid;
@@ -321,31 +320,63 @@ Json withTargetKeyboard(const std::string& appArg, const std::function<void(int3
                 pauseMs(100);
             }
         });
+        if (!Sky::focus(target.pid, targetWindow.id, true)) {
+            handBack->dismiss();
+            return Json{{"ok", false}, {"error", "background keyboard focus is unavailable on this macOS"}};
+        }
     }
     if (!Sky::makeKey(target.pid, targetWindow.id))
         return Json{{"ok", false}, {"error", "background key-window selection failed"}};
     return run();
 }
 
-void withClipboard(const std::function<void()>& write, const std::function<void()>& body) {
-    auto& desk = Desktop::shared();
+std::vector<d::PasteboardItem> readPasteboardForPaste() {
+    auto items = Desktop::shared().pasteboardItems();
+    // What cannot be read cannot be given back: the paste is refused before the pasteboard changes.
+    if (!items) throw InputFailure{"the pasteboard cannot be read; nothing was pasted"};
     std::vector<d::PasteboardItem> saved;
-    for (const auto& item : desk.pasteboardItems()) {
-        if (!item.types.empty()) saved.push_back(item);
+    for (auto& item : *items) {
+        if (!item.types.empty()) saved.push_back(std::move(item));
     }
+    return saved;
+}
+
+void withClipboard(const std::function<bool()>& write, const std::function<void()>& body) {
+    auto& desk = Desktop::shared();
+    std::vector<d::PasteboardItem> saved = readPasteboardForPaste();
     // Owed from before the first change: an exit in the middle of the write still gives the person's items back.
+    // A count that could not be read after our write leaves no way to tell another writer: the items come back.
     auto count = std::make_shared<std::atomic<int64_t>>(-1);
-    ExitCleanup restore([saved, count] {
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    ExitCleanup restore([saved, count, changed] {
+        if (!changed->load()) return;
         pauseMs(300);
         auto& desktop = Desktop::shared();
         // Someone wrote to the pasteboard meanwhile: their contents win.
-        if (int64_t ours = count->load(); ours >= 0 && desktop.pasteboardChangeCount() != ours) return;
+        if (int64_t ours = count->load(); ours >= 0) {
+            auto now = desktop.pasteboardChangeCount();
+            if (now && *now != ours) return;
+        }
         desktop.clearPasteboard();
         if (!saved.empty()) desktop.writePasteboard(saved);
     });
-    desk.clearPasteboard();
-    write();
-    count->store(desk.pasteboardChangeCount());
+    std::optional<int64_t> cleared;
+    bool wrote = false;
+    std::optional<int64_t> ours;
+    if (!throughInputGate([&] {
+            changed->store(true);
+            cleared = desk.clearPasteboard();
+            if (!cleared) return;
+            wrote = write();
+            if (wrote) ours = desk.pasteboardChangeCount();
+        }))
+        return;
+    // Nothing goes to the target unless the pasteboard holds exactly the files: a refused clear would paste the
+    // person's own items, a refused write whatever was left.
+    if (!cleared) throw InputFailure{"the pasteboard could not be cleared; nothing was pasted"};
+    if (!wrote) throw InputFailure{"the files could not be put on the pasteboard; nothing was pasted"};
+    if (!ours) throw InputFailure{"the pasteboard cannot be read after the files were put on it; nothing was pasted"};
+    count->store(*ours);
     body();
 }
 
@@ -366,13 +397,20 @@ void bgPasteFilesCommand(const std::vector<std::string>& args) {
     for (const auto& p : paths) {
         if (p.empty() || p.front() != '/') fail("not an absolute file path: \"" + p + "\"");
     }
+    // An unreadable pasteboard refuses the paste before the target's focus or anything else changes.
+    try {
+        readPasteboardForPaste();
+    } catch (const InputFailure& f) {
+        emit(Json{{"ok", false}, {"error", f.message}});
+        return;
+    }
     emit(withTargetKeyboard(args[2], [&](int32_t pid) {
         withClipboard(
             [&] {
                 std::vector<d::PasteboardItem> items;
                 for (const auto& p : paths)
                     items.push_back(d::PasteboardItem{{{"public.file-url", "file://" + b::percentEncode(p, "/")}}});
-                Desktop::shared().writePasteboard(items);
+                return Desktop::shared().writePasteboard(items);
             },
             [&] { key("cmd+v", pid); });
     }));

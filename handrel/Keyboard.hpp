@@ -52,9 +52,12 @@ void key(const std::string& combo, int32_t pid);
 void backgroundText(const std::string& text, int32_t pid);
 
 platform::base::Json withTargetKeyboard(const std::string& appArg, const std::function<void(int32_t pid)>& body);
-// Saves the pasteboard, lets write fill it, runs body, and gives the saved contents back 300 ms later unless
-// someone else wrote to it meanwhile, also when body fails or the process ends early.
-void withClipboard(const std::function<void()>& write, const std::function<void()>& body);
+// Saves the pasteboard, lets write fill it (answering whether it was written), runs body, and gives the saved
+// contents back 300 ms later unless someone else wrote to it meanwhile, also when body fails or the process ends
+// early. An unreadable pasteboard, a refused clear or write, or an unreadable count after it throws InputFailure
+// before body runs.
+std::vector<platform::desktop::PasteboardItem> readPasteboardForPaste();
+void withClipboard(const std::function<bool()>& write, const std::function<void()>& body);
 
 void bgKeyCommand(const std::vector<std::string>& args);
 void bgTypeCommand(const std::vector<std::string>& args);

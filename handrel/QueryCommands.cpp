@@ -21,13 +21,6 @@ using platform::desktop::Desktop;
 
 namespace {
 
-std::optional<bool> sessionFlag(const Json& dict, const char* key) {
-    const Json* v = b::nonNull(dict, key);
-    if (!v) return std::nullopt;
-    if (v->is_boolean()) return v->get<bool>();
-    if (v->is_number()) return v->get<double>() != 0;
-    return std::nullopt;
-}
 
 std::string joinTexts(const std::vector<std::string>& texts) {
     std::string s;

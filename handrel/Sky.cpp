@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "handrel/Emit.hpp"
 #include "handrel/HandrelState.hpp"
 
 namespace mv::Sky {
@@ -69,7 +70,13 @@ bool focus(int32_t pid, uint32_t window, bool on) {
     uint64_t psn = 0;
     auto st = processForPid(pid, psn);
     if (!st || *st != 0) return false;
-    auto posted = postRecord(psn, focusRecord(window, on));
+    // Focus is given only while the run may still act; taking it away is a restore and always goes out.
+    std::optional<int> posted;
+    if (on) {
+        if (!throughInputGate([&] { posted = postRecord(psn, focusRecord(window, true)); })) return false;
+    } else {
+        posted = postRecord(psn, focusRecord(window, false));
+    }
     pauseMs(40);
     return posted && *posted == 0;
 }
@@ -106,9 +113,10 @@ bool makeKey(int32_t pid, uint32_t window) {
     uint64_t psn = 0;
     auto st = processForPid(pid, psn);
     if (!st || *st != 0) return false;
-    auto first = postRecord(psn, keyRecord(window, 1));
+    std::optional<int> first, second;
+    if (!throughInputGate([&] { first = postRecord(psn, keyRecord(window, 1)); })) return false;
     if (!first || *first != 0) return false;
-    auto second = postRecord(psn, keyRecord(window, 2));
+    if (!throughInputGate([&] { second = postRecord(psn, keyRecord(window, 2)); })) return false;
     if (!second || *second != 0) return false;
     pauseMs(300);
     return true;

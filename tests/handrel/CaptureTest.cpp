@@ -6,6 +6,7 @@
 
 #include "platform/base/Files.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
+#include "tests/handrel/support/RelayDesktop.hpp"
 
 using platform::base::Json;
 using testing_desktop::DesktopWorld;
@@ -98,6 +99,21 @@ TEST(Capture, AWindowThatClosedMeanwhileIsNotListed) {
     std::vector<std::string> titles;
     for (const auto& w : r.json["windows"]) titles.push_back(w["title"]);
     EXPECT_EQ(titles, (std::vector<std::string>{"Palette", "main.ts — Project"}));
+}
+
+// A window list that cannot be read once the picture is taken tells nothing of which windows are still there:
+// the capture fails, and no picture is left to be read as one.
+TEST(Capture, AWindowListUnreadableAfterThePictureIsAFailure) {
+    for (const std::string answer : {R"({"ok":false,"error":"not now"})", R"({"ok":true,"result":{"windows":[]}})"}) {
+        SCOPED_TRACE(answer);
+        DesktopWorld world(captureWorld(Json::array({window(11, 701, "main.ts — Project", box(40, 40, 600, 400))})));
+        testing_desktop::RelayDesktop relay(world.socket(), {{"windows.list", 1, answer, 0, 0, "capture.screenshot"}});
+        const std::string out = world.dir() + "/shot.png";
+        auto r = world.handrel({"capture", "Editor", out}, {{"MIRRAVEL_DESKTOP", relay.socket()}});
+        EXPECT_EQ(relay.taken(), 1);
+        EXPECT_EQ(r.json, (Json{{"error", "the window list cannot be read after the capture"}, {"ok", false}})) << r.out;
+        EXPECT_FALSE(platform::base::lstat(out).exists);
+    }
 }
 
 // The picture is a file like any other this process makes: its mode follows the umask.
@@ -273,6 +289,35 @@ TEST_F(PointerCommands, AClickIsSixEventsBetweenTwoFocusRecords) {
     }
     EXPECT_EQ(states, (std::vector<int>{1, 1, 2, 2}));
     EXPECT_EQ(all[10]["event"]["type"], 3);  // right down
+}
+
+// A signal while the button is down, or in the pause after the focus record (that request's answer held until the
+// signal is in): the button comes up, the focus goes back, and the run dies of the signal without claiming success.
+TEST_F(PointerCommands, AClickCutBySignalLetsTheButtonUpAndGivesTheFocusBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        testing_desktop::RelayRule rule;
+    };
+    const std::vector<Case> cases = {
+        {"the priming press down", {"bg-click", "Chat", "910", "120"}, {"input.post", 2, {}, SIGTERM, 300}},
+        {"the click's own press down", {"bg-click", "Chat", "910", "120"}, {"input.post", 5, {}, SIGINT, 300}},
+        {"the right press of a double click", {"bg-click", "Chat", "910", "120", "right", "2"}, {"input.post", 7, {}, SIGHUP, 300}},
+        {"the pause after the focus record", {"bg-click", "Chat", "910", "120"}, {"private.record", 1, {}, SIGTERM, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        testing_desktop::RelayDesktop relay(world->socket(), {c.rule});
+        auto r = world->handrel(c.args, {{"MIRRAVEL_DESKTOP", relay.socket()}});
+        EXPECT_EQ(relay.taken(), 1);
+        EXPECT_EQ(r.exit, -c.rule.signal) << r.out << r.err;
+        EXPECT_EQ(r.out.find("\"ok\":true"), std::string::npos) << r.out;
+        EXPECT_EQ(testing_desktop::leftDown(*world), std::vector<std::string>{});
+        std::vector<bool> focus;
+        for (const auto& e : world->log("focusRecord")) focus.push_back(e.value("focus", false));
+        EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+    }
 }
 
 TEST_F(PointerCommands, ScrollAndMoveAndChangedStates) {

@@ -7,6 +7,7 @@
 #include "handrel/InputContext.hpp"
 #include "handrel/Sky.hpp"
 #include "tests/handrel/support/DesktopWorld.hpp"
+#include "tests/handrel/support/RelayDesktop.hpp"
 
 using platform::base::Json;
 using testing_desktop::DesktopWorld;
@@ -79,8 +80,8 @@ TEST(SessionCheck, LockedOrOffConsoleStopsActionAndBackgroundCommandsOnly) {
         EXPECT_EQ(world.handrel({"ax-at"}).json.value("error", ""), "usage: ax-at <app> <x> <y>");
         EXPECT_EQ(world.handrel({"session"}).exit, 0);
     }
-    // A missing dictionary, or keys of another type, count as usable.
-    for (const Json& session : {Json(nullptr), Json{{"CGSSessionScreenIsLocked", "yes"}}}) {
+    // A missing dictionary, or missing keys, count as usable.
+    for (const Json& session : {Json(nullptr), Json::object()}) {
         world.set("session", session);
         EXPECT_EQ(world.handrel({"ax-press"}).json.value("error", ""), "usage: ax-press <app> <x> <y>") << session.dump();
     }
@@ -89,6 +90,46 @@ TEST(SessionCheck, LockedOrOffConsoleStopsActionAndBackgroundCommandsOnly) {
     auto garbled = world.handrel({"ax-press"});
     EXPECT_EQ(garbled.exit, 1);
     EXPECT_EQ(garbled.json.value("error", ""), "the desktop cannot be reached: unreadable login session from the desktop");
+}
+
+// A flag of another type is a garbled session, and so is a session said to be missing that still comes with a
+// value: the lost desktop's error, never an unlocked Mac taking input, for the session command too.
+TEST(SessionCheck, AValueThatIsNoFlagIsALostDesktop) {
+    const std::string lost = "the desktop cannot be reached: unreadable login session from the desktop";
+    struct Case {
+        const char* name;
+        Json answer;  // the desktop's answer to the session read
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"locked as the text true", Json{{"present", true}, {"value", {{"CGSSessionScreenIsLocked", "true"}}}},
+         lost + ": CGSSessionScreenIsLocked is not a flag"},
+        {"locked as null", Json{{"present", true}, {"value", {{"CGSSessionScreenIsLocked", nullptr}}}},
+         lost + ": CGSSessionScreenIsLocked is not a flag"},
+        {"on console as a list", Json{{"present", true}, {"value", {{"kCGSSessionOnConsoleKey", Json::array({true})}}}},
+         lost + ": kCGSSessionOnConsoleKey is not a flag"},
+        {"locked, but said to be no session", Json{{"present", false}, {"value", {{"CGSSessionScreenIsLocked", true}}}}, lost},
+        {"no session at all counts as usable", Json{{"present", false}}, ""},
+        {"locked as a number", Json{{"present", true}, {"value", {{"CGSSessionScreenIsLocked", 1}}}}, kLocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopWorld world(readWorld("chat.json"));
+        const std::string answer = Json{{"ok", true}, {"result", c.answer}}.dump();
+        testing_desktop::RelayDesktop relay(world.socket(), {{"session.get", 0, answer}});
+        const std::map<std::string, std::string> env{{"MIRRAVEL_DESKTOP", relay.socket()}};
+        auto r = world.handrel({"bg-key", "Chat", "x"}, env);
+        EXPECT_GT(relay.taken(), 0);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.json["ok"], true) << r.out;
+            EXPECT_FALSE(world.log("input").empty());
+            continue;
+        }
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.json, (Json{{"error", c.error}, {"ok", false}}));
+        EXPECT_TRUE(world.log("input").empty());
+        if (c.error != kLocked) EXPECT_EQ(world.handrel({"session"}, env).json, (Json{{"error", c.error}, {"ok", false}}));
+    }
 }
 
 TEST(ForegroundCheck, BackgroundCommandsNeedTheForegroundProcess) {

@@ -5,10 +5,13 @@
 #include <csignal>
 
 #include "tests/handrel/support/DesktopWorld.hpp"
+#include "tests/handrel/support/RelayDesktop.hpp"
 
 using platform::base::Json;
 using testing_desktop::DesktopWorld;
 using testing_desktop::readWorld;
+using testing_desktop::RelayDesktop;
+using testing_desktop::RelayRule;
 
 namespace {
 
@@ -131,11 +134,11 @@ TEST(BackgroundText, TheScreenLockingMidwayWithholdsTheRest) {
 
 TEST(PasteFiles, TheFilesArePastedAndThePasteboardComesBack) {
     DesktopWorld world(readWorld("chat.json"));
-    auto before = world.client().pasteboardItems();
+    auto before = world.client().pasteboardItems().value();
     auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/a b.txt", "/tmp/c"});
     EXPECT_EQ(r.json["ok"], true);
     EXPECT_EQ(composer(world), "file:///tmp/a%20b.txt\nfile:///tmp/c");
-    auto after = world.client().pasteboardItems();
+    auto after = world.client().pasteboardItems().value();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].types, before[0].types);  // both types of the person's item
 }
@@ -144,13 +147,13 @@ TEST(PasteFiles, TheFilesArePastedAndThePasteboardComesBack) {
 // pasteboard and the window's focus are given back first.
 TEST(PasteFiles, RestoresRunWhenTheCaptureServiceDiesMidCommand) {
     DesktopWorld world(readWorld("chat.json"));
-    auto before = world.client().pasteboardItems();
+    auto before = world.client().pasteboardItems().value();
     int pid = world.call("test.spawn", Json{{"endOn", "pasteboardWrite"}})["pid"];
     auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"}, {{"TK_CAPTURE_PID", std::to_string(pid)}});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.json["error"], "native screen sharing stopped; background input is disabled");
     EXPECT_TRUE(keys(world).empty());
-    auto after = world.client().pasteboardItems();
+    auto after = world.client().pasteboardItems().value();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].types, before[0].types);
     EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
@@ -162,15 +165,89 @@ TEST(PasteFiles, ASignalMidPasteGivesThePasteboardAndFocusBack) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         DesktopWorld world(readWorld("chat.json"));
-        auto before = world.client().pasteboardItems();
+        auto before = world.client().pasteboardItems().value();
         world.set("signalCallerOn", Json{{"kind", "pasteboardWrite"}, {"signal", sig}});
         auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"});
         EXPECT_EQ(r.exit, -sig) << r.out << r.err;
         EXPECT_TRUE(keys(world).empty());
-        auto after = world.client().pasteboardItems();
+        auto after = world.client().pasteboardItems().value();
         ASSERT_EQ(after.size(), before.size());
         EXPECT_EQ(after[0].types, before[0].types);
         EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
+    }
+}
+
+// A signal that arrives while a key is down, or in the pause after the focus record: the answer of that very
+// request is held until the signal is in. Every key that went down comes up, the focus goes back, and the run
+// dies of the signal without claiming success.
+TEST(Interrupted, KeysComeUpAndTheFocusGoesBackBeforeTheRunDies) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        RelayRule rule;
+    };
+    const std::vector<Case> cases = {
+        {"shift down", {"bg-key", "Chat", "shift+t"}, {"input.post", 1, {}, SIGTERM, 300}},
+        {"the key itself down under two modifiers", {"bg-key", "Chat", "ctrl+shift+t"}, {"input.post", 3, {}, SIGINT, 300}},
+        {"a typed chunk down", {"bg-type", "Chat", "hello"}, {"input.post", 1, {}, SIGHUP, 300}},
+        {"the pause after the focus record", {"bg-key", "Chat", "t"}, {"private.record", 1, {}, SIGTERM, 300}},
+        {"the pasted files' command key down", {"bg-paste-files", "Chat", "/tmp/f"}, {"input.post", 1, {}, SIGTERM, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopWorld world(readWorld("chat.json"));
+        auto before = world.client().pasteboardItems().value();
+        RelayDesktop relay(world.socket(), {c.rule});
+        auto r = world.handrel(c.args, {{"MIRRAVEL_DESKTOP", relay.socket()}});
+        EXPECT_EQ(relay.taken(), 1);
+        EXPECT_EQ(r.exit, -c.rule.signal) << r.out << r.err;
+        EXPECT_EQ(r.out.find("\"ok\":true"), std::string::npos) << r.out;
+        EXPECT_EQ(testing_desktop::leftDown(world), std::vector<std::string>{});
+        EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
+        EXPECT_EQ(world.client().pasteboardItems().value().at(0).types, before.at(0).types);
+    }
+}
+
+// Every pasteboard call is checked: an unreadable pasteboard refuses the paste before anything changes, a
+// refused clear or write fails before Command-V, and whatever changed the person's items puts them back.
+TEST(PasteFiles, ARefusedOrGarbledPasteboardCallPastesNothingAndLosesNothing) {
+    const std::string refused = R"({"ok":false,"error":"not now"})";
+    const std::string unread = "the pasteboard cannot be read; nothing was pasted";
+    struct Case {
+        const char* name;
+        RelayRule rule;
+        std::string error;
+        bool focusGiven;  // the refusal came once the target had focus (given, then taken back)
+    };
+    const std::vector<Case> cases = {
+        {"the first read refused", {"pasteboard.items", 1, refused}, unread, false},
+        {"the first read with a type that is no text", {"pasteboard.items", 1, R"({"ok":true,"result":[{"public.utf8-plain-text":5}]})"},
+         unread, false},
+        {"the first read no list", {"pasteboard.items", 1, R"({"ok":true,"result":{"items":[]}})"}, unread, false},
+        {"the read in the scope refused", {"pasteboard.items", 2, refused}, unread, true},
+        {"the clear refused", {"pasteboard.clear", 1, refused}, "the pasteboard could not be cleared; nothing was pasted", true},
+        {"the clear's count garbled", {"pasteboard.clear", 1, R"({"ok":true,"result":"8"})"},
+         "the pasteboard could not be cleared; nothing was pasted", true},
+        {"the write refused", {"pasteboard.write", 1, refused}, "the files could not be put on the pasteboard; nothing was pasted", true},
+        {"the count after the write unreadable", {"pasteboard.count", 1, refused},
+         "the pasteboard cannot be read after the files were put on it; nothing was pasted", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopWorld world(readWorld("chat.json"));
+        auto before = world.client().pasteboardItems().value();
+        RelayDesktop relay(world.socket(), {c.rule});
+        auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"}, {{"MIRRAVEL_DESKTOP", relay.socket()}});
+        EXPECT_EQ(relay.taken(), 1);
+        EXPECT_EQ(r.json, (Json{{"error", c.error}, {"ok", false}})) << r.out;
+        EXPECT_TRUE(keys(world).empty());
+        EXPECT_TRUE(world.log("axAction").empty());
+        EXPECT_EQ(composer(world), "");
+        auto after = world.client().pasteboardItems().value();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.at(0).types, before.at(0).types);
+        EXPECT_EQ(focusRecords(world), c.focusGiven ? (std::vector<bool>{true, false}) : std::vector<bool>{});
+        if (!c.focusGiven) EXPECT_TRUE(world.log("pasteboardClear").empty());
     }
 }
 
@@ -180,7 +257,7 @@ TEST(PasteFiles, SomeoneElsesCopyWins) {
     world.set("copyAfterPaste", "copied by the person");
     auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"});
     EXPECT_EQ(r.json["ok"], true);
-    auto after = world.client().pasteboardItems();
+    auto after = world.client().pasteboardItems().value();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].types.at(0).second, "copied by the person");
 }

@@ -178,7 +178,7 @@ public:
     }
     void set(const std::string& key, const Json& value) { call("test.set", Json{{"key", key}, {"value", value}}); }
 
-    // cwd: the folder handrel runs in (empty: ours).
+    // cwd: the folder handrel runs in (empty: ours). A MIRRAVEL_DESKTOP given in env (a relay) is kept.
     Reply handrel(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                   const std::string& cwd = "") const {
         platform::loop::ProcessOptions o;
@@ -186,7 +186,7 @@ public:
         o.args = args;
         o.env = env;
         o.cwd = cwd;
-        o.env["MIRRAVEL_DESKTOP"] = socket();
+        o.env.emplace("MIRRAVEL_DESKTOP", socket());
         o.timeLimit = 180;   // a hang still ends here; one capture under a loaded sanitizer build took past a minute
         auto r = platform::loop::Process::run(o);
         Reply reply;
@@ -203,5 +203,25 @@ private:
     pid_t m_pid = -1;
     std::unique_ptr<platform::desktop::Desktop> m_client;
 };
+
+// The keys and mouse buttons the posted events left down, as "route pid kind code text" (empty when each down had
+// its up).
+inline std::vector<std::string> leftDown(const DesktopWorld& world) {
+    std::map<std::string, int> down;
+    for (const auto& e : world.log("input")) {
+        const Json& ev = e["event"];
+        const int type = ev.value("type", 0);
+        std::string kind = type == 10 || type == 11 ? "key" : type == 1 || type == 2 ? "left" : type == 3 || type == 4 ? "right" : "";
+        if (kind.empty()) continue;
+        std::string id = e.value("route", "") + " " + std::to_string(e.value("pid", 0)) + " " + kind + " " +
+                         std::to_string(ev.value("keyCode", 0)) + " " + ev.value("unicode", "");
+        down[id] += type == 10 || type == 1 || type == 3 ? 1 : -1;
+    }
+    std::vector<std::string> out;
+    for (const auto& [id, n] : down) {
+        if (n != 0) out.push_back(id + " x" + std::to_string(n));
+    }
+    return out;
+}
 
 }  // namespace testing_desktop
