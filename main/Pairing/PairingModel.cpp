@@ -259,6 +259,12 @@ void PairingModel::take(const pb::Json& line) {
     }
     if (const pb::Json* c = pb::object(line, "confirmation")) {
         if (auto token = pb::str(*c, "token")) {
+            // One phone a run: a confirmation after another one, or after the person answered, would put a phone
+            // on the sheet the person did not look at.
+            if (m_confirmations++ > 0 || current.is(Kind::awaiting) || current.is(Kind::approving) || current.is(Kind::rejected)) {
+                interrupt();
+                return;
+            }
             auto name = pb::str(*c, "name");
             std::string shown = name && !name->empty() ? *name : pairPick("一台 iPhone", "An iPhone");
             bool suspicious = pb::Text::graphemeCount(shown) > kMaxName;
@@ -282,12 +288,14 @@ void PairingModel::take(const pb::Json& line) {
             phase.set(Phase::failed(pairPick("配对没有完成", "Pairing did not complete")));
             return;
         }
-        // The person was asked and had not said yes: a phone paired all the same is reported, never shown
-        // as theirs.
-        if (current.is(Kind::awaiting) || current.is(Kind::rejected)) {
+        // A phone is the person's only after this run's yes to the code the sheet showed: one paired without it
+        // (no confirmation, no answer, a no, an expired or failed code) is reported, never shown as theirs, and
+        // the run ends there.
+        if (!current.is(Kind::approving)) {
             phase.set(Phase::failed(pairPick("同步服务在你回答之前就配对了一台手机。如果它不是你的，到设置里的手机一栏把它移除。",
                                          "The sync service paired a phone before you said it was yours. If it isn't "
                                          "yours, remove it from the phones in Settings.")));
+            if (m_child) retire(std::move(m_child));
             return;
         }
         phase.set(Phase::claimed(*id, loop::Clock::current().now()));
@@ -297,13 +305,24 @@ void PairingModel::take(const pb::Json& line) {
     if (auto error = pb::str(line, "error")) phase.set(Phase::failed(errorSentence(*error)));
 }
 
-void PairingModel::confirm(bool approve) {
+void PairingModel::confirm(bool approve, const std::string& shownToken) {
     const Phase current = phase.peek();
     if (!current.is(Kind::awaiting)) return;
+    // The sheet moved on under the press: that answer was for another phone, and this one was never shown.
+    if (current.token != shownToken) {
+        interrupt();
+        return;
+    }
     if (approve && current.suspicious) return;
     const std::string bytes = pb::dump(pb::Json{{"token", current.token}, {"approve", approve}}) + "\n";
     if (m_child && !m_child->process.writeStdin(bytes)) m_child->process.terminate();
     phase.set(approve ? Phase::approving(current.name) : Phase::rejected());
+}
+
+void PairingModel::interrupt() {
+    phase.set(Phase::failed(pairPick("配对意外中断，请生成新码后重试。", "Pairing was interrupted. Create a new code and try again.")));
+    // Nothing more of this run is read: a later "paired" cannot make it the person's.
+    if (m_child) retire(std::move(m_child));
 }
 
 void PairingModel::ended(const std::shared_ptr<Child>& child, int code, bool signaled) {
@@ -317,7 +336,7 @@ void PairingModel::ended(const std::shared_ptr<Child>& child, int code, bool sig
         return;
     }
     if (current.is(Kind::awaiting)) {
-        phase.set(Phase::failed(pairPick("配对意外中断，请生成新码后重试。", "Pairing was interrupted. Create a new code and try again.")));
+        interrupt();
         return;
     }
     if (!live) return;
@@ -336,6 +355,7 @@ void PairingModel::ended(const std::shared_ptr<Child>& child, int code, bool sig
 void PairingModel::stop() {
     ++m_generation;
     m_linesRead = 0;
+    m_confirmations = 0;
     if (m_child) retire(std::move(m_child));
     m_child.reset();
     m_ticker.invalidate();

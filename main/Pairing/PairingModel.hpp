@@ -74,8 +74,10 @@ public:
     void start();
     // Ends the run (the child is asked to end, its input closed, the ticker stopped) and returns to idle.
     void stop();
-    // The person's verdict while awaiting; nothing in any other phase. A suspicious phone is never approved.
-    void confirm(bool approve);
+    // The person's verdict while awaiting, for the confirmation whose token the sheet showed as they pressed;
+    // nothing in any other phase. A suspicious phone is never approved. A press made for a confirmation that is
+    // no longer the current one ends the run as interrupted: nothing is sent, nothing approved.
+    void confirm(bool approve, const std::string& shownToken);
 
     // The claimed phone as the status lists it; none unless claimed and listed.
     std::optional<PhoneLink> link() const;
@@ -117,11 +119,14 @@ private:
     void launch(const std::string& node);
     void ended(const std::shared_ptr<Child>& child, int status, bool signaled);
     void startTicker();
+    // Ends the run as interrupted: the child is let go, nothing of it read any more.
+    void interrupt();
 
     std::shared_ptr<Child> m_child;
     platform::loop::Timer m_ticker;
     uint64_t m_generation = 0;
     size_t m_linesRead = 0;
+    size_t m_confirmations = 0;  // confirmation lines of the current run
     std::shared_ptr<PairingModel*> m_self;
 };
 

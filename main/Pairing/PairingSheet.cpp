@@ -335,8 +335,9 @@ ui::View PairingSheet::body(ui::Context& ctx) const {
         switch (b.action) {
             case Action::close: act = [close] { if (close) close(); }; break;
             case Action::newCode: act = [model] { model->start(); }; break;
-            case Action::yes: act = [model] { model->confirm(true); }; break;
-            case Action::no: act = [model] { model->confirm(false); }; break;
+            // The answer is for the phone this sheet shows: the token drawn with the buttons goes with it.
+            case Action::yes: act = [model, token = phase.token] { model->confirm(true, token); }; break;
+            case Action::no: act = [model, token = phase.token] { model->confirm(false, token); }; break;
             case Action::proceed: act = [cont] { if (cont) cont(); }; break;
         }
         ui::View button = ui::Button(b.title, act).accessibilityIdentifier(b.id);

@@ -75,6 +75,9 @@ protected:
 TEST_F(PairingModelTest, LinesSetThePhaseByTheFirstRuleThatMatches) {
     const Json confirmation = {{"confirmation", {{"token", "t1"}, {"name", "Ada’s iPhone"}, {"code", "4821"}}}};
     const Phase showingA = Phase::showing("A", 1797292800.5);
+    const Phase notTheirs = Phase::failed(
+        "The sync service paired a phone before you said it was yours. If it isn't yours, remove it from the phones in Settings.");
+    const Phase interrupted = Phase::failed("Pairing was interrupted. Create a new code and try again.");
     struct Case {
         const char* name;
         Json lines;      // the stand-in's output steps, in order
@@ -125,10 +128,20 @@ TEST_F(PairingModelTest, LinesSetThePhaseByTheFirstRuleThatMatches) {
          Phase::failed("Pairing did not complete")},
         {"paired with a number id did not complete", Json::array({line({{"paired", {{"id", 3}}}})}), 1,
          Phase::failed("Pairing did not complete")},
-        {"paired before the person answered is reported",
-         Json::array({line(confirmation), line({{"paired", {{"id", "p"}}}})}), 2,
-         Phase::failed("The sync service paired a phone before you said it was yours. If it isn't yours, remove it from "
-                       "the phones in Settings.")},
+        {"paired before the person answered is reported", Json::array({line(confirmation), line({{"paired", {{"id", "p"}}}})}), 2,
+         notTheirs},
+        {"paired as the very first line", Json::array({line({{"paired", {{"id", "p"}}}})}), 1, notTheirs},
+        {"paired after only a code", Json::array({line({{"qr", "A"}}), line({{"paired", {{"id", "p"}}}})}), 2, notTheirs},
+        {"paired after the code expired", Json::array({line({{"qr", "A"}}), line({{"expired", true}}), line({{"paired", {{"id", "p"}}}})}),
+         3, notTheirs},
+        {"paired after an error", Json::array({line({{"error", "pairing_failed"}}), line({{"paired", {{"id", "p"}}}})}), 2, notTheirs},
+        {"paired after the child said rejected",
+         Json::array({line(confirmation), line({{"rejected", true}}), line({{"paired", {{"id", "p"}}}})}), 3, notTheirs},
+        {"a second confirmation interrupts the run",
+         Json::array({line(confirmation), line({{"confirmation", {{"token", "t2"}, {"code", "2222"}}}})}), 2, interrupted},
+        {"a confirmation after the child said rejected interrupts the run",
+         Json::array({line(confirmation), line({{"rejected", true}}), line({{"confirmation", {{"token", "t2"}, {"code", "2222"}}}})}), 3,
+         interrupted},
         {"known error codes", Json::array({line({{"error", "pairing_clock_skew"}})}), 1,
          Phase::failed("This Mac's clock is out of sync. Turn on automatic date and time, then try again.")},
         {"conflict", Json::array({line({{"error", "pairing_conflict"}})}), 1,
@@ -206,7 +219,7 @@ TEST_F(PairingModelTest, AChildThatEndsMovesThePhaseByPhase) {
         m.start();
         if (c.approve) {
             ASSERT_TRUE(waitKind(m, Kind::awaiting));
-            m.confirm(true);
+            m.confirm(true, "t1");
             EXPECT_EQ(m.phase.peek(), Phase::approving("An iPhone"));
         }
         // The model's own word that the child's end was taken.
@@ -229,12 +242,12 @@ TEST_F(PairingModelTest, TheVerdictIsOneLineOfTheConfirmationsTokenAndThePairedP
     m.start();
     ASSERT_TRUE(waitLines(m, 1));
     ASSERT_TRUE(m.phase.peek().is(Kind::showing));
-    m.confirm(true);   // not awaiting yet: nothing is written
+    m.confirm(true, "tok-9");   // not awaiting yet: nothing is written
     EXPECT_TRUE(m.phase.peek().is(Kind::showing));
     ASSERT_TRUE(waitKind(m, Kind::awaiting));
     EXPECT_EQ(m.phase.peek(), Phase::awaiting("Pad", "0042", "tok-9"));
     EXPECT_TRUE(PairingModel::anyInProgress());
-    m.confirm(true);
+    m.confirm(true, "tok-9");
     EXPECT_EQ(m.phase.peek(), Phase::approving("Pad"));
     ASSERT_TRUE(waitKind(m, Kind::claimed));
     EXPECT_EQ(m.phase.peek().phone, "phone-7");
@@ -256,12 +269,62 @@ TEST_F(PairingModelTest, NotMineSendsARefusalAndASuspiciousPhoneIsNeverApproved)
     m.start();
     ASSERT_TRUE(waitKind(m, Kind::awaiting));
     EXPECT_TRUE(m.phase.peek().suspicious);
-    m.confirm(true);
+    m.confirm(true, "t");
     EXPECT_TRUE(m.phase.peek().is(Kind::awaiting)) << "a code that breaks the rule cannot be approved";
-    m.confirm(false);
+    m.confirm(false, "t");
     EXPECT_EQ(m.phase.peek(), Phase::rejected());
     ASSERT_TRUE(world.waitForCalls("ferrant", 3));
     EXPECT_EQ(verdicts(), (std::vector<Json>{R"({"token":"t","approve":false})"}));
+}
+
+// One phone a run, and the answer goes with the phone it was given for: a confirmation after the person's yes, a
+// press made for a confirmation that is no longer the current one, and a yes while a second phone came in each end
+// the run as interrupted, approve nothing, and let no later "paired" make a phone the person's.
+TEST_F(PairingModelTest, AnAnswerIsForThePhoneOnTheSheetAndOnlyOne) {
+    const std::string interrupted = "Pairing was interrupted. Create a new code and try again.";
+    const Json first = line({{"confirmation", {{"token", "t1"}, {"code", "1111"}}}});
+    const Json second = line({{"confirmation", {{"token", "t2"}, {"code", "2222"}}}});
+    const Json paired = line({{"paired", {{"id", "later-phone"}}}});
+    struct Case {
+        const char* name;
+        Json steps;
+        size_t linesBeforePress;   // the press comes once this many lines were read
+        std::string pressedFor;    // the token on the sheet as the person pressed
+        size_t verdicts;           // verdict lines the child got
+    };
+    const std::vector<Case> cases = {
+        {"a confirmation after the yes",
+         Json::array({first, {{"verdict", {{"approve", Json::array({second, {{"sleepMs", 300}}, paired, hang()})}}}}}), 1, "t1", 1},
+        {"a press for a confirmation the sheet no longer shows", Json::array({first, hang()}), 1, "t0", 0},
+        {"a yes for 1111 while 2222 came in", Json::array({first, second, {{"sleepMs", 300}}, paired, hang()}), 2, "t1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps(c.steps);
+        const size_t earlier = verdicts().size();
+        PairingModel m;
+        m.start();
+        ASSERT_TRUE(waitLines(m, c.linesBeforePress));
+        m.confirm(true, c.pressedFor);
+        ASSERT_TRUE(waitFor([&] { return m.phase.peek().is(Kind::failed); }));
+        EXPECT_EQ(m.phase.peek().message, interrupted);
+        EXPECT_FALSE(m.running()) << "the run ended";
+        // The child's later "paired" is never read as the person's phone.
+        waitFor([] { return false; }, 0.8);
+        EXPECT_EQ(m.phase.peek(), Phase::failed(interrupted));
+        const auto sent = verdicts();
+        ASSERT_EQ(sent.size(), earlier + c.verdicts);
+        for (size_t i = earlier; i < sent.size(); ++i) EXPECT_EQ(sent[i], R"({"token":"t1","approve":true})");
+        m.stop();
+    }
+    // In Chinese too.
+    UILanguage::Override chinese{true};
+    steps(Json::array({first, second, hang()}));
+    PairingModel m;
+    m.start();
+    ASSERT_TRUE(waitKind(m, Kind::failed));
+    EXPECT_EQ(m.phase.peek().message, "配对意外中断，请生成新码后重试。");
+    m.stop();
 }
 
 TEST_F(PairingModelTest, AChattyChildNeverStalls) {
@@ -362,10 +425,13 @@ TEST(PairingModelParts, MissingPartsAreWordedFailures) {
 // acknowledgement (its line read) before the clock moves.
 TEST_F(PairingModelTest, TheTickerFollowsTheClaimAndTheRunHasATimeLimit) {
     loop::ManualClock clock;
-    steps(Json::array({line({{"qr", "A"}}), {{"sleepMs", 200}}, line({{"paired", {{"id", "p1"}}}}), hang()}));
+    steps(Json::array({line({{"qr", "A"}}), line({{"confirmation", {{"token", "t"}, {"code", "1234"}}}}),
+                       {{"verdict", {{"approve", Json::array({line({{"paired", {{"id", "p1"}}}}), hang()})}}}}}));
     PairingModel m;
     m.start();
     ASSERT_TRUE(waitLines(m, 2));
+    m.confirm(true, "t");
+    ASSERT_TRUE(waitLines(m, 3));
     ASSERT_TRUE(m.phase.peek().is(Kind::claimed));
     EXPECT_EQ(m.phase.peek().at, clock.now());
     EXPECT_EQ(m.stage(), PhoneLink::waitingForPhone) << "not listed yet";

@@ -184,6 +184,20 @@ TEST_F(PairingSheetTest, WhileAwaitingNoButtonIsTheDefaultAndReturnApprovesNothi
     EXPECT_EQ(model.phase.peek(), Phase::rejected());
 }
 
+// A press is for what was on screen: the sheet showed 1111 as the person clicked, and a second phone (2222) came in
+// before it was drawn again. The click approves neither phone and ends the run as interrupted.
+TEST_F(PairingSheetTest, APressIsForTheCodeThatWasOnScreen) {
+    model.phase.set(Phase::awaiting("Ada’s iPhone", "1111", "t1"));
+    settle();
+    EXPECT_EQ(host->host().find(ui::byId("pairing-digits")).label(), "Check digits 1 1 1 1");
+    auto at = ak::testing::screenPointOf(window, ui::byId("pairing-mine"));
+    ASSERT_TRUE(at);
+    model.phase.set(Phase::awaiting("Bob’s iPhone", "2222", "t2"));
+    ak::testing::click(*at);
+    settle();
+    EXPECT_EQ(model.phase.peek(), Phase::failed("Pairing was interrupted. Create a new code and try again."));
+}
+
 TEST_F(PairingSheetTest, KeysAndButtonsReachThePresenterAndTheModel) {
     // Stuck confirming: Return connects agents anyway; Escape checks later.
     claim(joinOf("ok"), 32);
