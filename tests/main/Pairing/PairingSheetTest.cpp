@@ -184,18 +184,19 @@ TEST_F(PairingSheetTest, WhileAwaitingNoButtonIsTheDefaultAndReturnApprovesNothi
     EXPECT_EQ(model.phase.peek(), Phase::rejected());
 }
 
-// A press is for what was on screen: the sheet showed 1111 as the person clicked, and a second phone (2222) came in
-// before it was drawn again. The click approves neither phone and ends the run as interrupted.
-TEST_F(PairingSheetTest, APressIsForTheCodeThatWasOnScreen) {
-    model.phase.set(Phase::awaiting("Ada’s iPhone", "1111", "t1"));
+// The sheet read 1111 when a second phone (2222) came in and the person clicked "It's Mine" where it was: the
+// second phone ends the run as interrupted, and the click approves neither (it lands on what the failure shows).
+TEST_F(PairingSheetTest, AClickMadeForOnePhoneNeverApprovesAnother) {
+    model.take(platform::base::Json{{"confirmation", {{"token", "t1"}, {"name", "Ada’s iPhone"}, {"code", "1111"}}}});
     settle();
     EXPECT_EQ(host->host().find(ui::byId("pairing-digits")).label(), "Check digits 1 1 1 1");
     auto at = ak::testing::screenPointOf(window, ui::byId("pairing-mine"));
     ASSERT_TRUE(at);
-    model.phase.set(Phase::awaiting("Bob’s iPhone", "2222", "t2"));
+    model.take(platform::base::Json{{"confirmation", {{"token", "t2"}, {"name", "Bob’s iPhone"}, {"code", "2222"}}}});
+    EXPECT_EQ(model.phase.peek(), Phase::failed("Pairing was interrupted. Create a new code and try again."));
     ak::testing::click(*at);
     settle();
-    EXPECT_EQ(model.phase.peek(), Phase::failed("Pairing was interrupted. Create a new code and try again."));
+    EXPECT_FALSE(model.phase.peek().is(Kind::approving)) << model.phase.peek().name;
 }
 
 TEST_F(PairingSheetTest, KeysAndButtonsReachThePresenterAndTheModel) {
