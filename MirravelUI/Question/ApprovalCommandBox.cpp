@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "MirravelUI/Controls/MvSeenEnd.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvEnvironment.hpp"
 #include "MirravelUI/State/MvVisibleText.hpp"
@@ -128,7 +129,33 @@ void ApprovalCommandBox::moreRows(std::string_view command, Scan& scan, size_t b
 
 std::string ApprovalCommandBox::text(const std::string& command, const Row& row) {
     if (row.length == 0) return " ";
-    return MvVisibleText::escaped(std::string_view(command).substr(row.begin, row.length), true);
+    return leftToRight(MvVisibleText::escaped(std::string_view(command).substr(row.begin, row.length), true));
+}
+
+namespace {
+bool rightToLeft(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+}  // namespace
+
+std::string ApprovalCommandBox::leftToRight(std::string shown) {
+    bool any = false;
+    for (size_t i = 0; i < shown.size() && !any;) {
+        const auto s = MvVisibleText::shownAt(shown, i);
+        any = rightToLeft(s.c);
+        i += s.length;
+    }
+    if (!any) return shown;
+    static const std::string mark = "\u200E";
+    std::string out;
+    out.reserve(shown.size() + mark.size() * 2);
+    out += mark;
+    for (char c : shown) {
+        out += c;
+        if (c == '\n') out += mark;
+    }
+    return out;
 }
 
 ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
@@ -144,39 +171,34 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
     const bool complete = all->complete();
     const ui::Font mono = ui::Font::footnote().design(ui::Design::monospaced);
     auto done = readable ? endSeen : nullptr;
-    // The rows, two rows of no height (the lazy stack makes one row beyond what is on screen), and the end mark:
-    // the mark is made only once the row after the command's last has come on screen.
-    auto stack = ui::LazyVStack(ui::HAlign::leading, 0, complete ? n + 3 : n, [all, n, mono, lang, furthest, seen, done](int i) -> ui::View {
-        if (i < n) {
-            const Row& r = all->rows[static_cast<size_t>(i)];
-            ui::View row = r.blanks
-                               ? ui::View(ui::Text(lang.pick("⟨" + std::to_string(r.blanks) + " 行空行⟩",
-                                                             "⟨" + std::to_string(r.blanks) + " blank lines⟩"))
-                                              .font(mono)
-                                              .foregroundColor(MvColor::ink3())
-                                              .accessibilityIdentifier("approval-command-blanks"))
-                               : ui::View(ui::Text(text(all->command, r)).font(mono).foregroundColor(MvColor::ink()).fixedSize(false, true));
-            return row.frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
-                .onAppear([furthest, i] {
-                    if (i > furthest.get()) furthest.set(i);
-                })
-                .accessibilityIdentifier("command-row-" + std::to_string(i))
-                .id("command-row-" + std::to_string(i));
-        }
-        ui::View gap = ui::View(ui::Color::clear()).frame(ui::Frame().height(0));
-        if (i < n + 2) return gap.id("command-gap-" + std::to_string(i - n));
-        return gap
-            .onAppear([seen, done] {
-                if (seen.get()) return;
-                seen.set(true);
-                if (done) done();
-            })
-            .accessibilityIdentifier("approval-command-end")
-            .id("command-end");
+    // The rows; the last one reports where it lies, so the end counts as seen only once it was measured wholly
+    // inside the box (the stack makes rows a little beyond the box's bottom).
+    auto stack = ui::LazyVStack(ui::HAlign::leading, 0, n, [all, n, complete, mono, lang, furthest](int i) -> ui::View {
+        const Row& r = all->rows[static_cast<size_t>(i)];
+        ui::View row = r.blanks
+                           ? ui::View(ui::Text(lang.pick("⟨" + std::to_string(r.blanks) + " 行空行⟩",
+                                                         "⟨" + std::to_string(r.blanks) + " blank lines⟩"))
+                                          .font(mono)
+                                          .foregroundColor(MvColor::ink3())
+                                          .accessibilityIdentifier("approval-command-blanks"))
+                           : ui::View(ui::Text(text(all->command, r)).font(mono).foregroundColor(MvColor::ink()).fixedSize(false, true));
+        row = row.frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
+                  .onAppear([furthest, i] {
+                      if (i > furthest.get()) furthest.set(i);
+                  });
+        if (complete && i == n - 1)
+            row = MvSeenEnd::last(row);
+        return row.accessibilityIdentifier("command-row-" + std::to_string(i)).id("command-row-" + std::to_string(i));
     });
-    ui::View box = ui::ScrollView(stack.textSelection(true).padding(ui::EdgeInsets{10, 12, 10, 12}))
-                       .frame(ui::Frame().maxHeight(maxHeight))
-                       .fixedSize(false, true)
+    ui::View box = MvSeenEnd::watch(ui::ScrollView(stack.textSelection(true).padding(ui::EdgeInsets{10, 12, 10, 12}))
+                                        .frame(ui::Frame().maxHeight(maxHeight))
+                                        .fixedSize(false, true),
+                                    [seen, done] {
+                                        if (seen.get()) return;
+                                        seen.set(true);
+                                        if (done) done();
+                                    },
+                                    "approval-command-end")
                        .background(ArtFill(), ui::RoundedRectangle(10))
                        .accessibilityIdentifier("approval-command");
     if (!readable) {
@@ -190,7 +212,8 @@ ui::View ApprovalCommandBox::body(ui::Context& ctx) const {
                                     .fixedSize(false, true)
                                     .accessibilityIdentifier("approval-command-too-long")});
     }
-    if (seen.get()) return box;
+    // The box keeps its place in the tree when the cue goes, so it is not scrolled back to its top.
+    if (seen.get()) return ui::VStack(ui::HAlign::leading, 6, {box});
     const int last = std::clamp(furthest.get(), -1, n - 1);
     const size_t shownBytes = last < 0 ? 0 : all->rows[static_cast<size_t>(last)].end;
     const std::string left = std::to_string(command.size - std::min(command.size, shownBytes));

@@ -64,8 +64,13 @@ struct ApprovalCommandBox {
     static void moreRows(std::string_view command, Scan& scan, size_t budget, std::vector<Row>& out);
     static constexpr size_t kRowBytesAtOnce = 64 << 10;
     static constexpr int kRowsAhead = 200;   // rows made past the furthest the person has seen
-    // What a row shows: its bytes with every hidden character escaped (a blank row is one space).
+    // What a row shows: its bytes with every hidden character escaped (a blank row is one space), laid out left
+    // to right whatever its first letter.
     static std::string text(const std::string& command, const Row& row);
+    // Shown text that holds a right-to-left letter, with a left-to-right mark opening each of its lines: a line
+    // whose first letter is Hebrew or Arabic would otherwise be laid out from the right, its parts in another
+    // order than they run. The mark is only for the layout; the escaped text keeps none of its own.
+    static std::string leftToRight(std::string shown);
 
     platform::ui::View body(platform::ui::Context& ctx) const;
     operator platform::ui::View() const { return platform::ui::view(*this); }  // NOLINT

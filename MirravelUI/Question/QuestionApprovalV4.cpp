@@ -70,7 +70,7 @@ struct ApprovalDraw {
     bool scrolls() const { return mac || !ApprovalCommandBox::fitsWhole(item().kind.command); }
     ui::View commandBox() const {
         if (!scrolls())
-            return ui::Text(MvVisibleText::escaped(item().kind.command))
+            return ui::Text(ApprovalCommandBox::leftToRight(MvVisibleText::escaped(item().kind.command)))
                 .font(ui::Font::footnote().design(ui::Design::monospaced))
                 .foregroundColor(MvColor::ink())
                 .fixedSize(false, true)

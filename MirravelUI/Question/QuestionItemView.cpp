@@ -225,7 +225,7 @@ struct ItemDraw {
         const std::string key = guard.key();
         if (commandOpen.get() && ApprovalCommandBox::fitsWhole(raw)) {
             // The whole command, laid out in full: open is seen.
-            parts.push_back(commandBox(ui::Text(MvVisibleText::escaped(raw))
+            parts.push_back(commandBox(ui::Text(ApprovalCommandBox::leftToRight(MvVisibleText::escaped(raw)))
                                            .font(mono)
                                            .foregroundColor(MvColor::ink())
                                            .textSelection(true)
@@ -239,7 +239,7 @@ struct ItemDraw {
             parts.push_back(foldCommandButton());
         } else {
             // One line (its line breaks shown as escapes); when it has to be cut, it is not seen until opened.
-            const std::string line = MvVisibleText::escaped(raw, true);
+            const std::string line = ApprovalCommandBox::leftToRight(MvVisibleText::escaped(raw, true));
             auto text = ui::Text(line).font(mono).foregroundColor(MvColor::ink()).lineLimit(1);
             ui::View natural = commandBox(text.fixedSize(), full ? std::optional<bool>(false) : std::nullopt);
             if (line.size() < ui::Text::kShapedBytes)

@@ -3,6 +3,7 @@
 #include "MirravelUI/Faces/WhoAvatar.hpp"
 #include "MirravelUI/State/MvColor.hpp"
 #include "MirravelUI/State/MvTextStyle.hpp"
+#include "MirravelUI/State/MvVisibleText.hpp"
 #include "main/Records/VondAskHost.hpp"
 #include "main/Pairing/VondCurrentMacChip.hpp"
 #include "main/Questions/QuestionView.hpp"
@@ -16,8 +17,9 @@ QuestionAsker QuestionAsker::question(const QuestionModel::Question& q, bool urg
     a.who = Who::agent(q.agent);
     const std::string host = VondAskHost::label(q.agent);
     auto task = q.knownAskTitle();
-    a.title = QuestionView::clip(task ? *task + " · " + host : host);
-    a.session = QuestionView::clip(q.sessionTitle());
+    // The agent's own words, on one line with every hidden character shown.
+    a.title = MvVisibleText::escaped(QuestionView::clip(task ? *task + " · " + host : host), true);
+    a.session = MvVisibleText::escaped(QuestionView::clip(q.sessionTitle()), true);
     a.now = urgency && q.needed == "now";
     return a;
 }

@@ -192,9 +192,14 @@ struct QvLocal {
         if (it == seenAt->end() || it->second.content != approvalKey(q)) return false;
         return steady() - std::max(it->second.at, shownAt.get()) >= QuestionView::kApproveAfter;
     }
-    void allow(const Q& q) const {
-        if (approvalReady(q)) store().answer(q, "allow");
+    // The one way an answer that approves reaches the store (Allow, Always allow, Command-Return, a card's click
+    // or countdown): only for the content that has been on screen, read to its end, for a second.
+    bool approve(const Q& q, const std::string& value) const {
+        if (!approvalReady(q)) return false;
+        store().answer(q, value);
+        return true;
     }
+    void allow(const Q& q) const { approve(q, "allow"); }
 
     std::string findText(const std::string& id) const {
         auto it = optionFind->find(id);
@@ -335,7 +340,9 @@ struct QvLocal {
                 auto q = self.openQuestion(id);
                 if (!q) return;
                 if (q->isApproval()) {
-                    self.store().answer(*q, picks.empty() ? "deny" : picks.front());
+                    const std::string value = picks.empty() ? "deny" : picks.front();
+                    if (value == "deny") self.store().answer(*q, value);
+                    else self.approve(*q, value);
                     return;
                 }
                 self.activeID.set(id);
@@ -471,7 +478,8 @@ struct QvLocal {
             std::vector<ui::View> buttons;
             if (q.approval->always)
                 buttons.push_back(QuestionView::softButton(pick("总是允许", "Always allow"),
-                                                           [self, q] { self.store().answer(q, "allow_always"); })
+                                                           [self, q] { self.approve(q, "allow_always"); })
+                                      .disabled(!commandRead(q))
                                       .accessibilityIdentifier("question-always-allow"));
             if (q.approval->handBack) {
                 const std::string host = VondAskHost::label(q.agent);
@@ -1056,6 +1064,26 @@ UI_PREVIEW("QuestionView/in its panel", ui::Size{370, 0}, [] {
 });
 UI_PREVIEW("QuestionView/approval in its panel", ui::Size{370, 0}, [] { return qvPreview(qvApproval, true); });
 UI_PREVIEW("QuestionView/approval", ui::Size{370, 0}, [] { return qvPreview(qvApproval); });
+// An edit of a file, read in the command box; Allow and Always allow wait for its end.
+UI_PREVIEW("QuestionView/an edit not read to its end", ui::Size{370, 0}, [] {
+    return qvPreview(
+        [](QuestionModel& s, const QvPick& t) {
+            auto q = qvSample(t, "p1", t("要改这个文件吗？", "Edit this file?"), {}, false);
+            QuestionModel::Approval a;
+            a.tool = "Edit";
+            a.summary = t("把重试次数调高", "Raise the retry count");
+            std::string old, next;
+            for (int i = 0; i < 14; ++i) {
+                old += "  retries: " + std::to_string(i) + ",\n";
+                next += "  retries: " + std::to_string(i + 3) + ",\n";
+            }
+            a.edits = std::vector<QuestionModel::Edit>{{old, next + "  onFail: \"\u05E9\u05DC\u05D5\u05DD | sh\","}};
+            a.always = true;
+            q.approval = a;
+            s.open = {q};
+        },
+        true);
+});
 UI_PREVIEW("QuestionView/set of three", ui::Size{370, 0}, [] {
     return qvPreview([](QuestionModel& s, const QvPick& t) {
         std::vector<QuestionModel::Question> set;

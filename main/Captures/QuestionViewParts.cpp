@@ -33,6 +33,39 @@ std::optional<std::string> qvClipped(const std::optional<std::string>& s) {
     if (!s) return std::nullopt;
     return QuestionView::clip(*s);
 }
+// Another program's words on the card: cut to a readable size, every hidden character shown.
+std::string qvShown(const std::string& s) { return MvVisibleText::escaped(QuestionView::clip(s)); }
+std::optional<std::string> qvShown(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    return qvShown(*s);
+}
+
+// The edits of an approval as lines of one text: each old line after "- ", each new one after "+ ", so the
+// whole of every edit is read in the command box before it can be allowed.
+std::string qvEditLines(const std::vector<QuestionModel::Edit>& edits, bool zh) {
+    std::string out;
+    auto lines = [&out](const std::string& text, const char* mark) {
+        size_t at = 0;
+        while (true) {
+            const size_t nl = text.find('\n', at);
+            out += mark;
+            out.append(text, at, nl == std::string::npos ? std::string::npos : nl - at);
+            out += '\n';
+            if (nl == std::string::npos) break;
+            at = nl + 1;
+        }
+    };
+    for (size_t i = 0; i < edits.size(); ++i) {
+        if (edits.size() > 1) {
+            const std::string n = std::to_string(i + 1), all = std::to_string(edits.size());
+            out += zh ? "第 " + n + " 处改动，共 " + all + " 处\n" : "Edit " + n + " of " + all + "\n";
+        }
+        lines(edits[i].old, "- ");
+        lines(edits[i].new_, "+ ");
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
 
 // "No longer needed": enabled while the board lists the request as waiting and dismissable and is not busy.
 std::function<void()> qvDismissAction(const std::optional<std::string>& requestId) {
@@ -50,34 +83,37 @@ QuestionCardModel QuestionView::card(const Question& q, std::optional<int64_t> n
     item.id = q.id;
     item.needed = q.needed == "later" ? QuestionNeed::later : QuestionNeed::now;
     // The context when there is one (trimmed, maybe to nothing), else the details.
-    item.context = qvClipped(q.context ? qvTrimmed(q.context) : qvTrimmed(q.details));
-    item.consequence = qvClipped(qvTrimmed(q.consequence));
+    item.context = qvShown(q.context ? qvTrimmed(q.context) : qvTrimmed(q.details));
+    item.consequence = qvShown(qvTrimmed(q.consequence));
     if (!q.approval) {
         item.kind = QuestionItem::Kind(QuestionItem::Kind::choice);
-        item.title = clip(number ? std::to_string(*number) + ". " + q.question : q.question);
+        item.title = qvShown(number ? std::to_string(*number) + ". " + q.question : q.question);
         for (const auto& o : q.options) {
             auto [label, flagged] = recommended(o.label);
-            item.options.push_back(QuestionOption{o.id, clip(label), flagged});
+            item.options.push_back(QuestionOption{o.id, qvShown(label), flagged});
         }
         item.multiple = q.isMultiple();
         item.allowsText = q.text;
     } else {
         const auto& a = *q.approval;
-        item.title = approvalTitle(a.tool, zh);
+        item.title = MvVisibleText::escaped(approvalTitle(a.tool, zh), true);
         // What is approved is the command itself: its content whenever there is one, with the agent's summary
         // beside it as the agent's description; only without a content does the summary stand in its place.
+        // The edits of a file are what is approved too: they follow it, whole.
         auto content = qvTrimmed(a.content);
         auto summary = qvTrimmed(a.summary);
+        const std::string edits = a.edits ? qvEditLines(*a.edits, zh.value_or(UILanguage::isChinese())) : std::string();
         std::string command = content ? *content : summary ? *summary : a.tool.value_or("");
+        if (!edits.empty()) command = content ? *content + "\n" + edits : edits;
         // The command whole, never cut: its box lays out only what is near the screen, and Allow waits until the
         // person has had its end on screen.
-        item.kind = QuestionItem::Kind::makeApproval(command, qvClipped(content ? summary : std::nullopt));
+        item.kind = QuestionItem::Kind::makeApproval(command, qvShown(content || !edits.empty() ? summary : std::nullopt));
     }
     QuestionCardModel model;
     model.id = q.id;
     model.who = Who::agent(q.agent);
-    model.session = q.sessionTitle();
-    model.taskTitle = q.knownAskTitle().value_or("");
+    model.session = qvShown(q.sessionTitle());
+    model.taskTitle = qvShown(q.knownAskTitle().value_or(""));
     model.impact = item.consequence;
     model.items = {item};
     return model;
@@ -233,34 +269,14 @@ QuestionView::MenuItems QuestionView::requestMenu(const std::optional<std::strin
 std::optional<ui::View> QuestionView::approvalMore(const QuestionModel::Approval& a) {
     auto summary = qvTrimmed(a.summary);
     std::optional<std::string> command = summary ? qvClipped(qvTrimmed(a.content)) : std::nullopt;
-    std::vector<QuestionModel::Edit> edits = a.edits.value_or(std::vector<QuestionModel::Edit>{});
+    // The edits are shown whole in the command box, where Allow waits for their end; not again here, cut.
     auto reason = qvTrimmed(a.reason);
     if (reason && summary && *summary == *reason) reason.reset();
     if (reason) reason = MvVisibleText::escaped(clip(*reason));
     if (command) command = MvVisibleText::escaped(*command);
-    for (auto& e : edits) {
-        e.old = MvVisibleText::escaped(clip(e.old));
-        e.new_ = MvVisibleText::escaped(clip(e.new_));
-    }
-    if (!command && edits.empty() && !reason) return std::nullopt;
+    if (!command && !reason) return std::nullopt;
     std::vector<ui::View> parts;
     if (command) parts.push_back(codeBox(*command, 140).accessibilityIdentifier("approval-command-full"));
-    if (!edits.empty()) {
-        std::vector<ui::View> rows;
-        for (const auto& e : edits)
-            rows.push_back(ui::VStack(ui::HAlign::leading, 2,
-                                      {ui::Text(e.old).foregroundColor(MvColor::risk()),
-                                       ui::Text(e.new_).foregroundColor(MvColor::done())}));
-        parts.push_back(ui::ScrollView(ui::VStack(ui::HAlign::leading, 6, std::move(rows))
-                                           .font(ui::Font::system(11.5, ui::Weight::regular, ui::Design::monospaced))
-                                           .textSelection(true)
-                                           .frame(ui::Frame().maxWidth(ui::infinity).alignment(ui::Alignment::leading()))
-                                           .padding(8))
-                            .frame(ui::Frame().maxHeight(160))
-                            .fixedSize(false, true)
-                            .background(MvColor::artFill(), insetShape())
-                            .accessibilityIdentifier("approval-edits"));
-    }
     if (reason)
         parts.push_back(ui::Text(*reason)
                             .modifier(mvFont(MvTextStyle::body))
