@@ -151,7 +151,7 @@ void HostToolsModel::removeLeftoverPlans() {
     }
 }
 
-std::optional<std::string> HostToolsModel::writePlanFile(const pb::Json& plan) {
+std::optional<std::string> HostToolsModel::writePlanFile(const pb::Json& plan, bool unchangedListed) {
     // A fresh plan that came back with an answer is checked here too: nothing unlisted is ever handed over.
     if (auto n = unlistedIn(plan)) {
         reviewing = false;
@@ -167,7 +167,7 @@ std::optional<std::string> HostToolsModel::writePlanFile(const pb::Json& plan) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         ok = fd >= 0;
         if (ok) {
-            const std::string bytes = pb::dump(plan);
+            const std::string bytes = pb::dump(shownPlan(plan, unchangedListed));
             size_t off = 0;
             while (ok && off < bytes.size()) {
                 ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);

@@ -96,25 +96,77 @@ std::string HostToolsModel::checkingText() {
     return toolsTr(zh, en);
 }
 
+namespace {
+std::optional<HostToolsModel::Change> changeOf(const pb::Json& c) {
+    auto id = pb::str(c, "id");
+    if (!id || !listableChange(c)) return std::nullopt;
+    HostToolsModel::Change ch;
+    ch.id = *id;
+    ch.path = pb::str(c, "path").value_or("");
+    ch.action = pb::str(c, "action").value_or("");
+    ch.summary = pb::str(c, "summary").value_or("");
+    ch.preview = pb::str(c, "preview").value_or("");
+    ch.current = pb::str(c, "current");
+    ch.marker = pb::str(c, "marker").value_or("");
+    ch.edited = pb::boolean(c, "edited").value_or(false);
+    ch.installed = pb::boolean(c, "installed").value_or(false);
+    return ch;
+}
+}  // namespace
+
 std::vector<HostToolsModel::Change> HostToolsModel::changesIn(const pb::Json& plan) {
     std::vector<Change> out;
     const pb::Json* list = pb::array(plan, "changes");
     if (!list) return out;
-    for (const auto& c : *list) {
-        auto id = pb::str(c, "id");
-        if (!id || !listableChange(c)) continue;
-        Change ch;
-        ch.id = *id;
-        ch.path = pb::str(c, "path").value_or("");
-        ch.action = pb::str(c, "action").value_or("");
-        ch.summary = pb::str(c, "summary").value_or("");
-        ch.preview = pb::str(c, "preview").value_or("");
-        ch.current = pb::str(c, "current");
-        ch.marker = pb::str(c, "marker").value_or("");
-        ch.edited = pb::boolean(c, "edited").value_or(false);
-        ch.installed = pb::boolean(c, "installed").value_or(false);
-        out.push_back(std::move(ch));
+    for (const auto& c : *list)
+        if (auto ch = changeOf(c)) out.push_back(std::move(*ch));
+    return out;
+}
+
+pb::Json HostToolsModel::shownPlan(const pb::Json& plan, bool unchangedListed) {
+    pb::Json out = pb::Json::object();
+    out["format"] = kPlanFormat;
+    if (auto st = pb::str(plan, "status")) out["status"] = *st;
+    // A field goes back as the row read it, and only when the plan gave it.
+    auto put = [](pb::Json& to, const pb::Json& from, const char* key, pb::Json value) {
+        if (pb::member(from, key)) to[key] = std::move(value);
+    };
+    if (const pb::Json* list = pb::array(plan, "changes")) {
+        pb::Json rows = pb::Json::array();
+        for (const auto& c : *list) {
+            auto ch = changeOf(c);
+            if (!ch || (!unchangedListed && ch->action == "none")) continue;
+            pb::Json e = {{"id", ch->id}};
+            put(e, c, "path", ch->path);
+            put(e, c, "action", ch->action);
+            put(e, c, "summary", ch->summary);
+            put(e, c, "preview", ch->preview);
+            if (ch->current) e["current"] = *ch->current;
+            put(e, c, "marker", ch->marker);
+            put(e, c, "edited", ch->edited);
+            put(e, c, "installed", ch->installed);
+            rows.push_back(std::move(e));
+        }
+        out["changes"] = std::move(rows);
     }
+    if (const pb::Json* list = pb::array(plan, "conflicts")) {
+        pb::Json rows = pb::Json::array();
+        for (const auto& c : *list) {
+            auto id = pb::str(c, "id");
+            if (!id || !listableConflict(c)) continue;
+            pb::Json e = {{"id", *id}};
+            put(e, c, "path", pb::str(c, "path").value_or(""));
+            put(e, c, "message", pb::str(c, "message").value_or(""));
+            if (const pb::Json* choices = pb::member(c, "choices"))
+                if (auto names = pb::stringArray(*choices)) e["choices"] = *names;
+            put(e, c, "edited", pb::boolean(c, "edited").value_or(false));
+            put(e, c, "piece", pb::str(c, "piece").value_or(""));
+            rows.push_back(std::move(e));
+        }
+        out["conflicts"] = std::move(rows);
+    }
+    if (const pb::Json* n = pb::member(plan, "notes"))
+        if (auto list = pb::stringArray(*n)) out["notes"] = *list;
     return out;
 }
 
@@ -299,7 +351,7 @@ void HostToolsModel::verify() {
 
 void HostToolsModel::apply() {
     if (!m_plan) return;
-    auto file = writePlanFile(*m_plan);
+    auto file = writePlanFile(*m_plan, false);
     if (!file) return;
     std::vector<std::string> args{"install", "apply", "--host", host, "--plan-file", *file};
     if (auto ids = replaceIds(conflicts.peek(), replace.peek()); !ids.empty()) {
@@ -429,7 +481,7 @@ void HostToolsModel::applyPiece() {
     const auto& review = pieceReview.peek();
     if (!review || review->kind != PieceReview::Kind::install || !m_piecePlan) return;
     const PieceReview r = *review;
-    auto file = writePlanFile(*m_piecePlan);
+    auto file = writePlanFile(*m_piecePlan, true);
     if (!file) return;
     std::vector<std::string> args{"install", "apply", "--host", host, "--only", r.id, "--plan-file", *file};
     if (auto ids = replaceIds(r.conflicts, pieceReplace.peek()); !ids.empty()) {

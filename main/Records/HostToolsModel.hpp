@@ -126,6 +126,10 @@ public:
     static std::vector<Change> changesIn(const platform::base::Json& plan);
     static std::vector<Conflict> conflictsIn(const platform::base::Json& plan);
     static std::vector<Check> checksIn(const platform::base::Json& answer);
+    // What the plan file holds: the rows the sheet listed and the fields it read of them, nothing else (no entry
+    // it left out, no key it does not know). The whole-host review lists no change that leaves its file as it
+    // is; a piece's review lists those too.
+    static platform::base::Json shownPlan(const platform::base::Json& plan, bool unchangedListed);
     // "--replace" ids: the chosen conflicts' codes in plan order, each once, and only a code whose every
     // conflict is chosen (the script consents by code, so a code is never sent for a file left unticked).
     static std::vector<std::string> replaceIds(const std::vector<Conflict>& conflicts, const ReplaceSet& chosen);
@@ -177,8 +181,9 @@ private:
     void take(const platform::base::Json& plan);
     void takePiece(const platform::base::Json& plan, const std::string& id, bool stale);
     void fail(int code, const platform::base::Json& answer);
-    // Writes the plan file; none (and the failure published) when it cannot be written.
-    std::optional<std::string> writePlanFile(const platform::base::Json& plan);
+    // Writes what `shownPlan` keeps of the plan to a new private file; none (and the failure published) when the
+    // plan holds an entry the sheet could not list or the file cannot be written.
+    std::optional<std::string> writePlanFile(const platform::base::Json& plan, bool unchangedListed);
 
     std::shared_ptr<const platform::base::Json> m_plan;
     std::shared_ptr<const platform::base::Json> m_piecePlan;
