@@ -326,6 +326,24 @@ UI_PREVIEW("AgentUseConsentSheet/a grant that did not save", ui::Size{480, 420},
     });
 });
 
+UI_PREVIEW("AgentUseConsentSheet/no wording to show", ui::Size{480, 420}, [] {
+    return mvInLanguage([](MvLanguage l) {
+        auto& s = settingsSample(std::string("consent-no-words/") + (l == MvLanguage::zh ? "zh" : "en"));
+        auto c = sampleConsent(false);
+        c.text.clear();
+        return ui::view(AgentUseConsentSheet{&s.consent, c});
+    });
+});
+UI_PREVIEW("AgentUseConsentSheet/long, not read to its end", ui::Size{480, 420}, [] {
+    return mvInLanguage([](MvLanguage l) {
+        auto& s = settingsSample(std::string("consent-long/") + (l == MvLanguage::zh ? "zh" : "en"));
+        auto c = sampleConsent(false);
+        for (auto& [lang, w] : c.text)
+            for (int i = 0; i < 40; ++i) w.body.push_back(w.body[static_cast<size_t>(i % 3)]);
+        return ui::view(AgentUseConsentSheet{&s.consent, c});
+    });
+});
+
 namespace {
 ui::View privacySample(const std::string& name, std::function<void(SettingsSample&, bool)> edit) {
     return mvInLanguage([name, edit](MvLanguage l) {

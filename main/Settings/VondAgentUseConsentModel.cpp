@@ -154,6 +154,8 @@ void VondAgentUseConsentModel::notSaved() {
 
 void VondAgentUseConsentModel::agree() {
     if (!asking.peek() || busy.peek()) return;
+    // Words that cannot be shown are agreed to by no one.
+    if (!asking.peek()->words(false)) return;
     send(pb::Json{{"action", "grant"}, {"version", asking.peek()->version}}, [](VondAgentUseConsentModel& m, std::optional<VondAgentUseConsent> record,
                                                                                 const VondContent::Result& r) {
         if (record) {
@@ -192,6 +194,13 @@ void VondAgentUseConsentModel::decline() {
     if (then) then();
     note.set(hadStep ? std::optional<std::string>(consentPick("没有同意。脚本走不通时不请模型", "Not agreed. When a script can't finish, Vond won't ask a model"))
                      : std::nullopt);
+}
+
+void VondAgentUseConsentModel::close() {
+    failed.set(false);
+    note.set(std::nullopt);
+    asking.set(std::nullopt);
+    m_then = nullptr;
 }
 
 void VondAgentUseConsentModel::withdraw() {

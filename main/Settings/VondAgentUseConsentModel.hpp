@@ -62,6 +62,8 @@ public:
     // The sheet's press: grants only when the record asked about is still the one the sheet showed.
     void agree(const VondAgentUseConsent& shown);
     void decline();
+    // Closes a sheet that had nothing to agree to (no wording): the waiting step is dropped, nothing switches on.
+    void close();
     void withdraw();
 
     bool hasWaitingStep() const { return bool(m_then); }

@@ -51,13 +51,15 @@ void VondStatsConsentModel::load() {
     settle();
     if (state.peek().kind == StatsKind::unreadable) state.set(VondStatsConsentState{});
     const long startedAt = m_writeGeneration;
+    const bool writing = m_writes > 0;
     auto self = m_self;
-    VondContent::callCancellable("signalsConsent", pb::Json::object(), kCallLimit, [self, startedAt](VondContent::Result r) {
+    VondContent::callCancellable("signalsConsent", pb::Json::object(), kCallLimit, [self, startedAt, writing](VondContent::Result r) {
         if (!*self) return;
         auto& m = **self;
         --m.m_reads;
-        // A write started since this read: its answer is newer than anything this read could say.
-        if (startedAt == m.m_writeGeneration) {
+        // A write in flight when this read started, or started since: its answer is newer than anything this read
+        // could say, even when the read answers after it.
+        if (!writing && startedAt == m.m_writeGeneration) {
             if (auto v = statsShare(r)) {
                 m.state.set(VondStatsConsentState::of(*v));
                 if (m.unsaved.peek() == *v) m.unsaved.set(std::nullopt);

@@ -191,6 +191,91 @@ TEST_F(ConsentModelsTest, ThePressBelongsToTheWordsTheSheetShowed) {
     EXPECT_EQ(callsOf("setAgentUseConsent"), 1u);
 }
 
+// The sheet grants only words the person could read to their end: with no wording in either language it says the
+// terms can't be shown, Agree stays disabled and closing switches nothing on; a long wording is agreed to only once
+// its end has been on screen. Return is the Agree button's, so it follows it.
+TEST_F(ConsentModelsTest, OnlyWordsShownToTheirEndCanBeAgreedTo) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> edit;   // of the record the service holds
+        bool agreeable;                    // once scrolled to its end
+    };
+    const std::vector<Case> cases = {
+        {"no wording in either language", [](Json& c) { c["text"] = Json::object(); }, false},
+        {"a wording only in a third language",
+         [](Json& c) { c["text"] = {{"fr", c["text"]["en"]}}; }, false},
+        {"four hundred paragraphs",
+         [](Json& c) {
+             Json body = Json::array();
+             for (int i = 0; i < 400; ++i) body.push_back("Paragraph " + std::to_string(i) + " of the terms.");
+             c["text"]["en"]["body"] = body;
+         },
+         true},
+        {"two short paragraphs", [](Json&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json record = consentRecord();
+        c.edit(record);
+        settings["consent"] = record;
+        pb::remove(pb::joinPath(world.supportDir(), "ferrant-settings.json"));   // what the last case agreed to
+        write();
+        const size_t grants = callsOf("setAgentUseConsent");
+        auto granted = [&] { return callsOf("setAgentUseConsent") - grants; };
+        VondAgentUseConsentModel m;
+        int ran = 0;
+        m.beforeSwitchOn([&] { ++ran; });
+        ASSERT_TRUE(waitFor([&] { return m.asking.peek().has_value(); }));
+        ui::Host h(ui::view(AgentUseConsentSheet{&m, *m.asking.peek()}));
+        h.layout({480, 420});
+        for (int i = 0; i < 4; ++i) {
+            clock.advance(0);
+            h.update();
+        }
+        const bool words = m.asking.peek()->words().has_value();
+        EXPECT_EQ(bool(h.find(ui::byId("agent-use-consent-no-terms"))), !words);
+        const bool short_ = std::string(c.name) == "two short paragraphs";
+        EXPECT_EQ(h.find(ui::byId("agent-use-consent-agree")).isEnabled(), short_) << "Agree before the end was on screen";
+        if (!short_) {
+            h.pressKey(ui::KeyEquivalent{"return"});
+            h.tap(ui::byId("agent-use-consent-agree"));
+            EXPECT_FALSE(m.busy.peek());
+            EXPECT_EQ(granted(), 0u) << "granted unread";
+        }
+        if (!words) {
+            // Closing it leaves everything off: the step that waited is not run.
+            ASSERT_TRUE(h.tap(ui::byId("agent-use-consent-decline")));
+            EXPECT_FALSE(m.asking.peek());
+            EXPECT_EQ(ran, 0);
+            EXPECT_EQ(granted(), 0u);
+            continue;
+        }
+        // The person scrolls: a paragraph and a half on screen grants nothing; the end does.
+        if (!short_) {
+            ASSERT_TRUE(h.scrollTo(ui::byId("agent-use-consent-paragraph-1")));
+            h.update();
+            EXPECT_FALSE(h.find(ui::byId("agent-use-consent-agree")).isEnabled());
+            for (int step = 0; step < 5000 && !h.find(ui::byId("agent-use-consent-end")); ++step) {
+                auto shown = h.findAll(ui::byPredicate(
+                    [](const ui::Found& f) { return f.identifier().starts_with("agent-use-consent-paragraph-"); }));
+                if (shown.empty()) break;
+                h.scrollTo(ui::byId(shown.back().identifier()));
+                h.update();
+            }
+            for (int i = 0; i < 4; ++i) {
+                clock.advance(0);
+                h.update();
+            }
+        }
+        ASSERT_EQ(h.find(ui::byId("agent-use-consent-agree")).isEnabled(), c.agreeable);
+        EXPECT_FALSE(h.find(ui::byId("agent-use-consent-more")));
+        ASSERT_TRUE(h.pressKey(ui::KeyEquivalent{"return"}));
+        ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
+        EXPECT_EQ(granted(), 1u);
+        EXPECT_EQ(ran, 1);
+    }
+}
+
 TEST_F(ConsentModelsTest, AWithdrawalThatFailsKeepsWhatWasAgreed) {
     settings["consent"] = consentRecord(true);
     settings["consentFail"] = {"withdraw"};
@@ -257,19 +342,37 @@ TEST_F(ConsentModelsTest, ARowThatReadsNothingOnShowDrawsTheStateItWasGiven) {
     EXPECT_EQ(callsOf("signalsConsent"), 1u);
 }
 
+// A read whose life overlapped a write never overwrites what the write returned, whichever of them started first
+// and whichever answers last.
 TEST_F(ConsentModelsTest, AReadNeverOverwritesWhatANewerWriteReturned) {
-    rules = Json::array({{{"when", {{"verb", "vond-call"}, {"method", "signalsConsent"}}}, {"sleepMs", 1500},
-                          {"json", {{"status", "ok"}, {"data", {{"share_stats", false}}}}}}});
-    write();
-    VondStatsConsentModel m;
-    m.state.set(VondStatsConsentState::of(false));
-    m.load();                       // slow: answers "off" after the write below answered "on"
-    m.toggle(true);
-    ASSERT_TRUE(waitFor([&] { return !m.pending.peek(); }));
-    EXPECT_EQ(m.state.peek(), VondStatsConsentState::of(true));
-    EXPECT_TRUE(m.busy.peek()) << "the read is still out";
-    ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
-    EXPECT_EQ(m.state.peek(), VondStatsConsentState::of(true));
+    struct Case {
+        const char* name;
+        int readMs, writeMs;
+        bool readFirst;
+    };
+    const std::vector<Case> cases = {
+        {"a read started before the write answers after it", 1500, 0, true},
+        {"a read started while the write is in flight answers after it", 2000, 500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rules = Json::array({{{"when", {{"verb", "vond-call"}, {"method", "signalsConsent"}}}, {"sleepMs", c.readMs},
+                              {"json", {{"status", "ok"}, {"data", {{"share_stats", false}}}}}},
+                             {{"when", {{"verb", "vond-call"}, {"method", "setSignalsConsent"}}}, {"sleepMs", c.writeMs},
+                              {"json", {{"status", "ok"}, {"data", {{"share_stats", true}}}}}}});
+        write();
+        VondStatsConsentModel m;
+        m.state.set(VondStatsConsentState::of(false));
+        if (c.readFirst) m.load();   // slow: answers "off" after the write below answered "on"
+        m.toggle(true);
+        if (!c.readFirst) m.load();
+        ASSERT_TRUE(waitFor([&] { return !m.pending.peek(); }));
+        EXPECT_EQ(m.state.peek(), VondStatsConsentState::of(true));
+        EXPECT_TRUE(m.busy.peek()) << "the read is still out";
+        ASSERT_TRUE(waitFor([&] { return !m.busy.peek(); }));
+        EXPECT_EQ(m.state.peek(), VondStatsConsentState::of(true));
+        EXPECT_TRUE(m.isOn());
+    }
 }
 
 TEST_F(ConsentModelsTest, StatisticsFailuresAsATable) {
