@@ -544,6 +544,7 @@ TEST_F(ShowBeforeWriteSheetTest, ThePlanFileIsBuiltFromTheListedRowsAlone) {
             ASSERT_TRUE(tools.inReview());
             tools.reviewing = true;
         }
+        tools.replace = HostToolsModel::ReplaceSet{{"existing_rules", "/a/AGENTS.md"}};   // the person ticks it
         auto h = draw();
         if (!c.piece) EXPECT_EQ(h->findAll(ui::byId("file-path")).size(), 1u) << "the sheet lists one file";
         ASSERT_TRUE(h->tap(ui::byId("sheet-main")));
@@ -555,9 +556,10 @@ TEST_F(ShowBeforeWriteSheetTest, ThePlanFileIsBuiltFromTheListedRowsAlone) {
         ASSERT_TRUE(planFile.is_object());
         auto content = platform::base::parse(planFile["content"].get<std::string>());
         ASSERT_TRUE(content);
-        Json expected = {{"format", "mirravel-install-plan-v1"}, {"status", "changes"}, {"notes", Json::array()}};
+        Json expected = {{"format", "mirravel-install-plan-v1"}, {"status", "changes"}};
         expected["changes"] = c.expected["changes"];
         expected["conflicts"] = c.expected["conflicts"];
+        expected["notes"] = Json::array();
         EXPECT_EQ(*content, expected);
         tools.pieceReview = std::nullopt;
     }
