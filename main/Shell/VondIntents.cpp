@@ -1,11 +1,13 @@
 #include "main/Shell/VondIntents.hpp"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondBoardCapture.hpp"
 #include "main/Modes/ModeRequest.hpp"
+#include "main/Modes/VondModeChoice.hpp"
 #include "main/Modes/WildOnThisMac.hpp"
 #include "main/Sessions/VondCommandModel.hpp"
 #include "main/Shell/AppDelegate.hpp"
@@ -122,17 +124,33 @@ std::vector<SessionEntity> entities(const std::string& matching) {
 }
 
 void switchMode(const std::string& mode, bool coverOnWild, Done done) {
+    // Wild with the cover goes the one way Wild goes everywhere: its grace, its reply offer and its cover.
+    if (mode == "wild" && coverOnWild) {
+        auto& wild = WildOnThisMac::shared();
+        return wild.switchToWild([&wild, done = std::move(done)](bool ok) {
+            if (!ok) return done(wild.request.error.get().value_or(intentsModeFailed()));
+            done(std::nullopt);
+        });
+    }
     auto request = std::make_shared<ModeRequest>();
-    request->send(mode, [request, mode, coverOnWild, done = std::move(done)](bool ok) {
+    request->send(mode, [request, done = std::move(done)](bool ok) {
         if (!ok) return done(request->error.get().value_or(intentsModeFailed()));
-        if (mode == "wild" && coverOnWild) {
-            if (auto failed = WildOnThisMac::shared().cover()) {
-                WildOnThisMac::shared().coverError.set(WildOnThisMac::coverMessage(*failed));
-                return done(WildOnThisMac::coverMessage(*failed));
-            }
-        }
         done(std::nullopt);
     });
+}
+
+// The choices the intents offer are the mode types' own, not lists of their own.
+template <typename Choice>
+std::vector<std::string> rawValues() {
+    std::vector<std::string> out;
+    for (auto v : Choice::allCases()) out.push_back(Choice::rawValue(v));
+    return out;
+}
+template <typename Choice>
+std::map<std::string, std::string> displayed() {
+    std::map<std::string, std::string> out;
+    for (auto v : Choice::allCases()) out[Choice::rawValue(v)] = Choice::displayText(v);
+    return out;
 }
 
 void capture(const std::string& text,
@@ -223,7 +241,7 @@ void focus(const std::optional<std::string>& mode, Done done) {
 void registerAll() {
     auto& host = Host::shared();
     host.registerIntent({"VondSwitchModeIntent", "Switch mode",
-                         {{"mode", "Mode", "enum", {"build", "wild", "sleep"}, false}}, "Switch to ${mode}", false,
+                         {{"mode", VondModeChoice::typeName(), "enum", rawValues<VondModeChoice>(), false}}, "Switch to ${mode}", false,
                          [](const Host::Values& v, Host::Done done) {
                              switchMode(v.at("mode"), true, [done](auto error) { done(intentsResult(error)); });
                          }});
@@ -238,14 +256,15 @@ void registerAll() {
                          [](const Host::Values& v, Host::Done done) {
                              openSession(v.at("session"), [done](auto error) { done(intentsResult(error)); });
                          }});
-    host.registerIntent({"VondFocusFilter", "Switch mode", {{"mode", "Mode", "enum", {"wild", "sleep"}, true}}, "", true,
+    host.registerIntent({"VondFocusFilter", "Switch mode",
+                         {{"mode", VondFocusModeChoice::typeName(), "enum", rawValues<VondFocusModeChoice>(), true}}, "", true,
                          [](const Host::Values& v, Host::Done done) {
                              auto at = v.find("mode");
                              std::optional<std::string> mode;
                              if (at != v.end()) mode = at->second;
                              focus(mode, [done](auto error) { done(intentsResult(error)); });
                          },
-                         {{"wild", "Wild"}, {"sleep", "Sleep"}},
+                         displayed<VondFocusModeChoice>(),
                          "Build"});
     auto toEntities = [](const std::vector<SessionEntity>& list) {
         std::vector<Host::Entity> out;

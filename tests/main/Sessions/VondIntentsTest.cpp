@@ -2,6 +2,7 @@
 
 #include "main/Board/VondAsksModel.hpp"
 #include "main/Captures/VondBoardCapture.hpp"
+#include "main/Modes/WildOnThisMac.hpp"
 #include "main/Shell/VondIntents.hpp"
 #include "main/Sync/KernelPaths.hpp"
 #include "main/Sync/UILanguage.hpp"
@@ -198,6 +199,27 @@ TEST(VondIntents, TheFocusFilterSwitchesAndReturnsAtMostOnce) {
     EXPECT_EQ(r.error, std::optional<std::string>("No mode-switch result yet. Try again shortly."));
     r = w.run("VondSwitchModeIntent", {{"mode", "party"}}, false);
     EXPECT_TRUE(r.error.has_value()) << "not a value of the mode";
+}
+
+TEST(VondIntents, SwitchingToWildGoesTheWayWildGoesEverywhere) {
+    VondIntentsWorld w;
+    auto& wild = WildOnThisMac::shared();
+    wild.resetForTesting();
+    int covers = 0;
+    auto keep = wild.cover;
+    wild.cover = [&] { ++covers; return std::optional<std::string>(); };
+    auto r = w.run("VondSwitchModeIntent", {{"mode", "wild"}}, false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(w.requested, std::vector<std::string>{"wild"});
+    EXPECT_TRUE(wild.phoneReplyOffer.get()) << "the float offers the reply to the phone, as after the strip's Wild";
+    EXPECT_EQ(covers, 1) << "covered once the request was on its way";
+    // Refused: the Wild request's own error reaches the system, and the offer is withdrawn.
+    w.answer = Json{{"status", "error"}, {"error", {{"code", "not_joined"}}}};
+    r = w.run("VondSwitchModeIntent", {{"mode", "wild"}}, false);
+    EXPECT_EQ(r.error, std::optional<std::string>("This Mac isn't connected to your account. Add your phone in Settings first."));
+    EXPECT_FALSE(wild.phoneReplyOffer.get());
+    wild.cover = keep;
+    wild.resetForTesting();
 }
 
 }  // namespace
