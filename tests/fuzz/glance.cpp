@@ -1,6 +1,6 @@
 // The glance file the widget reads: a decoded glance encodes to text that decodes to the same glance, and the
 // file reader refuses a file past its cap.
-#include "main/Shell/VondGlance.hpp"
+#include "main/Records/VondGlance.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

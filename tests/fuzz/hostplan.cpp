@@ -1,7 +1,7 @@
 // The setup script's plan as the sheet lists it before anything is written: every change and conflict is either
 // listed or counted as unlisted (which refuses the plan), and a listed one says only what its entry says: no
 // member of the wrong kind is shown as an empty or default value.
-#include "main/Hosts/HostToolsModel.hpp"
+#include "main/Records/HostToolsModel.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 

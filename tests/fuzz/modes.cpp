@@ -2,7 +2,7 @@
 // What has an encoding reads back from it as the same record; no member of the wrong kind reads as a default.
 #include "main/Modes/ModeLedger.hpp"
 #include "main/Modes/ReturnPresence.hpp"
-#include "main/Modes/VondMode.hpp"
+#include "main/Sync/VondMode.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 

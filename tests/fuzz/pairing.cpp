@@ -1,7 +1,7 @@
 // The pairing child's lines, the account's device list and this Mac's place in it: a phone's name is shown
 // bounded, a match code only as four digits, a phone that breaks the rules can only be refused, and a phone
 // paired while the person was still asked is never shown as theirs.
-#include "main/Pairing/AccountState.hpp"
+#include "main/Sync/AccountState.hpp"
 #include "main/Pairing/PairingModel.hpp"
 #include "main/Pairing/VondMacRoster.hpp"
 #include "platform/base/Json.hpp"

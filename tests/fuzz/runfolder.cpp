@@ -1,7 +1,7 @@
 // A run folder as the operation kernel writes it: status.json projected and trace.jsonl folded line by line,
 // over a state that reads the same whatever order of reads brought it.
-#include "main/Operations/RunState.hpp"
-#include "main/Operations/VondBackground.hpp"
+#include "main/Records/RunState.hpp"
+#include "main/Records/VondBackground.hpp"
 #include "platform/base/Json.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 

@@ -1,5 +1,5 @@
 // The shift log as stored: what decodes encodes to a form that decodes to the same records.
-#include "main/Return/ShiftLog.hpp"
+#include "main/Records/ShiftLog.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

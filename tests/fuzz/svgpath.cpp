@@ -1,6 +1,6 @@
 // The SVG path parser: a text past the length cap is refused unread, and a path that parses is one the parser
 // gives again for the same text.
-#include "main/Shell/SVGPathParser.hpp"
+#include "main/Records/SVGPathParser.hpp"
 #include "tests/fuzz/Fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
