@@ -430,6 +430,61 @@ TEST_F(AwayGuardTest, EveryKindOfInputEndsTheCover) {
     }
 }
 
+// A cover that hangs (its child stopped) while the person is heard is ended after a few seconds, and the guard
+// locks the Mac itself; when that lock fails too, the guard says so. The person is told either way.
+TEST_F(AwayGuardTest, ACoverThatHangsIsEndedAndTheGuardLocksTheMacItselfTable) {
+    struct Case {
+        const char* name;
+        bool chinese;
+        bool lockWorks;
+        const char* told;
+    } cases[] = {
+        {"the lock works", false, true, "The cover stopped responding, so Mirravel Vond locked this Mac."},
+        {"the lock fails", true, false, "没能锁上这台 Mac，离开时请自己锁屏。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UILanguage::Override language{c.chinese};
+        hooks.coverFailures.clear();
+        world.desk.set("lockStatus", c.lockWorks ? 0 : 1);
+        auto g = started();
+        const int watches = g->watchStarts();
+        ASSERT_EQ(g->coverNow(true, 0), std::nullopt);
+        ASSERT_TRUE(covered(*g));
+        // The watch started with the cover's tag listens before the person comes back.
+        ASSERT_TRUE(ModesWorld::until([&] { return g->watchStarts() > watches; }));
+        const int pid = g->guardPid();
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        world.deskAdvance(2);
+        const int heard = g->inputsHeard();
+        world.key();
+        ASSERT_TRUE(ModesWorld::until([&] { return g->inputsHeard() > heard; }));
+        EXPECT_TRUE(g->coverAnswerDue());
+        world.clock.advance(4);
+        EXPECT_EQ(g->guardPid(), pid) << "a few seconds to answer";
+        world.clock.advance(1);
+        EXPECT_FALSE(g->guardRunning());
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->locking(); }));
+        EXPECT_EQ(world.deskLocked(), c.lockWorks);
+        EXPECT_EQ(g->state.get(), c.lockWorks ? AwayGuard::State::locked : AwayGuard::State::unavailable);
+        EXPECT_EQ(g->lastError.get(), std::optional<std::string>(c.told));
+        ASSERT_FALSE(hooks.coverFailures.empty());
+        EXPECT_EQ(hooks.coverFailures.back(), c.told) << "the person is told";
+        const Json status = world.vondJson();
+        EXPECT_EQ(status["state"], c.lockWorks ? "locked" : "unavailable");
+        if (!c.lockWorks) EXPECT_EQ(status["error"], c.told);
+        // The stopped cover is gone, and with it its hold on the person's input.
+        ASSERT_TRUE(ModesWorld::until([&] {
+            world.key();
+            return !world.desk.log("personInput").back().contains("swallowed");
+        }));
+        world.desk.set("lockStatus", 0);
+        world.lockSession(false);
+        g->shutdown();
+        ASSERT_TRUE(ModesWorld::until([&] { return !g->watcherRunning(); }));
+    }
+}
+
 // A cover that dies right after it is up is raised again after 2, 4 and 8 s while the person is away; the
 // fourth death ends with the guard's own lock and no further cover in that absence. The failure stays said in
 // the status file; the next absence counts afresh.
