@@ -197,7 +197,8 @@ TEST(FrontierPanel, TheFloatShowsItsContentSizedToItAndTakesTypingWhileKey) {
                                  w.clock.now() * 1000 - i, {}});
     w.panel.model.snapshot.set(snap);
     w.panel.model.now.set(w.clock.now());
-    tree.update();
+    // The window follows at the end of the turn, as a person sees it.
+    platform::loop::RunLoop::main().drain();
     auto after = w.panel.window->frame();
     EXPECT_GT(after.height, before.height);
     EXPECT_DOUBLE_EQ(after.maxY(), before.maxY());
