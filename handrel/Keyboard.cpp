@@ -348,7 +348,9 @@ void withClipboard(const std::function<bool()>& write, const std::function<void(
     // A count that could not be read after our write leaves no way to tell another writer: the items come back.
     auto count = std::make_shared<std::atomic<int64_t>>(-1);
     auto changed = std::make_shared<std::atomic<bool>>(false);
-    ExitCleanup restore([saved, count, changed] {
+    auto notGivenBack = std::make_shared<std::atomic<bool>>(false);
+    std::optional<ExitCleanup> restore;
+    restore.emplace([saved, count, changed, notGivenBack] {
         if (!changed->load()) return;
         pauseMs(300);
         auto& desktop = Desktop::shared();
@@ -357,8 +359,7 @@ void withClipboard(const std::function<bool()>& write, const std::function<void(
             auto now = desktop.pasteboardChangeCount();
             if (now && *now != ours) return;
         }
-        desktop.clearPasteboard();
-        if (!saved.empty()) desktop.writePasteboard(saved);
+        if (!desktop.clearPasteboard() || (!saved.empty() && !desktop.writePasteboard(saved))) notGivenBack->store(true);
     });
     std::optional<int64_t> cleared;
     bool wrote = false;
@@ -378,6 +379,9 @@ void withClipboard(const std::function<bool()>& write, const std::function<void(
     if (!ours) throw InputFailure{"the pasteboard cannot be read after the files were put on it; nothing was pasted"};
     count->store(*ours);
     body();
+    // The paste went out, but the person's items are not back: that is no success.
+    restore.reset();
+    if (notGivenBack->load()) throw InputFailure{"the files were pasted, but the pasteboard could not be given back"};
 }
 
 void bgKeyCommand(const std::vector<std::string>& args) {

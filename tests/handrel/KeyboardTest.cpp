@@ -251,6 +251,23 @@ TEST(PasteFiles, ARefusedOrGarbledPasteboardCallPastesNothingAndLosesNothing) {
     }
 }
 
+// The files went in, but the person's items could not be put back (the clear or the write of the restore
+// refused): the run says so instead of succeeding with the files left on the pasteboard.
+TEST(PasteFiles, APasteboardNotGivenBackIsNoSuccess) {
+    const std::string refused = R"({"ok":false,"error":"not now"})";
+    for (const RelayRule& rule : std::vector<RelayRule>{{"pasteboard.clear", 2, refused}, {"pasteboard.write", 2, refused}}) {
+        SCOPED_TRACE(rule.op);
+        DesktopWorld world(readWorld("chat.json"));
+        RelayDesktop relay(world.socket(), {rule});
+        auto r = world.handrel({"bg-paste-files", "Chat", "/tmp/f"}, {{"MIRRAVEL_DESKTOP", relay.socket()}});
+        EXPECT_EQ(relay.taken(), 1);
+        EXPECT_EQ(r.json, (Json{{"error", "the files were pasted, but the pasteboard could not be given back"}, {"ok", false}}))
+            << r.out;
+        EXPECT_EQ(composer(world), "file:///tmp/f");
+        EXPECT_EQ(focusRecords(world), (std::vector<bool>{true, false}));
+    }
+}
+
 TEST(PasteFiles, SomeoneElsesCopyWins) {
     DesktopWorld world(readWorld("chat.json"));
     // The person copies right after the chat took the paste: their copy stays.
