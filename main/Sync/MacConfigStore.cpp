@@ -114,17 +114,25 @@ std::optional<Values> valuesFrom(const std::optional<pb::Json>& object) {
     const pb::Json& o = *object;
     if (pb::strictInt(o, "version") != 1 || (pb::member(o, "version") && pb::member(o, "version")->is_boolean()))
         return std::nullopt;
+    // A member of another kind than its own is not read as its default: the file is one we cannot use (agents
+    // may not use the Mac), and is not written over unread. A flag 0 or 1 is no consent.
+    for (const char* key : {"agent_use", "auto_cover", "reports"})
+        if (const pb::Json* f = pb::member(o, key); f && !f->is_boolean()) return std::nullopt;
     Values v;
     v.agentUse = flag(o, "agent_use").value_or(true);
     v.autoCover = flag(o, "auto_cover").value_or(true);
     v.reports = flag(o, "reports");
     v.mirrorDays = 7;
-    if (const pb::Json* days = pb::member(o, "mirror_days"); days && !days->is_boolean()) {
-        auto n = pb::strictInt(*days);
-        if (n == 14 || n == 30) v.mirrorDays = *n;
+    if (const pb::Json* days = pb::member(o, "mirror_days")) {
+        auto n = days->is_boolean() ? std::nullopt : pb::strictInt(*days);
+        if (!n) return std::nullopt;
+        // A whole number of days other than the three offered reads as the first.
+        if (*n == 14 || *n == 30) v.mirrorDays = *n;
     }
-    if (const pb::Json* rev = pb::member(o, "revision"); rev && !rev->is_boolean()) {
-        v.revision = std::max<int64_t>(0, pb::strictInt(*rev).value_or(beyondLargest(*rev) ? kLargestRevision : 0));
+    if (const pb::Json* rev = pb::member(o, "revision")) {
+        auto n = rev->is_boolean() ? std::nullopt : pb::strictInt(*rev);
+        if (!n && !beyondLargest(*rev)) return std::nullopt;
+        v.revision = std::max<int64_t>(0, n.value_or(kLargestRevision));
     }
     return v;
 }

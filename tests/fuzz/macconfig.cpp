@@ -1,5 +1,6 @@
 // The shared Mac settings file as the application reads it: a file it cannot use reads as the unusable values,
-// a usable one only as values within their ranges, and no member of the wrong kind reads as a default.
+// a usable one only as values within their ranges, and no member of the wrong kind reads as a default (a file with
+// one is unusable).
 #include "main/Sync/MacConfigStore.hpp"
 #include "platform/base/Defaults.hpp"
 #include "platform/base/Files.hpp"
@@ -33,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& v = reading.values;
     FUZZ_CHECK(v.mirrorDays == 7 || v.mirrorDays == 14 || v.mirrorDays == 30);
     FUZZ_CHECK(v.revision >= 0);
-    // Every member but the version is read leniently by design (a flag of another kind counts as not set, a
-    // revision or a count of days out of its range as the default): only the version must be exact.
+    // A consent of another kind never reads as given.
+    if (const Json* use = platform::base::member(*json, "agent_use"); use && !use->is_boolean()) FUZZ_CHECK(false);
     fuzz::wrongKindIsNoDefault(*json, [](const Json& j) {
         store::Reading r = readBytes(platform::base::dump(j));
         return r.unusable ? std::nullopt : std::optional<store::Values>(r.values);
-    }, {"agent_use", "auto_cover", "reports", "mirror_days", "revision"});
+    });
     return 0;
 }

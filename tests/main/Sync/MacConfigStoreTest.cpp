@@ -52,16 +52,25 @@ TEST(MacConfigStore, ValuesFromTheFile) {
     const Values unusable = MacConfigStore::unusableFileValues();
     const std::vector<Case> cases = {
         {"version only", R"({"version":1})", {true, true, 7, std::nullopt, 0}},
-        {"numbers are no flags", R"({"version":1,"agent_use":0,"auto_cover":false,"reports":1})", {true, false, 7, std::nullopt, 0}},
+        // A member of another kind is no default: agents may not use the Mac on a file like this.
+        {"a number is no flag", R"({"version":1,"agent_use":0,"auto_cover":false})", unusable},
+        {"a text is no flag", R"({"version":1,"agent_use":"yes"})", unusable},
+        {"a null is no flag", R"({"version":1,"agent_use":null})", unusable},
+        {"cover as a number", R"({"version":1,"auto_cover":0})", unusable},
+        {"reports as a number", R"({"version":1,"reports":1})", unusable},
         {"14 days", R"({"version":1,"mirror_days":14,"reports":false})", {true, true, 14, false, 0}},
         {"21 days", R"({"version":1,"mirror_days":21})", {true, true, 7, std::nullopt, 0}},
-        {"days as a flag", R"({"version":1,"mirror_days":true,"revision":4})", {true, true, 7, std::nullopt, 4}},
+        {"days as a flag", R"({"version":1,"mirror_days":true,"revision":4})", unusable},
+        {"days as a text", R"({"version":1,"mirror_days":"14"})", unusable},
+        {"fractional days", R"({"version":1,"mirror_days":14.5})", unusable},
+        {"revision as a text", R"({"version":1,"revision":"4"})", unusable},
+        {"revision as a flag", R"({"version":1,"revision":true})", unusable},
         {"negative revision", R"({"version":1,"revision":-3})", {true, true, 7, std::nullopt, 0}},
         {"largest revision", R"({"version":1,"revision":9223372036854775807})", {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
         {"revision beyond the largest integer", R"({"version":1,"revision":18446744073709551615})",
          {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
         {"revision beyond, written as a float", R"({"version":1,"revision":1e19})", {true, true, 7, std::nullopt, kMacConfigLargestRevision}},
-        {"fractional revision", R"({"version":1,"revision":2.5})", {true, true, 7, std::nullopt, 0}},
+        {"fractional revision", R"({"version":1,"revision":2.5})", unusable},
         {"newer version", R"({"version":2,"agent_use":true})", unusable},
         {"no version", R"({"agent_use":true})", unusable},
         {"not JSON", "{agent_use: true", unusable},
@@ -84,6 +93,15 @@ TEST(MacConfigStore, UnusableAndNewerFiles) {
         w.write(R"({"version":2,"agent_use":true,"x":1})");
         EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.agentUse = true; }), std::nullopt);
         EXPECT_EQ(pb::readFile(w.file()), R"({"version":2,"agent_use":true,"x":1})");
+    }
+    {
+        // A consent of another kind is neither read as given nor written over by anything but the person.
+        ConfigWorld w;
+        const std::string file = R"({"version":1,"agent_use":1,"revision":3})";
+        w.write(file);
+        EXPECT_EQ(MacConfigStore::read(w.defaults()).unusable, true);
+        EXPECT_EQ(MacConfigStore::update(w.defaults(), "vond", [](Values& v) { v.mirrorDays = 30; }), std::nullopt);
+        EXPECT_EQ(pb::readFile(w.file()), file);
     }
     {
         ConfigWorld w;
