@@ -154,8 +154,13 @@ void VondSitreps::loadHistory(bool more, std::function<void()> done) {
 
 std::optional<VondSitreps::Page> VondSitreps::readPage(const pb::Json& data) {
     Page page;
-    const pb::Json* items = data.is_object() ? pb::member(data, "items") : nullptr;
+    // A reply that is no page, or names its next page with something other than a text, is garbled: never an
+    // empty page or the last one.
+    if (!data.is_object()) return std::nullopt;
+    const pb::Json* items = pb::member(data, "items");
     if (items && !items->is_array()) return std::nullopt;
+    const pb::Json* next = pb::member(data, "next_before");
+    if (next && !next->is_string()) return std::nullopt;
     if (items) {
         page.items.reserve(items->size());
         for (auto& it : *items) {
@@ -164,7 +169,7 @@ std::optional<VondSitreps::Page> VondSitreps::readPage(const pb::Json& data) {
             page.items.push_back(std::move(*s));
         }
     }
-    page.next = data.is_object() ? pb::str(data, "next_before") : std::nullopt;
+    if (next) page.next = next->get<std::string>();
     return page;
 }
 

@@ -54,12 +54,14 @@ public:
     static std::string notSynced();
     static std::string unreadable();
 
-private:
+    // One page of the history as the service replies with it; none when the reply is garbled.
     struct Page {
         std::vector<VondSitrep> items;
         std::optional<std::string> next;
     };
     static std::optional<Page> readPage(const platform::base::Json& data);
+
+private:
     void applyPage(const std::string& generation, bool more, const std::optional<std::string>& cursor,
                    std::optional<Page> page, const std::string& failure, const std::function<void()>& done);
     void accountChanged(const std::optional<std::string>& key, bool clearSelected);

@@ -223,6 +223,27 @@ TEST(VondSitreps, BadPagesLeaveTheHistoryAndStopThePaging) {
     service.reply(Json::object());
     EXPECT_FALSE(loader.error.get());
     EXPECT_TRUE(loader.history.get().empty());
+    // A reply that is no page, or a next page named by anything but a text, fails and keeps what was shown.
+    const std::vector<std::pair<const char*, Json>> garbled = {
+        {"an array", Json::array({sitrepJson("y", 1)})},
+        {"a text", "items"},
+        {"a null", nullptr},
+        {"next as a number", {{"items", Json::array({sitrepJson("y", 1)})}, {"next_before", 5}}},
+        {"next as a flag", {{"items", Json::array({sitrepJson("y", 1)})}, {"next_before", false}}},
+        {"next as a null", {{"items", Json::array({sitrepJson("y", 1)})}, {"next_before", nullptr}}},
+    };
+    for (const auto& [name, reply] : garbled) {
+        SCOPED_TRACE(name);
+        loader.loadHistory(false);
+        service.reply({{"items", Json::array({sitrepJson("shown", 1)})}, {"next_before", "c9"}});
+        ASSERT_FALSE(loader.error.get());
+        loader.loadHistory(true);
+        service.reply(reply);
+        EXPECT_TRUE(loader.error.get());
+        ASSERT_EQ(loader.history.get().size(), 1u);
+        EXPECT_EQ(loader.history.get()[0].id, "shown");
+        EXPECT_EQ(loader.next.get(), std::optional<std::string>("c9")) << "a garbled page was taken for the last";
+    }
     // A first page replaces the history as received, repeats within it included.
     loader.loadHistory(false);
     service.reply({{"items", Json::array({sitrepJson("x", 1), sitrepJson("x", 1)})}});
