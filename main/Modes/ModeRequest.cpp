@@ -92,7 +92,13 @@ void ModeRequest::look() {
         auto parsed = pb::parse(m_result->last().bytes);
         if (parsed && parsed->is_object() && pb::str(*parsed, "id") == m_id) {
             if (pb::str(*parsed, "status") == "ok") {
-                const pb::Json* d = pb::object(*parsed, "data");
+                // Data of another kind is a garbled answer, never a switch that brought nothing.
+                const pb::Json* d = pb::member(*parsed, "data");
+                if (d && !d->is_object()) {
+                    data.reset();
+                    finish(false, modeFailure(std::nullopt));
+                    return;
+                }
                 data = d ? std::optional<pb::Json>(*d) : std::nullopt;
                 finish(true, std::nullopt);
                 return;

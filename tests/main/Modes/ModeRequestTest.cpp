@@ -64,8 +64,13 @@ TEST_F(ModeRequestTest, VerdictsTable) {
          "Could not switch modes. Try again.", true},
         {"a code of another type", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"error\":{\"code\":42}}"}}, false,
          "Could not switch modes. Try again.", true},
-        {"ok with data not an object", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"status\":\"ok\",\"data\":[]}"}}, true,
-         std::nullopt, true},
+        {"ok with no data", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"status\":\"ok\"}"}}, true, std::nullopt, true},
+        {"ok with data not an object", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"status\":\"ok\",\"data\":[]}"}}, false,
+         "Could not switch modes. Try again.", true},
+        {"ok with data a text", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"status\":\"ok\",\"data\":\"wild\"}"}}, false,
+         "Could not switch modes. Try again.", true},
+        {"ok with data a null", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"status\":\"ok\",\"data\":null}"}}, false,
+         "Could not switch modes. Try again.", true},
         {"for another request", {{"verdict", "foreign"}}, false, "No mode-switch result yet. Try again shortly.", true},
         {"never", {{"verdict", "never"}}, false, "No mode-switch result yet. Try again shortly.", true},
         {"truncated", {{"verdict", "raw"}, {"text", "{\"id\":\"${id}\",\"sta"}}, false,
@@ -92,7 +97,7 @@ TEST_F(ModeRequestTest, VerdictsTable) {
             ASSERT_TRUE(st && st->mode);
             EXPECT_EQ(st->mode->mode, "wild");
         }
-        if (std::string(c.name) == "ok with data not an object") EXPECT_FALSE(r.data);
+        if (!c.ok || std::string(c.name) == "ok with no data") EXPECT_FALSE(r.data) << c.name;
     }
 }
 
