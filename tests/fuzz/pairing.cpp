@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(platform::base::Text::graphemeCount(after.name) <= mv::PairingModel::kMaxName);
                 if (after.code) FUZZ_CHECK(mv::PairingCode::isMatchCode(*after.code));
                 if (after.suspicious) {
-                    model.confirm(true);
+                    model.confirm(true, after.token);
                     FUZZ_CHECK(model.phase.peek() == after);
                 }
             }
