@@ -2,6 +2,9 @@
 
 #include "main/Sync/UILanguage.hpp"
 #include "main/Board/VondContent.hpp"
+#include "platform/base/Text.hpp"
+
+#include <algorithm>
 
 namespace mv {
 
@@ -82,8 +85,13 @@ std::optional<VondAgentUseConsent> VondAgentUseConsent::decode(const pb::Json& j
 std::optional<VondAgentUseConsent::Words> VondAgentUseConsent::words() const { return words(UILanguage::isChinese()); }
 
 std::optional<VondAgentUseConsent::Words> VondAgentUseConsent::words(bool zh) const {
+    // A wording of blank strings is no wording: a sheet of nothing with an unnamed Agree agrees to nothing read.
+    auto blank = [](const std::string& s) { return pb::Text::trim(s).empty(); };
+    auto readable = [&](const Words& w) {
+        return !blank(w.agree) && !blank(w.decline) && std::any_of(w.body.begin(), w.body.end(), [&](const auto& p) { return !blank(p); });
+    };
     for (const char* key : {zh ? "zh" : "en", "en", "zh"})
-        if (auto it = text.find(key); it != text.end()) return it->second;
+        if (auto it = text.find(key); it != text.end() && readable(it->second)) return it->second;
     return std::nullopt;
 }
 

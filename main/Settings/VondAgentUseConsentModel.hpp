@@ -36,7 +36,8 @@ struct VondAgentUseConsent {
 
     // Strict: a missing required key, a wrong type, or a wording without one of its four keys is no record.
     static std::optional<VondAgentUseConsent> decode(const platform::base::Json& j);
-    // The wording of the interface language, else English, else Chinese; none without either.
+    // The wording of the interface language, else English, else Chinese; none without either (a wording whose
+    // buttons or every paragraph are blank counts as none).
     std::optional<Words> words() const;
     std::optional<Words> words(bool zh) const;   // the same, for a view's own language
 };

@@ -204,6 +204,11 @@ TEST_F(ConsentModelsTest, OnlyWordsShownToTheirEndCanBeAgreedTo) {
         {"no wording in either language", [](Json& c) { c["text"] = Json::object(); }, false},
         {"a wording only in a third language",
          [](Json& c) { c["text"] = {{"fr", c["text"]["en"]}}; }, false},
+        {"a wording of blank strings in both languages",
+         [](Json& c) {
+             for (const char* l : {"en", "zh"}) c["text"][l] = Json{{"title", ""}, {"agree", " "}, {"decline", ""}, {"body", Json::array({"", "  "})}};
+         },
+         false},
         {"four hundred paragraphs",
          [](Json& c) {
              Json body = Json::array();
