@@ -259,6 +259,12 @@ void PairingModel::take(const pb::Json& line) {
     }
     if (const pb::Json* c = pb::object(line, "confirmation")) {
         if (auto token = pb::str(*c, "token")) {
+            // The run already ended in a failure or a phone: a phone offered now was never part of it, and the
+            // failure stays what the sheet says.
+            if (current.is(Kind::failed) || current.is(Kind::claimed)) {
+                if (m_child) retire(std::move(m_child));
+                return;
+            }
             // One phone a run: a confirmation after another one, or after the person answered, would put a phone
             // on the sheet the person did not look at.
             if (m_confirmations++ > 0 || current.is(Kind::awaiting) || current.is(Kind::approving) || current.is(Kind::rejected)) {
