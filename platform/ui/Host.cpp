@@ -1217,8 +1217,10 @@ std::string Host::dump() { return root().dump(); }
 Found Host::hitTest(Point p) {
     // A presented sheet or popover is over everything else: only the innermost layer takes clicks, and a click
     // beside it reaches nothing underneath.
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
     Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) {
+    if (!layers.empty()) {
         top = layers.back().element();
         if (!top->frame.contains(p)) return Found();
     }
@@ -1447,8 +1449,10 @@ Element* elementAtPath(Element* root, const std::string& path) {
 }  // namespace
 
 bool Host::dragOver(Point p, const std::vector<ItemProvider>& items) {
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
     Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) {
+    if (!layers.empty()) {
         top = layers.back().element();
         if (!top->frame.contains(p)) top = nullptr;
     }
@@ -1645,8 +1649,9 @@ std::pair<double, double> knobTravel(const Element& x, const Rect& knob) {
 
 bool Host::pointerDown(Point p, std::optional<Point> screen) {
     m_core->press.reset();
-    Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
+    Element* top = layers.empty() ? rootElement() : layers.back().element();
     // The keys scroll the list last clicked in.
     if (top && top->frame.contains(p))
         for (Element* x = pointedAt(top, p); x; x = x->parent)
@@ -2036,8 +2041,9 @@ bool Host::scrollTo(const By& by) {
 
 bool Host::scrollWheel(Point p, double dx, double dy) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
-    Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
+    Element* top = layers.empty() ? rootElement() : layers.back().element();
     if (!top || !top->frame.contains(p)) return false;
     Element* at = pointedAt(top, p);
     const unsigned generation = nextGeneration();
@@ -2083,8 +2089,9 @@ bool Host::scrollByKey(const KeyEquivalent& key, EventModifiers modifiers) {
     if (contains(modifiers, EventModifiers::command) || contains(modifiers, EventModifiers::control) ||
         contains(modifiers, EventModifiers::option))
         return false;
-    Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
+    Element* top = layers.empty() ? rootElement() : layers.back().element();
     Element* focused = keyFocus().element();
     Element* field = focusedTextField().element();
     if (!focused) focused = field;
@@ -2111,8 +2118,9 @@ bool Host::scrollByKey(const KeyEquivalent& key, EventModifiers modifiers) {
 }
 
 bool Host::moveFocus(bool backward) {
-    Element* top = rootElement();
-    if (auto layers = presentations(); !layers.empty()) top = layers.back().element();
+    // The layers first: finding them may bring the tree up to date, which a root taken before would not survive.
+    auto layers = presentations();
+    Element* top = layers.empty() ? rootElement() : layers.back().element();
     if (!top) return false;
     auto controls = keyControls(top);
     if (controls.empty()) return false;

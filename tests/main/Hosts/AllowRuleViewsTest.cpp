@@ -3,6 +3,7 @@
 #include "platform/appkit/Testing.hpp"
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/View.hpp"
+#include "platform/loop/RunLoop.hpp"
 #include "platform/ui/Preview.hpp"
 #include "tests/main/Hosts/AllowRulesTestKit.hpp"
 #include "tests/main/Hosts/HostViewTestKit.hpp"
@@ -197,12 +198,15 @@ TEST(AllowRuleWindowTest, FollowsItsContentHeldToTheScreen) {
     // The file changed under the person's eyes: the fresh plan comes with its note, and the window grows.
     model.planNote = VondAllowRules::staleNote();
     hosting->host().update();
+    // The window follows its content when the turn's views are brought up to date, at the turn's end.
+    platform::loop::RunLoop::main().drain();
     EXPECT_GT(window->contentSize().height, first);
     EXPECT_EQ(window->contentSize(), hosting->fittingSize());
     EXPECT_TRUE(buttonInside());
 
     model.plan = plan(std::string(60000, 'x') + " end");
     hosting->host().update();
+    platform::loop::RunLoop::main().drain();
     double room = ak::Screen::main()->visibleFrame.height;
     EXPECT_LE(window->frame().height, room + 0.5);
     EXPECT_GT(window->contentSize().height, 300);

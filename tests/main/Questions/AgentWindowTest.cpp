@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -290,7 +292,8 @@ TEST_F(AgentWindowTest, TheOffScreenMemoKeepsItsTimingOverAKeptSearch) {
     EXPECT_TRUE(AgentWindow::find(q)->here) << "on screen again: seen at once, whatever the memo holds";
 }
 
-// A desktop that goes away is an error at the next find, never the find kept from before.
+// A desktop that goes away is no find at the next look, never the find kept from before, and never a failure that
+// could end the process.
 TEST_F(AgentWindowTest, ALostDesktopIsAnErrorNotAKeptFind) {
     testing_desktop::DesktopWorld desktop(agentWindowWorld(keptFindWindows()));
     desk::Desktop::setShared(desk::connectDesktop(desktop.socket()));
@@ -304,7 +307,10 @@ TEST_F(AgentWindowTest, ALostDesktopIsAnErrorNotAKeptFind) {
     ASSERT_TRUE(AgentWindow::find(q));
     ASSERT_EQ(AgentWindow::reads(), reads);
     desktop.kill();
-    EXPECT_THROW(AgentWindow::find(q), desk::DesktopUnavailable);
+    std::optional<decltype(AgentWindow::find(q))> after;
+    EXPECT_NO_THROW(after = AgentWindow::find(q));
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(*after) << "the lists could not be read: no window, not the one kept from before";
 }
 
 // A list the desktop could not give is no find to keep or remember: the next find reads again and finds the window.
