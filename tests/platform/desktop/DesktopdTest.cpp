@@ -478,8 +478,14 @@ TEST(DesktopClient, TheListsFollowTheDesktopsAnnouncements) {
         before = heard;
     }
     other.reset();   // its window goes with its connection
-    ASSERT_TRUE(hearing(before + 1));
-    EXPECT_EQ(d->windowList(WindowListOptions{})->size(), windows);
+    // The hide's own announcement may still be on its way, so wait until the closing one is taken in.
+    size_t seen = 0;
+    for (int n = before + 1; n <= before + 4; ++n) {
+        ASSERT_TRUE(hearing(n));
+        seen = d->windowList(WindowListOptions{})->size();
+        if (seen == windows) break;
+    }
+    EXPECT_EQ(seen, windows);
 
     const auto beforeHide = settledEpoch();
     ASSERT_TRUE(beforeHide);
